@@ -1,0 +1,207 @@
+#include "platform/kernel/device_clock.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace device_clock {
+namespace {
+
+constexpr auto kMaxSlice = std::chrono::milliseconds(20);
+
+Shared* g_shared = nullptr;  // mapped clock, or the local one
+bool g_writable = false;
+std::once_flag g_attach_once;
+Shared g_local;
+
+int64_t WallClockMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void InitLocal() {
+  g_local.magic = kMagic;
+  g_local.anchor_host_ns = HostNowNs();
+  g_local.anchor_device_ms = 0;
+  g_local.wall_at_boot_ms = WallClockMs();
+  g_local.speed_milli = 1000;
+  g_local.stepped = 0;
+  g_local.timezone_bias_min = 0;
+  g_shared = &g_local;
+}
+
+Shared* MapFile(const std::string& path, bool writable) {
+  int fd = open(path.c_str(), writable ? (O_RDWR | O_CREAT) : O_RDONLY, 0644);
+  if (fd < 0) return nullptr;
+  if (writable && ftruncate(fd, sizeof(Shared)) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(Shared))) {
+    close(fd);
+    return nullptr;
+  }
+  void* p = mmap(nullptr, sizeof(Shared), writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED,
+                 fd, 0);
+  close(fd);
+  if (p == MAP_FAILED) return nullptr;
+  auto* shared = static_cast<Shared*>(p);
+  if (!writable && shared->magic != kMagic) {
+    munmap(p, sizeof(Shared));
+    return nullptr;
+  }
+  return shared;
+}
+
+void AttachFromEnvironment() {
+  const char* dev = std::getenv("VARNEL_DEVICE");
+  if (dev && *dev) g_shared = MapFile(std::string(dev) + "/clock", false);
+  if (!g_shared) InitLocal();
+}
+
+Shared* Clock() {
+  std::call_once(g_attach_once, [] {
+    if (!g_shared) AttachFromEnvironment();
+  });
+  return g_shared;
+}
+
+uint64_t DeviceMsAt(const Snapshot& s, int64_t host_ns) {
+  if (s.stepped || host_ns <= s.anchor_host_ns) return s.anchor_device_ms;
+  __int128 elapsed = host_ns - s.anchor_host_ns;
+  return s.anchor_device_ms + uint64_t(elapsed * s.speed_milli / 1000 / 1000000);
+}
+
+// Writer side: every change goes through one seqlock section.
+template <typename F>
+bool Write(F change) {
+  Shared* c = Clock();
+  if (!g_writable) return false;
+  c->sequence.fetch_add(1, std::memory_order_acq_rel);
+  change(*c);
+  c->sequence.fetch_add(1, std::memory_order_acq_rel);
+  return true;
+}
+
+void Reanchor(Shared& c) {
+  Snapshot s{c.anchor_host_ns.load(), c.anchor_device_ms.load(), c.wall_at_boot_ms.load(),
+             c.speed_milli.load(), c.stepped.load() != 0, c.timezone_bias_min.load()};
+  int64_t now = HostNowNs();
+  c.anchor_device_ms = DeviceMsAt(s, now);
+  c.anchor_host_ns = now;
+}
+
+}  // namespace
+
+int64_t HostNowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+Snapshot Read() {
+  Shared* c = Clock();
+  for (;;) {
+    uint64_t before = c->sequence.load(std::memory_order_acquire);
+    if (before & 1) {
+      std::this_thread::yield();
+      continue;
+    }
+    Snapshot s{c->anchor_host_ns.load(std::memory_order_relaxed),
+               c->anchor_device_ms.load(std::memory_order_relaxed),
+               c->wall_at_boot_ms.load(std::memory_order_relaxed),
+               c->speed_milli.load(std::memory_order_relaxed),
+               c->stepped.load(std::memory_order_relaxed) != 0,
+               c->timezone_bias_min.load(std::memory_order_relaxed)};
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (c->sequence.load(std::memory_order_relaxed) == before) return s;
+  }
+}
+
+uint64_t NowMs() { return DeviceMsAt(Read(), HostNowNs()); }
+
+int64_t WallNowMs() {
+  Snapshot s = Read();
+  return s.wall_at_boot_ms + int64_t(DeviceMsAt(s, HostNowNs()));
+}
+
+int32_t TimezoneBiasMin() { return Read().timezone_bias_min; }
+
+std::optional<std::chrono::steady_clock::time_point> HostDeadline(uint64_t device_ms) {
+  Snapshot s = Read();
+  if (s.stepped || s.speed_milli == 0) return std::nullopt;
+  int64_t host_now = HostNowNs();
+  uint64_t now = DeviceMsAt(s, host_now);
+  int64_t wait_ns = 0;
+  if (device_ms > now) wait_ns = int64_t((device_ms - now) * 1000000ull * 1000 / s.speed_milli);
+  return std::chrono::steady_clock::now() + std::chrono::nanoseconds(wait_ns);
+}
+
+std::chrono::nanoseconds WaitSlice(uint64_t device_ms) {
+  auto deadline = HostDeadline(device_ms);
+  if (!deadline) return std::chrono::milliseconds(1);
+  auto left = *deadline - std::chrono::steady_clock::now();
+  if (left < std::chrono::nanoseconds(0)) return std::chrono::nanoseconds(0);
+  if (left > kMaxSlice) return kMaxSlice;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(left);
+}
+
+void SleepUntil(uint64_t device_ms) {
+  while (NowMs() < device_ms) std::this_thread::sleep_for(WaitSlice(device_ms));
+}
+
+bool Publish(const std::string& path, uint64_t uptime_ms, int64_t wall_now_ms, uint32_t speed_milli,
+             bool stepped, int32_t timezone_bias_min) {
+  Shared* c = MapFile(path, true);
+  if (!c) return false;
+  std::call_once(g_attach_once, [] {});
+  g_shared = c;
+  g_writable = true;
+  c->sequence.fetch_add(1, std::memory_order_acq_rel);
+  if (!(c->sequence.load() & 1)) c->sequence.fetch_add(1);  // a fresh file starts even
+  c->anchor_host_ns = HostNowNs();
+  c->anchor_device_ms = uptime_ms;
+  c->wall_at_boot_ms = wall_now_ms - int64_t(uptime_ms);
+  c->speed_milli = speed_milli ? speed_milli : 1000;
+  c->stepped = stepped ? 1 : 0;
+  c->timezone_bias_min = timezone_bias_min;
+  c->magic = kMagic;
+  c->sequence.fetch_add(1, std::memory_order_acq_rel);
+  return true;
+}
+
+bool SetWall(int64_t wall_now_ms) {
+  uint64_t now = NowMs();
+  return Write([&](Shared& c) { c.wall_at_boot_ms = wall_now_ms - int64_t(now); });
+}
+
+bool Advance(uint64_t ms) {
+  return Write([&](Shared& c) {
+    Reanchor(c);
+    c.anchor_device_ms = c.anchor_device_ms + ms;
+  });
+}
+
+bool SetSpeed(uint32_t speed_milli) {
+  return Write([&](Shared& c) {
+    Reanchor(c);
+    c.speed_milli = speed_milli ? speed_milli : 1000;
+  });
+}
+
+void AttachForTests(const std::string& path) {
+  std::call_once(g_attach_once, [] {});
+  g_shared = MapFile(path, false);
+  g_writable = false;
+  if (!g_shared) InitLocal();
+}
+
+}  // namespace device_clock

@@ -1,0 +1,66 @@
+// The device clock: phoned publishes it in shared memory (the file "clock" in the device folder);
+// every program derives GetTickCount, the wall time, Sleep, waits and timers from it.
+// Device time runs at `speed` times host time from an anchor, or (stepped mode) only when
+// phoned moves it. Without a device (plain unit tests) a process-local clock is used.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace device_clock {
+
+constexpr uint64_t kMagic = 0x4B434F4C43564156ull;  // "VAVCLOCK"
+
+// Laid out in the shared file. Written only by phoned, under the seqlock `sequence`.
+struct Shared {
+  uint64_t magic;
+  std::atomic<uint64_t> sequence;    // odd while phoned writes
+  std::atomic<int64_t> anchor_host_ns;  // host CLOCK_MONOTONIC at the anchor
+  std::atomic<uint64_t> anchor_device_ms;  // device ms since boot at the anchor
+  std::atomic<int64_t> wall_at_boot_ms;  // UTC ms since 1970 at device ms 0
+  std::atomic<uint32_t> speed_milli;     // 1000 = real time
+  std::atomic<uint32_t> stepped;         // 1: device time moves only when phoned advances it
+  std::atomic<int32_t> timezone_bias_min;  // UTC = local + bias (minutes), as the platform counts it
+  std::atomic<uint32_t> reserved;
+};
+
+struct Snapshot {
+  int64_t anchor_host_ns;
+  uint64_t anchor_device_ms;
+  int64_t wall_at_boot_ms;
+  uint32_t speed_milli;
+  bool stepped;
+  int32_t timezone_bias_min;
+};
+
+int64_t HostNowNs();                 // host monotonic clock
+Snapshot Read();                     // consistent copy of the clock
+uint64_t NowMs();                    // device milliseconds since boot
+int64_t WallNowMs();                 // UTC milliseconds since 1970
+int32_t TimezoneBiasMin();
+
+// The host moment at which the device reaches `device_ms`, or nothing in stepped mode (callers
+// then poll). Speed changes and clock steps move it, so long waits re-check in slices.
+std::optional<std::chrono::steady_clock::time_point> HostDeadline(uint64_t device_ms);
+
+// Blocks the calling thread until device time reaches `device_ms`.
+void SleepUntil(uint64_t device_ms);
+
+// Host time to wait before re-checking a device deadline: the remaining time, capped so that
+// clock changes are noticed.
+std::chrono::nanoseconds WaitSlice(uint64_t device_ms);
+
+// phoned's side: create or update the shared clock of a device folder.
+bool Publish(const std::string& path, uint64_t uptime_ms, int64_t wall_now_ms, uint32_t speed_milli,
+             bool stepped, int32_t timezone_bias_min);
+bool SetWall(int64_t wall_now_ms);     // the wall clock now reads this (device ms unchanged)
+bool Advance(uint64_t ms);             // moves device time forward (any mode)
+bool SetSpeed(uint32_t speed_milli);
+
+// Map the clock of the device folder named by VARNEL_DEVICE (done lazily by every reader).
+void AttachForTests(const std::string& path);
+
+}  // namespace device_clock
