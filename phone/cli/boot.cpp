@@ -1,0 +1,140 @@
+// phone boot / phone halt: start and end the device's phoned. Both are idempotent.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "phone/cli/cli.h"
+
+namespace cli {
+namespace {
+
+// 0 when no phoned holds the folder, else the pid written in the lock file.
+int HolderPid(const std::string& folder) {
+  std::string path = folder + "/" + ipc::kLockName;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  int holder = 0;
+  if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+    ::flock(fd, LOCK_UN);
+  } else {
+    char buf[32] = {};
+    if (::pread(fd, buf, sizeof buf - 1, 0) > 0) holder = std::atoi(buf);
+    if (holder <= 0) holder = -1;
+  }
+  ::close(fd);
+  return holder;
+}
+
+bool SocketAnswers(const std::string& folder) {
+  std::string path = folder + "/" + ipc::kSocketName;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
+}
+
+std::string LogTail(const std::string& path) {
+  std::ifstream in(path);
+  std::string line, last;
+  while (std::getline(in, line))
+    if (!line.empty()) last = line;
+  return last;
+}
+
+pid_t SpawnPhoned(const std::string& folder, const Args& options) {
+  std::string phoned = BuildDir() + "/phone/phoned";
+  std::vector<std::string> argv = {phoned, "--device", folder, "--build", BuildDir()};
+  argv.insert(argv.end(), options.begin(), options.end());
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::setsid();
+  int null_fd = ::open("/dev/null", O_RDONLY);
+  int log_fd = ::open((folder + "/phoned.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  ::dup2(null_fd, 0);
+  ::dup2(log_fd, 1);
+  ::dup2(log_fd, 2);
+  std::vector<char*> cargv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  ::execv(phoned.c_str(), cargv.data());
+  std::fprintf(stderr, "phoned: cannot run %s\n", phoned.c_str());
+  ::_exit(127);
+}
+
+}  // namespace
+
+int Boot(Args args) {
+  std::string folder = DeviceFolder();
+  ::mkdir(folder.c_str(), 0755);
+  if (HolderPid(folder) != 0 && SocketAnswers(folder)) {
+    std::printf("{\"device\": \"%s\", \"already\": true}\n", folder.c_str());
+    return 0;
+  }
+  const char* known[] = {"--profile", "--uptime", "--speed"};
+  Args options;
+  for (const char* name : known) {
+    std::string v;
+    if (TakeOption(args, name, &v)) options.insert(options.end(), {name, v});
+  }
+  for (const char* flag : {"--stepped", "--headless"})
+    if (TakeFlag(args, flag)) options.push_back(flag);
+  if (!args.empty()) return Fail("boot: unknown option " + args[0]);
+
+  pid_t pid = SpawnPhoned(folder, options);
+  if (pid < 0) return Fail("boot: cannot start phoned");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      std::string why = LogTail(folder + "/phoned.log");
+      return Fail("boot failed: " + (why.empty() ? std::string("phoned ended") : why));
+    }
+    if (HolderPid(folder) == pid && SocketAnswers(folder) && ConnectAsTool()) {
+      ipc::Call(ipc::Request::Ping, ipc::Writer());
+      std::printf("{\"device\": \"%s\", \"pid\": %d}\n", folder.c_str(), int(pid));
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::kill(pid, SIGKILL);
+  return Fail("boot: phoned did not come up");
+}
+
+int Halt(Args) {
+  std::string folder = DeviceFolder();
+  int holder = HolderPid(folder);
+  if (holder == 0) return 0;
+  if (ConnectAsTool()) ipc::Call(ipc::Request::Halt, ipc::Writer());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (HolderPid(folder) != 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      if (holder > 0) ::kill(holder, SIGKILL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (HolderPid(folder) != 0) return Fail("halt: phoned does not end");
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // The lock goes a moment before the process: wait until it is gone too.
+  for (int i = 0; holder > 0 && i < 400 && ::kill(holder, 0) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return 0;
+}
+
+}  // namespace cli

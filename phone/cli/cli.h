@@ -1,0 +1,29 @@
+// The phone command: the one interface to a device for people, scripts and tests. Each family of
+// subcommands lives in its own file and is listed in main.cpp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ipc/client.h"
+
+namespace cli {
+
+using Args = std::vector<std::string>;
+
+std::string DeviceFolder();  // absolute
+std::string BuildDir();      // the build the phone command belongs to
+bool ConnectAsTool();        // connects to the device's phoned; prints an error when it is down
+int Fail(const std::string& message);  // prints "phone: message" to stderr, returns 1
+
+// Option helpers: "--name VALUE" anywhere in args; removes what they read.
+bool TakeFlag(Args& args, const std::string& name);
+bool TakeOption(Args& args, const std::string& name, std::string* value);
+
+int Boot(Args args);
+int Halt(Args args);
+int Trace(Args args);
+int Wait(Args args);
+int Clock(Args args);
+
+}  // namespace cli

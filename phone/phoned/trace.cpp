@@ -1,0 +1,118 @@
+#include "phone/phoned/trace.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "platform/kernel/device_clock.h"
+
+namespace trace {
+namespace {
+
+std::FILE* g_file = nullptr;
+std::mutex g_lock;
+
+}  // namespace
+
+std::string Utf8(const std::u16string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string Quote(std::string_view s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += char(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+void Json::Key(const char* key) {
+  if (!members_.empty()) members_ += ',';
+  members_ += Quote(key);
+  members_ += ':';
+}
+
+Json& Json::Num(const char* key, int64_t value) {
+  Key(key);
+  members_ += std::to_string(value);
+  return *this;
+}
+
+Json& Json::Str(const char* key, std::string_view utf8) {
+  Key(key);
+  members_ += Quote(utf8);
+  return *this;
+}
+
+Json& Json::WStr(const char* key, const std::u16string& text) { return Str(key, Utf8(text)); }
+
+Json& Json::Bool(const char* key, bool value) {
+  Key(key);
+  members_ += value ? "true" : "false";
+  return *this;
+}
+
+Json& Json::Raw(const char* key, const std::string& json) {
+  Key(key);
+  members_ += json;
+  return *this;
+}
+
+bool Open(const std::string& path) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_file = std::fopen(path.c_str(), "a");
+  return g_file != nullptr;
+}
+
+void WriteRaw(const std::string& ev, const std::string& members) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (!g_file) return;
+  std::string line = "{\"t\":" + std::to_string(device_clock::NowMs()) + ",\"ev\":" + Quote(ev);
+  if (!members.empty()) line += "," + members;
+  line += "}\n";
+  std::fwrite(line.data(), 1, line.size(), g_file);
+  std::fflush(g_file);
+}
+
+void Write(const char* ev, const Json& members) { WriteRaw(ev, members.members()); }
+
+}  // namespace trace

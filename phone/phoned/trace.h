@@ -1,0 +1,33 @@
+// The device's trace: one JSON object a line in trace.jsonl, written in this one place. Every
+// line has "t" (device ms since boot) and "ev"; the rest depends on the event.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace trace {
+
+// The members of one trace line, in order.
+class Json {
+ public:
+  Json& Num(const char* key, int64_t value);
+  Json& Str(const char* key, std::string_view utf8);
+  Json& WStr(const char* key, const std::u16string& text);
+  Json& Bool(const char* key, bool value);
+  Json& Raw(const char* key, const std::string& json);  // an already encoded value
+  const std::string& members() const { return members_; }
+
+ private:
+  void Key(const char* key);
+  std::string members_;
+};
+
+std::string Quote(std::string_view utf8);  // a JSON string literal
+std::string Utf8(const std::u16string& text);
+
+bool Open(const std::string& path);
+void Write(const char* ev, const Json& members);
+void WriteRaw(const std::string& ev, const std::string& members);  // members already encoded
+
+}  // namespace trace

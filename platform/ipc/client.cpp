@@ -1,0 +1,215 @@
+#include "platform/ipc/client.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
+
+
+namespace ipc {
+namespace {
+
+struct Pending {
+  bool done = false;
+  bool ok = false;
+  std::vector<uint8_t> reply;
+};
+
+struct Connection {
+  std::mutex lock;  // guards everything below but the socket's reads
+  std::condition_variable replied;
+  std::mutex write_lock;
+  int fd = -1;
+  bool tried = false;
+  bool alive = false;
+  uint32_t next_seq = 1;
+  uint32_t process_id = 0;
+  std::map<uint32_t, Pending*> pending;
+  EventHandler handlers[1024] = {};
+  std::u16string device_path;
+  std::u16string command_line;
+};
+
+Connection& Conn() {
+  static Connection* c = new Connection;  // lives until exit: the reader thread uses it
+  return *c;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    p += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void* data, size_t size) {
+  auto* p = static_cast<uint8_t*>(data);
+  while (size > 0) {
+    ssize_t n = ::recv(fd, p, size, 0);
+    if (n <= 0) return false;
+    p += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+bool WriteFrame(Connection& c, uint16_t type, uint16_t flags, uint32_t seq, const Writer& w) {
+  FrameHeader h{uint32_t(w.bytes().size()), type, flags, seq};
+  std::lock_guard<std::mutex> guard(c.write_lock);
+  return WriteAll(c.fd, &h, sizeof h) && WriteAll(c.fd, w.bytes().data(), w.bytes().size());
+}
+
+void DefaultQuit(Reader&) { ::_exit(0); }
+
+void FailAll(Connection& c) {
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.alive = false;
+  for (auto& [seq, p] : c.pending) p->done = true;
+  c.pending.clear();
+  c.replied.notify_all();
+}
+
+void ReaderLoop(Connection* c) {
+  for (;;) {
+    FrameHeader h{};
+    if (!ReadAll(c->fd, &h, sizeof h) || h.size > kMaxFrame) break;
+    std::vector<uint8_t> body(h.size);
+    if (!ReadAll(c->fd, body.data(), body.size())) break;
+    if (h.flags & kIsReply) {
+      std::lock_guard<std::mutex> guard(c->lock);
+      auto it = c->pending.find(h.seq);
+      if (it == c->pending.end()) continue;
+      it->second->reply = std::move(body);
+      it->second->ok = true;
+      it->second->done = true;
+      c->pending.erase(it);
+      c->replied.notify_all();
+    } else if (h.flags & kIsEvent) {
+      EventHandler handler = h.type < 1024 ? c->handlers[h.type] : nullptr;
+      if (!handler) continue;
+      Reader r(body);
+      handler(r);
+    }
+  }
+  FailAll(*c);
+}
+
+// Command lines and paths from the environment are ASCII in practice; wider text is not needed
+// before the program's own code runs.
+std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+std::string HostPathOfSelf() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
+
+// Connects and says Hello. Called once, under c.lock.
+void Open(Connection& c) {
+  c.tried = true;
+  std::string path = DeviceFolder() + "/" + kSocketName;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return;
+  }
+  c.fd = fd;
+  if (c.device_path.empty()) {
+    const char* exe = std::getenv("VARNEL_EXE");
+    c.device_path = Widen(exe ? exe : HostPathOfSelf());
+  }
+  if (c.command_line.empty()) {
+    const char* args = std::getenv("VARNEL_ARGS");
+    if (args) c.command_line = Widen(args);
+  }
+  if (!c.handlers[uint16_t(Event::Quit)]) c.handlers[uint16_t(Event::Quit)] = DefaultQuit;
+  Writer hello;
+  hello.U32(uint32_t(::getpid())).WStr(c.device_path).WStr(c.command_line);
+  uint32_t seq = c.next_seq++;
+  if (!WriteFrame(c, uint16_t(Request::Hello), kWantsReply, seq, hello)) return;
+  FrameHeader h{};
+  std::vector<uint8_t> body;
+  if (!ReadAll(fd, &h, sizeof h) || h.size > kMaxFrame) return;
+  body.resize(h.size);
+  if (!ReadAll(fd, body.data(), body.size())) return;
+  Reader r(body);
+  c.process_id = r.U32();
+  c.alive = true;
+  std::thread(ReaderLoop, &c).detach();
+}
+
+}  // namespace
+
+std::string DeviceFolder() {
+  const char* dev = std::getenv("VARNEL_DEVICE");
+  return dev && *dev ? std::string(dev) : std::string("device");
+}
+
+bool Connected() {
+  Connection& c = Conn();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (!c.tried) Open(c);
+  return c.alive;
+}
+
+bool Call(Request type, const Writer& payload, std::vector<uint8_t>* reply) {
+  if (!Connected()) return false;
+  Connection& c = Conn();
+  Pending pending;
+  uint32_t seq;
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (!c.alive) return false;
+    seq = c.next_seq++;
+    c.pending[seq] = &pending;
+  }
+  if (!WriteFrame(c, uint16_t(type), kWantsReply, seq, payload)) {
+    std::lock_guard<std::mutex> guard(c.lock);
+    c.pending.erase(seq);
+    return false;
+  }
+  std::unique_lock<std::mutex> guard(c.lock);
+  c.replied.wait(guard, [&] { return pending.done; });
+  if (pending.ok && reply) *reply = std::move(pending.reply);
+  return pending.ok;
+}
+
+bool Send(Request type, const Writer& payload) {
+  if (!Connected()) return false;
+  return WriteFrame(Conn(), uint16_t(type), 0, 0, payload);
+}
+
+void SetEventHandler(Event type, EventHandler handler) {
+  Connection& c = Conn();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (uint16_t(type) < 1024) c.handlers[uint16_t(type)] = handler;
+}
+
+uint32_t ProcessId() {
+  if (!Connected()) return 0;
+  return Conn().process_id;
+}
+
+void SetIdentity(const std::u16string& device_path, const std::u16string& command_line) {
+  Connection& c = Conn();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.device_path = device_path;
+  c.command_line = command_line;
+}
+
+}  // namespace ipc
