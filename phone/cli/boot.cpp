@@ -36,6 +36,15 @@ int HolderPid(const std::string& folder) {
   return holder;
 }
 
+// A process that has ended but not been reaped yet (phoned's parent is gone) counts as ended.
+bool Alive(int pid) {
+  if (::kill(pid, 0) != 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
+}
+
 bool SocketAnswers(const std::string& folder) {
   std::string path = folder + "/" + ipc::kSocketName;
   sockaddr_un addr{};
@@ -132,7 +141,7 @@ int Halt(Args) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   // The lock goes a moment before the process: wait until it is gone too.
-  for (int i = 0; holder > 0 && i < 400 && ::kill(holder, 0) == 0; ++i)
+  for (int i = 0; holder > 0 && i < 400 && Alive(holder); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return 0;
 }

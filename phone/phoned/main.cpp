@@ -102,7 +102,7 @@ int64_t WallNowMs() {
 }  // namespace
 
 namespace families {
-void InitCore();
+void InitAll();
 }
 
 int main(int argc, char** argv) {
@@ -125,8 +125,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "phoned: cannot create the device clock\n");
     return 1;
   }
+  std::remove(device::Path("trace.jsonl").c_str());  // the trace covers one boot
   trace::Open(device::Path("trace.jsonl"));
-  families::InitCore();
+  families::InitAll();
   int listen_fd = Listen();
   if (listen_fd < 0) {
     std::fprintf(stderr, "phoned: cannot listen on %s\n", device::Path(ipc::kSocketName).c_str());

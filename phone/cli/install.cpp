@@ -1,0 +1,142 @@
+// phone install: provisions \Program Files\Varnel\ from the build (the programs as stubs naming
+// their binaries, the default theme of the profile's resolution, lang.ini when the build has one)
+// and the service's start-up entry. phone run: starts a device program as the shell would.
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "phone/cli/cli.h"
+
+namespace cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramFile {
+  const char* device_name;  // in \Program Files\Varnel
+  const char* binary;       // in the build
+};
+
+constexpr ProgramFile kPrograms[] = {
+    {"Kestrin.exe", "service/Kestrin"},
+    {"varnel.exe", "lockscreen/varnel"},
+    {"VarnelSettings.exe", "settings/VarnelSettings"},
+    {"varnelc.exe", "browser/varnelc"},
+};
+
+constexpr const char kProgramFolder[] = "Program Files/Varnel";
+constexpr const char kServiceEntry[] = "\"\\Program Files\\Varnel\\Kestrin.exe\"";
+
+fs::path Root() { return fs::path(DeviceFolder()) / "root"; }
+
+// The host path for a device path, matching existing components without case.
+fs::path HostPath(const std::string& device_path) {
+  fs::path host = Root();
+  std::string part;
+  std::vector<std::string> parts;
+  for (char c : device_path + "\\") {
+    if (c == '\\' || c == '/') {
+      if (!part.empty() && part != "." && part != "..") parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  for (const std::string& p : parts) {
+    fs::path next = host / p;
+    std::error_code ec;
+    if (!fs::exists(next, ec) && fs::is_directory(host, ec)) {
+      for (auto& e : fs::directory_iterator(host, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.size() == p.size() &&
+            std::equal(name.begin(), name.end(), p.begin(),
+                       [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+          next = e.path();
+          break;
+        }
+      }
+    }
+    host = next;
+  }
+  return host;
+}
+
+bool WriteStub(const fs::path& file, const fs::path& binary) {
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  std::ofstream out(file, std::ios::trunc);
+  out << "varnel-exe:" << fs::absolute(binary).string() << "\n";
+  return bool(out);
+}
+
+// The resolution shift of a device profile: 1 at 192 dpi or more (the default profile), else 0.
+int ProfileShift(const std::string& profile) {
+  std::ifstream in(fs::path(BuildDir()) / "phone" / "profiles" / (profile + ".json"));
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::smatch m;
+  if (std::regex_search(text, m, std::regex("\"dpi\"\\s*:\\s*([0-9]+)"))) return std::stoi(m[1]) >= 192 ? 1 : 0;
+  return 1;
+}
+
+void CopyTree(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  if (!fs::is_directory(from, ec)) return;
+  fs::create_directories(to, ec);
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+}
+
+}  // namespace
+
+int Install(Args args) {
+  std::string program, binary;
+  if (!args.empty() && args[0] == "--program") {  // phone install --program DEVICEPATH BINARY
+    if (args.size() != 3) return Fail("install --program DEVICEPATH BINARY");
+    if (!fs::exists(args[2])) return Fail("install: no such binary " + args[2]);
+    return WriteStub(HostPath(args[1]), args[2]) ? 0 : Fail("install: cannot write " + args[1]);
+  }
+  std::string profile = "default";
+  TakeOption(args, "--profile", &profile);
+  if (!args.empty()) return Fail("install: unknown option " + args[0]);
+
+  fs::path build = BuildDir();
+  fs::path folder = HostPath(kProgramFolder);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  int installed = 0;
+  for (const ProgramFile& p : kPrograms) {
+    fs::path bin = build / p.binary;
+    if (!fs::exists(bin)) continue;
+    if (!WriteStub(folder / p.device_name, bin)) return Fail(std::string("install: cannot write ") + p.device_name);
+    ++installed;
+  }
+  fs::path theme = build / "theme" / ("shift" + std::to_string(ProfileShift(profile)));
+  CopyTree(theme, folder);
+  if (fs::exists(build / "lang.ini")) fs::copy_file(build / "lang.ini", folder / "lang.ini", fs::copy_options::overwrite_existing, ec);
+  if (fs::exists(build / "service/Kestrin")) {
+    fs::path startup = HostPath("Windows/StartUp");
+    fs::create_directories(startup, ec);
+    std::ofstream lnk(startup / "Kestrin.lnk", std::ios::trunc);
+    lnk << std::strlen(kServiceEntry) << "#" << kServiceEntry;
+  }
+  std::printf("{\"installed\": %d, \"folder\": \"\\\\Program Files\\\\Varnel\"}\n", installed);
+  return 0;
+}
+
+int Run(Args args) {
+  if (args.empty()) return Fail("run DEVICEPATH [ARGS...]");
+  if (!ConnectAsTool()) return Fail("the device is not booted");
+  std::string line;
+  for (size_t i = 1; i < args.size(); ++i) line += (i > 1 ? " " : "") + args[i];
+  ipc::Writer w;
+  w.WStr(std::u16string(args[0].begin(), args[0].end())).WStr(std::u16string(line.begin(), line.end())).U32(1);
+  std::vector<uint8_t> reply;
+  if (!ipc::Call(ipc::Request::CreateProcess, w, &reply)) return Fail("run: the device did not answer");
+  ipc::Reader r(reply);
+  uint32_t error = r.U32();
+  uint32_t pid = r.U32();
+  if (error) return Fail("run: cannot start " + args[0] + " (error " + std::to_string(error) + ")");
+  std::printf("{\"pid\": %u}\n", pid);
+  return 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,285 @@
+// Processes: programs of the device run as ordinary host processes started by phoned. A device
+// program file (".exe" under root/) is a stub naming the built binary it stands for:
+//   varnel-exe:/abs/path/to/binary
+// phoned starts the binary with the device in its environment, tracks it until it ends, and ends
+// every program at halt. At boot it runs the start-up entries in \Windows\StartUp.
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "phone/phoned/device.h"
+#include "phone/phoned/devpath.h"
+#include "phone/phoned/server.h"
+#include "phone/phoned/trace.h"
+
+extern char** environ;
+
+namespace families {
+namespace {
+
+constexpr const char kStubMarker[] = "varnel-exe:";
+constexpr uint32_t kErrorBadExeFormat = 193;
+
+struct Program {
+  std::u16string device_path;
+  std::u16string command_line;
+  uint32_t parent = 0;
+  bool child = false;  // started by phoned (else a program that connected by itself)
+};
+
+std::map<uint32_t, Program> g_programs;   // running, by process id
+std::map<uint32_t, uint32_t> g_exit_codes;  // ended, by process id
+
+std::string Narrow(const std::u16string& s) { return trace::Utf8(s); }
+
+// The host binary a device program file stands for; empty with the error when it is not one.
+std::string BinaryOf(const std::u16string& device_path, uint32_t* error) {
+  std::string host;
+  if (!devpath::ToHost(device_path, &host)) {
+    *error = 2;  // ERROR_FILE_NOT_FOUND
+    return {};
+  }
+  std::ifstream in(host);
+  std::string line;
+  if (!in || !std::getline(in, line)) {
+    *error = 2;
+    return {};
+  }
+  if (line.rfind(kStubMarker, 0) != 0) {
+    *error = kErrorBadExeFormat;
+    return {};
+  }
+  *error = 0;
+  return line.substr(sizeof kStubMarker - 1);
+}
+
+void Exited(uint32_t pid, uint32_t code) {
+  auto it = g_programs.find(pid);
+  if (it == g_programs.end()) return;
+  trace::Write("exit", trace::Json()
+                           .Num("pid", pid)
+                           .WStr("path", it->second.device_path)
+                           .Num("code", code));
+  g_programs.erase(it);
+  g_exit_codes[pid] = code;
+  ipc::Writer w;
+  w.U32(pid).U32(code);
+  server::ForEachClient([&](server::Client& c) { server::SendEvent(c, ipc::Event::ProcessExited, w); });
+}
+
+// Reaps ended children on its own thread and hands each exit to the loop.
+void ReaperLoop() {
+  for (;;) {
+    int status = 0;
+    pid_t pid = ::waitpid(-1, &status, 0);
+    if (pid < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    uint32_t code = WIFEXITED(status) ? uint32_t(WEXITSTATUS(status)) : 0xC0000005u;  // a crash
+    server::Post([pid, code] { Exited(uint32_t(pid), code); });
+  }
+}
+
+}  // namespace
+
+// Starts a device program; returns the error (0 on success) and the process id.
+uint32_t StartProgram(const std::u16string& device_path, const std::u16string& command_line,
+                      uint32_t show, uint32_t parent, uint32_t* process_id) {
+  uint32_t error = 0;
+  std::string binary = BinaryOf(device_path, &error);
+  if (binary.empty()) return error ? error : 2;
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string v = *e;
+    if (v.rfind("VARNEL_", 0) != 0) env.push_back(v);
+  }
+  env.push_back("VARNEL_DEVICE=" + device::Get().folder);
+  env.push_back("VARNEL_EXE=" + Narrow(device_path));
+  env.push_back("VARNEL_ARGS=" + Narrow(command_line));
+  env.push_back("VARNEL_SHOW=" + std::to_string(show));
+  std::vector<char*> envp;
+  for (auto& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string arg0 = binary;
+  char* argv[] = {arg0.data(), nullptr};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  std::string log = device::Path("programs.log");
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return kErrorBadExeFormat;
+  g_programs[uint32_t(pid)] = Program{device_path, command_line, parent, true};
+  trace::Write("start", trace::Json()
+                            .Num("pid", pid)
+                            .WStr("path", device_path)
+                            .WStr("args", command_line)
+                            .Num("parent", parent));
+  *process_id = uint32_t(pid);
+  return 0;
+}
+
+namespace {
+
+void OnCreateProcess(server::Client& from, uint32_t seq, ipc::Reader& in) {
+  std::u16string path = in.WStr();
+  std::u16string args = in.WStr();
+  uint32_t show = in.U32();
+  uint32_t pid = 0;
+  uint32_t error = in.failed() ? 87 : StartProgram(path, args, show, from.is_tool ? 0 : from.process_id, &pid);
+  ipc::Writer out;
+  out.U32(error).U32(pid);
+  server::Reply(from, seq, out);
+}
+
+void OnTerminateProcess(server::Client& from, uint32_t seq, ipc::Reader& in) {
+  uint32_t pid = in.U32();
+  uint32_t code = in.U32();
+  uint32_t error = 6;  // ERROR_INVALID_HANDLE
+  auto it = g_programs.find(pid);
+  if (it != g_programs.end()) {
+    ::kill(pid_t(pid), SIGKILL);
+    if (!it->second.child) Exited(pid, code);
+    error = 0;
+  }
+  ipc::Writer out;
+  out.U32(error);
+  server::Reply(from, seq, out);
+}
+
+void OnProcessInfo(server::Client& from, uint32_t seq, ipc::Reader& in) {
+  uint32_t pid = in.U32();
+  ipc::Writer out;
+  auto it = g_programs.find(pid);
+  if (it == g_programs.end()) {
+    out.U32(6).WStr(u"");
+  } else {
+    out.U32(0).WStr(it->second.device_path);
+  }
+  server::Reply(from, seq, out);
+}
+
+void OnProcessState(server::Client& from, uint32_t seq, ipc::Reader& in) {
+  uint32_t pid = in.U32();
+  ipc::Writer out;
+  auto ended = g_exit_codes.find(pid);
+  if (g_programs.count(pid)) {
+    out.U32(1).U32(259);  // STILL_ACTIVE
+  } else {
+    out.U32(0).U32(ended == g_exit_codes.end() ? 0 : ended->second);
+  }
+  server::Reply(from, seq, out);
+}
+
+// A program that connected by itself (a test program) is known from its Hello on.
+void OnConnect(server::Client& c) {
+  if (c.is_tool) return;
+  auto it = g_programs.find(c.process_id);
+  if (it != g_programs.end()) return;
+  g_programs[c.process_id] = Program{c.device_path, c.command_line, 0, false};
+  trace::Write("start", trace::Json()
+                            .Num("pid", c.process_id)
+                            .WStr("path", c.device_path)
+                            .WStr("args", c.command_line)
+                            .Num("parent", 0));
+}
+
+void OnDisconnect(server::Client& c) {
+  auto it = g_programs.find(c.process_id);
+  if (it != g_programs.end() && !it->second.child) Exited(c.process_id, 0);
+}
+
+// Ends every program: a polite quit went out with the halt; whatever is left is killed.
+void OnHalt() {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  for (auto& [pid, p] : g_programs)
+    if (p.child) ::kill(pid_t(pid), SIGTERM);
+  for (auto& [pid, p] : g_programs) {
+    if (!p.child) continue;
+    while (::kill(pid_t(pid), 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+      int status;
+      if (::waitpid(pid_t(pid), &status, WNOHANG) == pid_t(pid)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ::kill(pid_t(pid), SIGKILL);
+    int status;
+    ::waitpid(pid_t(pid), &status, 0);
+  }
+  std::vector<uint32_t> pids;
+  for (auto& [pid, p] : g_programs) pids.push_back(pid);
+  for (uint32_t pid : pids) Exited(pid, 0);
+}
+
+// A start-up entry is a shortcut: "N#\"\\path\\program.exe\" args" or "N#\\path\\program.exe".
+bool ParseShortcut(const std::string& text, std::u16string* path, std::u16string* args) {
+  size_t hash = text.find('#');
+  if (hash == std::string::npos) return false;
+  std::string rest = text.substr(hash + 1);
+  while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r' || rest.back() == ' ')) rest.pop_back();
+  std::string p, a;
+  if (!rest.empty() && rest[0] == '"') {
+    size_t end = rest.find('"', 1);
+    if (end == std::string::npos) return false;
+    p = rest.substr(1, end - 1);
+    a = rest.substr(end + 1);
+  } else {
+    size_t space = rest.find(' ');
+    p = rest.substr(0, space);
+    if (space != std::string::npos) a = rest.substr(space + 1);
+  }
+  while (!a.empty() && a[0] == ' ') a.erase(0, 1);
+  *path = std::u16string(p.begin(), p.end());
+  *args = std::u16string(a.begin(), a.end());
+  return !p.empty();
+}
+
+void RunStartupEntries() {
+  std::string folder;
+  if (!devpath::ToHost(u"\\Windows\\StartUp", &folder)) return;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".lnk") == 0) names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    std::ifstream in(folder + "/" + name);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::u16string path, args;
+    uint32_t pid = 0;
+    if (ParseShortcut(text, &path, &args)) StartProgram(path, args, 1, 0, &pid);
+  }
+}
+
+}  // namespace
+
+void InitProcesses() {
+  server::Handle(ipc::Request::CreateProcess, OnCreateProcess);
+  server::Handle(ipc::Request::TerminateProcess, OnTerminateProcess);
+  server::Handle(ipc::Request::ProcessInfo, OnProcessInfo);
+  server::Handle(ipc::Request::ProcessState, OnProcessState);
+  server::OnConnect(OnConnect);
+  server::OnDisconnect(OnDisconnect);
+  server::OnHalt(OnHalt);
+  std::thread(ReaperLoop).detach();
+  server::At(0, RunStartupEntries);
+}
+
+}  // namespace families

@@ -1,0 +1,64 @@
+// Processes: starting device programs, their handles, the program's own module name and
+// command line.
+#pragma once
+
+#include "platform/base/types.h"
+
+#define STILL_ACTIVE 259u
+#define CREATE_NEW_CONSOLE 0x10u
+
+struct STARTUPINFO {
+  DWORD cb;
+};
+typedef STARTUPINFO* LPSTARTUPINFO;
+
+struct PROCESS_INFORMATION {
+  HANDLE hProcess;
+  HANDLE hThread;
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+};
+typedef PROCESS_INFORMATION* LPPROCESS_INFORMATION;
+
+// Starts the device program `application` (a device path) with `command_line` (its arguments).
+BOOL CreateProcess(LPCWSTR application, LPCWSTR command_line, LPSECURITY_ATTRIBUTES process_attributes,
+                   LPSECURITY_ATTRIBUTES thread_attributes, BOOL inherit_handles, DWORD flags,
+                   LPVOID environment, LPCWSTR current_directory, LPSTARTUPINFO startup_info,
+                   LPPROCESS_INFORMATION process_information);
+BOOL TerminateProcess(HANDLE process, UINT exit_code);
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exit_code);
+DWORD GetProcessIdOfHandle(HANDLE process);
+
+// NULL: this program's device path. Otherwise the module is taken as a process id (as the device
+// allows), and the answer is that program's device path. Returns the characters copied (without
+// the terminator), 0 on failure.
+DWORD GetModuleFileName(HMODULE module, LPWSTR file_name, DWORD size);
+LPWSTR GetCommandLine();  // the arguments, without the program name
+int GetStartupShowCommand();  // the show command the program was started with
+
+BOOL ExitWindowsEx(UINT flags, DWORD reserved);
+#define EWX_REBOOT 2u
+#define EWX_POWEROFF 8u
+
+// Shell execution: programs by device path.
+#define SEE_MASK_NOCLOSEPROCESS 0x40u
+#define SEE_MASK_FLAG_NO_UI 0x400u
+struct SHELLEXECUTEINFO {
+  DWORD cbSize;
+  ULONG fMask;
+  HWND hwnd;
+  LPCWSTR lpVerb;
+  LPCWSTR lpFile;
+  LPCWSTR lpParameters;
+  LPCWSTR lpDirectory;
+  int nShow;
+  HINSTANCE hInstApp;
+  LPVOID lpIDList;
+  LPCWSTR lpClass;
+  HKEY hkeyClass;
+  DWORD dwHotKey;
+  HANDLE hIcon;
+  HANDLE hProcess;
+};
+typedef SHELLEXECUTEINFO* LPSHELLEXECUTEINFO;
+BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info);

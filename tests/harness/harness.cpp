@@ -1,0 +1,129 @@
+#include "tests/harness/harness.h"
+
+#include "platform/ipc/client.h"
+
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace harness {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+std::string BuildDir() {
+  if (const char* b = std::getenv("VARNEL_BUILD")) return b;
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  fs::path exe = n > 0 ? fs::path(std::string(buf, size_t(n))) : fs::path(".");
+  for (fs::path p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
+    if (fs::exists(p / "CMakeCache.txt")) return p.string();
+  return ".";
+}
+
+std::string TestProgram(const std::string& name) { return BuildDir() + "/tests/programs/" + name; }
+
+Device::Device(const BootOptions& options) {
+  char templ[] = "/tmp/varnel-dev-XXXXXX";
+  char* made = ::mkdtemp(templ);
+  folder_ = made ? made : "";
+  // The test process itself talks to this device through the platform, as a tool would.
+  ::setenv("VARNEL_DEVICE", folder_.c_str(), 1);
+  ipc::SetIdentity(u"@test", u"");  // a tool: not ended by the halt
+  Boot(options);
+}
+
+Device::~Device() {
+  Halt();
+  std::error_code ec;
+  if (!folder_.empty() && !std::getenv("VARNEL_KEEP_DEVICE")) fs::remove_all(folder_, ec);
+}
+
+bool Device::Boot(const BootOptions& options) {
+  if (options.install && Phone({"install", "--profile", options.profile}) != 0) return false;
+  std::vector<std::string> args = {"boot", "--headless", "--profile", options.profile, "--uptime",
+                                   std::to_string(options.uptime_ms), "--speed",
+                                   std::to_string(options.speed)};
+  if (options.stepped) args.push_back("--stepped");
+  booted_ = Phone(args) == 0;
+  return booted_;
+}
+
+void Device::Halt() {
+  if (!booted_) return;
+  Phone({"halt"});
+  booted_ = false;
+}
+
+int Device::Phone(const std::vector<std::string>& args, std::string* out) const {
+  std::string cmd = "VARNEL_DEVICE=" + Quote(folder_) + " " + Quote(BuildDir() + "/phone/phone");
+  for (const std::string& a : args) cmd += " " + Quote(a);
+  FILE* pipe = ::popen(cmd.c_str(), "r");
+  if (!pipe) return -1;
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
+  int status = ::pclose(pipe);
+  if (out) *out = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Device::PhoneOut(const std::vector<std::string>& args) const {
+  std::string out;
+  Phone(args, &out);
+  return out;
+}
+
+bool Device::InstallProgram(const std::string& device_path, const std::string& binary) const {
+  return Phone({"install", "--program", device_path, binary}) == 0;
+}
+
+uint32_t Device::Run(const std::string& device_path, const std::vector<std::string>& args) const {
+  std::vector<std::string> all = {"run", device_path};
+  all.insert(all.end(), args.begin(), args.end());
+  std::string out;
+  if (Phone(all, &out) != 0) return 0;
+  std::smatch m;
+  if (!std::regex_search(out, m, std::regex("\"pid\": ([0-9]+)"))) return 0;
+  return uint32_t(std::stoul(m[1]));
+}
+
+std::vector<std::string> Device::Trace(int64_t since) const {
+  std::string out = PhoneOut({"trace", "--since", std::to_string(since)});
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    if (end > start) lines.push_back(out.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool Device::WaitTrace(const std::string& pattern, int timeout_ms, std::string* line,
+                       int64_t since) const {
+  std::string out;
+  int rc = Phone({"wait", pattern, "--timeout", std::to_string(timeout_ms), "--since",
+                  std::to_string(since)},
+                 &out);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  if (line) *line = out;
+  return rc == 0;
+}
+
+}  // namespace harness

@@ -1,0 +1,55 @@
+// The end-to-end test harness: boots a device in a temporary folder with the phone command,
+// installs and starts programs on it, and reads what a person or another program would see (the
+// trace, the windows, the registry, the panel) through the same command.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+std::string BuildDir();                             // the build the tests belong to
+std::string TestProgram(const std::string& name);   // a test program of tests/programs/
+
+struct BootOptions {
+  std::string profile = "default";
+  uint64_t uptime_ms = 120000;  // well past the first minute after boot
+  double speed = 1.0;
+  bool stepped = false;
+  bool install = false;         // phone install before booting
+};
+
+class Device {
+ public:
+  explicit Device(const BootOptions& options = BootOptions());
+  ~Device();  // halts the device and removes its folder
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  bool booted() const { return booted_; }
+  const std::string& folder() const { return folder_; }
+
+  // Runs the phone command on this device; returns its exit code, its stdout in *out.
+  int Phone(const std::vector<std::string>& args, std::string* out = nullptr) const;
+  std::string PhoneOut(const std::vector<std::string>& args) const;
+
+  // Lays down a device program file standing for `binary` (e.g. a TestProgram).
+  bool InstallProgram(const std::string& device_path, const std::string& binary) const;
+  // Starts a device program as the shell would; returns its process id, or 0.
+  uint32_t Run(const std::string& device_path, const std::vector<std::string>& args = {}) const;
+
+  std::vector<std::string> Trace(int64_t since = 0) const;
+  // Waits for a trace line that the regular expression matches; the line in *line.
+  bool WaitTrace(const std::string& pattern, int timeout_ms = 5000, std::string* line = nullptr,
+                 int64_t since = 0) const;
+
+  void Halt();
+  bool Boot(const BootOptions& options);  // again, after Halt
+
+ private:
+  std::string folder_;
+  bool booted_ = false;
+};
+
+}  // namespace harness

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/kernel/objects.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/sync.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+constexpr const char* kHello = "\\Program Files\\Test\\hello.exe";
+
+TEST(Processes, RunStartsTheBinaryWithItsDevicePathAndArguments) {
+  harness::Device device;
+  ASSERT_TRUE(device.booted());
+  ASSERT_TRUE(device.InstallProgram(kHello, harness::TestProgram("hello_program")));
+  uint32_t pid = device.Run(kHello, {"-show", "7"});
+  ASSERT_NE(pid, 0u);
+  std::string line;
+  ASSERT_TRUE(device.WaitTrace("\"ev\":\"hello\"", 5000, &line));
+  EXPECT_NE(line.find("\"module\":\"\\\\Program Files\\\\Test\\\\hello.exe\""), std::string::npos) << line;
+  EXPECT_NE(line.find("\"args\":\"-show 7\""), std::string::npos) << line;
+  ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid) + ".*\"code\":7", 5000, &line));
+}
+
+TEST(Processes, CreateProcessGivesAWaitableHandleWithTheExitCode) {
+  harness::Device device;
+  ASSERT_TRUE(device.InstallProgram(kHello, harness::TestProgram("hello_program")));
+  PROCESS_INFORMATION pi{};
+  // Device paths ignore case.
+  ASSERT_TRUE(CreateProcess(u"\\program files\\TEST\\Hello.EXE", u"42", nullptr, nullptr, FALSE, 0,
+                            nullptr, nullptr, nullptr, &pi));
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 5000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+  EXPECT_EQ(code, 42u);
+  CloseHandle(pi.hProcess);
+}
+
+TEST(Processes, MissingOrForeignProgramFilesAreRefused) {
+  harness::Device device;
+  PROCESS_INFORMATION pi{};
+  EXPECT_FALSE(CreateProcess(u"\\Windows\\none.exe", u"", nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, nullptr, &pi));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(CreateProcess(u"\\..\\..\\bin\\sh", u"", nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, nullptr, &pi));
+  std::ofstream(device.folder() + "/root/text.exe") << "not a program\n";
+  EXPECT_FALSE(CreateProcess(u"\\text.exe", u"", nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             nullptr, &pi));
+  EXPECT_EQ(GetLastError(), 193u);
+}
+
+TEST(Processes, StartUpEntriesRunAtBoot) {
+  harness::Device device;
+  ASSERT_TRUE(device.InstallProgram(kHello, harness::TestProgram("hello_program")));
+  std::filesystem::create_directories(device.folder() + "/root/Windows/StartUp");
+  std::ofstream(device.folder() + "/root/Windows/StartUp/hello.lnk")
+      << "36#\"\\Program Files\\Test\\hello.exe\" -boot";
+  device.Halt();
+  ASSERT_TRUE(device.Boot(harness::BootOptions()));
+  std::string line;
+  ASSERT_TRUE(device.WaitTrace("\"ev\":\"hello\".*\"args\":\"-boot\"", 5000, &line));
+}
+
+TEST(Processes, HaltLeavesNoProcessAndBootIsIdempotent) {
+  harness::Device device;
+  ASSERT_TRUE(device.InstallProgram(kHello, harness::TestProgram("hello_program")));
+  uint32_t pid = device.Run(kHello, {"--wait"});  // waits for the device to end it
+  ASSERT_NE(pid, 0u);
+  ASSERT_TRUE(device.WaitTrace("\"ev\":\"hello\""));
+  EXPECT_EQ(device.Phone({"boot", "--headless"}), 0);  // already up: nothing happens
+  device.Halt();
+  EXPECT_NE(::kill(pid_t(pid), 0), 0);
+  EXPECT_EQ(device.Phone({"halt"}), 0);  // halting a halted device is fine
+}
+
+TEST(Processes, ASecondPhonedForTheSameFolderIsRefused) {
+  harness::Device device;
+  std::string cmd = harness::BuildDir() + "/phone/phoned --device " + device.folder() + " 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[512] = {};
+  size_t n = std::fread(buf, 1, sizeof buf - 1, p);
+  int status = ::pclose(p);
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_NE(std::string(buf, n).find("held by another phoned"), std::string::npos);
+}
+
+}  // namespace
