@@ -3,11 +3,13 @@ namespace families {
 
 void InitCore();
 void InitProcesses();
+void InitNamed();
 void InitWindows();
 
 void InitAll() {
   InitCore();
   InitProcesses();
+  InitNamed();
   InitWindows();
 }
 

@@ -34,9 +34,63 @@ enum class Request : uint16_t {
   ClockSpeed = 7,    // u32 speed in thousandths of real time -> (empty)
 
   // ---- processes (phone/phoned/process.cpp): 100..
+  CreateProcess = 100,     // wstr device path of the program, wstr command line, u32 show command
+                           //   -> u32 error (0 = started), u32 process id
+  TerminateProcess = 101,  // u32 process id, u32 exit code -> u32 error
+  ProcessInfo = 102,       // u32 process id -> u32 error, wstr device path of the program
+  ProcessState = 103,      // u32 process id -> u32 running (1/0), u32 exit code
   // ---- registry (phone/phoned/registry.cpp): 200..
+  // "key" = u64 key id (1 HKEY_CURRENT_USER, 2 HKEY_LOCAL_MACHINE, else one RegOpen gave);
+  // "error" = u32 Win32 error; "value" = u32 type, bytes data; "path" = wstr key path ('\'-separated).
+  RegOpen = 200,         // key, path, u8 create -> error, key, u32 REG_CREATED_NEW_KEY/OPENED_EXISTING
+  RegQueryValue = 201,   // key, wstr value name -> error, value
+  RegSetValue = 202,     // key, wstr value name, value -> error
+  RegDeleteValue = 203,  // key, wstr value name -> error
+  RegDeleteKey = 204,    // key, path (not empty; with all its subkeys) -> error
+  RegEnumKey = 205,      // key, u32 index -> error, wstr name
+  RegEnumValue = 206,    // key, u32 index -> error, wstr name, value
+  RegNotifyOpen = 207,   // key, path, wstr value name, u8 to a window, u32 hwnd, u32 message,
+                         //   u32 user data, u64 token (echoed in RegistryChanged), u8 has condition,
+                         //   u32 comparison, u32 mask, u32 target -> error, u32 notification id
+  RegNotifyBatch = 208,  // u32 notification id, u32 idle ms, u32 max ms -> error
+  RegNotifyClose = 209,  // u32 notification id -> error
   // ---- windows, queues, messages (phone/phoned/window.cpp): 300..
+  // "rect" = i32 left, top, right, bottom; "msg" = u32 hwnd, u32 message, u64 wParam, i64 lParam;
+  // "msgs" = u32 count, then count msg: messages phoned hands back for the caller's own windows, to
+  // be sent on return in that order (those for other programs travel as WindowSent events).
+  WindowRegisterMessage = 300,  // wstr name -> u32 message number (0xC000..)
+  WindowCreate = 301,      // u32 thread, wstr class, wstr title, u32 style, u32 ex style, u32 parent,
+                           //   i32 x, y, width, height, i64 id -> u32 hwnd (0: parent invalid)
+  WindowDestroy = 302,     // u32 hwnd -> msgs
+  WindowShow = 303,        // u32 hwnd, i32 show command -> u32 was visible, msgs
+  WindowSetPos = 304,      // u32 hwnd, i64 insert after (or HWND_TOP..), i32 x, y, width, height,
+                           //   u32 SWP flags -> u32 ok, msgs
+  WindowInfo = 305,        // u32 hwnd -> u32 ok, u32 pid, u32 thread, wstr class, wstr title,
+                           //   u32 style, u32 ex style, u32 parent, rect (screen), u32 visible
+                           //   (with its parents), i64 id, i64 user data, u32 subclassed
+  WindowSetLong = 306,     // u32 hwnd, i32 GWL index, i64 value -> u32 ok, i64 old value, msgs
+  WindowSetText = 307,     // u32 hwnd, wstr title -> u32 ok
+  WindowFind = 308,        // u8 has class, wstr class, u8 has title, wstr title -> u32 hwnd
+  WindowList = 309,        // u32 parent (0: the top-level windows) -> u32 count, u32 hwnd... (top first)
+  WindowActivate = 310,    // u32 hwnd (0: nothing), u32 ActivateHow, u32 calling thread
+                           //   -> u32 ok, u32 previous window, msgs
+  WindowState = 311,       // -> u32 foreground, u32 focus, u32 desktop
+  WindowPost = 312,        // msg, u32 sending thread -> u32 ok (0: no such window)
+  WindowSend = 313,        // u32 token, msg, u32 sending thread, u8 to the owner past a subclass
+                           //   -> - (the answer comes as a WindowSendDone event with the token)
+  WindowSendReply = 314,   // u32 send id, i64 result -> -
+  WindowSubclass = 315,    // u32 hwnd, u32 thread, u8 on -> u32 ok, u32 error
+  WindowFromPoint = 316,   // i32 x, y -> u32 hwnd
+  WindowBoxOpen = 317,     // u32 hwnd, wstr caption, wstr text, u32 count, then count (wstr button
+                           //   text, u32 its answer IDOK..) -> (empty)
+  WindowBoxList = 318,     // (from the phone command) -> str JSON array of the open boxes
+  WindowBoxAnswer = 319,   // (from the phone command) wstr button text -> u32 ok
+  WindowTable = 320,       // (from the phone command) -> str JSON array of the windows, top first
   // ---- named kernel objects (phone/phoned/named.cpp): 400..
+  NamedOpen = 400,    // u8 kind (1 event, 2 mutex), u8 manual reset, u8 initially signalled, wstr name
+                      //   -> u32 id (0: the name belongs to the other kind), u8 existed, u8 signalled
+  NamedSignal = 401,  // u32 id, u8 op (1 set, 2 reset, 3 pulse) -: phoned tells every holder
+  NamedClose = 402,   // u32 id -: this program's last handle to it is closed
   // ---- display, input, power, shell: 500..
   // ---- telephony and the phone's data: 700..
 };
@@ -45,10 +99,26 @@ enum class Event : uint16_t {
   // ---- connection
   Quit = 1,  // phoned is halting: the program ends at once
   // ---- processes: 100..
+  ProcessExited = 100,  // u32 process id, u32 exit code: to every program, so process handles fire
   // ---- registry: 200..
+  RegistryChanged = 200,  // u64 token, u32 user data, u8 exists, value: a callback notification fired
   // ---- windows: 300..
+  WindowPosted = 300,      // msg: a message posted to a window this program owns or subclasses
+  WindowSent = 301,        // u32 send id (0: nobody waits), msg, u8 to the owner past a subclass:
+                           //   run it and answer with WindowSendReply
+  WindowSendDone = 302,    // u32 token, i64 result (0 when the window or its program is gone)
+  WindowSubclassed = 303,  // u32 hwnd, u8 on: another program subclassed a window of this one
   // ---- named kernel objects: 400..
+  NamedChanged = 400,  // u32 id, u8 op (1 set, 2 reset, 3 pulse): to every program holding it
   // ---- display, input, power, shell: 500..
+};
+
+// WindowActivate: what the window becomes.
+enum class ActivateHow : uint32_t {
+  Foreground = 0,  // SetForegroundWindow: brought to the top and activated
+  Active = 1,      // SetActiveWindow
+  Focus = 2,       // SetFocus: activates its top-level window too
+  Top = 3,         // BringWindowToTop
 };
 
 constexpr const char* kSocketName = "phoned.sock";

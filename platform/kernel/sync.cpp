@@ -9,22 +9,42 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ipc/client.h"
 #include "platform/kernel/device_clock.h"
 #include "platform/kernel/threads.h"
 
 namespace kernel {
 namespace {
 
+// Named objects are the device's: phoned keeps their names and an event's state, and every
+// program holding one mirrors it (see phone/phoned/named.cpp). 0 = a local object.
+constexpr uint8_t kNamedSet = 1, kNamedReset = 2, kNamedPulse = 3;
+
+void ReleaseDeviceName(uint32_t device_id) {
+  if (!device_id) return;
+  ipc::Writer w;
+  w.U32(device_id);
+  ipc::Send(ipc::Request::NamedClose, w);
+}
+
 struct EventObject : Object {
   EventObject(bool manual, bool initial) : Object(Kind::Event), manual_reset(manual), signaled(initial) {}
   bool Waitable() const override { return true; }
   bool Signaled(DWORD) const override { return signaled; }
   void Acquire(DWORD) override {
-    if (!manual_reset) signaled = false;
+    if (manual_reset) return;
+    signaled = false;
+    if (device_id) {  // the other programs see it consumed too
+      ipc::Writer w;
+      w.U32(device_id).U8(kNamedReset);
+      ipc::Send(ipc::Request::NamedSignal, w);
+    }
   }
+  void OnClose() override { ReleaseDeviceName(device_id); }
 
   const bool manual_reset;
   bool signaled;  // under WaitMutex()
+  uint32_t device_id = 0;
 };
 
 struct MutexObject : Object {
@@ -36,6 +56,9 @@ struct MutexObject : Object {
     ++count;
   }
 
+  void OnClose() override { ReleaseDeviceName(device_id); }
+
+  uint32_t device_id = 0;  // a named mutex is known device-wide; it is owned within its program
   // Under WaitMutex():
   DWORD owner = 0;         // thread id; 0 while free
   DWORD count = 0;         // recursion depth
@@ -180,21 +203,90 @@ struct Named {
   bool existed;
 };
 
-// Every named event and mutex is found or made here: for now in this process; names shared
-// between programs are to be routed to phoned from this one place.
+// Named objects of this program, by name, and those known device-wide, by phoned's id.
+struct NamedTable {
+  std::mutex lock;
+  std::unordered_map<std::u16string, std::weak_ptr<Object>> by_name;
+  std::unordered_map<uint32_t, std::weak_ptr<Object>> by_device_id;
+};
+
+NamedTable& Names() {
+  static auto* table = new NamedTable;
+  return *table;
+}
+
+// phoned tells every holder when a named event changes (set, reset or pulse by any program).
+void OnNamedChanged(ipc::Reader& in) {
+  uint32_t id = in.U32();
+  uint8_t op = in.U8();
+  std::shared_ptr<Object> object;
+  {
+    std::lock_guard<std::mutex> guard(Names().lock);
+    auto it = Names().by_device_id.find(id);
+    if (it != Names().by_device_id.end()) object = it->second.lock();
+  }
+  if (!object || object->kind != Kind::Event) return;
+  auto& event = static_cast<EventObject&>(*object);
+  {
+    std::lock_guard<std::mutex> guard(WaitMutex());
+    if (op == kNamedPulse)
+      Pulse(event);
+    else
+      event.signaled = op == kNamedSet;
+  }
+  NotifyWaiters();
+}
+
+// Asks phoned for the device-wide object of this name; false when the name is another kind's.
+bool OpenOnDevice(std::u16string_view name, Object& object, bool* existed) {
+  bool is_event = object.kind == Kind::Event;
+  auto* event = is_event ? static_cast<EventObject*>(&object) : nullptr;
+  ipc::SetEventHandler(ipc::Event::NamedChanged, OnNamedChanged);
+  ipc::Writer w;
+  w.U8(is_event ? 1 : 2).U8(event && event->manual_reset).U8(event && event->signaled);
+  w.WStr(std::u16string(name));
+  std::vector<uint8_t> reply;
+  if (!ipc::Call(ipc::Request::NamedOpen, w, &reply)) return true;  // no device: this program only
+  ipc::Reader r(reply);
+  uint32_t id = r.U32();
+  *existed = r.U8() != 0;
+  bool signaled = r.U8() != 0;
+  if (r.failed() || id == 0) return false;
+  if (event) {
+    event->device_id = id;
+    std::lock_guard<std::mutex> guard(WaitMutex());
+    event->signaled = signaled;
+  } else {
+    static_cast<MutexObject&>(object).device_id = id;
+  }
+  return true;
+}
+
+// Every named event and mutex is found or made here, device-wide when a device is up. Creation is
+// serialised by its own lock, and the table's lock is never held while phoned is asked, because
+// phoned's change events take it on the connection's reader thread.
 Named OpenOrCreateNamed(std::u16string_view name, Kind kind,
                         const std::function<std::shared_ptr<Object>()>& make) {
-  static auto* lock = new std::mutex;
-  static auto* names = new std::unordered_map<std::u16string, std::weak_ptr<Object>>;
-  std::lock_guard<std::mutex> guard(*lock);
-  std::weak_ptr<Object>& slot = (*names)[std::u16string(name)];
-  if (std::shared_ptr<Object> existing = slot.lock()) {
-    if (existing->kind != kind) return {nullptr, true};
-    return {existing, true};
+  static auto* creation = new std::mutex;
+  std::lock_guard<std::mutex> creating(*creation);
+  NamedTable& t = Names();
+  std::u16string key(name);
+  {
+    std::lock_guard<std::mutex> guard(t.lock);
+    if (std::shared_ptr<Object> existing = t.by_name[key].lock()) {
+      if (existing->kind != kind) return {nullptr, true};
+      return {existing, true};
+    }
   }
   std::shared_ptr<Object> created = make();
-  slot = created;
-  return {created, false};
+  bool existed = false;
+  if (!OpenOnDevice(name, *created, &existed)) return {nullptr, true};
+  uint32_t id = kind == Kind::Event ? static_cast<EventObject&>(*created).device_id
+                                    : static_cast<MutexObject&>(*created).device_id;
+  std::lock_guard<std::mutex> guard(t.lock);
+  if (id) t.by_device_id[id] = created;
+  t.by_name[key] = created;
+  return {created, existed};
 }
 
 HANDLE CreateObject(LPCWSTR name, Kind kind, const std::function<std::shared_ptr<Object>()>& make) {
@@ -263,6 +355,13 @@ BOOL EventModify(HANDLE handle, DWORD function) {
   if (function != EVENT_PULSE && function != EVENT_RESET && function != EVENT_SET) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
+  }
+  if (event->device_id) {  // phoned changes it in every program holding it, this one included
+    uint8_t op = function == EVENT_SET ? kernel::kNamedSet
+                 : function == EVENT_RESET ? kernel::kNamedReset : kernel::kNamedPulse;
+    ipc::Writer w;
+    w.U32(event->device_id).U8(op);
+    if (ipc::Send(ipc::Request::NamedSignal, w) && function == EVENT_PULSE) return TRUE;
   }
   {
     std::lock_guard<std::mutex> guard(kernel::WaitMutex());
