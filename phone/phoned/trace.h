@@ -24,7 +24,7 @@ class Json {
 };
 
 std::string Quote(std::string_view utf8);  // a JSON string literal
-std::string Utf8(const std::u16string& text);
+std::string Utf8(const std::u16string& text);  // utf::ToUtf8, for trace values
 
 bool Open(const std::string& path);
 void Write(const char* ev, const Json& members);

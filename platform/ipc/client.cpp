@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/utf.h"
+
 
 namespace ipc {
 namespace {
@@ -104,10 +106,6 @@ void ReaderLoop(Connection* c) {
   FailAll(*c);
 }
 
-// Command lines and paths from the environment are ASCII in practice; wider text is not needed
-// before the program's own code runs.
-std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
 std::string HostPathOfSelf() {
   char buf[4096];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -131,11 +129,11 @@ void Open(Connection& c) {
   c.fd = fd;
   if (c.device_path.empty()) {
     const char* exe = std::getenv("VARNEL_EXE");
-    c.device_path = Widen(exe ? exe : HostPathOfSelf());
+    c.device_path = utf::ToUtf16(exe ? exe : HostPathOfSelf());
   }
   if (c.command_line.empty()) {
     const char* args = std::getenv("VARNEL_ARGS");
-    if (args) c.command_line = Widen(args);
+    if (args) c.command_line = utf::ToUtf16(args);
   }
   if (!c.handlers[uint16_t(Event::Quit)]) c.handlers[uint16_t(Event::Quit)] = DefaultQuit;
   Writer hello;

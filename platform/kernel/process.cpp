@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/base/utf.h"
 #include "platform/ipc/client.h"
 #include "platform/kernel/objects.h"
 
@@ -78,27 +79,7 @@ uint32_t Start(LPCWSTR application, LPCWSTR arguments, int show, uint32_t* pid) 
 
 std::u16string FromEnvironment(const char* name) {
   const char* v = std::getenv(name);
-  if (!v) return {};
-  std::string s(v);
-  // The environment carries UTF-8; decode it so that device paths keep their characters.
-  std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    uint32_t cp = c;
-    size_t n = 1;
-    if (c >= 0xF0 && i + 3 < s.size() + 0) { cp = ((c & 7u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu); n = 4; }
-    else if (c >= 0xE0 && i + 2 < s.size()) { cp = ((c & 0xFu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu); n = 3; }
-    else if (c >= 0xC0 && i + 1 < s.size()) { cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu); n = 2; }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += char16_t(0xD800 + (cp >> 10));
-      out += char16_t(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += char16_t(cp);
-    }
-    i += n;
-  }
-  return out;
+  return v ? utf::ToUtf16(v) : std::u16string();  // the environment carries UTF-8
 }
 
 DWORD CopyOut(const std::u16string& text, LPWSTR out, DWORD size) {
