@@ -6,6 +6,8 @@
 #include <regex>
 
 #include "phone/cli/cli.h"
+#include "platform/base/utf.h"
+#include "platform/kernel/files.h"
 
 namespace cli {
 namespace {
@@ -24,46 +26,24 @@ constexpr ProgramFile kPrograms[] = {
     {"varnelc.exe", "browser/varnelc"},
 };
 
-constexpr const char kProgramFolder[] = "Program Files/Varnel";
+constexpr const char kProgramFolder[] = "\\Program Files\\Varnel";
 constexpr const char kServiceEntry[] = "\"\\Program Files\\Varnel\\Kestrin.exe\"";
 
-fs::path Root() { return fs::path(DeviceFolder()) / "root"; }
-
-// The host path for a device path, matching existing components without case.
-fs::path HostPath(const std::string& device_path) {
-  fs::path host = Root();
-  std::string part;
-  std::vector<std::string> parts;
-  for (char c : device_path + "\\") {
-    if (c == '\\' || c == '/') {
-      if (!part.empty() && part != "." && part != "..") parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  for (const std::string& p : parts) {
-    fs::path next = host / p;
-    std::error_code ec;
-    if (!fs::exists(next, ec) && fs::is_directory(host, ec)) {
-      for (auto& e : fs::directory_iterator(host, ec)) {
-        std::string name = e.path().filename().string();
-        if (name.size() == p.size() &&
-            std::equal(name.begin(), name.end(), p.begin(),
-                       [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
-          next = e.path();
-          break;
-        }
-      }
-    }
-    host = next;
-  }
+// The host path of a device file about to be written: its folders are made as the device would.
+fs::path HostPathForWrite(const std::string& device_path) {
+  std::error_code ec;
+  fs::create_directories(fs::path(DeviceFolder()) / "root", ec);
+  ::setenv("VARNEL_DEVICE", DeviceFolder().c_str(), 1);
+  std::u16string path = utf::ToUtf16(device_path);
+  for (size_t i = 1; i < path.size(); ++i)
+    if (path[i] == u'\\' || path[i] == u'/') CreateDirectory(path.substr(0, i).c_str(), nullptr);
+  std::string host;
+  if (!device_fs::ToHostPath(path.c_str(), &host, true)) return {};
   return host;
 }
 
 bool WriteStub(const fs::path& file, const fs::path& binary) {
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
+  if (file.empty()) return false;
   std::ofstream out(file, std::ios::trunc);
   out << "varnel-exe:" << fs::absolute(binary).string() << "\n";
   return bool(out);
@@ -92,14 +72,14 @@ int Install(Args args) {
   if (!args.empty() && args[0] == "--program") {  // phone install --program DEVICEPATH BINARY
     if (args.size() != 3) return Fail("install --program DEVICEPATH BINARY");
     if (!fs::exists(args[2])) return Fail("install: no such binary " + args[2]);
-    return WriteStub(HostPath(args[1]), args[2]) ? 0 : Fail("install: cannot write " + args[1]);
+    return WriteStub(HostPathForWrite(args[1]), args[2]) ? 0 : Fail("install: cannot write " + args[1]);
   }
   std::string profile = "default";
   TakeOption(args, "--profile", &profile);
   if (!args.empty()) return Fail("install: unknown option " + args[0]);
 
   fs::path build = BuildDir();
-  fs::path folder = HostPath(kProgramFolder);
+  fs::path folder = HostPathForWrite(kProgramFolder);
   std::error_code ec;
   fs::create_directories(folder, ec);
   int installed = 0;
@@ -113,7 +93,7 @@ int Install(Args args) {
   CopyTree(theme, folder);
   if (fs::exists(build / "lang.ini")) fs::copy_file(build / "lang.ini", folder / "lang.ini", fs::copy_options::overwrite_existing, ec);
   if (fs::exists(build / "service/Kestrin")) {
-    fs::path startup = HostPath("Windows/StartUp");
+    fs::path startup = HostPathForWrite("\\Windows\\StartUp");
     fs::create_directories(startup, ec);
     std::ofstream lnk(startup / "Kestrin.lnk", std::ios::trunc);
     lnk << std::strlen(kServiceEntry) << "#" << kServiceEntry;

@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   ::signal(SIGPIPE, SIG_IGN);
+  ::setenv("VARNEL_DEVICE", o.folder.c_str(), 1);  // the platform's file system resolves in it
   ::mkdir(o.folder.c_str(), 0755);
   ::mkdir(device::Path("root").c_str(), 0755);
   int lock = TakeLock();

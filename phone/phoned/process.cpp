@@ -17,9 +17,9 @@
 #include <thread>
 
 #include "phone/phoned/device.h"
-#include "phone/phoned/devpath.h"
 #include "phone/phoned/server.h"
 #include "phone/phoned/trace.h"
+#include "platform/kernel/files.h"
 
 extern char** environ;
 
@@ -44,7 +44,7 @@ std::string Narrow(const std::u16string& s) { return trace::Utf8(s); }
 // The host binary a device program file stands for; empty with the error when it is not one.
 std::string BinaryOf(const std::u16string& device_path, uint32_t* error) {
   std::string host;
-  if (!devpath::ToHost(device_path, &host)) {
+  if (!device_fs::ToHostPath(device_path.c_str(), &host, false)) {
     *error = 2;  // ERROR_FILE_NOT_FOUND
     return {};
   }
@@ -249,7 +249,7 @@ bool ParseShortcut(const std::string& text, std::u16string* path, std::u16string
 
 void RunStartupEntries() {
   std::string folder;
-  if (!devpath::ToHost(u"\\Windows\\StartUp", &folder)) return;
+  if (!device_fs::ToHostPath(u"\\Windows\\StartUp", &folder, false)) return;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   std::vector<std::string> names;
