@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstddef>
+// The C library's wide functions are brought into std by these headers; they must see only the
+// host's overloads, so they come before ours.
+#include <cwchar>
+#include <string>
 
 #include "platform/base/types.h"
 

@@ -46,8 +46,4 @@ void Screen::RestoreSurface() {}
 
 BYTE GetDisplayOrientation() { return 0; }
 
-// Until the platform's DirectDraw module is built; the tests never open DirectDraw.
-HRESULT IDirectDraw::RestoreAllSurfaces() { return DD_OK; }
 
-BOOL Surface::LoadFile(Screen&, LPCWSTR, int, int, int) { return 0; }
-BOOL Surface::LoadFileKeep(Screen&, LPCWSTR, int, int, int) { return 0; }

@@ -1,0 +1,27 @@
+// Modules: LoadLibrary and GetProcAddress resolve to the modules built into the platform (ddraw,
+// gx, ...), each present only when the device's profile lists it. Our own declarations.
+#pragma once
+
+#include "platform/base/types.h"
+
+#define ERROR_MOD_NOT_FOUND 126L
+#define ERROR_PROC_NOT_FOUND 127L
+
+typedef INT_PTR (*FARPROC)();
+
+// The module's file name decides (any folder before it is ignored, case too). NULL with
+// ERROR_MOD_NOT_FOUND when the device has no such module.
+HMODULE LoadLibraryW(LPCWSTR name);
+inline HMODULE LoadLibrary(LPCWSTR name) { return LoadLibraryW(name); }
+BOOL FreeLibrary(HMODULE module);
+// NULL with ERROR_PROC_NOT_FOUND when the module exports no such name.
+FARPROC GetProcAddressW(HMODULE module, LPCWSTR name);
+inline FARPROC GetProcAddress(HMODULE module, LPCWSTR name) { return GetProcAddressW(module, name); }
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+
+// An entry point as the function type the caller knows it has (through void (*)(), which stands
+// for any function).
+template <typename Proc>
+Proc ProcAs(FARPROC proc) {
+  return reinterpret_cast<Proc>(reinterpret_cast<void (*)()>(proc));
+}
