@@ -36,6 +36,15 @@ BYTE ModeForModel(BYTE requested) {
 
 constexpr DWORD kDdsdCapsSize = 108;  // the surface description size the device's driver expects
 
+void ReleaseDirectDraw(Screen& s) {
+  if (s.primarySurface) s.primarySurface->Release();
+  if (s.directDraw) s.directDraw->Release();
+  s.primarySurface = nullptr;
+  s.directDraw = nullptr;
+  if (s.ddrawModule) FreeLibrary(s.ddrawModule);
+  s.ddrawModule = nullptr;
+}
+
 }  // namespace
 
 int Screen::Init(HWND newWindow, BYTE& requested) {
@@ -165,10 +174,7 @@ BOOL Screen::InitDirectDraw() {
   directDrawCreate = ProcAs<DirectDrawCreateProc>(GetProcAddress(ddrawModule, "DirectDrawCreate"));
   if (!directDrawCreate || directDrawCreate(nullptr, &directDraw, nullptr) != DD_OK || !directDraw) return FALSE;
   auto fail = [&] {
-    if (primarySurface) primarySurface->Release();
-    primarySurface = nullptr;
-    directDraw->Release();
-    directDraw = nullptr;
+    ReleaseDirectDraw(*this);
     return FALSE;
   };
   if (directDraw->SetCooperativeLevel(window, 0) != DD_OK) return fail();
@@ -198,14 +204,7 @@ BOOL Screen::InitDirectDraw() {
 }
 
 void Screen::Close() {
-  if (mode == DISPLAY_DDRAW) {
-    if (primarySurface) primarySurface->Release();
-    if (directDraw) directDraw->Release();
-    primarySurface = nullptr;
-    directDraw = nullptr;
-  }
-  if (ddrawModule) FreeLibrary(ddrawModule);
-  ddrawModule = nullptr;
+  ReleaseDirectDraw(*this);
   std::free(backBuffer);
   backBuffer = nullptr;
   if (gdiBitmap) DeleteObject(gdiBitmap);
@@ -222,14 +221,7 @@ BOOL Screen::Shutdown() {
     gxCloseInput();
   else
     AllKeys(FALSE);
-  if (mode == DISPLAY_DDRAW) {
-    if (primarySurface) primarySurface->Release();
-    if (directDraw) directDraw->Release();
-    primarySurface = nullptr;
-    directDraw = nullptr;
-    if (ddrawModule) FreeLibrary(ddrawModule);
-    ddrawModule = nullptr;
-  }
+  if (mode == DISPLAY_DDRAW) ReleaseDirectDraw(*this);
   return 1;
 }
 
