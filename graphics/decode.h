@@ -1,0 +1,36 @@
+// Decoding pictures through the imaging service: the process's factory, the two size rules, files
+// as streams in memory, and the contacts' pictures. The Surface members that decode are declared
+// in surface.h and defined in decode.cpp.
+#pragma once
+
+#include "platform/base/types.h"
+
+class IImagingFactory;
+class IStream;
+
+// The process's imaging factory, created on first use and never released; null when the imaging
+// service cannot be started.
+IImagingFactory* GetImagingFactory();
+IImagingFactory* CreateImagingFactory();
+
+// True when the name ends in ".png", letters in either case.
+bool IsPngName(LPCWSTR name);
+
+// The box's larger side becomes the picture's matching side (the other follows the aspect); for a
+// square box the picture's larger side becomes the box side.
+void ScaleToBox(int boxWidth, int boxHeight, int& w, int& h);
+
+// The whole file as a stream over a memory block (negative on failure: the system error with the
+// top bit set). Free it with ReleaseFileStream.
+HRESULT LoadFileToStream(LPCWSTR path, IStream** stream);
+void ReleaseFileStream(IStream* stream);
+HRESULT GetStreamSize(IStream* stream, DWORD* size);
+
+// Contact lookup flags.
+constexpr DWORD FMCF_FINDPHONE = 1;
+
+// A contact's file-as name (into nameOut, 260 characters) and its picture as a stream, found by
+// its object id or, when oid is 0, by `number` with `matchFlags`. The caller releases the stream
+// with ReleaseFileStream. There is no contacts store on the device yet: always E_NOTIMPL.
+HRESULT OpenContactPicture(LONG oid, LPCWSTR number, DWORD matchFlags, LPWSTR nameOut,
+                           IStream** picture);
