@@ -16,10 +16,6 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/value_text.h"
 
-// Defined by the window family; until it is linked in, window notifications go nowhere.
-namespace windows {
-bool PostFromDevice(uint32_t hwnd, uint32_t message, uint64_t wparam, int64_t lparam) __attribute__((weak));
-}
 
 namespace registry {
 namespace {
@@ -90,7 +86,7 @@ void Deliver(const regbroker::Target& target, const regstore::State& value) {
   if (target.window) {
     uint32_t dword = 0;
     if (value && value->type == REG_DWORD) std::memcpy(&dword, value->data.data(), 4);
-    if (windows::PostFromDevice) windows::PostFromDevice(target.hwnd, target.message, dword, target.user_data);
+    windows::PostFromDevice(target.hwnd, target.message, dword, target.user_data);
     return;
   }
   ipc::Writer event;
