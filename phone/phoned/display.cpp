@@ -1,0 +1,410 @@
+// The display family: the panel made from the device profile at boot, its power (the display
+// power escape and the power manager), its orientation, the windows' backing stores and their
+// composition into the panel by z-order, lost DirectDraw surfaces, and who holds the keys.
+#include "phone/phoned/display.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "phone/phoned/device.h"
+#include "phone/phoned/server.h"
+#include "phone/phoned/trace.h"
+#include "phone/phoned/window_table.h"
+#include "platform/base/utf.h"
+#include "platform/display/panel.h"
+#include "platform/display/store.h"
+
+namespace display {
+namespace {
+
+namespace fs = std::filesystem;
+
+// WM_SETTINGCHANGE's wParam when the screen has turned.
+constexpr uint64_t kSettingScreenRotated = 0x3002;
+
+struct Store {
+  std::string name;  // relative to the device folder
+  store::Mapping mapping;
+};
+
+panel::Mapping g_panel;
+bool g_escape_off = false;
+bool g_manager_on = true;
+std::map<uint32_t, Store> g_stores;  // by window
+std::set<uint32_t> g_direct;         // windows whose program writes the panel itself
+uint32_t g_keys_holder = 0;
+
+// ---- the profile: a flat JSON object of numbers, strings, booleans and lists of strings
+
+class Profile {
+ public:
+  explicit Profile(std::string text) : text_(std::move(text)) {}
+
+  bool Number(const char* key, uint32_t* out) const {
+    size_t at = ValueOf(key);
+    if (at >= text_.size() || !std::isdigit(static_cast<unsigned char>(text_[at]))) return false;
+    *out = uint32_t(std::strtoul(text_.c_str() + at, nullptr, 10));
+    return true;
+  }
+  bool Text(const char* key, std::string* out) const {
+    size_t at = ValueOf(key);
+    return at < text_.size() && ReadString(&at, out);
+  }
+  bool Flag(const char* key) const { return text_.compare(ValueOf(key), 4, "true") == 0; }
+  std::vector<std::string> List(const char* key) const {
+    std::vector<std::string> out;
+    size_t at = ValueOf(key);
+    if (at >= text_.size() || text_[at] != '[') return out;
+    for (++at; at < text_.size() && text_[at] != ']'; ++at) {
+      std::string item;
+      if (text_[at] == '"' && ReadString(&at, &item)) out.push_back(item);
+    }
+    return out;
+  }
+
+ private:
+  // Where the value of "key" begins (past the colon and blanks); npos without one.
+  size_t ValueOf(const char* key) const {
+    std::string quoted = std::string("\"") + key + "\"";
+    size_t at = text_.find(quoted);
+    if (at == std::string::npos) return at;
+    at = text_.find_first_not_of(" \t\r\n", at + quoted.size());
+    if (at == std::string::npos || text_[at] != ':') return std::string::npos;
+    at = text_.find_first_not_of(" \t\r\n", at + 1);
+    return at == std::string::npos ? text_.size() : at;
+  }
+  // A string literal at *at (its opening quote); *at ends on its closing quote.
+  bool ReadString(size_t* at, std::string* out) const {
+    if (text_[*at] != '"') return false;
+    out->clear();
+    for (size_t i = *at + 1; i < text_.size(); ++i) {
+      if (text_[i] == '"') {
+        *at = i;
+        return true;
+      }
+      if (text_[i] == '\\' && i + 1 < text_.size()) ++i;
+      *out += text_[i];
+    }
+    return false;
+  }
+  std::string text_;
+};
+
+std::string ProfilesFolder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return (exe.parent_path() / "profiles").string();
+}
+
+void CopyText(char16_t* out, size_t capacity, const std::string& utf8) {
+  std::u16string text = utf::ToUtf16(utf8).substr(0, capacity - 1);
+  std::copy(text.begin(), text.end(), out);
+  out[text.size()] = 0;
+}
+
+// The panel's description from the profile; false (with a reason) when it is not a usable one.
+bool Describe(const Profile& p, panel::Header* h, std::string* why) {
+  std::string format = "rgb565", oem, platform = "PocketPC";
+  if (!p.Number("width", &h->width) || !p.Number("height", &h->height) ||
+      !p.Number("dpi", &h->dpi) || !p.Text("oem", &oem)) {
+    *why = "width, height, dpi and oem are needed";
+    return false;
+  }
+  p.Text("format", &format);
+  p.Text("platform", &platform);
+  if (format != "rgb565" && format != "rgb555") {
+    *why = "format must be rgb565 or rgb555";
+    return false;
+  }
+  h->format = format == "rgb555" ? panel::kRgb555 : panel::kRgb565;
+  uint32_t orientation = 0;
+  p.Number("orientation", &orientation);
+  if (panel::OrientationOfDegrees(int(orientation)) == 0xFF) {
+    *why = "orientation must be 0, 90, 180 or 270";
+    return false;
+  }
+  h->orientation.store(panel::OrientationOfDegrees(int(orientation)));
+  h->raw_frame_buffer = p.Flag("rawframebuffer");
+  h->os_major = 5;
+  h->os_minor = 2;
+  p.Number("osmajor", &h->os_major);
+  p.Number("osminor", &h->os_minor);
+  p.Number("osbuild", &h->os_build);
+  std::vector<std::string> modules = p.List("modules");
+  if (modules.size() > size_t(panel::kMaxModules)) {
+    *why = "too many modules";
+    return false;
+  }
+  for (const std::string& m : modules) {
+    std::string lower;
+    for (char c : m) lower += char(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.empty() || lower.size() >= size_t(panel::kModuleNameChars)) continue;
+    std::copy(lower.begin(), lower.end(), h->modules[h->module_count++]);
+  }
+  CopyText(h->oem, panel::kOemChars, oem);
+  CopyText(h->platform_type, panel::kPlatformChars, platform);
+  return true;
+}
+
+bool MakePanel(const std::string& name) {
+  std::ifstream in;
+  if (name.find('/') == std::string::npos) in.open(ProfilesFolder() + "/" + name + ".json");
+  if (!in) {
+    std::fprintf(stderr, "phoned: no device profile named %s\n", name.c_str());
+    return false;
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  panel::Header h{};
+  std::string why;
+  if (!Describe(Profile(text), &h, &why)) {
+    std::fprintf(stderr, "phoned: the device profile %s is not usable: %s\n", name.c_str(),
+                 why.c_str());
+    return false;
+  }
+  if (!g_panel.Create(device::Path(panel::kFileName), h)) {
+    std::fprintf(stderr, "phoned: cannot create the panel\n");
+    return false;
+  }
+  return true;
+}
+
+// ---- power
+
+void UpdateLit() {
+  uint32_t lit = g_manager_on && !g_escape_off;
+  if (g_panel.header()->lit.exchange(lit) != lit)
+    trace::Write("panel", trace::Json().Bool("on", lit != 0));
+}
+
+void OnPower(server::Client& from, uint32_t seq, ipc::Reader& in) {
+  bool on = in.U8() != 0;
+  if (!in.failed()) {
+    g_escape_off = !on;
+    UpdateLit();
+  }
+  server::Reply(from, seq, ipc::Writer());
+}
+
+// ---- composition
+
+// Stores of windows that are gone are dropped (their files too).
+void DropStoresOfGoneWindows(const std::vector<windows::Placed>& placed) {
+  std::set<uint32_t> alive;
+  for (const windows::Placed& p : placed) alive.insert(p.hwnd);
+  for (auto it = g_stores.begin(); it != g_stores.end();) {
+    if (alive.count(it->first)) {
+      ++it;
+      continue;
+    }
+    ::unlink(device::Path(it->second.name).c_str());
+    it = g_stores.erase(it);
+  }
+  std::erase_if(g_direct, [&](uint32_t hwnd) { return !alive.count(hwnd); });
+}
+
+// Bytes from one physical pixel to the next as logical x grows.
+ptrdiff_t LogicalXStep() {
+  switch (g_panel.header()->orientation.load()) {
+    case panel::kOrient90: return -ptrdiff_t(g_panel.stride());
+    case panel::kOrient180: return -2;
+    case panel::kOrient270: return g_panel.stride();
+    default: return 2;
+  }
+}
+
+// Paints columns [left, right) of logical row y that no window above covers, from `src` (a
+// window's store at `rect`; empty: nothing is painted), and marks them covered. Returns how
+// many it marked.
+size_t PaintRow(const gdi::Surface& src, const RECT& rect, LONG y, LONG left, LONG right,
+                uint8_t* mask, ptrdiff_t x_step) {
+  size_t marked = 0;
+  const LONG sy = y - rect.top;
+  const LONG painted_right = sy < src.height ? std::min(right, rect.left + src.width) : left;
+  for (LONG x = left; x < right;) {
+    if (mask[x]) {
+      ++x;
+      continue;
+    }
+    const void* next_covered = std::memchr(mask + x, 1, size_t(right - x));
+    LONG end = next_covered ? LONG(static_cast<const uint8_t*>(next_covered) - mask) : right;
+    std::memset(mask + x, 1, size_t(end - x));
+    marked += size_t(end - x);
+    LONG paint_end = std::min(end, painted_right);
+    if (x < paint_end) {
+      const BYTE* from = src.Row(sy) + ptrdiff_t(x - rect.left) * 2;
+      BYTE* to = g_panel.PixelAt(x, y);
+      if (x_step == 2) {
+        std::memcpy(to, from, size_t(paint_end - x) * 2);
+      } else {
+        for (LONG i = x; i < paint_end; ++i, from += 2, to += x_step) std::memcpy(to, from, 2);
+      }
+    }
+    x = end;
+  }
+  return marked;
+}
+
+// Windows from the top down: each paints the part of the screen that no window above it
+// covers. A window without a store, or whose program writes the panel itself, paints nothing
+// there: the panel keeps what was written.
+void Compose() {
+  std::vector<windows::Placed> placed = windows::TopLevelWindows();
+  DropStoresOfGoneWindows(placed);
+  const LONG w = g_panel.LogicalWidth(), h = g_panel.LogicalHeight();
+  const ptrdiff_t x_step = LogicalXStep();
+  static std::vector<uint8_t> covered;
+  covered.assign(size_t(w) * size_t(h), 0);
+  size_t uncovered = covered.size();
+  for (const windows::Placed& p : placed) {
+    if (!p.shown) continue;
+    if (uncovered == 0) break;
+    auto it = g_direct.count(p.hwnd) ? g_stores.end() : g_stores.find(p.hwnd);
+    gdi::Surface src = it == g_stores.end() ? gdi::Surface{} : it->second.mapping.surface();
+    RECT area;
+    if (!gdi::Intersect(p.rect, RECT{0, 0, w, h}, &area)) continue;
+    for (LONG y = area.top; y < area.bottom; ++y)
+      uncovered -= PaintRow(src, p.rect, y, area.left, area.right,
+                            covered.data() + size_t(y) * size_t(w), x_step);
+  }
+}
+
+void OnCompose(server::Client& from, uint32_t seq, ipc::Reader&) {
+  Compose();
+  server::Reply(from, seq, ipc::Writer());
+}
+
+// ---- stores
+
+// A new store starts with what the display shows where the window is.
+void FillFromPanel(const gdi::Surface& s, const RECT& rect) {
+  const LONG w = g_panel.LogicalWidth(), h = g_panel.LogicalHeight();
+  const LONG rows = std::min(s.height, rect.bottom - rect.top);
+  const LONG columns = std::min(s.width, rect.right - rect.left);
+  for (LONG y = 0; y < rows; ++y) {
+    for (LONG x = 0; x < columns; ++x) {
+      LONG lx = rect.left + x, ly = rect.top + y;
+      if (lx >= 0 && ly >= 0 && lx < w && ly < h)
+        std::memcpy(s.Row(y) + x * 2, g_panel.PixelAt(lx, ly), 2);
+    }
+  }
+}
+
+const Store* StoreFor(const windows::Placed& p) {
+  auto it = g_stores.find(p.hwnd);
+  if (it != g_stores.end()) return &it->second;
+  const panel::Header& h = *g_panel.header();
+  Store made;
+  made.name = store::FileName(p.hwnd);
+  if (!made.mapping.Create(device::Path(made.name), LONG(std::max(h.width, h.height)), h.format))
+    return nullptr;
+  Compose();
+  FillFromPanel(made.mapping.surface(), p.rect);
+  return &g_stores.emplace(p.hwnd, std::move(made)).first->second;
+}
+
+void OnStore(server::Client& from, uint32_t seq, ipc::Reader& in) {
+  uint32_t hwnd = in.U32();
+  const Store* s = nullptr;
+  for (const windows::Placed& p : windows::TopLevelWindows())
+    if (!in.failed() && p.hwnd == hwnd) s = StoreFor(p);
+  ipc::Writer out;
+  out.U32(s != nullptr).Str(s ? s->name : std::string());
+  server::Reply(from, seq, out);
+}
+
+void OnDirect(server::Client& from, uint32_t seq, ipc::Reader& in) {
+  uint32_t hwnd = in.U32();
+  if (!in.failed() && hwnd) g_direct.insert(hwnd);
+  server::Reply(from, seq, ipc::Writer());
+}
+
+// ---- orientation, surfaces, keys
+
+void OnRotate(server::Client& from, uint32_t seq, ipc::Reader& in) {
+  uint32_t code = in.U32();
+  bool ok = !in.failed() && panel::ValidOrientation(code);
+  if (ok && g_panel.header()->orientation.load() != code) {
+    RECT before = ScreenRect();
+    g_panel.header()->orientation.store(code);
+    g_panel.header()->surface_epoch.fetch_add(1);  // a mode change loses DirectDraw surfaces
+    windows::ScreenTurned(before, ScreenRect(), kSettingScreenRotated);
+  }
+  server::Reply(from, seq, ipc::Writer().U32(ok));
+}
+
+void OnLoseSurfaces(server::Client& from, uint32_t seq, ipc::Reader&) {
+  g_panel.header()->surface_epoch.fetch_add(1);
+  server::Reply(from, seq, ipc::Writer());
+}
+
+void OnKeys(server::Client& from, uint32_t seq, ipc::Reader& in) {
+  bool take = in.U8() != 0;
+  if (!in.failed()) {
+    if (take) g_keys_holder = from.process_id;
+    else if (g_keys_holder == from.process_id) g_keys_holder = 0;
+  }
+  server::Reply(from, seq, ipc::Writer().U32(1));
+}
+
+void OnProgramGone(server::Client& c) {
+  if (g_keys_holder == c.process_id) g_keys_holder = 0;
+}
+
+}  // namespace
+
+void PowerManagerDisplay(bool on) {
+  g_manager_on = on;
+  if (on) g_escape_off = false;
+  UpdateLit();
+}
+
+RECT ScreenRect() { return RECT{0, 0, g_panel.LogicalWidth(), g_panel.LogicalHeight()}; }
+
+uint32_t KeysHolder() { return g_keys_holder; }
+
+uint32_t Dpi() { return g_panel.header()->dpi; }
+
+gdi::Surface DeviceWindowStore(uint32_t hwnd) {
+  for (const windows::Placed& p : windows::TopLevelWindows()) {
+    if (p.hwnd != hwnd || p.pid != 0) continue;
+    const Store* s = StoreFor(p);
+    return s ? s->mapping.surface() : gdi::Surface{};
+  }
+  return gdi::Surface{};
+}
+
+void ComposeNow() { Compose(); }
+
+}  // namespace display
+
+namespace families {
+
+void InitDisplay() {
+  using namespace display;
+  if (!MakePanel(device::Get().profile)) std::exit(1);
+  std::error_code ec;
+  fs::remove_all(device::Path(store::kFolder), ec);  // stores of an earlier boot
+  fs::create_directories(device::Path(store::kFolder), ec);
+  server::Handle(ipc::Request::DisplayCompose, OnCompose);
+  server::Handle(ipc::Request::DisplayPower, OnPower);
+  server::Handle(ipc::Request::DisplayRotate, OnRotate);
+  server::Handle(ipc::Request::DisplayStore, OnStore);
+  server::Handle(ipc::Request::DisplayDirect, OnDirect);
+  server::Handle(ipc::Request::DisplayLoseSurfaces, OnLoseSurfaces);
+  server::Handle(ipc::Request::DisplayKeys, OnKeys);
+  server::OnDisconnect(OnProgramGone);
+}
+
+}  // namespace families

@@ -1,0 +1,29 @@
+// The display family's interface to the rest of phoned (on its loop thread).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/base/types.h"
+#include "platform/gdi/surface.h"
+
+namespace display {
+
+// The power manager's display state. The panel is lit only while this is on and the display
+// power escape has not switched it off; moving to on also ends an escape's off.
+void PowerManagerDisplay(bool on);
+
+// The screen as the user sees it now: (0, 0) to the logical width and height.
+RECT ScreenRect();
+
+// The panel's dots per inch.
+uint32_t Dpi();
+
+// The backing store of one of phoned's own windows, to draw in (made at first use; empty when it
+// cannot be made), and the composition of every shown window into the panel.
+gdi::Surface DeviceWindowStore(uint32_t hwnd);
+void ComposeNow();
+
+// The program that took all hardware keys (AllKeys, GXOpenInput), or 0.
+uint32_t KeysHolder();
+
+}  // namespace display

@@ -1,0 +1,148 @@
+// GetDC and ReleaseDC. A window's DC draws into the window's backing store, which phoned
+// composes into the panel by z-order (at ReleaseDC, and whenever the panel is read). The
+// screen's DC draws on the panel itself; while the panel is turned it works on a copy in the
+// screen's orientation, and the pixels drawn go to the panel at ReleaseDC.
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/display/local.h"
+#include "platform/display/store.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/surface.h"
+#include "platform/ipc/client.h"
+
+namespace display {
+namespace {
+
+struct DisplayDC {
+  HWND window = nullptr;  // null: the screen's
+  store::Mapping store;   // a window's pixels
+  std::vector<BYTE> turned;    // the screen's, in its orientation, while the panel is turned
+  std::vector<BYTE> as_taken;  // ... and as they were when the DC was made
+};
+
+struct Table {
+  std::mutex lock;
+  std::map<HDC, std::unique_ptr<DisplayDC>> dcs;
+};
+
+Table& GetTable() {
+  static Table* table = new Table;  // DCs may be released by static destructors
+  return *table;
+}
+
+uint32_t Handle(HWND window) { return uint32_t(reinterpret_cast<uintptr_t>(window)); }
+
+bool OpenStore(HWND window, DisplayDC* dc) {
+  std::vector<uint8_t> reply;
+  if (!ipc::Call(ipc::Request::DisplayStore, ipc::Writer().U32(Handle(window)), &reply))
+    return false;
+  ipc::Reader r(reply);
+  uint32_t ok = r.U32();
+  std::string name = r.Str();
+  return !r.failed() && ok && dc->store.Open(ipc::DeviceFolder() + "/" + name);
+}
+
+gdi::Surface ScreenSurface(const panel::Mapping& p, DisplayDC* dc) {
+  gdi::Surface s;
+  s.width = p.LogicalWidth();
+  s.height = p.LogicalHeight();
+  s.format = panel::GdiFormat(p.header()->format);
+  s.stride = s.width * 2;
+  if (p.header()->orientation.load() == panel::kOrient0) {
+    s.origin = p.pixels();
+    return s;
+  }
+  dc->turned.resize(size_t(s.width) * size_t(s.height) * 2);
+  for (LONG y = 0; y < s.height; ++y)
+    for (LONG x = 0; x < s.width; ++x)
+      std::memcpy(&dc->turned[(size_t(y) * s.width + x) * 2], p.PixelAt(x, y), 2);
+  dc->as_taken = dc->turned;
+  s.origin = dc->turned.data();
+  return s;
+}
+
+void PutBackTurned(const panel::Mapping& p, const DisplayDC& dc) {
+  LONG w = p.LogicalWidth(), h = p.LogicalHeight();
+  if (dc.turned.size() != size_t(w) * size_t(h) * 2) return;  // turned again since
+  for (LONG y = 0; y < h; ++y) {
+    for (LONG x = 0; x < w; ++x) {
+      size_t at = (size_t(y) * w + x) * 2;
+      if (std::memcmp(&dc.turned[at], &dc.as_taken[at], 2) != 0)
+        std::memcpy(p.PixelAt(x, y), &dc.turned[at], 2);
+    }
+  }
+}
+
+}  // namespace
+
+HWND WindowOfDC(HDC dc) {
+  Table& t = GetTable();
+  std::lock_guard<std::mutex> guard(t.lock);
+  auto it = t.dcs.find(dc);
+  return it == t.dcs.end() ? nullptr : it->second->window;
+}
+
+bool IsDisplayDC(HDC dc) {
+  Table& t = GetTable();
+  std::lock_guard<std::mutex> guard(t.lock);
+  return t.dcs.count(dc) != 0;
+}
+
+// Waits for phoned, so that no composition paints the window's store over what the program
+// writes next.
+void NoteDirect(HWND window) {
+  if (window) ipc::Call(ipc::Request::DisplayDirect, ipc::Writer().U32(Handle(window)));
+}
+
+}  // namespace display
+
+HDC GetDC(HWND window) {
+  const panel::Mapping* p = display::Panel();
+  if (!p) {
+    SetLastError(ERROR_NOT_READY);
+    return nullptr;
+  }
+  auto dc = std::make_unique<display::DisplayDC>();
+  dc->window = window;
+  gdi::Surface surface;
+  if (window) {
+    if (!display::OpenStore(window, dc.get())) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    surface = dc->store.surface();
+  } else {
+    ipc::Call(ipc::Request::DisplayCompose, ipc::Writer());  // read what is shown now
+    surface = display::ScreenSurface(*p, dc.get());
+  }
+  HDC handle = gdi::CreateSurfaceDC(surface, int(p->header()->dpi));
+  if (!handle) return nullptr;
+  display::Table& t = display::GetTable();
+  std::lock_guard<std::mutex> guard(t.lock);
+  t.dcs[handle] = std::move(dc);
+  return handle;
+}
+
+int ReleaseDC(HWND, HDC handle) {
+  std::unique_ptr<display::DisplayDC> dc;
+  {
+    display::Table& t = display::GetTable();
+    std::lock_guard<std::mutex> guard(t.lock);
+    auto it = t.dcs.find(handle);
+    if (it == t.dcs.end()) return 0;
+    dc = std::move(it->second);
+    t.dcs.erase(it);
+  }
+  DeleteDC(handle);
+  const panel::Mapping* p = display::Panel();
+  if (dc->window) {
+    ipc::Send(ipc::Request::DisplayCompose, ipc::Writer());
+  } else if (p && !dc->turned.empty()) {
+    display::PutBackTurned(*p, *dc);
+  }
+  return 1;
+}

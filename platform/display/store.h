@@ -1,0 +1,49 @@
+// A top-level window's backing store in shared memory: what GDI drew into the window, which
+// phoned composes into the panel by z-order. One file a window ("display/win-HWND" in the device
+// folder), made by phoned, mapped by the window's program for each window DC. It is square, as
+// large as the panel's longer side, so that a window keeps its store (and a program its window
+// DC) when the window is resized or the screen turns; only the window's rectangle shows.
+// Internal to the platform and the phone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/gdi/surface.h"
+
+namespace store {
+
+constexpr uint32_t kMagic = 0x45524F54;  // "TORE"
+constexpr const char* kFolder = "display";
+
+struct Header {
+  uint32_t magic;
+  uint32_t width;
+  uint32_t height;
+  uint32_t format;  // the panel's (panel::kRgb565 or kRgb555)
+};
+
+std::string FileName(uint32_t hwnd);  // relative to the device folder
+
+class Mapping {
+ public:
+  Mapping() = default;
+  ~Mapping();
+  Mapping(Mapping&& other) noexcept;
+  Mapping& operator=(Mapping&& other) noexcept;
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+
+  bool Create(const std::string& path, LONG side, uint32_t format);
+  bool Open(const std::string& path);
+  bool valid() const { return header_ != nullptr; }
+  const Header& header() const { return *header_; }
+  gdi::Surface surface() const;  // top-down rows of 2 x width bytes
+
+ private:
+  bool Map(int fd, size_t size);
+  Header* header_ = nullptr;
+  size_t size_ = 0;
+};
+
+}  // namespace store

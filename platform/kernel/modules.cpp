@@ -1,0 +1,98 @@
+// The built-in modules. A family that provides a module adds its row to the table; the device's
+// profile says which of them the device has.
+#include "platform/kernel/modules.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/base/utf.h"
+#include "platform/ddraw/ddraw.h"
+#include "platform/display/gx.h"
+#include "platform/display/local.h"
+#include "platform/window/input.h"
+
+namespace {
+
+struct Export {
+  const char* name;
+  FARPROC proc;
+};
+
+struct Module {
+  const char* name;  // lower case
+  Export exports[4];
+  bool on_every_device = false;  // the system's own library: not listed by the profiles
+};
+
+// Through void (*)(), the type that stands for any function: callers cast back to the real type.
+template <typename F>
+FARPROC Proc(F* f) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(f));
+}
+
+const Module kModules[] = {
+    {"ddraw.dll", {{"DirectDrawCreate", Proc(&DirectDrawCreate)}}},
+    {"gx.dll",
+     {{"?GXOpenInput@@YAHXZ", Proc(&GXOpenInput)}, {"?GXCloseInput@@YAHXZ", Proc(&GXCloseInput)}}},
+    {"coredll.dll",
+     {{"SetWindowsHookExW", Proc(&SetWindowsHookEx)},
+      {"UnhookWindowsHookEx", Proc(&UnhookWindowsHookEx)},
+      {"CallNextHookEx", Proc(&CallNextHookEx)}},
+     true},
+};
+
+// "\Windows\DDraw.DLL" -> "ddraw.dll"
+std::string FileNameOf(LPCWSTR path) {
+  std::string name;
+  for (LPCWSTR p = path; *p; ++p) {
+    if (*p == u'\\' || *p == u'/') {
+      name.clear();
+      continue;
+    }
+    WCHAR c = *p;
+    if (c >= u'A' && c <= u'Z') c = WCHAR(c - u'A' + u'a');
+    name += c < 0x80 ? char(c) : '?';
+  }
+  return name;
+}
+
+const Module* Lookup(HMODULE module) {
+  for (const Module& m : kModules)
+    if (reinterpret_cast<HMODULE>(const_cast<Module*>(&m)) == module) return &m;
+  return nullptr;
+}
+
+}  // namespace
+
+HMODULE LoadLibraryW(LPCWSTR path) {
+  const panel::Mapping* device = display::Panel();
+  std::string name = path ? FileNameOf(path) : std::string();
+  for (const Module& m : kModules) {
+    if (name == m.name && (m.on_every_device || (device && device->HasModule(m.name))))
+      return reinterpret_cast<HMODULE>(const_cast<Module*>(&m));
+  }
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  if (Lookup(module)) return TRUE;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+  const Module* m = Lookup(module);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  for (const Export& e : m->exports)
+    if (e.name && name && std::strcmp(e.name, name) == 0) return e.proc;
+  SetLastError(ERROR_PROC_NOT_FOUND);
+  return nullptr;
+}
+
+FARPROC GetProcAddressW(HMODULE module, LPCWSTR name) {
+  return GetProcAddress(module, name ? utf::ToUtf8(name).c_str() : nullptr);
+}
