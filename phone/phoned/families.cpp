@@ -4,13 +4,23 @@ namespace families {
 void InitCore();
 void InitProcesses();
 void InitNamed();
+void InitDisplay();
 void InitWindows();
+void InitRegistry();
+void InitInput();
+void InitPower();
+void InitShell();
 
 void InitAll() {
   InitCore();
   InitProcesses();
   InitNamed();
+  InitDisplay();
   InitWindows();
+  InitRegistry();
+  InitInput();
+  InitPower();
+  InitShell();
 }
 
 }  // namespace families

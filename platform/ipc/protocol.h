@@ -92,6 +92,59 @@ enum class Request : uint16_t {
   NamedSignal = 401,  // u32 id, u8 op (1 set, 2 reset, 3 pulse) -: phoned tells every holder
   NamedClose = 402,   // u32 id -: this program's last handle to it is closed
   // ---- display, input, power, shell: 500..
+  // display (phone/phoned/display.cpp): the panel itself is shared memory (platform/display/panel.h)
+  DisplayCompose = 500,  // composes the shown windows' stores into the panel by z-order -> (empty)
+  DisplayPower = 501,    // u8 on: the display power escape -> (empty)
+  DisplayRotate = 502,   // u32 orientation code (0, 1, 2, 4) -> u32 ok
+  DisplayStore = 503,    // u32 hwnd: its backing store (made or resized to the window)
+                         //   -> u32 ok, str file name in the device folder
+  DisplayDirect = 504,   // u32 hwnd: the window's program writes the panel itself (raw frame
+                         //   buffer, DirectDraw); its store is not composed -> (empty)
+  DisplayLoseSurfaces = 505,  // (tests) every DirectDraw surface is lost -> (empty)
+  DisplayKeys = 506,     // u8 take: the program takes (AllKeys, GXOpenInput) or gives back all
+                         //   hardware keys -> u32 ok
+  // input (phone/phoned/input.cpp): keys pass the low-level keyboard hooks, then go to the focus
+  // window; pen events go to the window under the pen (or the capture); each resets the idle timer
+  InputKey = 520,        // (from the phone command) u32 virtual key, u32 hold ms: down now, up
+                         //   after the hold, with auto-repeat downs while held -> (empty)
+  InputKeyEvent = 521,   // keybd_event: u32 virtual key, u32 KEYEVENTF_* flags -> -
+  InputPen = 522,        // (from the phone command) u32 count >= 2, then count (i32 x, i32 y,
+                         //   u32 ms after the first): down, moves, up -> (empty)
+  InputHookInstall = 523,  // u32 hook id (the program's own), u32 thread that runs it -> u32 ok
+  InputHookRemove = 524,   // u32 hook id -> (empty)
+  InputHookDone = 525,     // u32 call id, u8 CallNextHookEx was called, i64 result -> -
+  InputCapture = 526,      // u8 op (0 get, 1 set, 2 release), u32 hwnd, u32 calling thread
+                           //   -> u32 the capture before the call
+  InputTraceHidden = 527,  // u8 hidden: keys and pen positions stay out of the trace while any
+                           //   program asks so -> -
+  // power (phone/phoned/power.cpp)
+  PowerButton = 560,         // (from the phone command) the power button -> (empty)
+  PowerTimeouts = 561,       // (from the phone command) u32 display-off ms (0 never), u8 has
+                             //   backlight, u32 backlight-off ms: for this boot -> (empty)
+  PowerBattery = 562,        // (from the phone command) u32 percent, u8 AC (0 off, 1 on, 2 as it
+                             //   was) -> (empty)
+  PowerIdleReset = 563,      // SystemIdleTimerReset -> -
+  PowerSetState = 564,       // wstr state name (empty: by flags), u32 POWER_STATE_* flags
+                             //   -> u32 error
+  PowerPolicy = 565,         // u32 PPN_* message, u32 data -> u32 ok
+  PowerStatus = 566,         // -> u8 AC line status, u8 battery flag, u8 percent, u32 battery
+                             //   life time, u32 full life time
+  PowerNotifyStart = 567,    // u32 request id (the program's own), u32 PBT_* flags -> u32 ok
+  PowerNotifyStop = 568,     // u32 request id -> (empty)
+  PowerState = 569,          // (from the phone command) -> str JSON of the power manager's state
+  // shell (phone/phoned/shell.cpp): the shell's windows, full-screen mode, notifications, sounds
+  // and the notification LEDs. "note" = wstr class "{8-4-4-4-12}" (upper case), u32 id,
+  // u32 priority, u32 duration s, u32 SHNF_* flags, u32 sink hwnd, i64 lParam, wstr title, wstr HTML
+  ShellFullScreen = 580,     // u32 hwnd, u32 SHFS_* state -> u32 ok
+  ShellWorkArea = 581,       // -> rect: the screen below the shell's task bar
+  ShellSound = 582,          // u8 SoundKind, wstr device path, u32 SND_* flags or beep type,
+                             //   u32 the file's length in ms (0 unknown) -> u32 played
+  ShellLedCount = 583,       // -> u32 number of LEDs (the last one is the vibrator)
+  ShellLed = 584,            // u32 LED index, i32 0 off, 1 on, 2 blink -> u32 ok
+  ShellNoteAdd = 585,        // note -> u32 error
+  ShellNoteUpdate = 586,     // u32 SHNUM_* mask, note -> u32 error
+  ShellNoteRemove = 587,     // wstr class, u32 id -> u32 error
+  ShellNoteList = 588,       // (from the phone command) -> str JSON array of the notifications
   // ---- telephony and the phone's data: 700..
 };
 
@@ -111,6 +164,17 @@ enum class Event : uint16_t {
   // ---- named kernel objects: 400..
   NamedChanged = 400,  // u32 id, u8 op (1 set, 2 reset, 3 pulse): to every program holding it
   // ---- display, input, power, shell: 500..
+  InputHookCall = 520,   // u32 call id, u32 hook id, u32 WM_KEYDOWN/WM_KEYUP, u32 virtual key,
+                         //   u32 scan code, u32 LLKHF_* flags, u32 time: run the hook, answer
+                         //   with InputHookDone
+  PowerNotify = 560,     // u32 request id, bytes POWER_BROADCAST message: for that queue
+};
+
+// ShellSound: what is played.
+enum class SoundKind : uint8_t {
+  File = 0,  // a wave file of the device
+  Stop = 1,  // whatever plays stops
+  Beep = 2,  // MessageBeep of a type
 };
 
 // WindowActivate: what the window becomes.
