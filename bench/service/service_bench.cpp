@@ -1,0 +1,78 @@
+// From the display going off to the lock screen on the panel, minus the configured wake-up delay:
+// the device-time median over repeated locks. The lock screen is the build's own when it exists,
+// else the tests' stand-in; the end point is the lock screen reporting itself locked (WM_Locked),
+// which it does once it has the focus.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "service/protocol.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+constexpr int WakeUpDelayMs = 500;  // the default WakeUpDelayMS
+
+int64_t TimeOf(const std::string& line) {
+  std::smatch m;
+  return std::regex_search(line, m, std::regex("\"t\":([0-9]+)")) ? std::stoll(m[1]) : -1;
+}
+
+int64_t LastTime(const harness::Device& device) {
+  std::vector<std::string> lines = device.Trace();
+  return lines.empty() ? 0 : TimeOf(lines.back());
+}
+
+std::string LockScreenBinary() {
+  std::string real = harness::BuildDir() + "/lockscreen/varnel";
+  if (std::filesystem::exists(real)) return real;
+  return harness::BuildDir() + "/tests/service/service_standin_lockscreen";
+}
+
+void BM_DisplayOffToLockScreen(benchmark::State& state) {
+  harness::Device device;
+  device.Phone({"install"});
+  device.InstallProgram("\\Program Files\\Varnel\\varnel.exe", LockScreenBinary());
+  // No first-start notices and no device-lock notice: the settings key exists, the system lock is off.
+  device.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "DebugOn", "REG_BINARY", "00"});
+  device.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"});
+  int64_t since = LastTime(device);
+  device.Run("\\Program Files\\Varnel\\Kestrin.exe");
+  if (!device.WaitTrace("\"ev\":\"start\".*varnel\\.exe", 5000, nullptr, since)) {
+    state.SkipWithError("the lock screen was not started");
+    return;
+  }
+  const std::string locked = "\"ev\":\"post\",\"from\":\"Varnel\",\"to\":\"Kestrin\",\"msg\":" + std::to_string(WM_Locked) + ",";
+  const std::string unlocked = "\"from\":\"Kestrin\",\"to\":\"Varnel\",\"msg\":" + std::to_string(WM_LockState) + ",\"wParam\":0";
+  std::vector<double> samples;
+  for (auto _ : state) {
+    since = LastTime(device);
+    device.Phone({"power", "timeout", "200"});
+    std::string off, up;
+    bool ok = device.WaitTrace("\"ev\":\"power\",\"state\":\"screenoff\"", 5000, &off, since) &&
+              device.WaitTrace(locked, 5000, &up, since);
+    device.Phone({"power", "timeout", "0"});
+    if (!ok) {
+      state.SkipWithError("the lock screen did not come up");
+      return;
+    }
+    samples.push_back(double(TimeOf(up) - TimeOf(off) - WakeUpDelayMs));
+    int64_t wake = LastTime(device);
+    device.Phone({"key", "action"});
+    device.Phone({"drag", "40", "700", "470", "700", "--ms", "100"});
+    device.WaitTrace(unlocked, 5000, nullptr, wake);
+  }
+  std::sort(samples.begin(), samples.end());
+  state.counters["median_ms"] = samples.empty() ? 0 : samples[samples.size() / 2];
+  state.counters["max_ms"] = samples.empty() ? 0 : samples.back();
+}
+
+BENCHMARK(BM_DisplayOffToLockScreen)->Iterations(15)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,16 @@
+// The appointment and task cache and its worker thread. Until Pocket Outlook is read, the worker
+// waits for its event and reads nothing.
+#pragma once
+
+#include "platform/platform.h"
+
+void PoomLogon();
+void PoomLogoff();
+void StartAppointmentThread();
+// Asks a read in progress to stop, wakes the worker, waits 500 ms and closes both handles.
+void StopAppointmentThread();
+bool AppointmentReadInProgress();
+void RequestAppointmentStop();
+void PulseAppointmentThread();
+void SubscribeFolder(DWORD folder);  // 9 calendar, 13 tasks
+void RewriteTaskCache();

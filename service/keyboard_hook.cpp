@@ -1,0 +1,4 @@
+#include "service/keyboard_hook.h"
+
+void InstallKeyboardHook() {}
+void RemoveKeyboardHook() {}

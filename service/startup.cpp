@@ -1,0 +1,313 @@
+#include "service/startup.h"
+
+#include "service/appointments.h"
+#include "service/exceptions.h"
+#include "service/globals.h"
+#include "service/incoming_call.h"
+#include "service/keyboard_hook.h"
+#include "service/log.h"
+#include "service/power_api.h"
+#include "service/power_thread.h"
+#include "service/protocol.h"
+#include "service/registry_values.h"
+#include "service/reminders.h"
+#include "service/sensors.h"
+#include "service/settings.h"
+#include "service/shell.h"
+#include "service/state_notify.h"
+#include "service/telephony.h"
+#include "service/timers.h"
+#include "service/window_proc.h"
+#include "platform/display/display.h"
+#include "platform/kernel/process.h"
+
+namespace {
+
+constexpr DWORD JustBootedTicks = 60000;
+constexpr const WCHAR* ServiceMutexName = u"Kestrin";
+constexpr const WCHAR* ClosingCaption = u"Kestrin Message";
+
+struct OptionEntry {
+  const WCHAR* text;
+  ServiceOption option;
+};
+
+// In the order they are tested; each is compared over its own length.
+constexpr OptionEntry OneShotOptions[] = {
+    {u"-slide", ServiceOption::Slide},
+    {u"-reset", ServiceOption::Reset},
+    {u"-unlock", ServiceOption::Unlock},
+    {u"-bt", ServiceOption::Bluetooth},
+    {u"-wifi", ServiceOption::Wifi},
+    {u"-remindreset", ServiceOption::RemindReset},
+    {u"-offscreen", ServiceOption::OffScreen},
+};
+
+bool BeginsWith(const WCHAR* command_line, const WCHAR* option) {
+  return _wcsnicmp(command_line, option, wcslen(option)) == 0;
+}
+
+void ResetUnreadCounters() {
+  static constexpr const WCHAR* keys[] = {
+      u"System\\State\\Messages\\VMail\\Total\\Unread", u"System\\State\\Messages\\SMS\\Unread",
+      u"System\\State\\Messages\\MMS\\Unread", u"System\\State\\Messages\\TotalEmail\\Unread"};
+  for (const WCHAR* key : keys) WriteDwordValue(HKEY_CURRENT_USER, key, u"Count", 0);
+}
+
+void RunOneShot(ServiceOption option) {
+  switch (option) {
+    case ServiceOption::Slide:
+      LocatePrograms();
+      AwakingVarnel(1, 0);
+      break;
+    case ServiceOption::Reset:
+      ResetUnreadCounters();
+      break;
+    case ServiceOption::Unlock:
+      if (HWND window = FindLockScreen()) PostMessage(window, WM_Unlock, 0, 0);
+      break;
+    case ServiceOption::Bluetooth:
+      ToggleBluetooth();
+      break;
+    case ServiceOption::Wifi:
+      ToggleWifi();
+      break;
+    case ServiceOption::RemindReset:
+      RemoveServiceNotifications();
+      ResetRemindTimes();
+      break;
+    case ServiceOption::OffScreen:
+      DisplayEscapeSupported = ProbeDisplayEscape();
+      LcdPower(1);
+      break;
+    default:
+      break;
+  }
+}
+
+void CloseRunningService(HWND service, const WCHAR* command_line) {
+  if (HWND lock_screen = FindWindow(LockScreenWindowName, LockScreenWindowName))
+    PostMessage(lock_screen, WM_CLOSE, 0, 0);
+  PostMessage(service, WM_CLOSE, CloseMessageParameter(command_line), 0);
+}
+
+bool RegisterServiceClass(HINSTANCE instance) {
+  WNDCLASS window_class{};
+  window_class.style = CS_HREDRAW | CS_VREDRAW;
+  window_class.lpfnWndProc = ServiceWndProc;
+  window_class.hInstance = instance;
+  window_class.hbrBackground = GetStockObject(WHITE_BRUSH);
+  window_class.lpszClassName = ServiceWindowName;
+  return RegisterClass(&window_class) != 0;
+}
+
+// On the 6.5 shell the system's own device lock would lock the device a second time.
+bool SwitchOffDeviceLock() {
+  if (!FindWindow(u"MSSTARTMENU", nullptr)) return false;
+  DWORD lock = 1;
+  bool present = ReadDwordValue(HKEY_CURRENT_USER, u"ControlPanel\\Keybd", u"DeviceLockWhenSuspend", &lock);
+  if (present && lock == 0) return false;
+  WriteDwordValue(HKEY_CURRENT_USER, u"ControlPanel\\Keybd", u"DeviceLockWhenSuspend", 0);
+  if (ValueExists(HKEY_CURRENT_USER, u"ControlPanel\\BackLight", u"AutoDeviceLockEnable"))
+    WriteDwordValue(HKEY_CURRENT_USER, u"ControlPanel\\BackLight", u"AutoDeviceLockEnable", 0);
+  MessageBox(nullptr,
+             u"Just turned off the system device lock. Please soft reset the device, otherwise it'll be "
+             u"double locked.",
+             ServiceVersionText, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  return true;
+}
+
+// The vibrator is the notification LED driver's last LED.
+void ProbeVibrationLed() {
+  NLED_COUNT_INFO count{};
+  VibrationLedIndex = NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count) ? BYTE(count.cLeds - 1) : 255;
+  LogMessage(u"Get Vibrate LED %d", VibrationLedIndex);
+}
+
+void ReadHeadsetState() {
+  DWORD headset = 0;
+  DWORD bluetooth = 0;
+  ReadDwordValue(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Headset", &headset);
+  ReadDwordValue(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Bluetooth", &bluetooth);
+  HeadsetState = BYTE(headset | (bluetooth & 0x14));
+  BluetoothOn = BYTE(bluetooth & 1);
+  DWORD count = 0;
+  ReadDwordValue(HKEY_LOCAL_MACHINE, u"System\\State\\Connections", u"Count", &count);
+  ConnectionCount = count;
+}
+
+void LogOemInfo() {
+  WCHAR oem[128] = {};
+  if (SystemParametersInfo(SPI_GETOEMINFO, sizeof(oem), oem, 0)) LogMessage(u"%s", oem);
+}
+
+void ChooseFirstLock(const WCHAR* command_line) {
+  LogMessage(u"Boot Tick %d", GetTickCount());
+  if (BeginsWith(command_line, u"-show")) {
+    AwakingVarnel(0, 0);
+    PostMessage(ServiceWindow, WM_Locked, 0, 0);
+  } else if (JustBooted && Settings.PasswordLock) {
+    StartServiceTimer(TimerBootLock, Settings.DelayBootUpMS);
+  } else {
+    StartUnattendedMode();
+    AwakingVarnel(0, 1);
+  }
+}
+
+void PrepareIncomingCallWindow() {
+  if (!Settings.CallerID) return;
+  FindIncomingCallWindow();
+}
+
+// Steps after the window exists, up to the message loop.
+void FinishStartUp(const WCHAR* command_line) {
+  ReadHeadsetState();
+  LogOemInfo();
+  ReadPhoneProgramName();
+  RemoveServiceNotifications();
+  ResetRemindTimes();
+  StartSleepTimerListener();
+  if (Settings.RemindMode) StartReminderListeners();
+  TaskBarWindow = FindWindow(u"HHTaskBar", nullptr);
+  if (!TaskBarWindow) TaskBarWindow = FindWindow(u"Tray", nullptr);
+  ChooseFirstLock(command_line);
+  if (JustBooted) StartServiceTimer(TimerStartMenu, FindWindow(u"MSSTARTMENU", nullptr) ? 0 : 3000);
+  StartServiceTimer(TimerBootHooks, JustBooted ? Settings.DelayBootUpMS : 0);
+  ReadUnreadCounters();
+  ProbePhoneSkin();
+  PrepareIncomingCallWindow();
+  RestoreLongPressEndKey();
+  RestoreNotificationOptions();
+  SubclassNotificationBubble();
+  ResetSystemIdleTimer();
+}
+
+void CleanUpAfterLoop() {
+  StopReminderListeners();
+  StopSleepTimerListener();
+  RemoveServiceNotifications();
+  FreeSamsungSensor();
+  RestoreIncomingCallWindow();
+  RestoreNotificationBubble();
+  RestoreShell();
+  ShowTaskBar();
+  Restore65LockButton();
+}
+
+int RunService(HINSTANCE instance, const WCHAR* command_line) {
+  OpenLog(&ServiceLog, u"Kestrin.log");
+  JustBooted = GetTickCount() < JustBootedTicks;
+  if (!RegisterServiceClass(instance)) return 0;
+  if (SwitchOffDeviceLock()) return 0;
+  ReadBatteryState();
+  LogAlways(u"Kestrin v2.43");
+  ProbeVibrationLed();
+  LoadSettings();
+  bool installed = FileExists(LockScreenPath);
+  LogMessage(u"%s (%d)", LockScreenPath, installed ? 1 : 0);
+  if (!installed) return 0;
+  HWND window = CreateWindowEx(0, ServiceWindowName, ServiceWindowName, WS_BORDER, 0, 0, 10, 10, nullptr,
+                               nullptr, instance, nullptr);
+  if (!window) return 0;
+  ShowWindow(window, SW_HIDE);
+  FinishStartUp(command_line);
+  MSG msg;
+  while (GetMessage(&msg, nullptr, 0, 0)) {
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  CleanUpAfterLoop();
+  CloseLog();
+  return 0;
+}
+
+}  // namespace
+
+ServiceOption ParseServiceOption(const WCHAR* command_line, bool service_running) {
+  for (const OptionEntry& entry : OneShotOptions)
+    if (BeginsWith(command_line, entry.text)) return entry.option;
+  if (!service_running) return ServiceOption::Start;
+  return BeginsWith(command_line, u"-password") ? ServiceOption::Password : ServiceOption::CloseAll;
+}
+
+WPARAM CloseMessageParameter(const WCHAR* command_line) {
+  // Compared over five characters, as the device's service always did.
+  return _wcsnicmp(command_line, u"-nomsg", 5) == 0 ? 0 : 1;
+}
+
+int ServiceMain(HINSTANCE instance, const WCHAR* command_line) {
+  // A second service starting while the first has not made its window yet ends here.
+  HANDLE instance_mutex = CreateMutex(nullptr, FALSE, ServiceMutexName);
+  bool first_instance = GetLastError() != ERROR_ALREADY_EXISTS;
+  HWND service = FindWindow(ServiceWindowName, ServiceWindowName);
+  ServiceOption option = ParseServiceOption(command_line, service != nullptr);
+  int code = 0;
+  if (option == ServiceOption::Start) {
+    if (first_instance) code = RunService(instance, command_line);
+  } else if (option == ServiceOption::Password) {
+    if (HWND window = FindLockScreen()) PostMessage(window, WM_LOCK_PASSWORD, 0, 0);
+  } else if (option == ServiceOption::CloseAll) {
+    CloseRunningService(service, command_line);
+  } else {
+    RunOneShot(option);
+  }
+  if (instance_mutex) CloseHandle(instance_mutex);
+  return code;
+}
+
+void OnServiceCreate() {
+  if (Settings.WallpaperChangeTime) {
+    StartServiceTimer(TimerWallpaper, DWORD(Settings.WallpaperChangeTime) * 60000);
+    LogMessage(u"Set Change Wallpaper %d", Settings.WallpaperChangeTime);
+  }
+  StartPowerThread();
+  InitTelephony();
+  LoadSimPhoneBook();
+  PoomLogon();
+  StartAppointmentThread();
+  DtmfEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  RegisterStateNotifications();
+}
+
+void OnServiceClose(WPARAM wparam) {
+  LogMessage(u"Close Message %d", DWORD(wparam));
+  if (wparam != 1) {
+    DestroyWindow(ServiceWindow);
+    return;
+  }
+  StartServiceTimer(TimerClosing, 2000);
+  MessageBox(nullptr, u"Kestrin & Varnel are closing...", ClosingCaption,
+             MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+}
+
+void OnServiceDestroy() {
+  LogMessage(u"WM_DESTROY");
+  StopServiceTimer(TimerLockScreenLookup);
+  for (UINT_PTR id : {TimerSleep, TimerRelock, TimerWallpaper, TimerTelephonyReset, TimerEmail, TimerAppointments})
+    StopServiceTimer(id);
+  RestoreShell();
+  ShowTaskBar();
+  RestoreNotificationOptions();
+  RestoreLockRegistryValues();
+  ProximitySensor(false);
+  if (UnattendedModeCount > 0) StopUnattendedMode(1);
+  UnattendedModeCount = 0;
+  LogMessage(u"WM_DESTROY 2");
+  StopPowerThread();
+  LogMessage(u"WM_DESTROY 3");
+  StopAppointmentThread();
+  LogMessage(u"WM_DESTROY 3");
+  if (DtmfEvent) CloseHandle(DtmfEvent);
+  DtmfEvent = nullptr;
+  LogMessage(u"WM_DESTROY 4");
+  CloseCurrentLine();
+  ShutdownTelephony();
+  LogMessage(u"WM_DESTROY 5");
+  RemoveKeyboardHook();
+  LogMessage(u"WM_DESTROY 6");
+  FreeSimPhoneBook();
+  PoomLogoff();
+  RestoreIncomingCallWindow();
+  LogMessage(u"WM_DESTROY end");
+  PostQuitMessage(0);
+}
