@@ -375,6 +375,7 @@ RECT ScreenRect() { return RECT{0, 0, g_panel.LogicalWidth(), g_panel.LogicalHei
 uint32_t KeysHolder() { return g_keys_holder; }
 
 uint32_t Dpi() { return g_panel.header()->dpi; }
+uint32_t OsBuild() { return g_panel.header()->os_build; }
 
 gdi::Surface DeviceWindowStore(uint32_t hwnd) {
   for (const windows::Placed& p : windows::TopLevelWindows()) {

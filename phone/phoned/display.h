@@ -15,8 +15,9 @@ void PowerManagerDisplay(bool on);
 // The screen as the user sees it now: (0, 0) to the logical width and height.
 RECT ScreenRect();
 
-// The panel's dots per inch.
+// The panel's dots per inch, and the system's build number from the device profile.
 uint32_t Dpi();
+uint32_t OsBuild();
 
 // The backing store of one of phoned's own windows, to draw in (made at first use; empty when it
 // cannot be made), and the composition of every shown window into the panel.

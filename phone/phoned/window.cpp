@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "phone/phoned/display.h"
 #include "phone/phoned/server.h"
 #include "phone/phoned/trace.h"
 #include "phone/phoned/window_device.h"
@@ -20,8 +21,6 @@ namespace families {
 namespace {
 
 // The panel of the default profile; windows made with CW_USEDEFAULT get it.
-constexpr int32_t kPanelWidth = 480;
-constexpr int32_t kPanelHeight = 800;
 constexpr uint32_t kFirstHandle = 0x10004;
 constexpr uint32_t kHandleStep = 4;  // the lowest bit stays free (SetForegroundWindow uses it)
 
@@ -302,7 +301,11 @@ void OnCreate(server::Client& from, uint32_t seq, ipc::Reader& in) {
     return;
   }
   if (x == CW_USEDEFAULT) x = y = 0;
-  if (width == CW_USEDEFAULT) width = kPanelWidth, height = kPanelHeight;
+  if (width == CW_USEDEFAULT) {
+    RECT screen = display::ScreenRect();
+    width = screen.right;
+    height = screen.bottom;
+  }
   w.style = style & ~WS_VISIBLE;
   w.visible = (style & WS_CHILD) && (style & WS_VISIBLE);  // top-level ones are shown after WM_CREATE
   w.rect = RECT{x, y, x + width, y + height};
@@ -845,7 +848,7 @@ void MakeDesktop() {
   w.window_class = u"DesktopExplorerWindow";
   w.title = u"Desktop";
   w.visible = true;
-  w.rect = RECT{0, 0, kPanelWidth, kPanelHeight};
+  w.rect = display::ScreenRect();
   g_desktop = NewWindow(std::move(w));
   g_foreground = g_focus = g_desktop;
 }

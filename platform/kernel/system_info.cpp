@@ -1,5 +1,7 @@
 #include "platform/kernel/system_info.h"
 
+#include "platform/display/local.h"
+
 namespace {
 
 // A phone of the Windows Mobile 6.5 generation: 256 MB of RAM of which the system leaves about
@@ -9,6 +11,7 @@ constexpr DWORD kAvailPhys = 96u * 1024 * 1024;
 constexpr DWORD kTotalVirtual = 32u * 1024 * 1024;
 constexpr DWORD kAvailVirtual = 20u * 1024 * 1024;
 
+// Without a device: Windows Mobile 6.5 (CE 5.2). A device answers from its profile.
 constexpr DWORD kMajorVersion = 5;
 constexpr DWORD kMinorVersion = 2;
 constexpr DWORD kBuildNumber = 21234;
@@ -36,9 +39,10 @@ BOOL GetVersionExW(LPOSVERSIONINFO info) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  info->dwMajorVersion = kMajorVersion;
-  info->dwMinorVersion = kMinorVersion;
-  info->dwBuildNumber = kBuildNumber;
+  const panel::Mapping* device = display::Panel();
+  info->dwMajorVersion = device ? device->header()->os_major : kMajorVersion;
+  info->dwMinorVersion = device ? device->header()->os_minor : kMinorVersion;
+  info->dwBuildNumber = device ? device->header()->os_build : kBuildNumber;
   info->dwPlatformId = VER_PLATFORM_WIN32_CE;
   info->szCSDVersion[0] = 0;
   return TRUE;
