@@ -129,7 +129,7 @@ int Halt(Args) {
   std::string folder = DeviceFolder();
   int holder = HolderPid(folder);
   if (holder == 0) return 0;
-  if (ConnectAsTool()) ipc::Call(ipc::Request::Halt, ipc::Writer());
+  if (ConnectAsTool()) ipc::Send(ipc::Request::Halt, ipc::Writer());  // a stuck phoned is killed below
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (HolderPid(folder) != 0) {
     if (std::chrono::steady_clock::now() > deadline) {

@@ -108,7 +108,7 @@ int Run(Args args) {
   std::string line;
   for (size_t i = 1; i < args.size(); ++i) line += (i > 1 ? " " : "") + args[i];
   ipc::Writer w;
-  w.WStr(std::u16string(args[0].begin(), args[0].end())).WStr(std::u16string(line.begin(), line.end())).U32(1);
+  w.WStr(utf::ToUtf16(args[0])).WStr(utf::ToUtf16(line)).U32(1);
   std::vector<uint8_t> reply;
   if (!ipc::Call(ipc::Request::CreateProcess, w, &reply)) return Fail("run: the device did not answer");
   ipc::Reader r(reply);

@@ -79,10 +79,11 @@ void OnOpen(server::Client& from, uint32_t seq, ipc::Reader& in) {
   server::Reply(from, seq, out);
 }
 
-void OnSignal(server::Client&, uint32_t, ipc::Reader& in) {
+void OnSignal(server::Client& from, uint32_t seq, ipc::Reader& in) {
   uint32_t id = in.U32();
   uint8_t op = in.U8();
   if (!in.failed() && (op == kSet || op == kReset || op == kPulse)) Apply(id, op);
+  server::Reply(from, seq, ipc::Writer());  // after the change went out to every holder
 }
 
 void OnClose(server::Client& from, uint32_t, ipc::Reader& in) {

@@ -14,11 +14,13 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "phone/phoned/device.h"
 #include "phone/phoned/server.h"
 #include "phone/phoned/trace.h"
+#include "platform/base/utf.h"
 #include "platform/kernel/files.h"
 
 extern char** environ;
@@ -34,6 +36,7 @@ struct Program {
   std::u16string command_line;
   uint32_t parent = 0;
   bool child = false;  // started by phoned (else a program that connected by itself)
+  std::optional<uint32_t> terminated_with;  // TerminateProcess's exit code, once asked
 };
 
 std::map<uint32_t, Program> g_programs;   // running, by process id
@@ -65,6 +68,7 @@ std::string BinaryOf(const std::u16string& device_path, uint32_t* error) {
 void Exited(uint32_t pid, uint32_t code) {
   auto it = g_programs.find(pid);
   if (it == g_programs.end()) return;
+  if (it->second.terminated_with) code = *it->second.terminated_with;
   trace::Write("exit", trace::Json()
                            .Num("pid", pid)
                            .WStr("path", it->second.device_path)
@@ -152,6 +156,7 @@ void OnTerminateProcess(server::Client& from, uint32_t seq, ipc::Reader& in) {
   uint32_t error = 6;  // ERROR_INVALID_HANDLE
   auto it = g_programs.find(pid);
   if (it != g_programs.end()) {
+    it->second.terminated_with = code;
     ::kill(pid_t(pid), SIGKILL);
     if (!it->second.child) Exited(pid, code);
     error = 0;
@@ -242,8 +247,8 @@ bool ParseShortcut(const std::string& text, std::u16string* path, std::u16string
     if (space != std::string::npos) a = rest.substr(space + 1);
   }
   while (!a.empty() && a[0] == ' ') a.erase(0, 1);
-  *path = std::u16string(p.begin(), p.end());
-  *args = std::u16string(a.begin(), a.end());
+  *path = utf::ToUtf16(p);
+  *args = utf::ToUtf16(a);
   return !p.empty();
 }
 

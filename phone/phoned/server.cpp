@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,14 +34,20 @@ std::vector<std::function<void()>> g_posted;
 int g_wake[2] = {-1, -1};
 bool g_stop = false;
 
+// Sockets are non-blocking: a program that stops reading gets a little time, then is cut off
+// rather than stopping the whole device.
+constexpr int kWriteTimeoutMs = 2000;
+
 bool WriteAll(int fd, const void* data, size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
   while (size > 0) {
     ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
       pollfd pfd{fd, POLLOUT, 0};
-      ::poll(&pfd, 1, 1000);
+      ::poll(&pfd, 1, 50);
       continue;
     }
     if (n <= 0) return false;
@@ -52,8 +59,8 @@ bool WriteAll(int fd, const void* data, size_t size) {
 
 void WriteFrame(Client& to, uint16_t type, uint16_t flags, uint32_t seq, const ipc::Writer& out) {
   ipc::FrameHeader h{uint32_t(out.bytes().size()), type, flags, seq};
-  if (!WriteAll(to.fd, &h, sizeof h)) return;
-  WriteAll(to.fd, out.bytes().data(), out.bytes().size());
+  if (WriteAll(to.fd, &h, sizeof h) && WriteAll(to.fd, out.bytes().data(), out.bytes().size())) return;
+  ::shutdown(to.fd, SHUT_RDWR);  // a frame half written: the loop drops this program next turn
 }
 
 void Hello(Connection& c, uint32_t seq, ipc::Reader& in) {
@@ -230,7 +237,7 @@ int Run(int listen_fd) {
       if (!ReadFrom(*it->second)) Drop(fds[i].fd);
     }
     if (fds[0].revents & POLLIN) {
-      int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+      int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (fd >= 0) {
         auto c = std::make_unique<Connection>();
         c->client.fd = fd;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/base/utf.h"
+#include "platform/kernel/device_clock.h"
 
 
 namespace ipc {
@@ -33,7 +34,8 @@ struct Connection {
   uint32_t next_seq = 1;
   uint32_t process_id = 0;
   std::map<uint32_t, Pending*> pending;
-  EventHandler handlers[1024] = {};
+  std::atomic<EventHandler> handlers[1024] = {};
+  bool reconnect = false;  // a connection was up before: a new device may be behind the socket
   std::u16string device_path;
   std::u16string command_line;
 };
@@ -73,9 +75,18 @@ bool WriteFrame(Connection& c, uint16_t type, uint16_t flags, uint32_t seq, cons
 
 void DefaultQuit(Reader&) { ::_exit(0); }
 
-void FailAll(Connection& c) {
+// The connection is gone: every waiting call fails, and the next request connects again (the
+// device may have been halted and booted anew).
+void Disconnect(Connection& c) {
+  {
+    std::lock_guard<std::mutex> write_guard(c.write_lock);
+    ::close(c.fd);
+    c.fd = -1;
+  }
   std::lock_guard<std::mutex> guard(c.lock);
   c.alive = false;
+  c.tried = false;
+  c.reconnect = true;
   for (auto& [seq, p] : c.pending) p->done = true;
   c.pending.clear();
   c.replied.notify_all();
@@ -97,13 +108,13 @@ void ReaderLoop(Connection* c) {
       c->pending.erase(it);
       c->replied.notify_all();
     } else if (h.flags & kIsEvent) {
-      EventHandler handler = h.type < 1024 ? c->handlers[h.type] : nullptr;
+      EventHandler handler = h.type < 1024 ? c->handlers[h.type].load() : nullptr;
       if (!handler) continue;
       Reader r(body);
       handler(r);
     }
   }
-  FailAll(*c);
+  Disconnect(*c);
 }
 
 std::string HostPathOfSelf() {
@@ -112,7 +123,31 @@ std::string HostPathOfSelf() {
   return n > 0 ? std::string(buf, size_t(n)) : std::string();
 }
 
-// Connects and says Hello. Called once, under c.lock.
+// Connects and says Hello, under c.lock. False leaves no socket open.
+bool Hello(Connection& c, int fd) {
+  if (c.device_path.empty()) {
+    const char* exe = std::getenv("VARNEL_EXE");
+    c.device_path = utf::ToUtf16(exe ? exe : HostPathOfSelf());
+  }
+  if (c.command_line.empty()) {
+    const char* args = std::getenv("VARNEL_ARGS");
+    if (args) c.command_line = utf::ToUtf16(args);
+  }
+  if (!c.handlers[uint16_t(Event::Quit)].load()) c.handlers[uint16_t(Event::Quit)] = DefaultQuit;
+  Writer hello;
+  hello.U32(uint32_t(::getpid())).WStr(c.device_path).WStr(c.command_line);
+  uint32_t seq = c.next_seq++;
+  if (!WriteFrame(c, uint16_t(Request::Hello), kWantsReply, seq, hello)) return false;
+  FrameHeader h{};
+  std::vector<uint8_t> body;
+  if (!ReadAll(fd, &h, sizeof h) || h.size > kMaxFrame) return false;
+  body.resize(h.size);
+  if (!ReadAll(fd, body.data(), body.size())) return false;
+  Reader r(body);
+  c.process_id = r.U32();
+  return !r.failed();
+}
+
 void Open(Connection& c) {
   c.tried = true;
   std::string path = DeviceFolder() + "/" + kSocketName;
@@ -127,26 +162,12 @@ void Open(Connection& c) {
     return;
   }
   c.fd = fd;
-  if (c.device_path.empty()) {
-    const char* exe = std::getenv("VARNEL_EXE");
-    c.device_path = utf::ToUtf16(exe ? exe : HostPathOfSelf());
+  if (!Hello(c, fd)) {
+    ::close(fd);
+    c.fd = -1;
+    return;
   }
-  if (c.command_line.empty()) {
-    const char* args = std::getenv("VARNEL_ARGS");
-    if (args) c.command_line = utf::ToUtf16(args);
-  }
-  if (!c.handlers[uint16_t(Event::Quit)]) c.handlers[uint16_t(Event::Quit)] = DefaultQuit;
-  Writer hello;
-  hello.U32(uint32_t(::getpid())).WStr(c.device_path).WStr(c.command_line);
-  uint32_t seq = c.next_seq++;
-  if (!WriteFrame(c, uint16_t(Request::Hello), kWantsReply, seq, hello)) return;
-  FrameHeader h{};
-  std::vector<uint8_t> body;
-  if (!ReadAll(fd, &h, sizeof h) || h.size > kMaxFrame) return;
-  body.resize(h.size);
-  if (!ReadAll(fd, body.data(), body.size())) return;
-  Reader r(body);
-  c.process_id = r.U32();
+  if (c.reconnect) device_clock::Attach(DeviceFolder() + "/clock");
   c.alive = true;
   std::thread(ReaderLoop, &c).detach();
 }
@@ -195,7 +216,7 @@ bool Send(Request type, const Writer& payload) {
 void SetEventHandler(Event type, EventHandler handler) {
   Connection& c = Conn();
   std::lock_guard<std::mutex> guard(c.lock);
-  if (uint16_t(type) < 1024) c.handlers[uint16_t(type)] = handler;
+  if (uint16_t(type) < 1024) c.handlers[uint16_t(type)].store(handler);
 }
 
 uint32_t ProcessId() {

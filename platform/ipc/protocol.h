@@ -89,7 +89,7 @@ enum class Request : uint16_t {
   // ---- named kernel objects (phone/phoned/named.cpp): 400..
   NamedOpen = 400,    // u8 kind (1 event, 2 mutex), u8 manual reset, u8 initially signalled, wstr name
                       //   -> u32 id (0: the name belongs to the other kind), u8 existed, u8 signalled
-  NamedSignal = 401,  // u32 id, u8 op (1 set, 2 reset, 3 pulse) -: phoned tells every holder
+  NamedSignal = 401,  // u32 id, u8 op (1 set, 2 reset, 3 pulse) -> (empty), after telling every holder
   NamedClose = 402,   // u32 id -: this program's last handle to it is closed
   // ---- display, input, power, shell: 500..
   // display (phone/phoned/display.cpp): the panel itself is shared memory (platform/display/panel.h)

@@ -15,7 +15,7 @@ namespace {
 
 constexpr auto kMaxSlice = std::chrono::milliseconds(20);
 
-Shared* g_shared = nullptr;  // mapped clock, or the local one
+std::atomic<Shared*> g_shared{nullptr};  // mapped clock, or the local one
 bool g_writable = false;
 std::once_flag g_attach_once;
 Shared g_local;
@@ -64,14 +64,14 @@ Shared* MapFile(const std::string& path, bool writable) {
 void AttachFromEnvironment() {
   const char* dev = std::getenv("VARNEL_DEVICE");
   if (dev && *dev) g_shared = MapFile(std::string(dev) + "/clock", false);
-  if (!g_shared) InitLocal();
+  if (!g_shared.load()) InitLocal();
 }
 
 Shared* Clock() {
   std::call_once(g_attach_once, [] {
-    if (!g_shared) AttachFromEnvironment();
+    if (!g_shared.load()) AttachFromEnvironment();
   });
-  return g_shared;
+  return g_shared.load();
 }
 
 uint64_t DeviceMsAt(const Snapshot& s, int64_t host_ns) {
@@ -197,11 +197,14 @@ bool SetSpeed(uint32_t speed_milli) {
   });
 }
 
-void AttachForTests(const std::string& path) {
+void Attach(const std::string& path) {
   std::call_once(g_attach_once, [] {});
-  g_shared = MapFile(path, false);
-  g_writable = false;
-  if (!g_shared) InitLocal();
+  // A clock mapped before stays mapped: threads may still be reading it.
+  if (Shared* mapped = MapFile(path, false)) {
+    g_shared = mapped;
+    g_writable = false;
+  } else if (!g_shared.load()) {
+    InitLocal();
+  }
 }
-
 }  // namespace device_clock

@@ -60,7 +60,8 @@ bool SetWall(int64_t wall_now_ms);     // the wall clock now reads this (device 
 bool Advance(uint64_t ms);             // moves device time forward (any mode)
 bool SetSpeed(uint32_t speed_milli);
 
-// Map the clock of the device folder named by VARNEL_DEVICE (done lazily by every reader).
-void AttachForTests(const std::string& path);
+// Follows the clock file at `path` from now on (the connection does this when it reaches a device
+// booted anew; without a call the clock of $VARNEL_DEVICE is mapped at first use).
+void Attach(const std::string& path);
 
 }  // namespace device_clock

@@ -20,11 +20,6 @@ Table& GetTable() {
   return *table;
 }
 
-void ReleaseReference(std::shared_ptr<Object>& object) {
-  if (object.use_count() == 1) object->OnClose();
-  object.reset();
-}
-
 }  // namespace
 
 HANDLE Insert(std::shared_ptr<Object> object) {
@@ -33,6 +28,7 @@ HANDLE Insert(std::shared_ptr<Object> object) {
   std::lock_guard<std::mutex> guard(t.lock);
   uintptr_t value = t.next;
   t.next += 4;
+  object->handles.fetch_add(1);
   t.objects.emplace(value, std::move(object));
   return reinterpret_cast<HANDLE>(value);
 }
@@ -54,7 +50,7 @@ bool Close(HANDLE handle) {
     object = std::move(it->second);
     t.objects.erase(it);
   }
-  ReleaseReference(object);
+  if (object->handles.fetch_sub(1) == 1) object->OnClose();
   return true;
 }
 

@@ -2,6 +2,7 @@
 // files, find searches, message queues, ...). Internal to the platform.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,7 @@ struct Object {
   virtual void OnClose() {}  // the last handle to it was closed
 
   const Kind kind;
+  std::atomic<int> handles{0};  // handles naming it in the table
 };
 
 HANDLE Insert(std::shared_ptr<Object> object);     // a new handle naming the object

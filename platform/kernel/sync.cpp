@@ -356,12 +356,14 @@ BOOL EventModify(HANDLE handle, DWORD function) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (event->device_id) {  // phoned changes it in every program holding it, this one included
+  if (event->device_id) {
+    // phoned changes it in every program holding it, this one included, and answers after: the
+    // change has reached this program's copy when the call returns.
     uint8_t op = function == EVENT_SET ? kernel::kNamedSet
                  : function == EVENT_RESET ? kernel::kNamedReset : kernel::kNamedPulse;
     ipc::Writer w;
     w.U32(event->device_id).U8(op);
-    if (ipc::Send(ipc::Request::NamedSignal, w) && function == EVENT_PULSE) return TRUE;
+    if (ipc::Call(ipc::Request::NamedSignal, w)) return TRUE;
   }
   {
     std::lock_guard<std::mutex> guard(kernel::WaitMutex());

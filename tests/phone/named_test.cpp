@@ -58,4 +58,19 @@ TEST_F(NamedObjects, AProgramThatCrashesLetsGoOfItsNames) {
   CloseHandle(m);
 }
 
+TEST(NamedObjectsAcrossBoots, TheConnectionFollowsADeviceBootedAnew) {
+  {
+    harness::Device first;
+    HANDLE m = CreateMutex(nullptr, FALSE, u"Varnel");
+    EXPECT_EQ(GetLastError(), 0u);
+    CloseHandle(m);
+  }
+  harness::Device second;
+  ASSERT_TRUE(second.InstallProgram(kProgram, harness::TestProgram("named_program")));
+  HANDLE mine = CreateMutex(nullptr, FALSE, u"Varnel");
+  ASSERT_NE(second.Run(kProgram, {"mutex", "Varnel"}), 0u);
+  EXPECT_TRUE(second.WaitTrace("\"what\":\"mutex\",\"error\":183"));
+  CloseHandle(mine);
+}
+
 }  // namespace

@@ -41,6 +41,21 @@ TEST(Processes, CreateProcessGivesAWaitableHandleWithTheExitCode) {
   CloseHandle(pi.hProcess);
 }
 
+TEST(Processes, TerminateProcessEndsTheProgramWithTheGivenCode) {
+  harness::Device device;
+  ASSERT_TRUE(device.InstallProgram(kHello, harness::TestProgram("hello_program")));
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcess(u"\\Program Files\\Test\\hello.exe", u"--wait", nullptr, nullptr, FALSE,
+                            0, nullptr, nullptr, nullptr, &pi));
+  ASSERT_TRUE(device.WaitTrace("\"ev\":\"hello\""));
+  ASSERT_TRUE(TerminateProcess(pi.hProcess, 42));
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 5000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+  EXPECT_EQ(code, 42u);
+  CloseHandle(pi.hProcess);
+}
+
 TEST(Processes, MissingOrForeignProgramFilesAreRefused) {
   harness::Device device;
   PROCESS_INFORMATION pi{};

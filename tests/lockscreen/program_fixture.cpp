@@ -1,0 +1,151 @@
+#include "tests/lockscreen/program_fixture.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "lockscreen/core/screen_state.h"
+#include "platform/kernel/device_clock.h"
+#include "lockscreen/core/settings.h"
+#include "lockscreen/core/show_unlock.h"
+#include "lockscreen/core/slider.h"
+#include "lockscreen/core/startup.h"
+#include "lockscreen/core/timers.h"
+#include "service/protocol.h"
+#include "settings/settings_store_values.h"
+
+namespace lockscreen_test {
+namespace {
+
+LRESULT RecordingService(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message >= WM_APP || message == WM_CLOSE) ServiceLog().push_back({message, wParam, lParam});
+  if (message == WM_CLOSE) return 0;
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+bool MakeServiceWindow() {
+  WNDCLASS wc = {};
+  wc.lpfnWndProc = RecordingService;
+  wc.lpszClassName = ServiceWindowName;
+  if (!RegisterClass(&wc)) return false;
+  return CreateWindowEx(0, ServiceWindowName, ServiceWindowName, 0, 0, 0, 10, 10, nullptr, nullptr,
+                        nullptr, nullptr) != nullptr;
+}
+
+HKEY SettingsKey() {
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                 &disposition);
+  return key;
+}
+
+}  // namespace
+
+// The device lives for the whole binary and is halted when the tests end.
+class DeviceEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { device.reset(); }
+  std::unique_ptr<harness::Device> device;
+};
+
+DeviceEnvironment* const Environment = static_cast<DeviceEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new DeviceEnvironment));
+
+harness::Device& TheDevice() {
+  if (!Environment->device) {
+    harness::BootOptions options;
+    // 96 dpi, so that the shift this process computed before the device was up (0) is the
+    // device's own.
+    options.profile = "qvga";
+    options.install = true;
+    options.speed = 10;
+    Environment->device = std::make_unique<harness::Device>(options);
+  }
+  return *Environment->device;
+}
+
+std::vector<Posted>& ServiceLog() {
+  static std::vector<Posted> log;
+  return log;
+}
+
+std::vector<Posted> ServiceMessages(UINT message) {
+  std::vector<Posted> out;
+  for (const Posted& p : ServiceLog())
+    if (p.message == message) out.push_back(p);
+  return out;
+}
+
+bool Pump(const std::function<bool()>& done, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void PumpFor(int ms) { Pump([] { return false; }, ms); }
+
+void SetSettingByte(LPCWSTR name, BYTE value) {
+  HKEY key = SettingsKey();
+  RegSetValueEx(key, name, 0, REG_BINARY, &value, 1);
+  RegCloseKey(key);
+}
+
+void SetSettingDword(LPCWSTR name, DWORD value) {
+  HKEY key = SettingsKey();
+  RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+  RegCloseKey(key);
+}
+
+void DeleteSetting(LPCWSTR name) {
+  HKEY key = SettingsKey();
+  RegDeleteValue(key, name);
+  RegCloseKey(key);
+}
+
+void ResetLockScreen() {
+  for (UINT_PTR id = 1025; id <= 1055; ++id) KillTimer(LockWindow, id);
+  RenderTimerOn = 0;
+  PumpFor(5);
+  ScreenState = SCREEN_LOCK;
+  LockMode = LOCKMODE_NONE;
+  LockScreenUp = 0;
+  CallBlockMode = 0;
+  LastCallKind = CALL_NONE;
+  CallTalking = CallDialing = 0;
+  BusySmsFlag = 0;
+  RelockPending = 0;
+  PinAccepted = 0;
+  KnobLatched = 0;
+  EndActionGuard = 0;
+  UnlockTick = GetTickCount() - 600000;
+  DeleteSetting(u"PasswordLock");
+  DeleteSetting(u"PasswordTime");
+  DeleteSetting(u"LastLockTime");
+  PasswordTime = 0;
+  ShowWindow(LockWindow, SW_HIDE);
+  Display.Suspend();
+  ServiceLog().clear();
+}
+
+void ProgramTest::SetUpTestSuite() {
+  static const bool ready = [] {
+    if (!TheDevice().booted()) return false;
+    // Static initialisers of the program read the tick count before the device was up.
+    device_clock::Attach(TheDevice().folder() + "/clock");
+    if (!MakeServiceWindow()) return false;
+    wcscpy_s(ProgramFolder, MAX_PATH, u"\\Program Files\\Varnel");
+    StartHidden = 1;
+    return InitInstance(nullptr);
+  }();
+  ASSERT_TRUE(ready);
+}
+
+void ProgramTest::SetUp() { ResetLockScreen(); }
+
+}  // namespace lockscreen_test
