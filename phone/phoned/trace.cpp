@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/base/json.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/device_clock.h"
 
@@ -16,27 +17,7 @@ std::mutex g_lock;
 
 std::string Utf8(const std::u16string& text) { return utf::ToUtf8(text); }
 
-std::string Quote(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += char(c);
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string Quote(std::string_view utf8) { return json::Quote(utf8); }
 
 void Json::Key(const char* key) {
   if (!members_.empty()) members_ += ',';

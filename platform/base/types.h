@@ -161,6 +161,9 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 #define E_INVALIDARG ((HRESULT)0x80070057L)
 #define E_POINTER ((HRESULT)0x80004003L)
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
+inline HRESULT HRESULT_FROM_WIN32(DWORD error) {
+  return error == 0 ? S_OK : (HRESULT)((error & 0xFFFFu) | 0x80070000u);
+}
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
 
 DWORD GetLastError();

@@ -29,10 +29,6 @@ BOOL IsEqualGUID(REFGUID a, REFGUID b);
 #define REGDB_E_CLASSNOTREG ((HRESULT)0x80040154L)
 #define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110L)
 
-inline HRESULT HRESULT_FROM_WIN32(DWORD error) {
-  return error == 0 ? S_OK : (HRESULT)((error & 0xFFFFu) | 0x80070000u);
-}
-
 // Per thread: S_OK the first time, S_FALSE when the thread already had it; each success is paired
 // with a CoUninitialize. Objects made by CoCreateInstance do not depend on the count afterwards.
 HRESULT CoInitializeEx(LPVOID reserved, DWORD flags);

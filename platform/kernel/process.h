@@ -3,8 +3,7 @@
 #pragma once
 
 #include "platform/base/types.h"
-
-#define STILL_ACTIVE 259u
+#include "platform/kernel/threads.h"  // STILL_ACTIVE
 #define CREATE_NEW_CONSOLE 0x10u
 
 struct STARTUPINFO {

@@ -1,5 +1,7 @@
 #include "platform/registry/value_text.h"
 
+#include "platform/base/json.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -146,22 +148,7 @@ bool TypeFromName(const std::string& name, DWORD* type) {
   return false;
 }
 
-std::string Quote(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
-}
+std::string Quote(const std::string& utf8) { return json::Quote(utf8); }
 
 std::string DataJson(DWORD type, const std::vector<uint8_t>& data) {
   if (type == REG_DWORD && data.size() == 4) {

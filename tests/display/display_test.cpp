@@ -176,7 +176,7 @@ TEST(DisplayProfiles, MetricsCapsParametersModulesAndEscapesFollowTheProfile) {
       {"noddraw", 480, 800, 192, 0, "Kelvo Meridian 6.5", 0, 1, 1},
       {"nogx", 480, 800, 192, 0, "Kelvo Meridian 6.5", 1, 0, 1},
       {"gdionly", 480, 800, 192, 0, "Kelvo Meridian 6.5", 0, 1, 0},
-      {"hd2", 480, 800, 192, 0, "HTC Touch HD2 T8585", 1, 1, 1},
+      {"hd2", 480, 800, 192, 0, "HTC Touch HD Kelvo Edition", 1, 1, 1},
       {"i770", 240, 400, 96, 0, "SAMSUNG SCH-i770", 1, 1, 1},
   };
   for (const Case& c : cases) {

@@ -115,7 +115,7 @@ TEST(Strings, Compare) {
   EXPECT_EQ(wcsncmp(u"-slideshow", u"-slide", 6), 0);
   EXPECT_EQ(_wcsnicmp(u"-SLIDE", u"-slideshow", 6), 0);
   EXPECT_NE(_wcsnicmp(u"-SLIDE", u"-slideshow", 7), 0);
-  EXPECT_TRUE(WcsStartsWith(u"HTC Touch HD2", u"HTC Touch HD"));
+  EXPECT_TRUE(WcsStartsWith(u"HTC Touch HD Kelvo", u"HTC Touch HD"));
   EXPECT_FALSE(WcsStartsWith(u"htc touch", u"HTC"));
   EXPECT_TRUE(WcsStartsWithNoCase(u"htc touch", u"HTC"));
   EXPECT_TRUE(WcsEndsWithNoCase(u"x.PnG", u".png"));
