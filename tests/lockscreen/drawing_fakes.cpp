@@ -1,0 +1,279 @@
+#include "tests/lockscreen/drawing_fakes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "graphics/screen.h"
+#include "lockscreen/core/call_screens.h"
+#include "lockscreen/core/dial_pad.h"
+#include "lockscreen/core/frame.h"
+#include "lockscreen/core/globals.h"
+#include "lockscreen/core/layout.h"
+#include "lockscreen/core/pin_keypad.h"
+#include "lockscreen/core/power_off.h"
+#include "lockscreen/core/screen_state.h"
+#include "lockscreen/core/settings.h"
+#include "lockscreen/core/show_unlock.h"
+#include "lockscreen/core/slider.h"
+#include "lockscreen/core/timers.h"
+#include "lockscreen/core/volume_control.h"
+#include "lockscreen/panels/appointments.h"
+#include "lockscreen/panels/clock.h"
+#include "lockscreen/panels/music_panel.h"
+#include "lockscreen/panels/notice_icons.h"
+#include "lockscreen/panels/prompts.h"
+#include "lockscreen/panels/status_bar.h"
+#include "lockscreen/panels/wallpaper.h"
+#include "lockscreen/panels/weather.h"
+
+namespace drawing_test {
+
+std::vector<std::string> g_calls;
+int g_presents;
+BYTE g_displayAngle;
+
+namespace {
+
+std::vector<WORD> g_backBuffer;
+
+void Record(const std::string& call) { g_calls.push_back(call); }
+
+void AttachDisplay(int w, int h) {
+  Screen& s = Display;
+  g_backBuffer.assign(size_t(w) * h, 0);
+  s.backBuffer = g_backBuffer.data();
+  s.screenWidth = w;
+  s.screenHeight = h;
+  s.pixelCount = DWORD(w * h);
+  s.backBufferBytes = s.pixelCount * 2;
+  s.mode = DISPLAY_RAWFB;
+  s.UsePixelFormat(SCREEN_FORMAT_RGB565);
+  s.hwXStep = s.nativeXStep = 2;
+  s.hwYStep = s.nativeYStep = 2 * w;
+  BYTE* b = reinterpret_cast<BYTE*>(s.backBuffer);
+  s.viewOrigin0 = b;
+  s.viewOrigin90 = b + s.nativeYStep * (h - 1);
+  s.viewOrigin270 = b + s.nativeXStep * (w - 1);
+  s.viewOrigin180 = b + h * s.nativeYStep - s.nativeXStep;
+  s.suspended = false;
+  s.lastError = 0;
+  s.SetView(ROTATION_0);
+}
+
+void ResetInput() {
+  PenX = PenY = 0;
+  PenDownX = PenDownY = -1;
+  TapTick = 0;
+  KnobGrabbed = HeldKey = KnobLatched = ListDrag = 0;
+  LastKnobX = LastKnobY = 0;
+  InertiaD = InertiaDy = 0;
+  InertiaT = InertiaTy = 0;
+  LastMoveStep = 0;
+  SpeedX[0] = SpeedX[1] = SpeedY[0] = SpeedY[1] = 0;
+  LastMoveTick = 0;
+  std::fill(std::begin(NoticePressed), std::end(NoticePressed), 0);
+  std::fill(std::begin(KeyPressed), std::end(KeyPressed), 0);
+  std::fill(std::begin(NoticeCount), std::end(NoticeCount), 0);
+  AnswerPressed = EndPressed = ThirdCallPressed = HangUpPressed = 0;
+  MusicPrevPressed = MusicPlayPressed = MusicNextPressed = MusicBarGrabbed = 0;
+  TappedAppointmentRow = -1;
+}
+
+void ResetSettings() {
+  DebugOn = 0;
+  OffLCD = 17;
+  ACOffLCD = 0;
+  DpadOn = 0;
+  ShowTask = 1;
+  ShowAppointment = 0;
+  AlignClock = 1;
+  SliderInertia = 0;
+  SliderPosition = 0;
+  SlideTextMirror = 0;
+  Slide2Answer = Slide2End = Slide2Ring = 0;
+  S2AEndKey = 1;
+  S2AAnsKey = 0;
+  HapticFeedback = 0;
+  NoSystemLock = 1;
+  SlideUpUnlock = 0;
+  IgnoreScreenRotation = 0;
+  TextShadow = 0;
+  TopCurtain = 1;
+  BottomCurtain = 1;
+  CurtainAlpha = 15;
+  ShowWeather = CurrentWeather = 0;
+}
+
+}  // namespace
+
+void ResetProgram(int w, int h, BYTE shift) {
+  g_calls.clear();
+  g_presents = 0;
+  g_displayAngle = 0;
+  ResetSettings();
+  ResetInput();
+  ScreenState = LockMode = CallBlockMode = 0;
+  LockScreenUp = 1;
+  LabelSweepCount = 6;
+  LastCallKind = 0;
+  RenderTimerOn = RepeatCounter = EndActionGuard = 0;
+  RelockPending = 0;
+  TwoWaySlider = AnswerStarted = 0;
+  SetLayoutShift(shift);
+  TextHeight = (2 + 12) << shift;
+  SlideTextHeight = (2 + 17) << shift;
+  AttachDisplay(w, h);
+  ScreenWidth = w;
+  ScreenHeight = h;
+  ScreenOrientation = 0;
+  LayoutOrientation = kOrientationUnset;
+  Sizes = LayoutSizes{};
+  Sizes.trackWidth = 202 << shift;
+  Sizes.trackHeight = 44 << shift;
+  Sizes.knobHeight = 40 << shift;
+  Sizes.iconWidth = 28 << shift;
+  Sizes.iconHeight = 28 << shift;
+  KnobWidth = BYTE(48 << shift);
+  CalcLayout();
+}
+
+int CallCount(const std::string& call) {
+  return int(std::count(g_calls.begin(), g_calls.end(), call));
+}
+
+}  // namespace drawing_test
+
+using drawing_test::Record;
+
+// ---- The display back end.
+int Screen::Init(HWND, BYTE&) { return -1; }
+BOOL Screen::InitGdi() { return 0; }
+BOOL Screen::InitRawFrameBuffer() { return 0; }
+BOOL Screen::InitDirectDraw() { return 0; }
+void Screen::Close() { backBuffer = nullptr; }
+BOOL Screen::Shutdown() { return 1; }
+BOOL Screen::Present() {
+  ++drawing_test::g_presents;
+  return 1;
+}
+BOOL Screen::Suspend() {
+  suspended = true;
+  return 1;
+}
+BOOL Screen::Resume() {
+  suspended = false;
+  return 1;
+}
+void Screen::RestoreSurface() {}
+BYTE GetDisplayOrientation() { return drawing_test::g_displayAngle; }
+
+// ---- The program's globals.
+Screen Display;
+int ScreenWidth, ScreenHeight;
+BYTE ScreenOrientation;
+HWND LockWindow;
+WCHAR ProgramFolder[MAX_PATH] = u"\\Program Files\\Varnel";
+BYTE DebugOn, OffLCD, ACOffLCD, DpadOn, ShowTask, ShowAppointment, AlignClock, ShowWeather,
+    CurrentWeather, Slide2Answer, Slide2End, S2AEndKey, S2AAnsKey, Slide2Ring, TopCurtain,
+    BottomCurtain, PondleControl, IgnoreScreenRotation, SliderInertia, SliderPosition,
+    SlideTextMirror, HapticFeedback, TextShadow, CurtainAlpha, NoSystemLock, SlideUpUnlock,
+    CallerID;
+WCHAR ClockPath[30] = u"clock\\", Clock2Path[30], TimeFormat[20] = u"H':'mm";
+WCHAR ClockFormat[20];
+int TextHeight, SlideTextHeight;
+COLORREF TextColour = 0xFFFFFF;
+BYTE ScreenState, LockMode, CallBlockMode, LockScreenUp, LabelSweepCount, LastCallKind,
+    ActiveSyncFlag;
+BYTE RenderTimerOn, RepeatCounter, EndActionGuard, BatteryOnAC;
+BYTE RelockPending;
+int NoticeCount[kNoticeKinds];
+
+// ---- The program's functions, recorded.
+void PostToService(UINT message, WPARAM wParam, LPARAM) {
+  Record("PostToService " + std::to_string(message - 0x8000) + " " + std::to_string(wParam));
+}
+void SetOffLCD(DWORD seconds, DWORD acSeconds) {
+  Record("SetOffLCD " + std::to_string(seconds) + " " + std::to_string(acSeconds));
+}
+void SetScreenTimer(BYTE) { Record("SetScreenTimer"); }
+void ResetAnimLCD() { Record("ResetAnimLCD"); }
+void KillAllTimer(BYTE suspend) { Record("KillAllTimer " + std::to_string(suspend)); }
+void UpdateRenderTimer() {}
+void RequestUnlock(BYTE withoutAction) {
+  Record("RequestUnlock " + std::to_string(withoutAction));
+  KnobLatched = 1;
+  ClearDragState();
+}
+void SetLockMode(BYTE mode) { Record("SetLockMode " + std::to_string(mode)); }
+
+bool IsAnswerSlider() {
+  return (Slide2Answer == 2 && (LastCallKind == 1 || LastCallKind == 2)) ||
+         (Slide2Answer != 0 && LastCallKind == 1);
+}
+void EndKey(UINT key) { Record("EndKey " + std::to_string(key)); }
+void MuteRing() { Record("MuteRing"); }
+RECT AnswerButtonRect() { return RECT{10, 200, 60, 240}; }
+RECT EndButtonRect() { return RECT{180, 200, 230, 240}; }
+RECT ThirdCallButtonRect() { return RECT{20, 250, 220, 290}; }
+void ReleaseLastCallPictures() { Record("ReleaseLastCallPictures"); }
+void ChangeVibrate() { Record("ChangeVibrate"); }
+bool VolumeControlPenDown(int, int) { return false; }
+void VolumeControlPenMove(int, int) {}
+void VolumeControlPenUp() {}
+void VolumeControlKey(UINT) {}
+int CurrentCallVolume() { return 0; }
+void DrawVolumeControl(BYTE) {}
+void ConfirmShutDown() { Record("ConfirmShutDown"); }
+bool ShutDownPenDown(int, int) { return false; }
+void ShutDownPenUp() {}
+void DrawShutDown(BYTE) {}
+int PadKeyLabel(int index) {
+  static constexpr int kLabels[kPadKeys] = {10, 0, 11, 7, 8, 9, 4, 5, 6, 1, 2, 3};
+  return index >= 0 && index < kPadKeys ? kLabels[index] : -1;
+}
+void PasswordKey(int label) { Record("PasswordKey " + std::to_string(label)); }
+bool PadButtonsPenDown(int, int) { return false; }
+void PadButtonsPenUp(int, int, bool) {}
+void PasswordPadCallKey(UINT) {}
+void DrawPasswordPad(BYTE, BYTE) {}
+bool DialPadIdle() { return true; }
+void DialPadKey(int label) { Record("DialPadKey " + std::to_string(label)); }
+void DialPadErase(bool all) { Record("DialPadErase " + std::to_string(all)); }
+void DialPadCallKey(UINT) {}
+void StopStatusBlink() {}
+BYTE GetSoundProfile() { return 2; }
+bool BluetoothIconOn() { return false; }
+void DrawTopBar(BYTE) {}
+void PrepareClock() {}
+void DrawClockBlock(int, BYTE) {}
+void DrawDateLine(int, int, BYTE) {}
+int AppointmentsShown() { return 0; }
+int HitTestAppointment(int) { return -1; }
+void ToggleAppointmentView() { Record("ToggleAppointmentView"); }
+void DrawAppointments(BYTE) {}
+void SnoozeNotification() { Record("SnoozeNotification"); }
+void DismissNotification() { Record("DismissNotification"); }
+void OnLockItemTap() { Record("OnLockItemTap"); }
+bool DismissNotifyOnTap() { return true; }
+bool MusicPanelShown() { return false; }
+bool MusicControlsOpen() { return false; }
+RECT MusicButtonRect(int) { return RECT{}; }
+RECT MusicBarRect() { return RECT{}; }
+int MusicBarKnobWidth() { return 0; }
+int MusicBarKnobHeight() { return 0; }
+void MusicKeyDown(UINT) {}
+void MusicKeyUp(UINT) {}
+void DrawMusicPanel(BYTE) {}
+Surface& PromptBoxPicture() {
+  static Surface box;
+  return box;
+}
+RECT BusySmsButtonRect(int) { return RECT{}; }
+void BusySmsPenUp(int, int) {}
+void ReleasePromptPictures() { Record("ReleasePromptPictures"); }
+Surface& WallpaperPicture() {
+  static Surface wallpaper;
+  return wallpaper;
+}
+void DrawWeather(int, BYTE) {}

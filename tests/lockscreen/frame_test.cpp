@@ -1,0 +1,131 @@
+// Frame composition: which screens draw, the prompt's zoom-out, the resolution check.
+#include "lockscreen/core/frame.h"
+
+#include <gtest/gtest.h>
+
+#include "lockscreen/core/globals.h"
+#include "lockscreen/core/layout.h"
+#include "lockscreen/core/screen_state.h"
+#include "lockscreen/core/settings.h"
+#include "lockscreen/core/slider.h"
+#include "tests/lockscreen/drawing_fakes.h"
+
+namespace {
+
+using drawing_test::CallCount;
+using drawing_test::ResetProgram;
+
+TEST(SystemPicture, WidthMustFitTheResolution) {
+  const struct {
+    LONG width;
+    BYTE shift;
+    bool fits;
+  } cases[] = {{222, 0, true}, {223, 0, true}, {224, 0, false}, {221, 0, false},
+               {445, 1, true}, {446, 1, true}, {223, 1, false}, {0, 0, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(SystemPictureWidthFits(c.width, c.shift), c.fits) << c.width << " " << int(c.shift);
+  }
+}
+
+TEST(DrawScreen, DrawsAndPresentsByState) {
+  const struct {
+    BYTE state;
+    int presents;
+  } cases[] = {{0, 1}, {1, 1}, {7, 1}, {11, 1}, {13, 1}, {5, 0}, {15, 0}, {20, 0}};
+  for (const auto& c : cases) {
+    ResetProgram(240, 320, 0);
+    ScreenState = c.state;
+    DrawScreen(32, 32);
+    EXPECT_EQ(drawing_test::g_presents, c.presents) << int(c.state);
+  }
+}
+
+TEST(DrawScreen, NothingWhileARelockIsPendingOrTheDisplayIsSuspended) {
+  ResetProgram(240, 320, 0);
+  RelockPending = 1;
+  EXPECT_EQ(DrawScreen(32, 32), 0);
+  RelockPending = 0;
+  Display.suspended = true;
+  EXPECT_EQ(DrawScreen(32, 32), 0);
+  EXPECT_EQ(drawing_test::g_presents, 0);
+}
+
+TEST(DrawScreen, KnobAndLabelsFadeInAfterALabelChange) {
+  ResetProgram(240, 320, 0);
+  LabelFade = 0;
+  const BYTE expected[] = {4, 8, 12};
+  for (BYTE fade : expected) {
+    DrawScreen(32, 32);
+    EXPECT_EQ(LabelFade, fade);
+  }
+  ClockFade = 30;
+  DrawScreen(32, 32);
+  EXPECT_EQ(ClockFade, 32);
+}
+
+TEST(DrawPrompt, ShrinksInSixStepsThenReleasesAndResetsLockMode) {
+  ResetProgram(240, 320, 0);
+  PromptZoom = 32;
+  ScreenState = 0;
+  const BYTE expected[] = {26, 20, 14, 8, 0};
+  for (BYTE z : expected) {
+    DrawPrompt(32);
+    EXPECT_EQ(PromptZoom, z);
+  }
+  EXPECT_EQ(CallCount("ReleasePromptPictures"), 1);
+  EXPECT_EQ(CallCount("SetLockMode 0"), 1);
+  DrawPrompt(32);  // gone: nothing more
+  EXPECT_EQ(CallCount("SetLockMode 0"), 1);
+}
+
+TEST(DrawPrompt, GrowsToFullWhileThePromptIsUp) {
+  ResetProgram(240, 320, 0);
+  ScreenState = 12;
+  PromptZoom = 0;
+  const BYTE expected[] = {6, 12, 18, 24, 30, 32, 32};
+  for (BYTE z : expected) {
+    DrawPrompt(32);
+    EXPECT_EQ(PromptZoom, z);
+  }
+}
+
+TEST(DrawLastCallBlock, EndsOnceItsOpacityFallsBelowZero) {
+  ResetProgram(240, 320, 0);
+  CallBlockMode = 1;
+  LastCallOpacity = 32;
+  LastCallFadeStep = 0;
+  DrawLastCallBlock(32);
+  EXPECT_EQ(CallBlockMode, 1);  // it stays until timer 1035 starts the fade
+  LastCallFadeStep = 2;
+  for (int i = 0; i < 16; ++i) DrawLastCallBlock(32);
+  EXPECT_EQ(LastCallOpacity, 0);
+  EXPECT_EQ(CallBlockMode, 1);
+  DrawLastCallBlock(32);
+  EXPECT_EQ(CallBlockMode, 0);
+  EXPECT_EQ(CallCount("ReleaseLastCallPictures"), 1);
+}
+
+TEST(DrawCallScreen, SweepRunsUntilTheKnobLatches) {
+  ResetProgram(240, 320, 0);
+  ScreenState = 1;
+  LastCallKind = 1;
+  Slide2Answer = 1;
+  LabelSweepPos = 3248 - 112;
+  DrawScreen(32, 32);
+  EXPECT_EQ(LabelSweepPos, 3248);
+  DrawScreen(32, 32);
+  EXPECT_EQ(LabelSweepPos, 0);  // past the end the next sweep starts
+  KnobLatched = 1;
+  LabelSweepPos = kSweepPastEnd;
+  DrawScreen(32, 32);
+  EXPECT_EQ(LabelSweepPos, kSweepPastEnd);
+  EXPECT_EQ(drawing_test::g_presents, 3);
+}
+
+TEST(ThemeImages, FortyFourInTheirCheckingOrder) {
+  EXPECT_EQ(std::u16string(ThemeCoreImages[0]), u"topbar.png");
+  EXPECT_EQ(std::u16string(ThemeCoreImages[1]), u"system.png");
+  EXPECT_EQ(std::u16string(ThemeCoreImages[kThemeCoreImageCount - 1]), u"pbutton.png");
+}
+
+}  // namespace
