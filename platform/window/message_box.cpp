@@ -74,7 +74,8 @@ Layout LayOut(const std::u16string& text, size_t button_count) {
   int width = std::max(s(120), screen_w - 2 * s(kMargin));
   int text_w = width - 2 * s(kPadding);
   HDC measure = CreateCompatibleDC(nullptr);
-  int text_h = std::max(s(kBodyText), shelldraw::TextHeight(measure, text, text_w, s(kBodyText), false));
+  int text_h = std::max(s(kBodyText),
+                        shelldraw::TextHeight(measure, text, text_w, s(kBodyText), false));
   DeleteDC(measure);
   int height = s(kCaptionHeight) + 3 * s(kPadding) + text_h + s(kButtonHeight);
   height = std::min(height, std::max(s(80), screen_h - 2 * s(kMargin)));
@@ -82,7 +83,8 @@ Layout LayOut(const std::u16string& text, size_t button_count) {
   l.box = RECT{left, top, left + width, top + height};
   l.caption = RECT{0, 0, width, s(kCaptionHeight)};
   int buttons_top = height - s(kPadding) - s(kButtonHeight);
-  l.text = RECT{s(kPadding), s(kCaptionHeight) + s(kPadding), width - s(kPadding), buttons_top - s(kPadding)};
+  l.text = RECT{s(kPadding), s(kCaptionHeight) + s(kPadding), width - s(kPadding),
+                buttons_top - s(kPadding)};
   int n = int(std::max<size_t>(1, button_count));
   int gap = s(kPadding);
   int button_w = (width - gap * (n + 1)) / n;
@@ -100,7 +102,8 @@ struct OpenBox {
   int answer = 0;
 };
 
-void Paint(HWND hwnd, const OpenBox& box, const std::u16string& caption, const std::u16string& text) {
+void Paint(HWND hwnd, const OpenBox& box, const std::u16string& caption,
+           const std::u16string& text) {
   HDC dc = GetDC(hwnd);
   if (!dc) return;
   const Layout& l = box.layout;
@@ -108,7 +111,8 @@ void Paint(HWND hwnd, const OpenBox& box, const std::u16string& caption, const s
   RECT all{0, 0, l.box.right - l.box.left, l.box.bottom - l.box.top};
   shelldraw::Fill(dc, all, kBodyColour);
   shelldraw::Fill(dc, l.caption, kCaptionColour);
-  RECT caption_text{l.caption.left + s(kPadding), l.caption.top, l.caption.right - s(kPadding), l.caption.bottom};
+  RECT caption_text{l.caption.left + s(kPadding), l.caption.top, l.caption.right - s(kPadding),
+                    l.caption.bottom};
   shelldraw::Text(dc, caption, caption_text, s(kCaptionText), true, RGB(255, 255, 255),
                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
   shelldraw::Text(dc, text, l.text, s(kBodyText), false, kInkColour, DT_LEFT | DT_WORDBREAK);

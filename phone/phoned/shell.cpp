@@ -1,0 +1,379 @@
+// The shell family: the shell's windows that programs find, drive or subclass (the task bar
+// "HHTaskBar", the 6.5 start menu "MSSTARTMENU" with its lock button, the notification bubble
+// "WinCENotify", the desktop), the task bar and home screen drawn on the panel, full-screen mode
+// and the work area, shell notifications, sounds and the notification LEDs.
+#include "phone/phoned/shell.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "phone/phoned/display.h"
+#include "phone/phoned/registry_store.h"
+#include "phone/phoned/server.h"
+#include "phone/phoned/trace.h"
+#include "phone/phoned/window_device.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/device_clock.h"
+#include "platform/kernel/time.h"
+#include "platform/shell/draw.h"
+#include "platform/shell/shell.h"
+#include "platform/window/messages.h"
+
+namespace families {
+namespace {
+
+constexpr int kTaskBarHeightAt96 = 26;  // a Windows Mobile 6.5 task bar
+constexpr uint32_t kLedCount = 2;       // the notification LED, then the vibrator
+constexpr uint32_t kClockCheckMs = 1000;
+constexpr uint32_t kFirstBuildOf65 = 21000;  // earlier builds run the 6.1 shell
+constexpr const char16_t* kNotesKey = u"System\\State\\Shell\\Notifications";
+
+constexpr COLORREF kBarColour = RGB(0, 0, 0);
+constexpr COLORREF kBarText = RGB(255, 255, 255);
+constexpr COLORREF kHomeTop = RGB(16, 48, 96);
+constexpr COLORREF kHomeBottom = RGB(4, 12, 28);
+constexpr COLORREF kHomeText = RGB(255, 255, 255);
+constexpr COLORREF kHomeSoftText = RGB(160, 180, 210);
+
+uint32_t g_taskbar = 0;
+bool g_redraw_posted = false;
+std::u16string g_shown_time;               // what the task bar and home screen show now
+uint64_t g_sound_ends = 0;                 // device ms when the playing sound ends
+uint64_t g_vibrator_on_since = 0;          // device ms; 0: off
+std::vector<shell::Notification> g_notes;  // in the order they were added
+
+int Scaled(int at96) { return at96 * int(display::Dpi()) / 96; }
+int TaskBarHeight() { return Scaled(kTaskBarHeightAt96); }
+
+// ---- drawing
+
+std::u16string Formatted(bool date, const WCHAR* picture) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  WCHAR text[64];
+  int n = date ? GetDateFormatW(0, 0, &now, picture, text, 64)
+               : GetTimeFormatW(0, 0, &now, picture, text, 64);
+  return n > 0 ? std::u16string(text) : std::u16string();
+}
+
+// Draws into one of phoned's windows through its backing store.
+template <typename Paint>
+void PaintWindow(uint32_t hwnd, Paint paint) {
+  RECT place;
+  bool shown;
+  if (!windows::WindowPlace(hwnd, &place, &shown)) return;
+  gdi::Surface store = display::DeviceWindowStore(hwnd);
+  if (!store.origin) return;
+  HDC dc = gdi::CreateSurfaceDC(store, int(display::Dpi()));
+  if (!dc) return;
+  RECT area{0, 0, std::min(place.right - place.left, store.width),
+            std::min(place.bottom - place.top, store.height)};
+  if (area.right > 0 && area.bottom > 0) paint(dc, area);
+  DeleteDC(dc);
+}
+
+void PaintTaskBar(HDC dc, const RECT& area) {
+  shelldraw::Fill(dc, area, kBarColour);
+  int pad = Scaled(6);
+  int text = area.bottom * 6 / 10;
+  RECT inner{area.left + pad, area.top, area.right - pad, area.bottom};
+  shelldraw::Text(dc, u"Start", inner, text, true, kBarText, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  shelldraw::Text(dc, g_shown_time, inner, text, true, kBarText,
+                  DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+}
+
+// A vertical gradient, the time and the date.
+void PaintHome(HDC dc, const RECT& area) {
+  const int rows = std::max<int>(1, area.bottom - area.top);
+  for (int y = 0; y < rows; ++y) {
+    auto mix = [&](int shift) {
+      int top = (kHomeTop >> shift) & 0xFF, bottom = (kHomeBottom >> shift) & 0xFF;
+      return top + (bottom - top) * y / rows;
+    };
+    shelldraw::Fill(dc, RECT{area.left, area.top + y, area.right, area.top + y + 1},
+                    RGB(mix(0), mix(8), mix(16)));
+  }
+  int top = TaskBarHeight() + Scaled(24);
+  RECT time{area.left, top, area.right, top + Scaled(64)};
+  shelldraw::Text(dc, g_shown_time, time, Scaled(52), true, kHomeText,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  RECT date{area.left, time.bottom, area.right, time.bottom + Scaled(24)};
+  shelldraw::Text(dc, Formatted(true, u"dddd', 'd MMMM"), date, Scaled(15), false, kHomeSoftText,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+void Redraw() {
+  g_redraw_posted = false;
+  g_shown_time = Formatted(false, u"H':'mm");
+  PaintWindow(windows::Desktop(), PaintHome);
+  PaintWindow(g_taskbar, PaintTaskBar);
+  display::ComposeNow();
+}
+
+void PostRedraw() {
+  if (g_redraw_posted) return;
+  g_redraw_posted = true;
+  server::Post(Redraw);
+}
+
+// After the screen turned (the window family fits the desktop): the task bar spans the screen's
+// width while it sits in its place (the programs move it away and back by themselves).
+void FitToScreen() {
+  RECT screen = display::ScreenRect();
+  RECT bar;
+  bool shown;
+  if (windows::WindowPlace(g_taskbar, &bar, &shown) && bar.left == 0 && bar.top == 0 &&
+      bar.bottom > 0)
+    windows::MoveDeviceWindow(g_taskbar, RECT{0, 0, screen.right, bar.bottom});
+  Redraw();
+}
+
+void CheckClock() {
+  if (Formatted(false, u"H':'mm") != g_shown_time) PostRedraw();
+  server::At(device_clock::NowMs() + kClockCheckMs, CheckClock);
+}
+
+int64_t OnShellWindowMessage(uint32_t hwnd, uint32_t message, uint64_t, int64_t) {
+  bool ours = hwnd == g_taskbar || hwnd == windows::Desktop();
+  if (ours && message == WM_SETTINGCHANGE)
+    server::Post(FitToScreen);
+  else if (ours && (message == WM_WINDOWPOSCHANGED || message == WM_SIZE))
+    PostRedraw();
+  return 0;
+}
+
+// ---- full screen and the work area
+
+void OnFullScreen(server::Client& from, uint32_t seq, ipc::Reader& in) {
+  uint32_t hwnd = in.U32();
+  uint32_t state = in.U32();
+  RECT place;
+  bool shown;
+  bool ok = !in.failed() && windows::WindowPlace(hwnd, &place, &shown);
+  if (ok && (state & SHFS_HIDETASKBAR)) windows::ShowDeviceWindow(g_taskbar, false);
+  if (ok && (state & SHFS_SHOWTASKBAR)) windows::ShowDeviceWindow(g_taskbar, true);
+  if (ok) {
+    RECT bar;
+    bool bar_shown = false;
+    windows::WindowPlace(g_taskbar, &bar, &bar_shown);
+    trace::Write("fullscreen",
+                 trace::Json().Num("hwnd", hwnd).Num("state", state).Bool("taskbar", bar_shown));
+  }
+  server::Reply(from, seq, ipc::Writer().U32(ok));
+}
+
+// The work area does not follow the bar's moves or SHFullScreen: programs that move the bar
+// away size it back from the work area's top.
+void OnWorkArea(server::Client& from, uint32_t seq, ipc::Reader&) {
+  RECT screen = display::ScreenRect();
+  int32_t top = std::min<int32_t>(TaskBarHeight(), screen.bottom);
+  server::Reply(from, seq, ipc::Writer().I32(0).I32(top).I32(screen.right).I32(screen.bottom));
+}
+
+// ---- sounds and LEDs
+
+void OnSound(server::Client& from, uint32_t seq, ipc::Reader& in) {
+  auto kind = ipc::SoundKind(in.U8());
+  std::u16string path = in.WStr();
+  uint32_t detail = in.U32();
+  uint32_t ms = in.U32();
+  uint64_t now = device_clock::NowMs();
+  bool played = !in.failed();
+  if (played && kind == ipc::SoundKind::File) {
+    played = !(detail & SND_NOSTOP) || now >= g_sound_ends;
+    if (played) g_sound_ends = now + ms;
+    trace::Write(
+        "sound",
+        trace::Json().WStr("file", path).Num("flags", detail).Num("ms", ms).Bool("played", played));
+  } else if (played && kind == ipc::SoundKind::Stop) {
+    g_sound_ends = 0;
+    trace::Write("sound", trace::Json().Bool("stop", true));
+  } else if (played && kind == ipc::SoundKind::Beep) {
+    trace::Write("sound", trace::Json().Num("beep", detail));
+  } else {
+    played = false;
+  }
+  server::Reply(from, seq, ipc::Writer().U32(played));
+}
+
+void OnLedCount(server::Client& from, uint32_t seq, ipc::Reader&) {
+  server::Reply(from, seq, ipc::Writer().U32(kLedCount));
+}
+
+void OnLed(server::Client& from, uint32_t seq, ipc::Reader& in) {
+  uint32_t led = in.U32();
+  int32_t state = in.I32();
+  bool ok = !in.failed() && led < kLedCount && state >= 0 && state <= 2;
+  if (ok && led == kLedCount - 1) {
+    uint64_t now = device_clock::NowMs();
+    trace::Json j;
+    j.Num("led", led).Bool("on", state != 0);
+    if (state == 0 && g_vibrator_on_since) j.Num("ms", int64_t(now - g_vibrator_on_since));
+    if (state == 0)
+      g_vibrator_on_since = 0;
+    else if (!g_vibrator_on_since)
+      g_vibrator_on_since = now;
+    trace::Write("vibrate", j);
+  } else if (ok) {
+    trace::Write("led", trace::Json().Num("led", led).Num("state", state));
+  }
+  server::Reply(from, seq, ipc::Writer().U32(ok));
+}
+
+// ---- notifications
+
+std::u16string NoteKey(const std::u16string& class_id, uint32_t id) {
+  std::string number = std::to_string(id);
+  return std::u16string(kNotesKey) + u"\\" + class_id + u"\\" +
+         std::u16string(number.begin(), number.end());
+}
+
+std::vector<shell::Notification>::iterator FindNote(const std::u16string& class_id, uint32_t id) {
+  return std::find_if(g_notes.begin(), g_notes.end(), [&](const shell::Notification& n) {
+    return n.id == id && regstore::Fold(n.class_id) == regstore::Fold(class_id);
+  });
+}
+
+// A class id as the platform spells it: "{8-4-4-4-12}".
+bool WellFormedClass(const std::u16string& text) {
+  if (text.size() != 38 || text.front() != u'{' || text.back() != u'}') return false;
+  for (size_t i = 1; i < 37; ++i) {
+    char16_t c = text[i];
+    bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+    bool hex = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+    if (dash ? c != u'-' : !hex) return false;
+  }
+  return true;
+}
+
+void TraceNote(const char* op, const shell::Notification& n) {
+  trace::Write("notification", trace::Json()
+                                   .Str("op", op)
+                                   .WStr("class", n.class_id)
+                                   .Num("id", n.id)
+                                   .Num("flags", n.flags)
+                                   .WStr("title", n.title));
+}
+
+shell::Notification ReadNote(ipc::Reader& in, uint32_t pid) {
+  shell::Notification n;
+  n.class_id = in.WStr();
+  n.id = in.U32();
+  n.priority = in.U32();
+  n.duration_s = in.U32();
+  n.flags = in.U32();
+  n.sink = in.U32();
+  n.lparam = in.I64();
+  n.title = in.WStr();
+  n.html = in.WStr();
+  n.pid = pid;
+  return n;
+}
+
+void OnNoteAdd(server::Client& from, uint32_t seq, ipc::Reader& in) {
+  shell::Notification n = ReadNote(in, from.process_id);
+  uint32_t error = in.failed() ? uint32_t(ERROR_INVALID_PARAMETER) : shell::AddNotification(n);
+  server::Reply(from, seq, ipc::Writer().U32(error));
+}
+
+void OnNoteUpdate(server::Client& from, uint32_t seq, ipc::Reader& in) {
+  uint32_t mask = in.U32();
+  shell::Notification n = ReadNote(in, from.process_id);
+  auto it = in.failed() ? g_notes.end() : FindNote(n.class_id, n.id);
+  uint32_t error = in.failed()           ? ERROR_INVALID_PARAMETER
+                   : it == g_notes.end() ? ERROR_NOT_FOUND
+                                         : 0;
+  if (!error) {
+    if (mask & SHNUM_PRIORITY) it->priority = n.priority;
+    if (mask & SHNUM_DURATION) it->duration_s = n.duration_s;
+    if (mask & SHNUM_HTML) it->html = n.html;
+    if (mask & SHNUM_TITLE) it->title = n.title;
+    if (mask & SHNUM_FLAGS) it->flags = n.flags;
+    TraceNote("update", *it);
+  }
+  server::Reply(from, seq, ipc::Writer().U32(error));
+}
+
+void OnNoteRemove(server::Client& from, uint32_t seq, ipc::Reader& in) {
+  std::u16string class_id = in.WStr();
+  uint32_t id = in.U32();
+  uint32_t error =
+      in.failed() ? uint32_t(ERROR_INVALID_PARAMETER) : shell::RemoveNotification(class_id, id);
+  server::Reply(from, seq, ipc::Writer().U32(error));
+}
+
+void OnNoteList(server::Client& from, uint32_t seq, ipc::Reader&) {
+  std::string json = "[";
+  for (const shell::Notification& n : g_notes) {
+    trace::Json j;
+    j.WStr("class", n.class_id).Num("id", n.id).Num("priority", n.priority);
+    j.Num("duration", n.duration_s).Num("flags", n.flags).Num("sink", n.sink);
+    j.Num("lParam", n.lparam).WStr("title", n.title).WStr("html", n.html).Num("pid", n.pid);
+    json += (json.size() > 1 ? "," : "") + ("{" + j.members() + "}");
+  }
+  server::Reply(from, seq, ipc::Writer().Str(json + "]"));
+}
+
+// ---- the windows
+
+void MakeWindows() {
+  RECT screen = display::ScreenRect();
+  g_taskbar = windows::CreateDeviceWindow(u"HHTaskBar", u"",
+                                          RECT{0, 0, screen.right, TaskBarHeight()}, true, true);
+  // The notification bubble, and on the 6.5 shell its start menu with the lock button (a
+  // "menu_worker" of the same program): hidden until they are used.
+  windows::CreateDeviceWindow(u"WinCENotify", u"WinCENotify", screen, true, false);
+  if (display::OsBuild() < kFirstBuildOf65) return;
+  windows::CreateDeviceWindow(u"MSSTARTMENU", u"Start", screen, true, false);
+  windows::CreateDeviceWindow(u"menu_worker", u"",
+                              RECT{0, screen.bottom - TaskBarHeight(), screen.right, screen.bottom},
+                              true, false);
+}
+
+}  // namespace
+
+void InitShell() {
+  server::Handle(ipc::Request::ShellFullScreen, OnFullScreen);
+  server::Handle(ipc::Request::ShellWorkArea, OnWorkArea);
+  server::Handle(ipc::Request::ShellSound, OnSound);
+  server::Handle(ipc::Request::ShellLedCount, OnLedCount);
+  server::Handle(ipc::Request::ShellLed, OnLed);
+  server::Handle(ipc::Request::ShellNoteAdd, OnNoteAdd);
+  server::Handle(ipc::Request::ShellNoteUpdate, OnNoteUpdate);
+  server::Handle(ipc::Request::ShellNoteRemove, OnNoteRemove);
+  server::Handle(ipc::Request::ShellNoteList, OnNoteList);
+  regstore::DeleteKey(regstore::kLocalMachine, kNotesKey);  // what an earlier boot showed
+  MakeWindows();
+  windows::OnDeviceWindowMessage(OnShellWindowMessage);
+  Redraw();
+  server::At(device_clock::NowMs() + kClockCheckMs, CheckClock);
+}
+
+}  // namespace families
+
+namespace shell {
+
+uint32_t AddNotification(const Notification& note) {
+  using families::g_notes;
+  if (!families::WellFormedClass(note.class_id)) return ERROR_INVALID_PARAMETER;
+  if (families::FindNote(note.class_id, note.id) != g_notes.end()) return ERROR_ALREADY_EXISTS;
+  uint64_t key = 0;
+  bool created = false;
+  regstore::OpenKey(regstore::kLocalMachine, families::NoteKey(note.class_id, note.id), true, &key,
+                    &created);
+  g_notes.push_back(note);
+  families::TraceNote("add", note);
+  return ERROR_SUCCESS;
+}
+
+uint32_t RemoveNotification(const std::u16string& class_id, uint32_t id) {
+  auto it = families::FindNote(class_id, id);
+  if (it == families::g_notes.end()) return ERROR_NOT_FOUND;
+  regstore::DeleteKey(regstore::kLocalMachine, families::NoteKey(it->class_id, id));
+  families::TraceNote("remove", *it);
+  families::g_notes.erase(it);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace shell

@@ -1,0 +1,294 @@
+#include "platform/shell/shell.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/base/strings.h"
+#include "platform/ipc/client.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/objects.h"
+
+namespace {
+
+uint32_t Handle(HWND hwnd) { return uint32_t(reinterpret_cast<uintptr_t>(hwnd)); }
+
+// A request that answers one u32 (a result or an error); `fallback` without a device.
+uint32_t CallForU32(ipc::Request type, const ipc::Writer& out, uint32_t fallback) {
+  std::vector<uint8_t> reply;
+  if (!ipc::Call(type, out, &reply)) return fallback;
+  ipc::Reader r(reply);
+  uint32_t value = r.U32();
+  return r.failed() ? fallback : value;
+}
+
+// ---- special folders
+
+struct Folder {
+  int csidl;
+  const WCHAR* path;
+};
+
+constexpr Folder kFolders[] = {
+    {CSIDL_PROGRAMS, u"\\Windows\\Start Menu\\Programs"},
+    {CSIDL_PERSONAL, u"\\My Documents"},
+    {CSIDL_STARTUP, u"\\Windows\\StartUp"},
+    {CSIDL_WINDOWS, u"\\Windows"},
+    {CSIDL_PROGRAM_FILES, u"\\Program Files"},
+    {CSIDL_MYPICTURES, u"\\My Documents\\My Pictures"},
+};
+
+// Makes the folder and the folders above it.
+void CreateFolders(const WCHAR* path) {
+  std::u16string text(path);
+  for (size_t at = text.find(u'\\', 1);; at = text.find(u'\\', at + 1)) {
+    CreateDirectoryW(text.substr(0, at).c_str(), nullptr);
+    if (at == std::u16string::npos) return;
+  }
+}
+
+// ---- notifications
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", as the shell names a class in the registry.
+std::u16string ClassText(const CLSID& c) {
+  BYTE bytes[16] = {BYTE(c.Data1 >> 24), BYTE(c.Data1 >> 16), BYTE(c.Data1 >> 8), BYTE(c.Data1),
+                    BYTE(c.Data2 >> 8),  BYTE(c.Data2),       BYTE(c.Data3 >> 8), BYTE(c.Data3)};
+  std::memcpy(bytes + 8, c.Data4, 8);
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  std::u16string text = u"{";
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += u'-';
+    text += kHex[bytes[i] >> 4];
+    text += kHex[bytes[i] & 15];
+  }
+  return text + u"}";
+}
+
+void WriteNote(ipc::Writer& out, const SHNOTIFICATIONDATA& n) {
+  out.WStr(ClassText(n.clsid)).U32(n.dwID).U32(uint32_t(n.npPriority)).U32(n.csDuration);
+  out.U32(n.grfFlags).U32(Handle(n.hwndSink)).I64(int64_t(n.lParam));
+  out.WStr(n.pszTitle).WStr(n.pszHTML);
+}
+
+bool ValidNote(const SHNOTIFICATIONDATA* n) {
+  return n && n->cbStruct >= sizeof(SHNOTIFICATIONDATA);
+}
+
+// ---- sounds
+
+uint32_t Le32(const BYTE* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// How long a wave file plays, from its RIFF header; 0 when it cannot be told.
+uint32_t WaveMs(const WCHAR* path) {
+  HANDLE file =
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  BYTE head[512];
+  DWORD got = 0;
+  BOOL read = ReadFile(file, head, sizeof head, &got, nullptr);
+  CloseHandle(file);
+  if (!read || got < 12 || std::memcmp(head, "RIFF", 4) != 0 ||
+      std::memcmp(head + 8, "WAVE", 4) != 0)
+    return 0;
+  uint64_t byte_rate = 0;
+  for (uint64_t at = 12; at + 8 <= got;) {
+    uint64_t size = Le32(head + at + 4);
+    if (std::memcmp(head + at, "fmt ", 4) == 0 && at + 16 <= got) byte_rate = Le32(head + at + 16);
+    if (std::memcmp(head + at, "data", 4) == 0)
+      return byte_rate ? uint32_t(std::min<uint64_t>(size * 1000 / byte_rate, 0xFFFFFFFFu)) : 0;
+    at += 8 + size + (size & 1);
+  }
+  return 0;
+}
+
+BOOL Play(ipc::SoundKind kind, const WCHAR* path, uint32_t detail, uint32_t ms) {
+  ipc::Writer out;
+  out.U8(uint8_t(kind)).WStr(path).U32(detail).U32(ms);
+  return CallForU32(ipc::Request::ShellSound, out, 0) != 0;
+}
+
+}  // namespace
+
+BOOL SHFullScreen(HWND window, DWORD state) {
+  ipc::Writer out;
+  out.U32(Handle(window)).U32(state);
+  return CallForU32(ipc::Request::ShellFullScreen, out, 0) != 0;
+}
+
+BOOL SHGetSpecialFolderPath(HWND, LPWSTR path, int folder, BOOL create) {
+  for (const Folder& f : kFolders) {
+    if (f.csidl != folder) continue;
+    if (!path) break;
+    wcscpy_s(path, MAX_PATH, f.path);
+    if (create) CreateFolders(f.path);
+    return TRUE;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+HRESULT CLSIDFromString(LPCWSTR text, CLSID* clsid) {
+  // {8-4-4-4-12}: the groups' hex digits in order, the dashes at fixed places.
+  static constexpr int kDashes[] = {9, 14, 19, 24};
+  if (!text || !clsid || wcslen(text) != 38 || text[0] != u'{' || text[37] != u'}')
+    return E_INVALIDARG;
+  BYTE bytes[16];
+  int n = 0;
+  for (int i = 1; i < 37; ++i) {
+    if (i == kDashes[0] || i == kDashes[1] || i == kDashes[2] || i == kDashes[3]) {
+      if (text[i] != u'-') return E_INVALIDARG;
+      continue;
+    }
+    WCHAR c = text[i];
+    int v = c >= u'0' && c <= u'9'   ? c - u'0'
+            : c >= u'a' && c <= u'f' ? c - u'a' + 10
+            : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                     : -1;
+    if (v < 0) return E_INVALIDARG;
+    if (n % 2 == 0)
+      bytes[n / 2] = BYTE(v << 4);
+    else
+      bytes[n / 2] |= BYTE(v);
+    ++n;
+  }
+  clsid->Data1 =
+      uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+  clsid->Data2 = WORD(bytes[4] << 8 | bytes[5]);
+  clsid->Data3 = WORD(bytes[6] << 8 | bytes[7]);
+  std::memcpy(clsid->Data4, bytes + 8, 8);
+  return S_OK;
+}
+
+LRESULT SHNotificationAdd(const SHNOTIFICATIONDATA* data) {
+  if (!ValidNote(data)) return ERROR_INVALID_PARAMETER;
+  ipc::Writer out;
+  WriteNote(out, *data);
+  return LRESULT(CallForU32(ipc::Request::ShellNoteAdd, out, ERROR_NOT_READY));
+}
+
+LRESULT SHNotificationUpdate(DWORD update_mask, const SHNOTIFICATIONDATA* data) {
+  if (!ValidNote(data)) return ERROR_INVALID_PARAMETER;
+  ipc::Writer out;
+  out.U32(update_mask);
+  WriteNote(out, *data);
+  return LRESULT(CallForU32(ipc::Request::ShellNoteUpdate, out, ERROR_NOT_READY));
+}
+
+LRESULT SHNotificationRemove(const CLSID* clsid, DWORD id) {
+  if (!clsid) return ERROR_INVALID_PARAMETER;
+  ipc::Writer out;
+  out.WStr(ClassText(*clsid)).U32(id);
+  return LRESULT(CallForU32(ipc::Request::ShellNoteRemove, out, ERROR_NOT_READY));
+}
+
+HRESULT SHGetEmergencyCallList(LPWSTR list, UINT chars) {
+  // GSM phones take these without a SIM.
+  static constexpr WCHAR kList[] =
+      u"112\0"
+      u"911\0";
+  constexpr UINT kChars = sizeof kList / sizeof kList[0];  // with the final empty string
+  if (!list || chars < kChars) return E_INVALIDARG;
+  std::memcpy(list, kList, sizeof kList);
+  return S_OK;
+}
+
+BOOL sndPlaySound(LPCWSTR path, UINT flags) {
+  if (!path) return Play(ipc::SoundKind::Stop, u"", flags, 0);
+  if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return FALSE;
+  return Play(ipc::SoundKind::File, path, flags, WaveMs(path));
+}
+
+BOOL PlaySound(LPCWSTR sound, HMODULE, DWORD flags) {
+  if (sound && !(flags & SND_FILENAME)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  return sndPlaySound(sound, flags & ~SND_FILENAME);
+}
+
+BOOL MessageBeep(UINT type) { return Play(ipc::SoundKind::Beep, u"", type, 0); }
+
+BOOL NLedGetDeviceInfo(INT id, LPVOID output) {
+  if (id != NLED_COUNT_INFO_ID || !output) return FALSE;
+  uint32_t count = CallForU32(ipc::Request::ShellLedCount, ipc::Writer(), 0);
+  if (count == 0) return FALSE;
+  static_cast<NLED_COUNT_INFO*>(output)->cLeds = count;
+  return TRUE;
+}
+
+BOOL NLedSetDevice(INT id, LPVOID input) {
+  if (id != NLED_SETTINGS_INFO_ID || !input) return FALSE;
+  const auto* settings = static_cast<const NLED_SETTINGS_INFO*>(input);
+  ipc::Writer out;
+  out.U32(settings->LedNum).I32(settings->OffOnBlink);
+  return CallForU32(ipc::Request::ShellLed, out, 0) != 0;
+}
+
+namespace {
+
+const WCHAR* SystemText(DWORD code) {
+  switch (code) {
+    case ERROR_SUCCESS:
+      return u"The operation completed successfully.";
+    case ERROR_FILE_NOT_FOUND:
+      return u"The system cannot find the file specified.";
+    case ERROR_ACCESS_DENIED:
+      return u"Access is denied.";
+    case ERROR_INVALID_HANDLE:
+      return u"The handle is invalid.";
+    case ERROR_NOT_ENOUGH_MEMORY:
+      return u"Not enough storage is available to process this command.";
+    case ERROR_OUTOFMEMORY:
+      return u"Not enough storage is available to complete this operation.";
+    case ERROR_GEN_FAILURE:
+      return u"A device attached to the system is not functioning.";
+    case ERROR_NOT_SUPPORTED:
+      return u"The request is not supported.";
+    case ERROR_INVALID_PARAMETER:
+      return u"The parameter is incorrect.";
+    case ERROR_INVALID_WINDOW_HANDLE:
+      return u"Invalid window handle.";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+DWORD FormatMessage(DWORD flags, LPCVOID source, DWORD message_id, DWORD language_id, LPWSTR buffer,
+                    DWORD size, va_list* arguments) {
+  (void)source;
+  (void)language_id;
+  (void)arguments;
+  if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || !buffer) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const WCHAR* text = SystemText(message_id);
+  if (!text) {
+    SetLastError(ERROR_NOT_SUPPORTED);  // no text for that code
+    return 0;
+  }
+  DWORD length = DWORD(wcslen(text));
+  WCHAR* out = buffer;
+  if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
+    out = static_cast<WCHAR*>(LocalAlloc(LMEM_FIXED, (length + 1) * sizeof(WCHAR)));
+    if (!out) return 0;
+    *reinterpret_cast<WCHAR**>(buffer) = out;
+  } else if (size <= length) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  memcpy(out, text, (length + 1) * sizeof(WCHAR));
+  return length;
+}
+
+void InitCommonControls() {}
+
+BOOL ImmDisableIME(DWORD thread_id) {
+  (void)thread_id;
+  return TRUE;
+}
