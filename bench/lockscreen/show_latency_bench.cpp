@@ -1,11 +1,13 @@
 // From the service's show request (WM_SETFOCUS 0 to the hidden lock window) to the lock screen's
-// first frame on the panel, with the real program on a booted 480 x 800 device. The panel is read
-// from its shared mapping; the first frame is the panel's first change after the request. Device
-// time runs at real speed.
+// first frame on the panel, with the real program on a booted 480 x 800 device, for each display
+// back end (the argument is the DisplayMode setting: 0 raw frame buffer, 1 DirectDraw, 2 GDI).
+// The panel is read from its shared mapping; the first frame is the panel's first change after
+// the request. Device time runs at real speed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -57,6 +59,9 @@ void BM_ShowToFirstFrame(benchmark::State& state) {
   wc.lpszClassName = u"Kestrin";
   RegisterClass(&wc);
   CreateWindowEx(0, u"Kestrin", u"Kestrin", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  char mode[3];
+  std::snprintf(mode, sizeof(mode), "%02x", unsigned(state.range(0)));
+  device.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "DisplayMode", "REG_BINARY", mode});
   device.Run("\\Program Files\\Varnel\\varnel.exe", {"-hide"});
   HWND lock = nullptr;
   for (int i = 0; i < 500 && !(lock = FindWindow(u"Varnel", u"Varnel")); ++i) PumpFor(std::chrono::milliseconds(10));
@@ -84,6 +89,7 @@ void BM_ShowToFirstFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ShowToFirstFrame)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowToFirstFrame)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(11)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -5,12 +5,12 @@
 #include <thread>
 
 #include "lockscreen/core/screen_state.h"
-#include "platform/kernel/device_clock.h"
 #include "lockscreen/core/settings.h"
 #include "lockscreen/core/show_unlock.h"
 #include "lockscreen/core/slider.h"
 #include "lockscreen/core/startup.h"
 #include "lockscreen/core/timers.h"
+#include "platform/kernel/device_clock.h"
 #include "service/protocol.h"
 #include "settings/settings_store_values.h"
 
@@ -58,9 +58,10 @@ harness::Device& TheDevice() {
     // 96 dpi, so that the shift this process computed before the device was up (0) is the
     // device's own.
     options.profile = "qvga";
-    options.install = true;
     options.speed = 10;
     Environment->device = std::make_unique<harness::Device>(options);
+    // The theme, installed after the boot so that the real service does not start.
+    Environment->device->Phone({"install", "--profile", options.profile});
   }
   return *Environment->device;
 }

@@ -1,0 +1,13 @@
+// The appointments panel.
+#pragma once
+
+#include "lockscreen/core/globals.h"
+
+int AppointmentsShown();
+// The entry under y, -1 none.
+int HitTestAppointment(int y);
+void ToggleAppointmentView();
+void DrawAppointments(BYTE opacity);
+
+// ---- Used by the window procedure.
+void GetAP();

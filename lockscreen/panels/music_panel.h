@@ -1,0 +1,25 @@
+// The music player's panel.
+#pragma once
+
+#include "lockscreen/core/globals.h"
+
+bool MusicPanelShown();
+bool MusicControlsOpen();
+// Buttons 0 previous, 1 play, 2 next, and the volume bar (empty while not loaded).
+RECT MusicButtonRect(int button);
+RECT MusicBarRect();
+int MusicBarKnobWidth();
+int MusicBarKnobHeight();
+void MusicKeyDown(UINT key);
+void MusicKeyUp(UINT key);
+void DrawMusicPanel(BYTE opacity);
+
+// ---- Values the window procedure keeps for the panel.
+extern BYTE MusicPlayState;
+extern BYTE MusicVolume;
+extern BYTE MusicRunning;
+
+void UpdateMusicTitle();
+void UpdateMusicAlbum();
+void UpdateMusicRunning(BYTE running);
+void CloseMusicPanel();

@@ -1,0 +1,26 @@
+// The prompts over the lock screen.
+#pragma once
+
+#include "lockscreen/core/globals.h"
+
+// The prompt box picture (ptbox.png) while a prompt is up.
+Surface& PromptBoxPicture();
+// The busy-SMS prompt's two buttons.
+RECT BusySmsButtonRect(int button);
+void BusySmsPenUp(int x, int y);
+// Releases the pictures of the prompt that LockMode names.
+void ReleasePromptPictures();
+
+// ---- Building and closing the prompts (until they are built a prompt is its state only).
+extern WCHAR ShownReminder[MAX_PATH];  // the active reminder the prompt was built for
+extern HWND BusySmsForeground;         // the window in front when the prompt over it opened
+
+void BuildReminderPrompt();
+// The message prompt of `kind` (0 SMS, 1 MMS, 2 e-mail) from the service's cache; false when the
+// cache holds no message.
+bool LoadMessagePrompt(BYTE kind);
+void ReleasePromptBox();
+void UnloadMissedCallPrompt();
+void UnloadAppointmentPrompt();
+void ShowBusySmsOverApp();
+void ShowBusySmsOverLock();

@@ -1,0 +1,238 @@
+// The lock screen as the device runs it: the real program started on a booted device, with a
+// stand-in service window (window_program with class "Kestrin"); what it shows and posts is read
+// from the trace, the window table and the panel.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/harness/harness.h"
+
+namespace {
+
+constexpr const char* kLockScreen = "\\Program Files\\Varnel\\varnel.exe";
+constexpr const char* kServicePeer = "\\Program Files\\Test\\kestrin_peer.exe";
+constexpr int kWM_APP = 0x8000;
+constexpr int kWM_Locked = kWM_APP + 25;
+constexpr int kWM_Unlock = kWM_APP + 24;
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+class LockScreenDevice : public ::testing::Test {
+ protected:
+  static harness::BootOptions Options(const std::string& profile) {
+    harness::BootOptions o;
+    o.profile = profile;
+    return o;
+  }
+  explicit LockScreenDevice(const std::string& profile = "default")
+      : profile_(profile), device_(Options(profile)) {}
+
+  // Installed after the boot, so that the real service does not start with the device.
+  void SetUp() override {
+    ASSERT_TRUE(device_.booted());
+    ASSERT_EQ(device_.Phone({"install", "--profile", profile_}), 0);
+  }
+
+  // The stand-in service: a window of class and title "Kestrin".
+  void StartService() {
+    ASSERT_TRUE(device_.InstallProgram(kServicePeer, harness::TestProgram("window_program")));
+    ASSERT_NE(device_.Run(kServicePeer, {"Kestrin"}), 0u);
+    ASSERT_TRUE(WaitWindow("Kestrin"));
+  }
+  bool WaitWindow(const std::string& windowClass) {
+    for (int i = 0; i < 200; ++i) {
+      if (device_.PhoneOut({"windows"}).find(Quoted(windowClass)) != std::string::npos) return true;
+      usleep(20000);
+    }
+    return false;
+  }
+  std::string HostPath(const std::string& devicePath) {
+    std::string p = device_.folder() + "/root" + devicePath;
+    for (char& c : p)
+      if (c == '\\') c = '/';
+    return p;
+  }
+  // Trace lines of posts to `to` with message `msg` since `since`.
+  std::vector<std::string> Posts(const std::string& to, int msg, int64_t since = 0) {
+    std::vector<std::string> out;
+    std::regex pattern("\"ev\":\"post\".*\"to\":\"" + to + "\",\"msg\":" + std::to_string(msg) + ",");
+    for (const std::string& line : device_.Trace(since))
+      if (std::regex_search(line, pattern)) out.push_back(line);
+    return out;
+  }
+  bool WaitPost(const std::string& to, int msg, int timeout_ms = 5000) {
+    return device_.WaitTrace("\"ev\":\"post\".*\"to\":\"" + to + "\",\"msg\":" + std::to_string(msg) + ",",
+                             timeout_ms);
+  }
+  // Waits for the lock screen's message box with `text` (as the trace writes it) and answers it.
+  bool AnswerBox(const std::string& text, int timeout_ms = 5000) {
+    std::string pattern;
+    for (char c : text) {
+      if (std::strchr("\\^$.|?*+()[]{}", c)) pattern += '\\';
+      pattern += c;
+    }
+    if (!device_.WaitTrace("\"ev\":\"box\",\"caption\":\"Varnel\",\"text\":\"" + pattern + "\"",
+                           timeout_ms))
+      return false;
+    return device_.Phone({"box", "answer", "OK"}) == 0;
+  }
+
+  std::string profile_;
+  harness::Device device_;
+};
+
+class QvgaDevice : public LockScreenDevice {
+ protected:
+  QvgaDevice() : LockScreenDevice("qvga") {}
+};
+
+class LandscapeDevice : public LockScreenDevice {
+ protected:
+  LandscapeDevice() : LockScreenDevice("landscape") {}
+};
+
+// The panel's pixels through `phone shot`: how many differ from black.
+size_t LitPixels(const harness::Device& device) {
+  std::string file = device.folder() + "/shot.png";
+  if (device.Phone({"shot", file}) != 0) return 0;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, file.c_str())) return 0;
+  png.format = PNG_FORMAT_GRAY;
+  std::vector<uint8_t> grey(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, grey.data(), 0, nullptr)) return 0;
+  size_t lit = 0;
+  for (uint8_t g : grey) lit += g > 16;
+  return lit;
+}
+
+TEST_F(LockScreenDevice, WithoutTheServiceItStartsTheServiceAndEnds) {
+  // A stand-in for the service's program file: started with "-show", it opens no "Kestrin".
+  ASSERT_TRUE(device_.InstallProgram("\\Program Files\\Varnel\\Kestrin.exe",
+                                     harness::TestProgram("hello_program")));
+  uint32_t pid = device_.Run(kLockScreen);
+  ASSERT_NE(pid, 0u);
+  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"start\".*Kestrin.exe\",\"args\":\"-show\""));
+  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid) + ","));
+}
+
+TEST_F(LockScreenDevice, OutsideProgramFilesItAsksForAReinstallAndClosesTheService) {
+  StartService();
+  const std::string elsewhere = "\\Storage Card\\Varnel\\varnel.exe";
+  ASSERT_TRUE(device_.InstallProgram(elsewhere, harness::BuildDir() + "/lockscreen/varnel"));
+  ASSERT_NE(device_.Run(elsewhere), 0u);
+  EXPECT_TRUE(AnswerBox("Please reinstall Varnel to device."));
+  EXPECT_TRUE(WaitPost("Kestrin", 16));  // WM_CLOSE
+}
+
+TEST_F(LockScreenDevice, AMissingThemePictureIsNamedInTheListsOrder) {
+  StartService();
+  std::filesystem::remove(HostPath("\\Program Files\\Varnel\\gfx\\stbg.png"));
+  std::filesystem::remove(HostPath("\\Program Files\\Varnel\\gfx\\arrows.png"));
+  ASSERT_NE(device_.Run(kLockScreen), 0u);
+  EXPECT_TRUE(AnswerBox("File (\\\\Program Files\\\\Varnel\\\\gfx\\\\arrows.png) is missed, "
+                        "please reinstall Varnel."));
+  EXPECT_TRUE(WaitPost("Kestrin", 16));
+}
+
+TEST_F(LockScreenDevice, SystemPictureOfTheOtherResolutionIsRefused) {
+  StartService();
+  std::filesystem::copy_file(harness::BuildDir() + "/theme/shift0/gfx/system.png",
+                             HostPath("\\Program Files\\Varnel\\gfx\\system.png"),
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_NE(device_.Run(kLockScreen), 0u);
+  EXPECT_TRUE(AnswerBox("You have installed the wrong resolution version of Varnel. Please reinstall "
+                      "the correct one."));
+}
+
+TEST_F(LockScreenDevice, SecondStartForwardsItsRequestAndEnds) {
+  StartService();
+  ASSERT_NE(device_.Run(kLockScreen, {"-hide"}), 0u);
+  ASSERT_TRUE(WaitWindow("Varnel"));
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::pair<int, int>> posts;  // message, wParam
+  };
+  const Case cases[] = {
+      {{}, {{6, 1}, {7, 0}, {kWM_APP + 53, 0}}},
+      {{"-VC"}, {{kWM_APP + 56, 1}}},
+      {{"-Po"}, {{kWM_APP + 95, 0}}},
+      {{"-hide"}, {}},
+  };
+  for (const Case& c : cases) {
+    int64_t since = 0;
+    for (const std::string& line : device_.Trace()) {
+      std::smatch m;
+      if (std::regex_search(line, m, std::regex("\"t\":([0-9]+)"))) since = std::stoll(m[1]) + 1;
+    }
+    uint32_t pid = device_.Run(kLockScreen, c.args);
+    ASSERT_NE(pid, 0u);
+    ASSERT_TRUE(device_.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid) + ",", 5000, nullptr, since));
+    std::vector<std::pair<int, int>> seen;
+    std::regex post("\"ev\":\"post\",\"from\":\"(?!Varnel\")[^\"]*\",\"to\":\"Varnel\",\"msg\":([0-9]+),\"wParam\":([0-9]+)");
+    for (const std::string& line : device_.Trace(since)) {
+      std::smatch m;
+      if (std::regex_search(line, m, post)) seen.emplace_back(std::stoi(m[1]), std::stoi(m[2]));
+    }
+    EXPECT_EQ(seen, c.posts) << (c.args.empty() ? "no arguments" : c.args[0]);
+  }
+}
+
+// Started shown, the lock screen fades in over the panel and tells the service; a slide of the
+// knob to the end unlocks, a slide let go early does not.
+void ShowAndSlide(harness::Device& device, int width, int height, int shift,
+                  const std::function<std::vector<std::string>()>& unlocks) {
+  ASSERT_GT(LitPixels(device), size_t(width) * size_t(height) / 20) << "time, date and slider";
+  int knobY = height - (47 << shift) + (17 << shift);
+  int leftEnd = width / 2 - (100 << shift);
+  int rightEnd = leftEnd + (152 << shift);
+  int grab = leftEnd + (20 << shift);
+  ASSERT_EQ(device.Phone({"drag", std::to_string(grab), std::to_string(knobY),
+                          std::to_string(grab + (60 << shift)), std::to_string(knobY), "--ms", "300"}),
+            0);
+  usleep(800000);
+  EXPECT_TRUE(unlocks().empty()) << "let go early: the knob slides back";
+  ASSERT_EQ(device.Phone({"drag", std::to_string(grab), std::to_string(knobY),
+                          std::to_string(rightEnd + (60 << shift)), std::to_string(knobY), "--ms",
+                          "400"}),
+            0);
+  EXPECT_TRUE(device.WaitTrace("\"ev\":\"post\",\"from\":\"Varnel\",\"to\":\"Kestrin\",\"msg\":" +
+                               std::to_string(kWM_Unlock) + ","));
+}
+
+TEST_F(LockScreenDevice, ShownItCoversThePanelAndUnlocksOnAFullSlide) {
+  StartService();
+  ASSERT_NE(device_.Run(kLockScreen), 0u);
+  ASSERT_TRUE(WaitPost("Kestrin", kWM_Locked));
+  usleep(300000);
+  ShowAndSlide(device_, 480, 800, 1, [&] { return Posts("Kestrin", kWM_Unlock); });
+}
+
+TEST_F(QvgaDevice, ShownItCoversThePanelAndUnlocksOnAFullSlide) {
+  StartService();
+  ASSERT_NE(device_.Run(kLockScreen), 0u);
+  ASSERT_TRUE(WaitPost("Kestrin", kWM_Locked));
+  usleep(300000);
+  ShowAndSlide(device_, 240, 320, 0, [&] { return Posts("Kestrin", kWM_Unlock); });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LandscapeDevice, ShownItCoversThePanelAndUnlocksOnAFullSlide) {
+  StartService();
+  ASSERT_NE(device_.Run(kLockScreen), 0u);
+  ASSERT_TRUE(WaitPost("Kestrin", kWM_Locked));
+  usleep(300000);
+  ShowAndSlide(device_, 800, 480, 1, [&] { return Posts("Kestrin", kWM_Unlock); });
+}
+
+}  // namespace
