@@ -1,10 +1,12 @@
 // From the display going off to the lock screen on the panel, minus the configured wake-up delay:
 // the device-time median over repeated locks. The lock screen is the build's own when it exists,
 // else the tests' stand-in; the end point is the lock screen reporting itself locked (WM_Locked),
-// which it does once it has the focus.
+// which the real one posts when its fade-in has run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -63,15 +65,18 @@ void BM_DisplayOffToLockScreen(benchmark::State& state) {
     samples.push_back(double(TimeOf(up) - TimeOf(off) - WakeUpDelayMs));
     int64_t wake = LastTime(device);
     device.Phone({"key", "action"});
-    device.Phone({"drag", "40", "700", "470", "700", "--ms", "100"});
+    // The knob at rest on the default profile, dragged to the track's end.
+    device.Phone({"drag", "88", "737", "440", "737", "--ms", "300"});
     device.WaitTrace(unlocked, 5000, nullptr, wake);
+    // The service does not lock again within the wake-up delay + 3000 ms of an unlock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(WakeUpDelayMs + 3100));
   }
   std::sort(samples.begin(), samples.end());
   state.counters["median_ms"] = samples.empty() ? 0 : samples[samples.size() / 2];
   state.counters["max_ms"] = samples.empty() ? 0 : samples.back();
 }
 
-BENCHMARK(BM_DisplayOffToLockScreen)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayOffToLockScreen)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

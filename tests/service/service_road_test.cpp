@@ -445,4 +445,48 @@ TEST(ServiceRoad, AKilledLockScreenIsStartedAgain) {
   std::printf("lock screen started again %lld ms after it was killed\n", (long long)(TimeOf(again) - since));
 }
 
+// The main road with the real lock screen Varnel: display off, the lock screen shown after the
+// wake-up delay, display on, a drag of the knob to the end of its track unlocks.
+TEST(ServiceRoadWithVarnel, FromDisplayOffToUnlock) {
+  harness::Device device;
+  ASSERT_EQ(device.Phone({"install"}), 0);
+  ASSERT_EQ(device.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"}), 0);
+  ASSERT_EQ(device.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "DebugOn", "REG_BINARY", "00"}), 0);
+  StartService(device);
+  // Up and hidden once it asks the service for the battery state.
+  ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_RefreshBattery), 5000));
+  ASSERT_TRUE(LockScreenWindowIs(device, "\"visible\":false"));
+
+  int64_t since = LastTime(device);
+  ASSERT_EQ(device.Phone({"power", "timeout", "500"}), 0);
+  std::string off, locked;
+  ASSERT_TRUE(device.WaitTrace("\"ev\":\"power\",\"state\":\"screenoff\"", 5000, &off, since));
+  ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3000, &locked, since));
+  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":1,\"lParam\":1", 3000, nullptr, since));
+  EXPECT_GE(TimeOf(locked) - TimeOf(off), 500) << "the wake-up delay";
+  ASSERT_EQ(device.Phone({"power", "timeout", "0"}), 0);
+
+  since = LastTime(device);
+  ASSERT_EQ(device.Phone({"key", "action"}), 0);
+  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_ACTIVATE) + "\"wParam\":1,\"lParam\":0", 3000, nullptr, since));
+  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_SETFOCUS) + "\"wParam\":2,\"lParam\":0", 3000, nullptr, since));
+  EXPECT_TRUE(LockScreenWindowIs(device, "\"visible\":true"));
+  png_byte knob[3] = {}, track[3] = {};
+  ASSERT_TRUE(PanelPixel(device, 88, 737, knob));
+  ASSERT_TRUE(PanelPixel(device, 88, 400, track));
+  EXPECT_GT(knob[0] + knob[1] + knob[2], 600) << "the light knob of the default theme at rest";
+  EXPECT_LT(track[0] + track[1] + track[2], 100) << "the dark screen above it";
+
+  since = LastTime(device);
+  ASSERT_EQ(device.Phone({"drag", "88", "737", "440", "737", "--ms", "300"}), 0);
+  ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Unlock), 3000, nullptr, since));
+  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":0", 3000, nullptr, since));
+  bool hidden = false;  // the window goes once the unlock has run its course
+  for (int i = 0; i < 100 && !hidden; ++i) {
+    hidden = LockScreenWindowIs(device, "\"visible\":false");
+    if (!hidden) Sleep(20);
+  }
+  EXPECT_TRUE(hidden);
+}
+
 }  // namespace
