@@ -119,14 +119,18 @@ void WriteLogLine(LogFile& log, LPCWSTR text) {
   WriteFile(file, line, DWORD(length * sizeof(WCHAR)), &written, nullptr);
 }
 
-void LogMessage(LPCWSTR format, ...) {
+void LogMessageV(LPCWSTR format, va_list args) {
   if (!format) return;
   WCHAR text[kLogMessageChars + 1];
+  _vsnwprintf(text, kLogMessageChars + 1, format, args);
+  WriteLogLine(g_Log, text);
+}
+
+void LogMessage(LPCWSTR format, ...) {
   va_list args;
   va_start(args, format);
-  _vsnwprintf(text, kLogMessageChars + 1, format, args);
+  LogMessageV(format, args);
   va_end(args);
-  WriteLogLine(g_Log, text);
 }
 
 void CloseLog(LogFile& log) {

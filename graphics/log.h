@@ -2,6 +2,8 @@
 // ended with "quit". Lines come from any thread, one write each.
 #pragma once
 
+#include <cstdarg>
+
 #include <atomic>
 
 #include "platform/base/types.h"
@@ -44,6 +46,7 @@ void OpenLog(LogFile& log, LPCWSTR name, const LogKind& kind);
 void WriteLogLine(LogFile& log, LPCWSTR text);
 // printf-style (a wide format: %s is a wide string) on the program's log.
 void LogMessage(LPCWSTR format, ...);
+void LogMessageV(LPCWSTR format, va_list args);
 // "quit", and the file is closed.
 void CloseLog(LogFile& log);
 

@@ -263,10 +263,8 @@ bool ReadSettingString(LPCWSTR name, LPWSTR text, DWORD capacity) {
 
 void DebugLog(LPCWSTR format, ...) {
   if (!DebugOn) return;
-  WCHAR text[kLogMessageChars + 1];
   va_list args;
   va_start(args, format);
-  _vsnwprintf(text, kLogMessageChars + 1, format, args);
+  LogMessageV(format, args);
   va_end(args);
-  LogMessage(u"%s", text);
 }
