@@ -36,6 +36,14 @@ BYTE ModeForModel(BYTE requested) {
 
 constexpr DWORD kDdsdCapsSize = 108;  // the surface description size the device's driver expects
 
+// The back buffer is the display's pixels packed: 16 bits a pixel, rows with no padding. A display
+// laid out otherwise would make the views address past the back buffer, so it is not used.
+bool Packed16(LONG x, LONG y, LONG bits, LONG w, LONG h) {
+  const LONG ax = x < 0 ? -x : x, ay = y < 0 ? -y : y;
+  auto row = [&](LONG pitch) { return pitch == 2 * w || pitch == 2 * h; };
+  return bits == 16 && ((ax == 2 && row(ay)) || (ay == 2 && row(ax)));
+}
+
 void ReleaseDirectDraw(Screen& s) {
   if (s.primarySurface) s.primarySurface->Release();
   if (s.directDraw) s.directDraw->Release();
@@ -158,6 +166,7 @@ BOOL Screen::InitRawFrameBuffer() {
   if (info.wFormat != FORMAT_565 && info.wFormat != FORMAT_555) return FALSE;
   screenWidth = GetSystemMetrics(SM_CXSCREEN);
   screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  if (!Packed16(info.cxStride, info.cyStride, info.wBPP, screenWidth, screenHeight)) return FALSE;
   hwXStep = info.cxStride;
   hwYStep = info.cyStride;
   bitsPerPixel = info.wBPP;
@@ -194,12 +203,15 @@ BOOL Screen::InitDirectDraw() {
   surfaceDesc.ddsCaps.dwCaps = memory | DDSCAPS_PRIMARYSURFACE;
   if (directDraw->CreateSurface(&surfaceDesc, &primarySurface, nullptr) != DD_OK) return fail();
   if (primarySurface->Lock(nullptr, &surfaceDesc, 8, nullptr) != DD_OK) return fail();
+  primarySurface->Unlock(nullptr);
+  if (!Packed16(surfaceDesc.lXPitch, surfaceDesc.lPitch, LONG(surfaceDesc.ddpfPixelFormat.dwRGBBitCount),
+                screenWidth, screenHeight))
+    return fail();
   UsePixelFormat(SCREEN_FORMAT_RGB565);
   frameBuffer = static_cast<BYTE*>(surfaceDesc.lpSurface);
   hwXStep = surfaceDesc.lXPitch;
   hwYStep = surfaceDesc.lPitch;
   bitsPerPixel = LONG(surfaceDesc.ddpfPixelFormat.dwRGBBitCount);
-  primarySurface->Unlock(nullptr);
   return TRUE;
 }
 
@@ -233,12 +245,15 @@ BOOL Screen::Present() {
   if (!backBuffer) return 0;
   if (mode == DISPLAY_DDRAW) {
     if (!primarySurface) return 0;
+    // A lock may hand out the surface at another address (after a restore): follow it.
+    BYTE* before = static_cast<BYTE*>(surfaceDesc.lpSurface);
     HRESULT hr = primarySurface->Lock(nullptr, &surfaceDesc, 4, nullptr);
     if (hr == DDERR_SURFACELOST) {
       if (!directDraw || directDraw->RestoreAllSurfaces() != DD_OK) return 0;
       hr = primarySurface->Lock(nullptr, &surfaceDesc, 4, nullptr);
     }
     if (hr != DD_OK) return 0;
+    frameBuffer += static_cast<BYTE*>(surfaceDesc.lpSurface) - before;
     std::memcpy(frameBuffer, backBuffer, backBufferBytes);
     primarySurface->Unlock(nullptr);
     return 1;
