@@ -172,14 +172,15 @@ void DrawFullTopBar() {
   if (bar.width == 0) return;
   const int x = (ScreenWidth - bar.width) / 2, half = bar.height / 2;
   const int middle = std::max(CurtainHeight - 2 * half, 0);
-  bar.DrawPart(Display, x, Len16, 0, half, 0, 0, DRAW_OPACITY, 32);
-  bar.DrawRowStretch(Display, x, Len16 + half, half, middle, 0, DRAW_OPACITY, 32);
-  bar.DrawPart(Display, x, Len16 + half + middle, 0, bar.height - half, 0, half, DRAW_OPACITY, 32);
+  bar.DrawPart(Display, x, CurtainTop, 0, half, 0, 0, DRAW_OPACITY, 32);
+  bar.DrawRowStretch(Display, x, CurtainTop + half, half, middle, 0, DRAW_OPACITY, 32);
+  bar.DrawPart(Display, x, CurtainTop + half + middle, 0, bar.height - half, 0, half, DRAW_OPACITY,
+               32);
 }
 
 void DrawTopCurtain() {
   if (TopCurtain == 1) {
-    CurtainPicture.DrawPart(Display, 0, Len16, 0, 0, 0, 0, DRAW_OPACITY, CurtainAlpha);
+    CurtainPicture.DrawPart(Display, 0, CurtainTop, 0, 0, 0, 0, DRAW_OPACITY, CurtainAlpha);
   } else if (TopCurtain == 2) {
     DrawFullTopBar();
   }
@@ -334,7 +335,7 @@ void DrawLockBody(BYTE a) {
   DrawTopCurtain();
   DrawAppointments(a);
   if (CallBlockMode != 0) DrawLastCallBlock(a);
-  DrawClockBlock(Len16 + (7 << LayoutShift()), Min(a, ClockFade));
+  DrawClockBlock(CurtainTop + (7 << LayoutShift()), Min(a, ClockFade));
   ClockFade = Toward(ClockFade, true, 8);
   if (!KnobLatched) UpdateRenderTimer();
   DrawCreditLine();

@@ -119,6 +119,9 @@ extern int OwnerX, OwnerY;
 extern int PromptBoxX, PromptBoxY, PromptIconX, PromptIconY;
 // LayoutTopBar.
 extern int CurtainHeight, AppointmentTop, AppointmentBottom, MusicPanelTop;
+// The curtain's top: 16 shifted, moved only by the fly-in and fly-out (the clock block hangs 7
+// shifted below it).
+extern int CurtainTop;
 
 // Picture sizes the layout reads: the slider's and the icons' are set by LoadGfx, the others by
 // the panels that load those pictures.

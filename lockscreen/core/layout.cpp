@@ -33,6 +33,7 @@ int KeypadBottomRowTop;
 int OwnerX, OwnerY;
 int PromptBoxX, PromptBoxY, PromptIconX, PromptIconY;
 int CurtainHeight, AppointmentTop, AppointmentBottom, MusicPanelTop;
+int CurtainTop;
 LayoutSizes Sizes;
 
 namespace {
@@ -134,6 +135,7 @@ void SetLayoutShift(BYTE shift) {
   Len12 = Shifted(12);
   Len18 = Shifted(18);
   Len22 = Shifted(22);
+  CurtainTop = Len16;
 }
 
 BYTE LayoutShift() { return g_shift; }
@@ -213,4 +215,42 @@ void LayoutTopBar() {
   if (height != CurtainHeight) SetTopBarHeight(height);
   MusicPanelTop = Shifted(20) + CurtainHeight - Sizes.musicPanelHeight;
   LogMessage(u"TopBar %d", CurtainHeight);
+}
+
+void ReadGroupPositions(GroupPositions& p) {
+  p.top[0] = CurtainTop;
+  p.top[1] = MusicPanelTop;
+  p.top[2] = DateTop;
+  p.top[3] = AppointmentTop;
+  p.top[4] = AppointmentBottom;
+  p.bottom[0] = SliderBandTop;
+  p.bottom[1] = SliderRowTop;
+  p.bottom[2] = KnobTop;
+  p.bottom[3] = IconRowTop;
+  p.bottom[4] = WeatherTop;
+  p.bottom[5] = CurrentWeatherY;
+  p.bottom[6] = LeftLabel.GetTop();
+  p.bottom[7] = RightLabel.GetTop();
+}
+
+void WriteGroupPositions(const GroupPositions& p) {
+  CurtainTop = p.top[0];
+  MusicPanelTop = p.top[1];
+  DateTop = p.top[2];
+  AppointmentTop = p.top[3];
+  AppointmentBottom = p.top[4];
+  SliderBandTop = p.bottom[0];
+  SliderRowTop = p.bottom[1];
+  KnobTop = p.bottom[2];
+  IconRowTop = p.bottom[3];
+  WeatherTop = p.bottom[4];
+  CurrentWeatherY = p.bottom[5];
+  LeftLabel.SetTop(p.bottom[6]);
+  RightLabel.SetTop(p.bottom[7]);
+}
+
+void RestoreGroupPositions() {
+  CurtainTop = Len16;
+  CalcLayout();
+  LayoutTopBar();
 }

@@ -28,28 +28,14 @@ double GifFramePosition = 1.0;
 
 namespace {
 
-constexpr DWORD FrameMs = 50;
 // The class of the system's reminder notifications.
 constexpr LPCWSTR ReminderClass = u"{15F11F90-8A5F-454C-89FC-BA9B7AAB0CAD}";
-constexpr int FlyInFrames = 7;
-constexpr DWORD FlyOutPauseMs = 180;
 // Past this the tick difference could have wrapped: the PIN is due.
 constexpr uint64_t LongestTickedLockSeconds = 40ull * 24 * 3600;
 
 // The lock's moment on the device's tick count; unknown after a start until the next show.
 DWORD LastLockTick = 0;
 bool LastLockTickKnown = false;
-
-// Sleeps for what is left of a transition frame that began at `start`.
-void PaceFrame(DWORD start) {
-  DWORD spent = GetTickCount() - start;
-  if (spent < FrameMs) Sleep(FrameMs - spent);
-}
-
-void RestoreLayout() {
-  CalcLayout();
-  LayoutTopBar();
-}
 
 void RunLockModeAction() {
   switch (LockMode) {
@@ -222,37 +208,6 @@ void TurnScreenOff(BYTE blank) {
   DrawScreen(32, 32);
   KillAllTimer(0);
   PostToService(blank ? WM_OffDisplay : WM_IdleOff, 0, 0);
-}
-
-void FlyIn(BYTE fadeBackground) {
-  bool suspended = Display.suspended;
-  if (suspended) Display.Resume();
-  for (int k = 1; k <= FlyInFrames; ++k) {
-    DWORD start = GetTickCount();
-    BYTE body = BYTE(4 * k);
-    DrawScreen(body, fadeBackground ? body : 32);
-    PaceFrame(start);
-  }
-  RestoreLayout();
-  DrawScreen(32, 32);
-  if (suspended) Display.Suspend();
-}
-
-void FlyOut(BYTE fadeBackground, BYTE shortRun) {
-  bool suspended = Display.suspended;
-  if (suspended) Display.Resume();
-  Sleep(FlyOutPauseMs);
-  int frames = shortRun ? 4 : 6;
-  int step = 32 / frames;
-  LabelSweepPos = kSweepPastEnd;
-  for (int k = 1; k <= frames; ++k) {
-    DWORD start = GetTickCount();
-    BYTE body = BYTE((frames - k) * step);
-    DrawScreen(body, fadeBackground ? body : 32);
-    PaceFrame(start);
-  }
-  RestoreLayout();
-  if (suspended) Display.Suspend();
 }
 
 bool RunUnlockProgram() {

@@ -2,6 +2,7 @@
 // display's idle timeout.
 #pragma once
 
+#include "lockscreen/core/fly.h"
 #include "lockscreen/core/globals.h"
 
 void FadeInStart(BYTE withFlyIn);
@@ -14,9 +15,6 @@ void ForcePinDue();
 void RequestUnlock(BYTE withoutAction);
 void Unlock(BYTE animate, BYTE withoutAction);
 void TurnScreenOff(BYTE blank);
-
-void FlyIn(BYTE fadeBackground);
-void FlyOut(BYTE fadeBackground, BYTE shortRun);
 
 bool RunUnlockProgram();
 void OpenMissedCalls();

@@ -32,6 +32,7 @@ namespace drawing_test {
 std::vector<std::string> g_calls;
 int g_presents;
 BYTE g_displayAngle;
+void (*g_onClockBlock)(int y, BYTE opacity);
 
 namespace {
 
@@ -111,6 +112,7 @@ void ResetProgram(int w, int h, BYTE shift) {
   g_calls.clear();
   g_presents = 0;
   g_displayAngle = 0;
+  g_onClockBlock = nullptr;
   ResetSettings();
   ResetInput();
   ScreenState = LockMode = CallBlockMode = 0;
@@ -246,7 +248,9 @@ BYTE GetSoundProfile() { return 2; }
 bool BluetoothIconOn() { return false; }
 void DrawTopBar(BYTE) {}
 void PrepareClock() {}
-void DrawClockBlock(int, BYTE) {}
+void DrawClockBlock(int y, BYTE opacity) {
+  if (drawing_test::g_onClockBlock) drawing_test::g_onClockBlock(y, opacity);
+}
 void DrawDateLine(int, int, BYTE) {}
 int AppointmentsShown() { return 0; }
 int HitTestAppointment(int) { return -1; }

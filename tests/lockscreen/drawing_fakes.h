@@ -14,6 +14,8 @@ extern std::vector<std::string> g_calls;
 extern int g_presents;
 extern BYTE g_displayAngle;
 extern DWORD g_tick;  // GetTickCount of the stand-in clock
+// Called by the stand-in clock block (once in each lock-screen frame) with its top and opacity.
+extern void (*g_onClockBlock)(int y, BYTE opacity);
 
 // Resets every global the modules read to its start value, with a display of w x h pixels at
 // resolution shift `shift`, the theme's slider pictures sized for it, and the layout computed.

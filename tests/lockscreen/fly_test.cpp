@@ -1,0 +1,246 @@
+// The fly-in and fly-out: where the top and bottom groups stand in each frame, the frames'
+// opacities, the layout put back afterwards, and the 50 ms pacing on a sped-up device clock.
+#include "lockscreen/core/fly.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lockscreen/core/globals.h"
+#include "lockscreen/core/layout.h"
+#include "lockscreen/core/slider.h"
+#include "lockscreen/panels/wallpaper.h"
+#include "platform/kernel/device_clock.h"
+#include "tests/lockscreen/drawing_fakes.h"
+
+namespace {
+
+struct Frame {
+  int clockY, dateTop, knobTop, labelTop;
+  BYTE body;
+  WORD backgroundPixel;
+  DWORD tick;
+};
+
+std::vector<Frame> g_frames;
+DWORD g_drawMs;  // device time each frame's drawing takes
+
+WORD PixelAt(int x, int y) { return Display.backBuffer[size_t(y) * ScreenWidth + x]; }
+
+// The middle of the left edge shows only the wallpaper.
+WORD BackgroundPixel() { return PixelAt(0, ScreenHeight / 2); }
+
+void RecordFrame(int y, BYTE opacity) {
+  g_frames.push_back(
+      {y, DateTop, KnobTop, LeftLabel.GetTop(), opacity, BackgroundPixel(), GetTickCount()});
+  if (g_drawMs) device_clock::Advance(g_drawMs);
+}
+
+// The wallpaper's pixel drawn at `level`.
+WORD WallpaperPixel(BYTE level) {
+  WallpaperPicture().CopyToBackBuffer(Display, level);
+  return BackgroundPixel();
+}
+
+struct Layout {
+  int curtainTop, musicPanelTop, dateTop, appointmentTop, appointmentBottom;
+  int sliderBandTop, sliderRowTop, knobTop, iconRowTop, weatherTop, currentWeatherY;
+  int leftLabelTop, rightLabelTop, curtainHeight, knobX;
+};
+
+Layout Current() {
+  return {CurtainTop,    MusicPanelTop, DateTop,         AppointmentTop,     AppointmentBottom,
+          SliderBandTop, SliderRowTop,  KnobTop,         IconRowTop,         WeatherTop,
+          CurrentWeatherY, LeftLabel.GetTop(), RightLabel.GetTop(), CurtainHeight, KnobX};
+}
+
+void ExpectSame(const Layout& a, const Layout& b) {
+  const int* x = &a.curtainTop;
+  const int* y = &b.curtainTop;
+  for (size_t i = 0; i < sizeof(Layout) / sizeof(int); ++i) EXPECT_EQ(x[i], y[i]) << "field " << i;
+}
+
+class FlyTest : public ::testing::Test {
+ protected:
+  // Device time at 10 times real time: a 50 ms frame costs 5 ms.
+  static void SetUpTestSuite() {
+    clockFile = ::testing::TempDir() + "fly_clock_" + std::to_string(std::random_device{}());
+    ASSERT_TRUE(device_clock::Publish(clockFile, 1000000, 1700000000000, 10000, false, 0));
+  }
+  static void TearDownTestSuite() {
+    device_clock::SetSpeed(1000);
+    std::remove(clockFile.c_str());
+  }
+
+  // A 240 x 320 (shift 0) or 480 x 640 (shift 1) lock screen with a clock of `clockHeight` base
+  // pixels and a 14 pixel date line, a grey wallpaper.
+  void Start(BYTE shift, int clockHeight = 60) {
+    drawing_test::ResetProgram(240 << shift, 320 << shift, shift);
+    Sizes.clockHeight = clockHeight << shift;
+    Sizes.dateHeight = 14 << shift;
+    ClockFade = 32;
+    LabelFade = 32;
+    CalcLayout();
+    LayoutTopBar();
+    WallpaperPicture().Fill(Display, ScreenWidth, ScreenHeight, 0x8410, false, 0);
+    g_frames.clear();
+    g_drawMs = 0;
+    drawing_test::g_onClockBlock = RecordFrame;
+  }
+  void TearDown() override {
+    drawing_test::g_onClockBlock = nullptr;
+    WallpaperPicture().Release(false);
+  }
+
+  static std::string clockFile;
+};
+std::string FlyTest::clockFile;
+
+// Curtain 16 + 7 (clock block), date line 88, knob 270 at shift 0; curtain height 85.
+// At shift 1 curtain 32 + 14, date 176, knob 540; curtain height 170.
+TEST_F(FlyTest, FlyInBringsBothGroupsInSevenSteps) {
+  const struct {
+    BYTE shift;
+    int clockY[8], dateTop[8], knobTop[8];
+  } cases[] = {
+      // Curtain from -85 by 101 / 7, date from -30 by 118 / 7, knob from 320 by -50 / 7.
+      {0,
+       {-64, -50, -36, -22, -8, 6, 20, 23},
+       {-14, 2, 18, 34, 50, 66, 82, 88},
+       {313, 306, 299, 292, 285, 278, 271, 270}},
+      // Curtain from -170 by 202 / 7, date from -60 by 236 / 7, knob from 640 by -100 / 7.
+      {1,
+       {-128, -100, -72, -44, -16, 12, 40, 46},
+       {-27, 6, 39, 72, 105, 138, 171, 176},
+       {626, 612, 598, 584, 570, 556, 542, 540}},
+  };
+  for (const auto& c : cases) {
+    Start(c.shift);
+    const Layout before = Current();
+    const int labelPlace = LeftLabel.GetTop();
+    FlyIn(1);
+    ASSERT_EQ(g_frames.size(), 8u) << int(c.shift);
+    for (int k = 0; k < 8; ++k) {
+      const Frame& f = g_frames[k];
+      EXPECT_EQ(f.clockY, c.clockY[k]) << int(c.shift) << " frame " << k + 1;
+      EXPECT_EQ(f.dateTop, c.dateTop[k]) << int(c.shift) << " frame " << k + 1;
+      EXPECT_EQ(f.knobTop, c.knobTop[k]) << int(c.shift) << " frame " << k + 1;
+      const int labelStep = (labelPlace - ScreenHeight) / 7;
+      EXPECT_EQ(f.labelTop, k < 7 ? ScreenHeight + (k + 1) * labelStep : labelPlace);
+    }
+    ExpectSame(Current(), before);
+  }
+}
+
+TEST_F(FlyTest, FlyInFadesBodyAndBackground) {
+  for (BYTE fadeBackground : {1, 0}) {
+    Start(0);
+    FlyIn(fadeBackground);
+    ASSERT_EQ(g_frames.size(), 8u);
+    for (int k = 1; k <= 8; ++k) {
+      const BYTE body = BYTE(k < 8 ? 4 * k : 32);
+      const BYTE background = fadeBackground ? body : 32;
+      EXPECT_EQ(g_frames[k - 1].body, body) << k;
+      EXPECT_EQ(g_frames[k - 1].backgroundPixel, WallpaperPixel(background))
+          << int(fadeBackground) << " frame " << k;
+    }
+  }
+}
+
+TEST_F(FlyTest, FlyOutSendsBothGroupsAwayAndRestoresWithoutDrawing) {
+  const struct {
+    BYTE shift, shortRun;
+    int clockHeight;
+    std::vector<int> clockY, dateTop, knobTop;
+    std::vector<BYTE> body;
+  } cases[] = {
+      // 6 frames; up by max(85 / 6, 30) = 30; knob down by (320 - 270) / 6 + 1 = 9.
+      {0, 0, 60,
+       {-7, -37, -67, -97, -127, -157},
+       {58, 28, -2, -32, -62, -92},
+       {279, 288, 297, 306, 315, 324},
+       {25, 20, 15, 10, 5, 0}},
+      // 4 frames; up by max(170 / 4, 60) = 60; knob down by (640 - 540) / 4 + 1 = 26.
+      {1, 1, 60,
+       {-14, -74, -134, -194},
+       {116, 56, -4, -64},
+       {566, 592, 618, 644},
+       {24, 16, 8, 0}},
+      // A tall curtain (185): up by max(185 / 4, 30) = 46.
+      {0, 1, 160,
+       {-23, -69, -115, -161},
+       {142, 96, 50, 4},
+       {283, 296, 309, 322},
+       {24, 16, 8, 0}},
+  };
+  for (const auto& c : cases) {
+    Start(c.shift, c.clockHeight);
+    const Layout before = Current();
+    LabelSweepPos = 0;
+    FlyOut(1, c.shortRun);
+    const size_t n = c.body.size();
+    ASSERT_EQ(g_frames.size(), n) << int(c.shift) << " " << c.clockHeight;
+    for (size_t k = 0; k < n; ++k) {
+      const Frame& f = g_frames[k];
+      EXPECT_EQ(f.clockY, c.clockY[k]) << int(c.shift) << " frame " << k + 1;
+      EXPECT_EQ(f.dateTop, c.dateTop[k]) << int(c.shift) << " frame " << k + 1;
+      EXPECT_EQ(f.knobTop, c.knobTop[k]) << int(c.shift) << " frame " << k + 1;
+      EXPECT_EQ(f.body, c.body[k]) << int(c.shift) << " frame " << k + 1;
+      EXPECT_EQ(f.backgroundPixel, WallpaperPixel(c.body[k]));
+    }
+    EXPECT_EQ(LabelSweepPos, kSweepPastEnd);
+    ExpectSame(Current(), before);
+  }
+}
+
+TEST_F(FlyTest, FlyOutKeepsTheBackgroundUnlessFading) {
+  Start(0);
+  FlyOut(0, 1);
+  ASSERT_EQ(g_frames.size(), 4u);
+  for (const Frame& f : g_frames) EXPECT_EQ(f.backgroundPixel, WallpaperPixel(32));
+}
+
+TEST_F(FlyTest, FramesLastAtLeastFiftyDeviceMs) {
+  // A frame lasts 50 ms, or its drawing time when that is longer, never a whole frame more.
+  const struct {
+    DWORD drawMs, minGap, maxGap;
+  } cases[] = {{0, 50, 95}, {30, 50, 78}, {80, 80, 125}};
+  // Frames are seen a little after they start: allow the clock's millisecond steps.
+  constexpr DWORD kSeenLate = 2;
+  // At 5 times real time a late host thread costs less of the margins.
+  device_clock::SetSpeed(5000);
+  for (const auto& c : cases) {
+    Start(0);
+    g_drawMs = c.drawMs;
+    const DWORD called = GetTickCount();
+    FlyOut(1, 0);
+    ASSERT_EQ(g_frames.size(), 6u);
+    EXPECT_GE(g_frames[0].tick - called, 180u);
+    FlyIn(1);
+    ASSERT_EQ(g_frames.size(), 14u);
+    for (size_t k = 1; k < g_frames.size(); ++k) {
+      if (k == 6) continue;  // from the fly-out's last frame to the fly-in's first
+      const DWORD gap = g_frames[k].tick - g_frames[k - 1].tick;
+      EXPECT_GE(gap + kSeenLate, c.minGap) << c.drawMs << " frame " << k;
+      EXPECT_LT(gap, c.maxGap) << c.drawMs << " frame " << k;
+    }
+  }
+  device_clock::SetSpeed(10000);
+}
+
+TEST_F(FlyTest, SuspendedDisplayIsResumedForTheRunOnly) {
+  Start(0);
+  Display.Suspend();
+  FlyIn(1);
+  EXPECT_EQ(g_frames.size(), 8u);
+  EXPECT_TRUE(Display.suspended);
+  g_frames.clear();
+  FlyOut(1, 1);
+  EXPECT_EQ(g_frames.size(), 4u);
+  EXPECT_TRUE(Display.suspended);
+}
+
+}  // namespace
