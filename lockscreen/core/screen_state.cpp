@@ -134,8 +134,7 @@ void ClosePromptState() {
   ResetNotifyIcons();
 }
 
-void SetSlideForeground() {
-  DebugLog(u"SetSlideForeground");
+void BringLockToFront() {
   HWND front = GetForegroundWindow();
   if (front != LockWindow) {
     DebugLog(u"FG is 0%X", unsigned(uintptr_t(front)));
@@ -143,6 +142,11 @@ void SetSlideForeground() {
   }
   SHFullScreen(LockWindow, FULLSCREEN_HIDE);
   Display.Resume();
+}
+
+void SetSlideForeground() {
+  DebugLog(u"SetSlideForeground");
+  BringLockToFront();
 }
 
 void HideForeignWindows() {

@@ -53,4 +53,6 @@ void CloseAllPrompts();
 void ClosePromptState();
 
 void SetSlideForeground();
+// The lock window in front, the task bar hidden, the display resumed (logs "FG is" when it was not).
+void BringLockToFront();
 void HideForeignWindows();

@@ -80,13 +80,7 @@ void OpenPinKeypad() {
 
 void FadeInStart(BYTE withFlyIn) {
   DebugLog(u"FadeInStart %d", withFlyIn);
-  HWND front = GetForegroundWindow();
-  if (front != LockWindow) {
-    DebugLog(u"FG is 0%X", unsigned(uintptr_t(front)));
-    SetForegroundWindow(LockWindow);
-  }
-  SHFullScreen(LockWindow, FULLSCREEN_HIDE);
-  Display.Resume();
+  BringLockToFront();
   if (!RelockPending && GetLastLockTime() == 0) {
     SaveLastLockTime(LocalTimeSeconds());
     LastLockTick = GetTickCount();

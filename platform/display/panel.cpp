@@ -1,7 +1,6 @@
 #include "platform/display/panel.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,22 +42,6 @@ size_t FileSize(uint32_t width, uint32_t height) {
   return kPixelOffset + size_t(width) * height * 2;
 }
 
-Mapping::~Mapping() {
-  if (header_) ::munmap(header_, size_);
-}
-
-Mapping::Mapping(Mapping&& other) noexcept
-    : header_(std::exchange(other.header_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-Mapping& Mapping::operator=(Mapping&& other) noexcept {
-  if (this != &other) {
-    if (header_) ::munmap(header_, size_);
-    header_ = std::exchange(other.header_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
-}
-
 bool Mapping::Create(const std::string& path, const Header& d) {
   static_assert(sizeof(Header) <= kPixelOffset);
   if (d.width == 0 || d.height == 0 || d.width > 4096 || d.height > 4096) return false;
@@ -66,16 +49,15 @@ bool Mapping::Create(const std::string& path, const Header& d) {
   std::string temp = path + ".new";
   int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  void* base = MAP_FAILED;
-  if (::ftruncate(fd, off_t(size)) == 0)
-    base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  SharedFile fresh;
+  bool mapped = ::ftruncate(fd, off_t(size)) == 0 && fresh.Map(fd, size);
   ::close(fd);
-  if (base == MAP_FAILED) {
+  if (!mapped) {
     ::unlink(temp.c_str());
     return false;
   }
   // The file is new and zero: the header is built in place, then published under its name.
-  auto* h = new (base) Header{};
+  auto* h = new (fresh.data()) Header{};
   std::memcpy(static_cast<void*>(h), &d, offsetof(Header, orientation));
   h->magic = kMagic;
   h->version = kVersion;
@@ -84,13 +66,11 @@ bool Mapping::Create(const std::string& path, const Header& d) {
   h->lit.store(1);
   h->surface_epoch.store(1);
   if (::rename(temp.c_str(), path.c_str()) != 0) {
-    ::munmap(base, size);
     ::unlink(temp.c_str());
     return false;
   }
-  if (header_) ::munmap(header_, size_);
+  file_ = std::move(fresh);
   header_ = h;
-  size_ = size;
   return true;
 }
 
@@ -98,20 +78,17 @@ bool Mapping::Open(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st{};
-  void* base = MAP_FAILED;
-  if (::fstat(fd, &st) == 0 && size_t(st.st_size) >= kPixelOffset)
-    base = ::mmap(nullptr, size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  SharedFile mapped;
+  bool ok = ::fstat(fd, &st) == 0 && size_t(st.st_size) >= kPixelOffset &&
+            mapped.Map(fd, size_t(st.st_size));
   ::close(fd);
-  if (base == MAP_FAILED) return false;
-  auto* h = static_cast<Header*>(base);
+  if (!ok) return false;
+  auto* h = static_cast<Header*>(mapped.data());
   if (h->magic != kMagic || h->version != kVersion || h->pixel_offset != kPixelOffset ||
-      size_t(st.st_size) < FileSize(h->width, h->height)) {
-    ::munmap(base, size_t(st.st_size));
+      mapped.size() < FileSize(h->width, h->height))
     return false;
-  }
-  if (header_) ::munmap(header_, size_);
+  file_ = std::move(mapped);
   header_ = h;
-  size_ = size_t(st.st_size);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/base/types.h"
+#include "platform/display/shared_file.h"
 #include "platform/gdi/surface.h"
 
 namespace panel {
@@ -63,12 +64,6 @@ size_t FileSize(uint32_t width, uint32_t height);
 // A mapping of the panel file. Moves, does not copy.
 class Mapping {
  public:
-  Mapping() = default;
-  ~Mapping();
-  Mapping(Mapping&& other) noexcept;
-  Mapping& operator=(Mapping&& other) noexcept;
-  Mapping(const Mapping&) = delete;
-  Mapping& operator=(const Mapping&) = delete;
 
   // phoned: makes the file from `description` (its atomics are ignored) with black pixels.
   bool Create(const std::string& path, const Header& description);
@@ -89,8 +84,8 @@ class Mapping {
   bool HasModule(const std::string& lower_case_name) const;
 
  private:
-  Header* header_ = nullptr;
-  size_t size_ = 0;
+  Header* header_ = nullptr;  // the start of file_
+  SharedFile file_;
 };
 
 // Logical to physical for a panel of physical size pw x ph turned to `orientation`. At 90

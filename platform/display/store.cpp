@@ -1,7 +1,6 @@
 #include "platform/display/store.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,39 +25,17 @@ std::string FileName(uint32_t hwnd) {
   return name;
 }
 
-Mapping::~Mapping() {
-  if (header_) ::munmap(header_, size_);
-}
-
-Mapping::Mapping(Mapping&& other) noexcept
-    : header_(std::exchange(other.header_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-Mapping& Mapping::operator=(Mapping&& other) noexcept {
-  if (this != &other) {
-    if (header_) ::munmap(header_, size_);
-    header_ = std::exchange(other.header_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
-}
-
-bool Mapping::Map(int fd, size_t size) {
-  void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (base == MAP_FAILED) return false;
-  if (header_) ::munmap(header_, size_);
-  header_ = static_cast<Header*>(base);
-  size_ = size;
-  return true;
-}
-
 bool Mapping::Create(const std::string& path, LONG side, uint32_t format) {
   if (side <= 0 || side > kMaxSide) return false;
   size_t size = FileSize(side, side);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  bool ok = ::ftruncate(fd, off_t(size)) == 0 && Map(fd, size);
+  SharedFile fresh;
+  bool ok = ::ftruncate(fd, off_t(size)) == 0 && fresh.Map(fd, size);
   ::close(fd);
   if (!ok) return false;
+  file_ = std::move(fresh);
+  header_ = static_cast<Header*>(file_.data());
   *header_ = Header{kMagic, uint32_t(side), uint32_t(side), format};
   return true;
 }
@@ -67,18 +44,17 @@ bool Mapping::Open(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st{};
+  SharedFile mapped;
   bool ok = ::fstat(fd, &st) == 0 && size_t(st.st_size) >= kPixelOffset &&
-            Map(fd, size_t(st.st_size));
+            mapped.Map(fd, size_t(st.st_size));
   ::close(fd);
   if (!ok) return false;
-  const Header& h = *header_;
+  const Header& h = *static_cast<const Header*>(mapped.data());
   if (h.magic != kMagic || LONG(h.width) <= 0 || LONG(h.width) > kMaxSide ||
-      LONG(h.height) <= 0 || LONG(h.height) > kMaxSide || size_ < FileSize(h.width, h.height)) {
-    ::munmap(header_, size_);
-    header_ = nullptr;
-    size_ = 0;
+      LONG(h.height) <= 0 || LONG(h.height) > kMaxSide || mapped.size() < FileSize(h.width, h.height))
     return false;
-  }
+  file_ = std::move(mapped);
+  header_ = static_cast<Header*>(file_.data());
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/display/shared_file.h"
 #include "platform/gdi/surface.h"
 
 namespace store {
@@ -25,14 +26,9 @@ struct Header {
 
 std::string FileName(uint32_t hwnd);  // relative to the device folder
 
+// Moves, does not copy.
 class Mapping {
  public:
-  Mapping() = default;
-  ~Mapping();
-  Mapping(Mapping&& other) noexcept;
-  Mapping& operator=(Mapping&& other) noexcept;
-  Mapping(const Mapping&) = delete;
-  Mapping& operator=(const Mapping&) = delete;
 
   bool Create(const std::string& path, LONG side, uint32_t format);
   bool Open(const std::string& path);
@@ -41,9 +37,8 @@ class Mapping {
   gdi::Surface surface() const;  // top-down rows of 2 x width bytes
 
  private:
-  bool Map(int fd, size_t size);
-  Header* header_ = nullptr;
-  size_t size_ = 0;
+  Header* header_ = nullptr;  // the start of file_
+  SharedFile file_;
 };
 
 }  // namespace store
