@@ -8,7 +8,6 @@
 #include <chrono>
 #include <thread>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,15 +18,6 @@ namespace {
 
 constexpr int WakeUpDelayMs = 500;  // the default WakeUpDelayMS
 
-int64_t TimeOf(const std::string& line) {
-  std::smatch m;
-  return std::regex_search(line, m, std::regex("\"t\":([0-9]+)")) ? std::stoll(m[1]) : -1;
-}
-
-int64_t LastTime(const harness::Device& device) {
-  std::vector<std::string> lines = device.Trace();
-  return lines.empty() ? 0 : TimeOf(lines.back());
-}
 
 std::string LockScreenBinary() {
   std::string real = harness::BuildDir() + "/lockscreen/varnel";
@@ -42,7 +32,7 @@ void BM_DisplayOffToLockScreen(benchmark::State& state) {
   // No first-start notices and no device-lock notice: the settings key exists, the system lock is off.
   device.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "DebugOn", "REG_BINARY", "00"});
   device.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"});
-  int64_t since = LastTime(device);
+  int64_t since = device.LastTraceTime();
   device.Run("\\Program Files\\Varnel\\Kestrin.exe");
   if (!device.WaitTrace("\"ev\":\"start\".*varnel\\.exe", 5000, nullptr, since)) {
     state.SkipWithError("the lock screen was not started");
@@ -52,7 +42,7 @@ void BM_DisplayOffToLockScreen(benchmark::State& state) {
   const std::string unlocked = "\"from\":\"Kestrin\",\"to\":\"Varnel\",\"msg\":" + std::to_string(WM_LockState) + ",\"wParam\":0";
   std::vector<double> samples;
   for (auto _ : state) {
-    since = LastTime(device);
+    since = device.LastTraceTime();
     device.Phone({"power", "timeout", "200"});
     std::string off, up;
     bool ok = device.WaitTrace("\"ev\":\"power\",\"state\":\"screenoff\"", 5000, &off, since) &&
@@ -62,8 +52,8 @@ void BM_DisplayOffToLockScreen(benchmark::State& state) {
       state.SkipWithError("the lock screen did not come up");
       return;
     }
-    samples.push_back(double(TimeOf(up) - TimeOf(off) - WakeUpDelayMs));
-    int64_t wake = LastTime(device);
+    samples.push_back(double(harness::TraceTime(up) - harness::TraceTime(off) - WakeUpDelayMs));
+    int64_t wake = device.LastTraceTime();
     device.Phone({"key", "action"});
     // The knob at rest on the default profile, dragged to the track's end.
     device.Phone({"drag", "88", "737", "440", "737", "--ms", "300"});

@@ -2,7 +2,6 @@
 // `phone shot` shows exactly its pixels; the panel's power; what the display answers in each
 // profile; DirectDraw surfaces lost and restored; turning the screen; composition by z-order.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <regex>
 #include <string>
@@ -15,32 +14,9 @@ namespace {
 
 constexpr const char* kProgram = "\\Program Files\\Test\\display.exe";
 
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
+using Image = harness::Picture;
 
-  uint32_t At(int x, int y) const {
-    const uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  }
-};
-
-Image Shot(const harness::Device& device, bool* lit = nullptr) {
-  std::string file = device.folder() + "/shot.png", out;
-  Image image;
-  if (device.Phone({"shot", file}, &out) != 0) return image;
-  if (lit) *lit = out.find("\"on\": true") != std::string::npos;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, file.c_str())) return image;
-  png.format = PNG_FORMAT_RGB;
-  image.rgb.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) return Image();
-  image.width = int(png.width);
-  image.height = int(png.height);
-  return image;
-}
+Image Shot(const harness::Device& device, bool* lit = nullptr) { return device.Shot(lit); }
 
 // What the panel shows for a colour: its channels cut to the panel's bits, widened again.
 uint32_t Shown(bool rgb555, uint32_t rgb) {

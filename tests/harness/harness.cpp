@@ -1,7 +1,5 @@
 #include "tests/harness/harness.h"
 
-#include "platform/ipc/client.h"
-
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+
+#include <png.h>
+
+#include "platform/ipc/client.h"
 
 namespace harness {
 namespace {
@@ -23,6 +25,24 @@ std::string Quote(const std::string& s) {
 }
 
 }  // namespace
+
+Picture ReadPng(const std::string& file) {
+  Picture out;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return out;
+  image.format = PNG_FORMAT_RGB;
+  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return Picture{};
+  out.width = int(image.width);
+  out.height = int(image.height);
+  return out;
+}
+
+int64_t TraceTime(const std::string& line) {
+  std::smatch m;
+  return std::regex_search(line, m, std::regex("\"t\":([0-9]+)")) ? std::stoll(m[1]) : -1;
+}
 
 std::string BuildDir() {
   if (const char* b = std::getenv("VARNEL_BUILD")) return b;
@@ -113,6 +133,18 @@ std::vector<std::string> Device::Trace(int64_t since) const {
     start = end + 1;
   }
   return lines;
+}
+
+int64_t Device::LastTraceTime() const {
+  std::vector<std::string> lines = Trace();
+  return lines.empty() ? 0 : TraceTime(lines.back());
+}
+
+Picture Device::Shot(bool* lit) const {
+  std::string file = folder_ + "/shot.png", out;
+  if (Phone({"shot", file}, &out) != 0) return Picture{};
+  if (lit) *lit = out.find("\"on\": true") != std::string::npos;
+  return ReadPng(file);
 }
 
 bool Device::WaitTrace(const std::string& pattern, int timeout_ms, std::string* line,

@@ -9,6 +9,20 @@
 
 namespace harness {
 
+// A picture as a person sees it: RGB bytes, rows top-down.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t At(int x, int y) const {  // 0xRRGGBB
+    const uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  }
+};
+
+Picture ReadPng(const std::string& file);  // empty when the file is not a readable PNG
+int64_t TraceTime(const std::string& line);  // a trace line's "t", -1 without one
+
 std::string BuildDir();                             // the build the tests belong to
 std::string TestProgram(const std::string& name);   // a test program of tests/programs/
 
@@ -40,6 +54,9 @@ class Device {
   uint32_t Run(const std::string& device_path, const std::vector<std::string>& args = {}) const;
 
   std::vector<std::string> Trace(int64_t since = 0) const;
+  int64_t LastTraceTime() const;  // the "t" of the newest trace line, 0 with none
+  // The panel through `phone shot`; *lit says whether the panel was on.
+  Picture Shot(bool* lit = nullptr) const;
   // Waits for a trace line that the regular expression matches; the line in *line.
   bool WaitTrace(const std::string& pattern, int timeout_ms = 5000, std::string* line = nullptr,
                  int64_t since = 0) const;

@@ -34,19 +34,8 @@ struct Shot {
 };
 
 Shot TakeShot(const harness::Device& device) {
-  const std::string file = device.folder() + "/shot.png";
-  Shot shot;
-  if (device.Phone({"shot", file}) != 0) return shot;
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, file.c_str())) return shot;
-  image.format = PNG_FORMAT_RGB;
-  shot.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, shot.rgb.data(), 0, nullptr)) {
-    shot.width = int(image.width);
-    shot.height = int(image.height);
-  }
-  return shot;
+  harness::Picture p = device.Shot();
+  return Shot{p.width, p.height, std::move(p.rgb)};
 }
 
 // A device with the theme and the programs installed and a stand-in in place of the service.

@@ -30,15 +30,6 @@ std::string Post(const char* from, const char* to, UINT message) {
   return "\"ev\":\"post\",\"from\":\"" + std::string(from) + "\",\"to\":\"" + to + "\",\"msg\":" + std::to_string(message) + ",";
 }
 
-int64_t TimeOf(const std::string& line) {
-  std::smatch m;
-  return std::regex_search(line, m, std::regex("\"t\":([0-9]+)")) ? std::stoll(m[1]) : -1;
-}
-
-int64_t LastTime(const harness::Device& device) {
-  std::vector<std::string> lines = device.Trace();
-  return lines.empty() ? 0 : TimeOf(lines.back());
-}
 
 HKEY OpenSettings() {
   HKEY key = nullptr;
@@ -58,29 +49,20 @@ void Provision(const harness::Device& device, bool settings) {
 }
 
 uint32_t StartService(const harness::Device& device) {
-  int64_t since = LastTime(device);
+  int64_t since = device.LastTraceTime();
   uint32_t pid = device.Run(KestrinPath);
   EXPECT_TRUE(device.WaitTrace(LockScreenStarted, 5000, nullptr, since)) << "the lock screen was not started";
   return pid;
 }
 
 bool PanelPixel(const harness::Device& device, int x, int y, png_byte rgb[3]) {
-  std::string file = device.folder() + "/shot.png";
-  if (device.Phone({"shot", file}) != 0) return false;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
-  bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
-  if (ok) {
-    const png_byte* p = &pixels[(size_t(y) * image.width + size_t(x)) * 3];
-    rgb[0] = p[0];
-    rgb[1] = p[1];
-    rgb[2] = p[2];
-  }
-  png_image_free(&image);
-  return ok;
+  harness::Picture shot = device.Shot();
+  if (x >= shot.width || y >= shot.height) return false;
+  uint32_t c = shot.At(x, y);
+  rgb[0] = png_byte(c >> 16);
+  rgb[1] = png_byte(c >> 8);
+  rgb[2] = png_byte(c);
+  return true;
 }
 
 bool LockScreenWindowIs(const harness::Device& device, const std::string& state) {
@@ -182,7 +164,7 @@ TEST(ServiceSettingsRead, RefreshWritesWhatIsMissingAndKeepsWhatIsThere) {
   RegDeleteValue(exceptions, u"ExceptionEXE03");
   RegSetValueEx(exceptions, u"ExceptionEXE04", 0, REG_SZ, nullptr, 0);
 
-  int64_t since = LastTime(device);
+  int64_t since = device.LastTraceTime();
   ASSERT_TRUE(PostMessage(FindWindow(ServiceWindowName, ServiceWindowName), WM_RefreshSetting, 0, 0));
   // The lock screen is closed and started again, prepared and hidden, 800 ms later.
   ASSERT_TRUE(device.WaitTrace(std::string(LockScreenStarted) + "-hide\"", 5000, nullptr, since));
@@ -224,7 +206,7 @@ TEST(ServiceBoot, TheFirstMinuteAfterBoot) {
     EXPECT_EQ(pin, c.asks_pin) << c.uptime_ms;
     if (c.asks_pin) {
       EXPECT_NE(line.find("\"args\":\"\""), std::string::npos) << line;
-      EXPECT_GE(TimeOf(line), int64_t(c.uptime_ms) + 5000) << "after DelayBootUpMS";
+      EXPECT_GE(harness::TraceTime(line), int64_t(c.uptime_ms) + 5000) << "after DelayBootUpMS";
       EXPECT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked)));
     } else {
       EXPECT_NE(line.find("\"args\":\"-hide\""), std::string::npos) << line;
@@ -249,7 +231,7 @@ TEST(ServiceSecondStart, OneShotOptions) {
       {"-offscreen", "\"ev\":\"panel\",\"on\":false"},
   };
   for (const Case& c : cases) {
-    int64_t since = LastTime(device);
+    int64_t since = device.LastTraceTime();
     uint32_t pid = device.Run(KestrinPath, {c.option});
     ASSERT_NE(pid, 0u);
     if (!c.expected.empty()) {
@@ -273,14 +255,14 @@ TEST(ServiceSecondStart, NoOptionClosesBothPrograms) {
   // With the closing box, 2000 ms later; with "-nomsg" at once and without it.
   for (const char* option : {"", "-nomsg"}) {
     uint32_t service = StartService(device);
-    int64_t since = LastTime(device);
+    int64_t since = device.LastTraceTime();
     device.Run(KestrinPath, {option});
     bool box = device.WaitTrace("\"ev\":\"box\",\"caption\":\"Kestrin Message\"", std::string(option).empty() ? 3000 : 500,
                                 nullptr, since);
     EXPECT_EQ(box, std::string(option).empty()) << option;
     std::string line;
     ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(service), 5000, &line, since)) << option;
-    EXPECT_GE(TimeOf(line) - since, box ? 2000 : 0);
+    EXPECT_GE(harness::TraceTime(line) - since, box ? 2000 : 0);
     EXPECT_TRUE(device.WaitTrace("\"ev\":\"exit\".*varnel\\.exe", 3000, nullptr, since)) << option;
     EXPECT_EQ(device.PhoneOut({"windows"}).find("Kestrin"), std::string::npos);
     EXPECT_EQ(device.PhoneOut({"windows"}).find("\"Varnel\""), std::string::npos);
@@ -313,7 +295,7 @@ TEST(ServiceListeners, BroadcastsCarryTheDisplayFlagOnlyToTheLockScreen) {
       ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked)));
       ASSERT_EQ(device.Phone({"power", "timeout", "0"}), 0);
     }
-    int64_t since = LastTime(device);
+    int64_t since = device.LastTraceTime();
     ASSERT_TRUE(PostMessage(service, WM_CHANGE_CELLSYSTEMCONNECTED, 0x41, 0));
     EXPECT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_CHANGE_CELLSYSTEMCONNECTED) + "\"wParam\":7,\"lParam\":" + c.lparam,
                                  3000, nullptr, since))
@@ -322,7 +304,7 @@ TEST(ServiceListeners, BroadcastsCarryTheDisplayFlagOnlyToTheLockScreen) {
                                  3000, nullptr, since))
         << c.display;
   }
-  int64_t since = LastTime(device);
+  int64_t since = device.LastTraceTime();
   ASSERT_TRUE(PostMessage(service, WM_RemoveListener, WPARAM(listener), 0));
   ASSERT_TRUE(PostMessage(service, WM_CHANGE_SIGNALSTRENGTH, 3, 0));
   ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_CHANGE_SIGNALSTRENGTH), 3000, nullptr, since));
@@ -336,30 +318,30 @@ TEST(ServiceRoad, FromDisplayOffToTheLockScreenAndBack) {
   Provision(device, true);
   StartService(device);
   ASSERT_TRUE(LockScreenWindowIs(device, "\"visible\":false"));
-  int64_t since = LastTime(device);
+  int64_t since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"power", "timeout", "1000"}), 0);
   std::string off, locked, state;
   ASSERT_TRUE(device.WaitTrace("\"ev\":\"power\",\"state\":\"screenoff\"", 5000, &off, since));
   ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3000, &locked, since));
   ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":1,\"lParam\":1", 3000, &state, since));
-  EXPECT_GE(TimeOf(locked) - TimeOf(off), 500) << "the wake-up delay";
+  EXPECT_GE(harness::TraceTime(locked) - harness::TraceTime(off), 500) << "the wake-up delay";
   EXPECT_TRUE(LockScreenWindowIs(device, "\"visible\":true"));
   ASSERT_EQ(device.Phone({"power", "timeout", "0"}), 0);
 
-  since = LastTime(device);
+  since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"key", "action"}), 0);
   std::string on, activate, focus;
   ASSERT_TRUE(device.WaitTrace("\"ev\":\"power\",\"state\":\"on\"", 3000, &on, since));
   ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_ACTIVATE) + "\"wParam\":1,\"lParam\":0", 3000, &activate, since));
   ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_SETFOCUS) + "\"wParam\":2,\"lParam\":0", 3000, &focus, since));
-  EXPECT_LT(TimeOf(activate) - TimeOf(on), 100);
-  EXPECT_GE(TimeOf(focus) - TimeOf(on), 500);
+  EXPECT_LT(harness::TraceTime(activate) - harness::TraceTime(on), 100);
+  EXPECT_GE(harness::TraceTime(focus) - harness::TraceTime(on), 500);
   png_byte rgb[3] = {};
   ASSERT_TRUE(PanelPixel(device, 240, 400, rgb));
   EXPECT_EQ(rgb[1], 255) << "the stand-in lock screen fills the panel";
   EXPECT_EQ(rgb[0], 0);
 
-  since = LastTime(device);
+  since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"drag", "40", "700", "470", "700", "--ms", "200"}), 0);
   ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Unlock), 3000, nullptr, since));
   ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":0", 3000, nullptr, since));
@@ -369,7 +351,7 @@ TEST(ServiceRoad, FromDisplayOffToTheLockScreenAndBack) {
   ASSERT_EQ(device.Phone({"power", "timeout", "300"}), 0);
   ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3000, nullptr, since));
   ASSERT_EQ(device.Phone({"power", "timeout", "0"}), 0);
-  int64_t on_again = LastTime(device);
+  int64_t on_again = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"key", "action"}), 0);
   ASSERT_TRUE(device.WaitTrace("\"ev\":\"power\",\"state\":\"on\"", 3000, nullptr, on_again));
   EXPECT_FALSE(device.WaitTrace(Post("Kestrin", "Varnel", WM_ACTIVATE), 1000, nullptr, on_again));
@@ -383,7 +365,7 @@ TEST(ServiceRoad, DisplayOnTwiceWithin1500MsIsToldOnce) {
   ASSERT_EQ(device.Phone({"power", "timeout", "200"}), 0);
   ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked)));
   ASSERT_EQ(device.Phone({"power", "timeout", "0"}), 0);
-  int64_t since = LastTime(device);
+  int64_t since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"key", "action"}), 0);
   ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_ACTIVATE), 3000, nullptr, since));
   ASSERT_EQ(device.Phone({"power"}), 0);  // off again: locked, so no unattended mode, a suspend
@@ -396,7 +378,7 @@ TEST(ServiceRoad, DisplayOnTwiceWithin1500MsIsToldOnce) {
   for (const std::string& line : lines) {
     if (line.find("\"ev\":\"power\",\"state\":\"on\"") != std::string::npos) {
       ++ons;
-      last_on = TimeOf(line);
+      last_on = harness::TraceTime(line);
       if (first_on < 0) first_on = last_on;
     }
     if (line.find(Post("Kestrin", "Varnel", WM_ACTIVATE)) != std::string::npos) ++activates;
@@ -413,7 +395,7 @@ TEST(ServiceRoad, PowerButtonShowsTheLockScreen) {
   harness::Device device;
   Provision(device, true);
   StartService(device);
-  int64_t since = LastTime(device);
+  int64_t since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"power"}), 0);
   ASSERT_TRUE(device.WaitTrace("\"ev\":\"power\",\"state\":\"unattended\"", 3000, nullptr, since));
   ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3000, nullptr, since));
@@ -426,7 +408,7 @@ TEST(ServiceRoad, AKilledLockScreenIsStartedAgain) {
   harness::Device device;
   Provision(device, true);
   StartService(device);
-  int64_t since = LastTime(device);
+  int64_t since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"power", "timeout", "500"}), 0);
   ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 5000, nullptr, since));
   ASSERT_EQ(device.Phone({"power", "timeout", "0"}), 0);
@@ -434,7 +416,7 @@ TEST(ServiceRoad, AKilledLockScreenIsStartedAgain) {
   ASSERT_TRUE(device.WaitTrace(LockScreenStarted, 100, &started, 0));
   std::smatch m;
   ASSERT_TRUE(std::regex_search(started, m, std::regex("\"pid\":([0-9]+)")));
-  since = LastTime(device);
+  since = device.LastTraceTime();
   ::kill(pid_t(std::stoi(m[1])), SIGKILL);
   ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\".*varnel\\.exe", 3000, nullptr, since));
   ASSERT_EQ(device.Phone({"key", "action"}), 0);  // display on, if the idle timeout had turned it off
@@ -442,7 +424,7 @@ TEST(ServiceRoad, AKilledLockScreenIsStartedAgain) {
   std::string again;
   ASSERT_TRUE(device.WaitTrace(std::string(LockScreenStarted) + "\"", 5000, &again, since));
   ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3000, nullptr, since));
-  std::printf("lock screen started again %lld ms after it was killed\n", (long long)(TimeOf(again) - since));
+  std::printf("lock screen started again %lld ms after it was killed\n", (long long)(harness::TraceTime(again) - since));
 }
 
 // The main road with the real lock screen Varnel: display off, the lock screen shown after the
@@ -457,16 +439,16 @@ TEST(ServiceRoadWithVarnel, FromDisplayOffToUnlock) {
   ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_RefreshBattery), 5000));
   ASSERT_TRUE(LockScreenWindowIs(device, "\"visible\":false"));
 
-  int64_t since = LastTime(device);
+  int64_t since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"power", "timeout", "500"}), 0);
   std::string off, locked;
   ASSERT_TRUE(device.WaitTrace("\"ev\":\"power\",\"state\":\"screenoff\"", 5000, &off, since));
   ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3000, &locked, since));
   ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":1,\"lParam\":1", 3000, nullptr, since));
-  EXPECT_GE(TimeOf(locked) - TimeOf(off), 500) << "the wake-up delay";
+  EXPECT_GE(harness::TraceTime(locked) - harness::TraceTime(off), 500) << "the wake-up delay";
   ASSERT_EQ(device.Phone({"power", "timeout", "0"}), 0);
 
-  since = LastTime(device);
+  since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"key", "action"}), 0);
   ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_ACTIVATE) + "\"wParam\":1,\"lParam\":0", 3000, nullptr, since));
   ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_SETFOCUS) + "\"wParam\":2,\"lParam\":0", 3000, nullptr, since));
@@ -477,7 +459,7 @@ TEST(ServiceRoadWithVarnel, FromDisplayOffToUnlock) {
   EXPECT_GT(knob[0] + knob[1] + knob[2], 600) << "the light knob of the default theme at rest";
   EXPECT_LT(track[0] + track[1] + track[2], 100) << "the dark screen above it";
 
-  since = LastTime(device);
+  since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"drag", "88", "737", "440", "737", "--ms", "300"}), 0);
   ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Unlock), 3000, nullptr, since));
   ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":0", 3000, nullptr, since));

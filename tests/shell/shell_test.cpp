@@ -2,7 +2,6 @@
 // nothing running, message boxes on the panel, notifications, special folders, sounds and the
 // vibrator. The test process is a program of the device.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,29 +17,8 @@
 
 namespace {
 
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-
-  uint32_t At(int x, int y) const {
-    const uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  }
-};
-
-Picture ReadPng(const std::string& file) {
-  Picture out;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, file.c_str())) return out;
-  image.format = PNG_FORMAT_RGB;
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return Picture{};
-  out.width = int(image.width);
-  out.height = int(image.height);
-  return out;
-}
+using harness::Picture;
+using harness::ReadPng;
 
 // Channels within `tolerance` of each other (the panel keeps 5 and 6 bits of each).
 bool Near(uint32_t a, uint32_t b, int tolerance = 8) {

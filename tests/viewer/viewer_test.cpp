@@ -1,7 +1,6 @@
 // phone view under a virtual X server: the window shows what `phone shot` saves, scaled, and
 // black while the panel is off. Skipped where there is no Xvfb.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <string>
@@ -11,24 +10,8 @@
 
 namespace {
 
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-Picture ReadPng(const std::string& file) {
-  Picture out;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, file.c_str())) return out;
-  image.format = PNG_FORMAT_RGB;
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return Picture{};
-  out.width = int(image.width);
-  out.height = int(image.height);
-  return out;
-}
+using harness::Picture;
+using harness::ReadPng;
 
 bool HaveXvfb() {
   return std::system("command -v xvfb-run >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1") == 0;
