@@ -41,9 +41,21 @@ LONG Ask(ipc::Request type, const ipc::Writer& request, std::vector<uint8_t>* re
   return in->failed() ? ERROR_INVALID_PARAMETER : LONG(error);
 }
 
+// A request about one name under an open key that answers with its error only.
+LONG AskAboutName(ipc::Request type, HKEY key, LPCWSTR name) {
+  uint64_t id = KeyId(key);
+  if (!id) return ERROR_INVALID_HANDLE;
+  ipc::Writer w;
+  w.U64(id).WStr(Text(name));
+  std::vector<uint8_t> reply;
+  ipc::Reader in;
+  return Ask(type, w, &reply, &in);
+}
+
 }  // namespace regclient
 
 using regclient::Ask;
+using regclient::AskAboutName;
 using regclient::KeyId;
 using regclient::Text;
 
@@ -144,23 +156,11 @@ LONG RegSetValueEx(HKEY key, LPCWSTR value_name, DWORD, DWORD type, const BYTE* 
 }
 
 LONG RegDeleteValue(HKEY key, LPCWSTR value_name) {
-  uint64_t id = KeyId(key);
-  if (!id) return ERROR_INVALID_HANDLE;
-  ipc::Writer w;
-  w.U64(id).WStr(Text(value_name));
-  std::vector<uint8_t> reply;
-  ipc::Reader in;
-  return Ask(ipc::Request::RegDeleteValue, w, &reply, &in);
+  return AskAboutName(ipc::Request::RegDeleteValue, key, value_name);
 }
 
 LONG RegDeleteKey(HKEY key, LPCWSTR sub_key) {
-  uint64_t id = KeyId(key);
-  if (!id) return ERROR_INVALID_HANDLE;
-  ipc::Writer w;
-  w.U64(id).WStr(Text(sub_key));
-  std::vector<uint8_t> reply;
-  ipc::Reader in;
-  return Ask(ipc::Request::RegDeleteKey, w, &reply, &in);
+  return AskAboutName(ipc::Request::RegDeleteKey, key, sub_key);
 }
 
 LONG RegEnumKeyEx(HKEY key, DWORD index, LPWSTR name, LPDWORD name_chars, LPDWORD, LPWSTR key_class,
