@@ -10,6 +10,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <atomic>
 #include <vector>
 
 #include "platform/platform.h"
@@ -197,7 +198,7 @@ TEST_F(ShellTest, AMessageBoxIsDrawnOnThePanelAndATapOnAButtonAnswersIt) {
     int answer;
   };
   for (const Case& c : {Case{0.25, IDOK}, Case{0.75, IDCANCEL}}) {
-    int answer = 0;
+    std::atomic<int> answer{0};  // set by the asking thread once MessageBox returns
     std::thread asker(
         [&] { answer = MessageBox(nullptr, u"Leave now?", u"Kestrin Message", MB_OKCANCEL); });
     struct Closer {  // a failed check still ends the box and its thread
@@ -223,7 +224,8 @@ TEST_F(ShellTest, AMessageBoxIsDrawnOnThePanelAndATapOnAButtonAnswersIt) {
     int y = r.bottom - 16 - 26;  // the middle of the button row (8 + 13 px at 96 dpi)
     EXPECT_EQ(device_.Phone({"tap", std::to_string(x), std::to_string(y)}), 0);
     EXPECT_TRUE(Eventually([] { return FindWindow(u"Dialog", u"Kestrin Message") == nullptr; }));
-    EXPECT_EQ(answer, c.answer);
+    EXPECT_TRUE(Eventually([&] { return answer.load() != 0; }));
+    EXPECT_EQ(answer.load(), c.answer);
   }
 }
 
