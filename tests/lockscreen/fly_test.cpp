@@ -208,10 +208,11 @@ TEST_F(FlyTest, FramesLastAtLeastFiftyDeviceMs) {
   const struct {
     DWORD drawMs, minGap, maxGap;
   } cases[] = {{0, 50, 95}, {30, 50, 78}, {80, 80, 125}};
-  // Frames are seen a little after they start: allow the clock's millisecond steps.
-  constexpr DWORD kSeenLate = 2;
-  // At 5 times real time a late host thread costs less of the margins.
-  device_clock::SetSpeed(5000);
+  // Frames are seen a little after they start (the clock's millisecond steps, a busy host): one
+  // frame seen late shortens the next gap, so the lower bound is checked from each loop's first
+  // frame, where lateness does not add up.
+  constexpr DWORD kSeenLate = 5;
+  device_clock::SetSpeed(1000);
   for (const auto& c : cases) {
     Start(0);
     g_drawMs = c.drawMs;
@@ -223,9 +224,10 @@ TEST_F(FlyTest, FramesLastAtLeastFiftyDeviceMs) {
     ASSERT_EQ(g_frames.size(), 14u);
     for (size_t k = 1; k < g_frames.size(); ++k) {
       if (k == 6) continue;  // from the fly-out's last frame to the fly-in's first
-      const DWORD gap = g_frames[k].tick - g_frames[k - 1].tick;
-      EXPECT_GE(gap + kSeenLate, c.minGap) << c.drawMs << " frame " << k;
-      EXPECT_LT(gap, c.maxGap) << c.drawMs << " frame " << k;
+      const size_t first = k < 6 ? 0 : 6;
+      const DWORD since_first = g_frames[k].tick - g_frames[first].tick;
+      EXPECT_GE(since_first + kSeenLate, DWORD(k - first) * c.minGap) << c.drawMs << " frame " << k;
+      EXPECT_LT(g_frames[k].tick - g_frames[k - 1].tick, c.maxGap) << c.drawMs << " frame " << k;
     }
   }
   device_clock::SetSpeed(10000);

@@ -189,7 +189,8 @@ TEST_F(LockScreenDevice, SecondStartForwardsItsRequestAndEnds) {
 // knob to the end unlocks, a slide let go early does not.
 void ShowAndSlide(harness::Device& device, int width, int height, int shift,
                   const std::function<std::vector<std::string>()>& unlocks) {
-  ASSERT_GT(LitPixels(device), size_t(width) * size_t(height) / 20) << "time, date and slider";
+  // The digits of the time light fewer pixels at some hours ("00:11") than at others ("23:38").
+  ASSERT_GT(LitPixels(device), size_t(width) * size_t(height) / 40) << "time, date and slider";
   int knobY = height - (47 << shift) + (17 << shift);
   int leftEnd = width / 2 - (100 << shift);
   int rightEnd = leftEnd + (152 << shift);
