@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "service/protocol.h"
+#include "common/protocol.h"
 #include "tests/harness/harness.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "lockscreen/panels/status_bar.h"
 #include "lockscreen/panels/wallpaper.h"
 #include "lockscreen/panels/weather.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 
 namespace {
 

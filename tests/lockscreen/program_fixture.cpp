@@ -11,8 +11,8 @@
 #include "lockscreen/core/startup.h"
 #include "lockscreen/core/timers.h"
 #include "platform/kernel/device_clock.h"
-#include "service/protocol.h"
-#include "settings/settings_store_values.h"
+#include "common/protocol.h"
+#include "common/settings_store_values.h"
 
 namespace lockscreen_test {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "service/protocol.h"
+#include "common/protocol.h"
 
 namespace {
 
