@@ -27,7 +27,7 @@ constexpr const char* LockScreenStarted = "\"ev\":\"start\".*varnel\\.exe\",\"ar
 std::string StandIn() { return harness::BuildDir() + "/tests/service/service_standin_lockscreen"; }
 
 std::string Post(const char* from, const char* to, UINT message) {
-  return "\"ev\":\"post\",\"from\":\"" + std::string(from) + "\",\"to\":\"" + to + "\",\"msg\":" + std::to_string(message) + ",";
+  return harness::MessageTrace("post", from, to, message);
 }
 
 
