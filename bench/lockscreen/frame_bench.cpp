@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "common/langfile.h"
-#include "lockscreen/core/frame.h"
-#include "lockscreen/core/globals.h"
-#include "lockscreen/core/layout.h"
-#include "lockscreen/core/slider.h"
+#include "lockscreen/drawing/frame.h"
+#include "lockscreen/program/globals.h"
+#include "lockscreen/drawing/layout.h"
+#include "lockscreen/drawing/slider.h"
 #include "lockscreen/panels/notice_icons.h"
 #include "lockscreen/panels/wallpaper.h"
 #include "tests/lockscreen/drawing_fakes.h"

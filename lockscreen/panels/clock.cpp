@@ -3,7 +3,7 @@
 
 #include "graphics/blit.h"
 #include "graphics/text.h"
-#include "lockscreen/core/layout.h"
+#include "lockscreen/drawing/layout.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The music player's panel.
 #pragma once
 
-#include "lockscreen/core/globals.h"
+#include "lockscreen/program/globals.h"
 
 bool MusicPanelShown();
 bool MusicControlsOpen();

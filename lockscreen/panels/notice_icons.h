@@ -1,7 +1,7 @@
 // The notification icons and the actions around a shown notification.
 #pragma once
 
-#include "lockscreen/core/globals.h"
+#include "lockscreen/program/globals.h"
 
 // The unread count of each kind (0 missed calls .. 8 tasks); a kind with a count has an icon.
 extern int NoticeCount[kNoticeKinds];

@@ -1,7 +1,7 @@
 // The prompts over the lock screen.
 #pragma once
 
-#include "lockscreen/core/globals.h"
+#include "lockscreen/program/globals.h"
 
 // The prompt box picture (ptbox.png) while a prompt is up.
 Surface& PromptBoxPicture();

@@ -3,7 +3,7 @@
 // lock screen receives and draws nothing of its own.
 #pragma once
 
-#include "lockscreen/core/globals.h"
+#include "lockscreen/program/globals.h"
 
 extern BYTE SoundProfile;      // 1 silent, 2 normal, 3 vibrate
 extern BYTE BatteryLevel;      // percent

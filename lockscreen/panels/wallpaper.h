@@ -1,7 +1,7 @@
 // The wallpaper.
 #pragma once
 
-#include "lockscreen/core/globals.h"
+#include "lockscreen/program/globals.h"
 
 // The still wallpaper; empty when there is none.
 Surface& WallpaperPicture();

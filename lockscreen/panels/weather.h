@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "lockscreen/core/globals.h"
+#include "lockscreen/program/globals.h"
 
 void DrawWeather(int y, BYTE opacity);
 

@@ -1,6 +1,6 @@
 // The fly-in and fly-out: where the top and bottom groups stand in each frame, the frames'
 // opacities, the layout put back afterwards, and the 50 ms pacing on a sped-up device clock.
-#include "lockscreen/core/fly.h"
+#include "lockscreen/drawing/fly.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "lockscreen/core/globals.h"
-#include "lockscreen/core/layout.h"
-#include "lockscreen/core/slider.h"
+#include "lockscreen/program/globals.h"
+#include "lockscreen/drawing/layout.h"
+#include "lockscreen/drawing/slider.h"
 #include "lockscreen/panels/wallpaper.h"
 #include "platform/kernel/device_clock.h"
 #include "tests/lockscreen/drawing_fakes.h"

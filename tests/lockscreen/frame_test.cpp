@@ -1,13 +1,13 @@
 // Frame composition: which screens draw, the prompt's zoom-out, the resolution check.
-#include "lockscreen/core/frame.h"
+#include "lockscreen/drawing/frame.h"
 
 #include <gtest/gtest.h>
 
-#include "lockscreen/core/globals.h"
-#include "lockscreen/core/layout.h"
-#include "lockscreen/core/screen_state.h"
-#include "lockscreen/core/settings.h"
-#include "lockscreen/core/slider.h"
+#include "lockscreen/program/globals.h"
+#include "lockscreen/drawing/layout.h"
+#include "lockscreen/program/screen_state.h"
+#include "lockscreen/program/settings.h"
+#include "lockscreen/drawing/slider.h"
 #include "tests/lockscreen/drawing_fakes.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // Hit testing of pen-downs, the knob drag with its flick decision, and the pads' keys.
-#include "lockscreen/core/input.h"
+#include "lockscreen/drawing/input.h"
 
 #include <gtest/gtest.h>
 
-#include "lockscreen/core/globals.h"
-#include "lockscreen/core/hit_test.h"
-#include "lockscreen/core/layout.h"
-#include "lockscreen/core/settings.h"
-#include "lockscreen/core/slider.h"
+#include "lockscreen/program/globals.h"
+#include "lockscreen/drawing/hit_test.h"
+#include "lockscreen/drawing/layout.h"
+#include "lockscreen/program/settings.h"
+#include "lockscreen/drawing/slider.h"
 #include "lockscreen/panels/notice_icons.h"
 #include "platform/kernel/time.h"
 #include "platform/window/input.h"

@@ -1,11 +1,11 @@
 // The fixed positions of the lock screen on the device profiles.
-#include "lockscreen/core/layout.h"
+#include "lockscreen/drawing/layout.h"
 
 #include <gtest/gtest.h>
 
-#include "lockscreen/core/globals.h"
-#include "lockscreen/core/screen_state.h"
-#include "lockscreen/core/settings.h"
+#include "lockscreen/program/globals.h"
+#include "lockscreen/program/screen_state.h"
+#include "lockscreen/program/settings.h"
 #include "tests/lockscreen/drawing_fakes.h"
 
 namespace {

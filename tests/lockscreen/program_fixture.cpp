@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "lockscreen/core/screen_state.h"
-#include "lockscreen/core/settings.h"
-#include "lockscreen/core/show_unlock.h"
-#include "lockscreen/core/slider.h"
-#include "lockscreen/core/startup.h"
-#include "lockscreen/core/timers.h"
+#include "lockscreen/program/screen_state.h"
+#include "lockscreen/program/settings.h"
+#include "lockscreen/program/show_unlock.h"
+#include "lockscreen/drawing/slider.h"
+#include "lockscreen/program/startup.h"
+#include "lockscreen/program/timers.h"
 #include "platform/kernel/device_clock.h"
 #include "common/protocol.h"
 #include "common/settings_store_values.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lockscreen/core/globals.h"
+#include "lockscreen/program/globals.h"
 #include "tests/harness/harness.h"
 
 namespace lockscreen_test {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/pin_digest.h"
-#include "lockscreen/core/settings.h"
+#include "lockscreen/program/settings.h"
 #include "common/settings_store_values.h"
 #include "tests/lockscreen/program_fixture.h"
 

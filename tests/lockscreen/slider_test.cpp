@@ -1,12 +1,12 @@
 // The knob's motion and the actions at the ends of its track.
-#include "lockscreen/core/slider.h"
+#include "lockscreen/drawing/slider.h"
 
 #include <gtest/gtest.h>
 
-#include "lockscreen/core/globals.h"
-#include "lockscreen/core/layout.h"
-#include "lockscreen/core/screen_state.h"
-#include "lockscreen/core/settings.h"
+#include "lockscreen/program/globals.h"
+#include "lockscreen/drawing/layout.h"
+#include "lockscreen/program/screen_state.h"
+#include "lockscreen/program/settings.h"
 #include "platform/window/input.h"
 #include "tests/lockscreen/drawing_fakes.h"
 

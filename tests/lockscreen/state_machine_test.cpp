@@ -2,11 +2,11 @@
 // the real lock window; the stand-in service window shows what the lock screen posted.
 #include <gtest/gtest.h>
 
-#include "lockscreen/core/screen_state.h"
-#include "lockscreen/core/settings.h"
-#include "lockscreen/core/show_unlock.h"
-#include "lockscreen/core/slider.h"
-#include "lockscreen/core/timers.h"
+#include "lockscreen/program/screen_state.h"
+#include "lockscreen/program/settings.h"
+#include "lockscreen/program/show_unlock.h"
+#include "lockscreen/drawing/slider.h"
+#include "lockscreen/program/timers.h"
 #include "lockscreen/panels/notice_icons.h"
 #include "lockscreen/panels/status_bar.h"
 #include "common/protocol.h"

@@ -1,0 +1,14 @@
+// What a pen-down at (PenX, PenY) hits on the current screen.
+#pragma once
+
+#include "lockscreen/program/globals.h"
+
+// The per-state tests; true when something was hit.
+bool HitTestPenDown();
+
+// The knob's grab area: its picture widened by half a knob on each side.
+RECT KnobGrabRect();
+// The key of the 3 x 4 grid under (x, y), as 9 - 3 x row + column; -1 outside the grid.
+int KeyGridIndex(int x, int y);
+// The notification kind whose icon lies under (x, y); -1 none.
+int NoticeIconAt(int x, int y);

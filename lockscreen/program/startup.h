@@ -1,0 +1,18 @@
+// Start-up and shut-down of the lock screen: the single instance, the second start's request,
+// the install and theme checks, the window and its display.
+#pragma once
+
+#include "lockscreen/program/globals.h"
+
+int LockScreenMain(HINSTANCE instance, LPCWSTR commandLine);
+bool InitInstance(HINSTANCE instance);
+// True when every theme image exists; else `path` holds the first missing one's full path.
+bool CheckThemeFiles(LPWSTR path, size_t capacity);
+bool CheckInstallPath();
+void FindPondleFolder();
+void StartKestrin();
+void CloseSingleInstance();
+// A second start hands its command line to the running lock window; false when none runs.
+bool ForwardToRunningInstance(LPCWSTR commandLine);
+// WM_CLOSE and WM_DESTROY: stops the timers, ends the loop and lets go of the display (once).
+void ShutDownLockScreen();
