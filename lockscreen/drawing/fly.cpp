@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "lockscreen/drawing/frame.h"
-#include "lockscreen/program/globals.h"
 #include "lockscreen/drawing/layout.h"
 #include "lockscreen/drawing/slider.h"
 
@@ -39,11 +38,11 @@ void FlyIn(BYTE fadeBackground) {
   GroupPositions place, now, step;
   ReadGroupPositions(place);
   for (int i = 0; i < kTopGroupSize; ++i) {
-    now.top[i] = i < kTopGroupFromCurtain ? -CurtainHeight : -Shifted(30);
+    now.top[i] = i < kTopGroupFromCurtain ? -Layout.CurtainHeight : -Shifted(30);
     step.top[i] = (place.top[i] - now.top[i]) / FlyInFrames;
   }
   for (int i = 0; i < kBottomGroupSize; ++i) {
-    now.bottom[i] = ScreenHeight;
+    now.bottom[i] = Layout.ScreenHeight;
     step.bottom[i] = (place.bottom[i] - now.bottom[i]) / FlyInFrames;
   }
   for (int k = 1; k <= FlyInFrames; ++k) {
@@ -65,13 +64,13 @@ void FlyOut(BYTE fadeBackground, BYTE shortRun) {
   Sleep(FlyOutPauseMs);
   const int frames = shortRun ? 4 : 6;
   const int fade = 32 / frames;
-  LabelSweepPos = kSweepPastEnd;
+  Slider.LabelSweepPos = kSweepPastEnd;
   GroupPositions now, step;
   ReadGroupPositions(now);
-  const int up = std::max(CurtainHeight / frames, Shifted(30));
+  const int up = std::max(Layout.CurtainHeight / frames, Shifted(30));
   for (int i = 0; i < kTopGroupSize; ++i) step.top[i] = -up;
   for (int i = 0; i < kBottomGroupSize; ++i) {
-    step.bottom[i] = (ScreenHeight - now.bottom[i]) / frames + 1;
+    step.bottom[i] = (Layout.ScreenHeight - now.bottom[i]) / frames + 1;
   }
   for (int k = 1; k <= frames; ++k) {
     const DWORD start = GetTickCount();

@@ -23,6 +23,9 @@
 #include "lockscreen/panels/status_bar.h"
 #include "lockscreen/panels/wallpaper.h"
 #include "lockscreen/panels/weather.h"
+#include "lockscreen/drawing/input.h"
+#include "lockscreen/program/show_unlock.h"
+#include "lockscreen/program/startup.h"
 
 const LPCWSTR ThemeCoreImages[kThemeCoreImageCount] = {
     u"topbar.png",     u"system.png",    u"arrows.png",    u"vcbutton.png",  u"vcbar.png",
@@ -36,20 +39,10 @@ const LPCWSTR ThemeCoreImages[kThemeCoreImageCount] = {
     u"zoominout.png",  u"sarrows.png",   u"smenu.png",     u"pbutton.png",
 };
 
-Surface SystemPicture, TopBarPicture, FullTopBarPicture, CurtainPicture, PressedPicture,
-    NoticePicture, BadgePicture, TrianglePicture, TrackPicture, ConnectionPicture,
-    BottomCurtainPicture, CreditLinePicture;
-int BadgeWidth, ConnectionIconWidth;
-int SignalBars;
-BYTE ClockFade, WeatherFade, PromptZoom;
-BYTE NoticeFade[kNoticeKinds], CounterFade[kNoticeKinds];
-double CreditLinePos = 100.0;
-DWORD LastCreditTick = GetTickCount();
-double ChargingPulse = 3.0;
-BYTE SyncCounter = 29;
-int LastCallOpacity = 32;
-BYTE LastCallFadeStep;
-Brush BlackBrush, GreyBrush, RedBrush;
+
+Screen Display;
+FramePictures Pictures;
+FrameState Frame;
 
 namespace {
 
@@ -61,8 +54,8 @@ constexpr LPCWSTR kWrongResolution =
 DWORD g_lastPulseTick = GetTickCount();
 
 // Pictures of the notification counters, renewed when a count changes.
-Surface g_counterText[kNoticeKinds];
-int g_counterShown[kNoticeKinds];
+Surface g_counterText[NOTIFY_KINDS];
+int g_counterShown[NOTIFY_KINDS];
 Surface g_promptScaled;
 
 bool IsPromptOverLock(BYTE state) {
@@ -79,7 +72,7 @@ BYTE Toward(BYTE value, bool up, BYTE step) {
 }
 
 void GfxPath(LPCWSTR name, LPWSTR path) {
-  _snwprintf(path, MAX_PATH, u"%s\\gfx\\%s", ProgramFolder, name);
+  _snwprintf(path, MAX_PATH, u"%s\\gfx\\%s", Program.ProgramFolder, name);
 }
 
 bool LoadPicture(Surface& picture, LPCWSTR name) {
@@ -99,68 +92,68 @@ bool GfxExists(LPCWSTR name) {
 }
 
 void DrawSliderBand(BYTE a) {
-  if (BottomCurtain && BottomCurtainPicture.width != 0) {
-    BottomCurtainPicture.Draw(Display, 0, SliderBandTop, 0, ScreenWidth, 0, DRAW_OPACITY,
-                              CurtainAlpha);
+  if (Settings.BottomCurtain && Pictures.BottomCurtainPicture.width != 0) {
+    Pictures.BottomCurtainPicture.Draw(Display, 0, Layout.SliderBandTop, 0, Layout.ScreenWidth, 0, DRAW_OPACITY,
+                              Settings.CurtainAlpha);
   }
-  TrackPicture.DrawPart(Display, TrackLeft, SliderRowTop, 0, 0, 0, 0, DRAW_OPACITY, 14);
-  const BYTE labelOpacity = Min(Min(a, LabelFade), LabelOpacity);
-  const bool sweeping = LabelSweepCount < 6 && LabelSweepPos < kSweepPastEnd;
-  const bool held = KnobGrabbed || !sweeping;
-  LeftLabel.Draw(0, 0, LabelSweepPos / kSweepStep, held, labelOpacity);
-  RightLabel.Draw(0, 0, LabelSweepPos / kSweepStep, held, labelOpacity);
+  Pictures.TrackPicture.DrawPart(Display, Layout.TrackLeft, Layout.SliderRowTop, 0, 0, 0, 0, DRAW_OPACITY, 14);
+  const BYTE labelOpacity = Min(Min(a, Slider.LabelFade), Slider.LabelOpacity);
+  const bool sweeping = State.LabelSweepCount < 6 && Slider.LabelSweepPos < kSweepPastEnd;
+  const bool held = Input.KnobGrabbed || !sweeping;
+  SliderImages.LeftLabel.Draw(0, 0, Slider.LabelSweepPos / kSweepStep, held, labelOpacity);
+  SliderImages.RightLabel.Draw(0, 0, Slider.LabelSweepPos / kSweepStep, held, labelOpacity);
   UpdateLabelAlpha();
-  if (SliderPosition && CallBlockMode == 2) {
-    KnobPicture.DrawPart(Display, KnobX, KnobTop, KnobWidth, 0, KnobWidth, 0, DRAW_OPACITY, a);
-    const int span = KnobRightEnd - KnobMiddle;
-    if (KnobX > KnobMiddle && span > 0) {
-      const BYTE over = BYTE(std::min((KnobX - KnobMiddle) * 32 / span, 32));
-      KnobPicture.DrawPart(Display, KnobX, KnobTop, KnobWidth, 0, 0, 0, DRAW_OPACITY, over);
+  if (Settings.SliderPosition && State.CallBlockMode == 2) {
+    SliderImages.KnobPicture.DrawPart(Display, Slider.KnobX, Layout.KnobTop, Slider.KnobWidth, 0, Slider.KnobWidth, 0, DRAW_OPACITY, a);
+    const int span = Layout.KnobRightEnd - Layout.KnobMiddle;
+    if (Slider.KnobX > Layout.KnobMiddle && span > 0) {
+      const BYTE over = BYTE(std::min((Slider.KnobX - Layout.KnobMiddle) * 32 / span, 32));
+      SliderImages.KnobPicture.DrawPart(Display, Slider.KnobX, Layout.KnobTop, Slider.KnobWidth, 0, 0, 0, DRAW_OPACITY, over);
     }
   } else {
-    KnobPicture.DrawPart(Display, KnobX, KnobTop, KnobWidth, 0, 0, 0, DRAW_OPACITY,
-                         Min(a, LabelFade));
+    SliderImages.KnobPicture.DrawPart(Display, Slider.KnobX, Layout.KnobTop, Slider.KnobWidth, 0, 0, 0, DRAW_OPACITY,
+                         Min(a, Slider.LabelFade));
   }
-  LabelFade = Toward(LabelFade, true, 4);
+  Slider.LabelFade = Toward(Slider.LabelFade, true, 4);
 }
 
 void RenderCounter(int kind) {
-  if (g_counterShown[kind] == NoticeCount[kind] && g_counterText[kind].width != 0) return;
-  g_counterShown[kind] = NoticeCount[kind];
+  if (g_counterShown[kind] == Notices.NoticeCount[kind] && g_counterText[kind].width != 0) return;
+  g_counterShown[kind] = Notices.NoticeCount[kind];
   WCHAR text[12];
-  _snwprintf(text, 12, u"%d", NoticeCount[kind]);
-  DrawPlainText(g_counterText[kind], Display, Len12, 700, TextColour, text, 0, 0, 0, 0, 0);
+  _snwprintf(text, 12, u"%d", Notices.NoticeCount[kind]);
+  DrawPlainText(g_counterText[kind], Display, Lengths.CounterText, 700, Settings.TextColour, text, 0, 0, 0, 0, 0);
 }
 
 void DrawNoticeIcon(int kind, int x, BYTE a) {
   const int w = Sizes.iconWidth;
-  NoticePicture.DrawPart(Display, x, IconRowTop, w, 0, kind * w, 0, DRAW_OPACITY,
-                         Min(a, NoticeFade[kind]));
-  if (NoticeCount[kind] > 0) RenderCounter(kind);
-  const int badgeX = x + (10 << LayoutShift()), badgeY = IconRowTop + (17 << LayoutShift());
-  const int half = NoticeCount[kind] >= 10 ? BadgeWidth : 0;
-  const BYTE textOpacity = Min(a, CounterFade[kind]);
-  BadgePicture.DrawPart(Display, badgeX, badgeY, BadgeWidth, 0, half, 0, DRAW_OPACITY, textOpacity);
+  Pictures.NoticePicture.DrawPart(Display, x, Layout.IconRowTop, w, 0, kind * w, 0, DRAW_OPACITY,
+                         Min(a, Frame.NoticeFade[kind]));
+  if (Notices.NoticeCount[kind] > 0) RenderCounter(kind);
+  const int badgeX = x + (10 << LayoutShift()), badgeY = Layout.IconRowTop + (17 << LayoutShift());
+  const int half = Notices.NoticeCount[kind] >= 10 ? Frame.BadgeWidth : 0;
+  const BYTE textOpacity = Min(a, Frame.CounterFade[kind]);
+  Pictures.BadgePicture.DrawPart(Display, badgeX, badgeY, Frame.BadgeWidth, 0, half, 0, DRAW_OPACITY, textOpacity);
   const Surface& text = g_counterText[kind];
-  const int width = NoticeCount[kind] >= 10 ? 2 * BadgeWidth : BadgeWidth;
+  const int width = Notices.NoticeCount[kind] >= 10 ? 2 * Frame.BadgeWidth : Frame.BadgeWidth;
   g_counterText[kind].DrawPart(Display, badgeX + (width - text.width) / 2,
-                               badgeY + (BadgePicture.height - text.height) / 2, 0, 0, 0, 0,
+                               badgeY + (Pictures.BadgePicture.height - text.height) / 2, 0, 0, 0, 0,
                                DRAW_COLORKEY, textOpacity);
-  if (NoticePressed[kind]) {
-    PressedPicture.DrawPart(Display, x + (w - PressedPicture.width) / 2,
-                            IconRowTop + (Sizes.iconHeight - PressedPicture.height) / 2, 0, 0, 0, 0,
+  if (Pressed.NoticePressed[kind]) {
+    Pictures.PressedPicture.DrawPart(Display, x + (w - Pictures.PressedPicture.width) / 2,
+                            Layout.IconRowTop + (Sizes.iconHeight - Pictures.PressedPicture.height) / 2, 0, 0, 0, 0,
                             DRAW_OPACITY, a);
   }
 }
 
 void DrawNoticeIcons(BYTE a) {
   if (Sizes.iconWidth <= 0) return;
-  int x = FirstIconX;
-  for (int kind = ShowTask ? 8 : 7; kind >= 0; --kind) {
-    const bool counted = NoticeCount[kind] > 0;
-    NoticeFade[kind] = Toward(NoticeFade[kind], counted, 8);
-    CounterFade[kind] = Toward(CounterFade[kind], counted, 8);
-    if (!counted && NoticeFade[kind] == 0) continue;
+  int x = Layout.FirstIconX;
+  for (int kind = Settings.ShowTask ? 8 : 7; kind >= 0; --kind) {
+    const bool counted = Notices.NoticeCount[kind] > 0;
+    Frame.NoticeFade[kind] = Toward(Frame.NoticeFade[kind], counted, 8);
+    Frame.CounterFade[kind] = Toward(Frame.CounterFade[kind], counted, 8);
+    if (!counted && Frame.NoticeFade[kind] == 0) continue;
     DrawNoticeIcon(kind, x, a);
     x -= NoticeIconStep();
   }
@@ -168,47 +161,47 @@ void DrawNoticeIcons(BYTE a) {
 
 // ftopbar.png keeps its top and bottom halves; its middle row fills the height between them.
 void DrawFullTopBar() {
-  Surface& bar = FullTopBarPicture;
+  Surface& bar = Pictures.FullTopBarPicture;
   if (bar.width == 0) return;
-  const int x = (ScreenWidth - bar.width) / 2, half = bar.height / 2;
-  const int middle = std::max(CurtainHeight - 2 * half, 0);
-  bar.DrawPart(Display, x, CurtainTop, 0, half, 0, 0, DRAW_OPACITY, 32);
-  bar.DrawRowStretch(Display, x, CurtainTop + half, half, middle, 0, DRAW_OPACITY, 32);
-  bar.DrawPart(Display, x, CurtainTop + half + middle, 0, bar.height - half, 0, half, DRAW_OPACITY,
+  const int x = (Layout.ScreenWidth - bar.width) / 2, half = bar.height / 2;
+  const int middle = std::max(Layout.CurtainHeight - 2 * half, 0);
+  bar.DrawPart(Display, x, Layout.CurtainTop, 0, half, 0, 0, DRAW_OPACITY, 32);
+  bar.DrawRowStretch(Display, x, Layout.CurtainTop + half, half, middle, 0, DRAW_OPACITY, 32);
+  bar.DrawPart(Display, x, Layout.CurtainTop + half + middle, 0, bar.height - half, 0, half, DRAW_OPACITY,
                32);
 }
 
 void DrawTopCurtain() {
-  if (TopCurtain == 1) {
-    CurtainPicture.DrawPart(Display, 0, CurtainTop, 0, 0, 0, 0, DRAW_OPACITY, CurtainAlpha);
-  } else if (TopCurtain == 2) {
+  if (Settings.TopCurtain == 1) {
+    Pictures.CurtainPicture.DrawPart(Display, 0, Layout.CurtainTop, 0, 0, 0, 0, DRAW_OPACITY, Settings.CurtainAlpha);
+  } else if (Settings.TopCurtain == 2) {
     DrawFullTopBar();
   }
 }
 
 void LoadTrack() {
-  if (LoadPicture(TrackPicture, u"sliden.png") && TrackPicture.width > 0) return;
-  TrackPicture.Fill(Display, 202 << LayoutShift(), 1, 0, false, 0);
+  if (LoadPicture(Pictures.TrackPicture, u"sliden.png") && Pictures.TrackPicture.width > 0) return;
+  Pictures.TrackPicture.Fill(Display, 202 << LayoutShift(), 1, 0, false, 0);
 }
 
 void LoadNotice() {
   // Nine icons side by side: narrower than nine pixels there is no icon to show.
-  if (!LoadPicture(NoticePicture, u"notice.png") || NoticePicture.width < 9) {
-    NoticePicture.Release(false);
+  if (!LoadPicture(Pictures.NoticePicture, u"notice.png") || Pictures.NoticePicture.width < 9) {
+    Pictures.NoticePicture.Release(false);
   }
-  Sizes.iconWidth = NoticePicture.width / 9;
-  Sizes.iconHeight = NoticePicture.height;
-  if (!LoadPicture(BadgePicture, u"RedCircle.png") || BadgePicture.width < 2) {
-    BadgePicture.Release(false);
+  Sizes.iconWidth = Pictures.NoticePicture.width / 9;
+  Sizes.iconHeight = Pictures.NoticePicture.height;
+  if (!LoadPicture(Pictures.BadgePicture, u"RedCircle.png") || Pictures.BadgePicture.width < 2) {
+    Pictures.BadgePicture.Release(false);
   }
-  BadgeWidth = BadgePicture.width / 2;
+  Frame.BadgeWidth = Pictures.BadgePicture.width / 2;
 }
 
 void LoadCurtains() {
-  LoadPicture(TopBarPicture, u"topbar.png");
-  if (TopCurtain == 2) LoadPicture(FullTopBarPicture, u"ftopbar.png");
-  if (BottomCurtain && TopBarPicture.width != 0) {
-    Surface::Scale(BottomCurtainPicture, Display, TopBarPicture, 1, 60 << LayoutShift(), false,
+  LoadPicture(Pictures.TopBarPicture, u"topbar.png");
+  if (Settings.TopCurtain == 2) LoadPicture(Pictures.FullTopBarPicture, u"ftopbar.png");
+  if (Settings.BottomCurtain && Pictures.TopBarPicture.width != 0) {
+    Surface::Scale(Pictures.BottomCurtainPicture, Display, Pictures.TopBarPicture, 1, 60 << LayoutShift(), false,
                    false);
   }
 }
@@ -219,14 +212,14 @@ void ReadSignalStrength() {
                               &raw))) {
     return;
   }
-  SignalBars = int((raw + 5) % 256 / 20);
+  Frame.SignalBars = int((raw + 5) % 256 / 20);
 }
 
 void LoadConnectionIcons() {
-  if (!LoadPicture(ConnectionPicture, u"conicon.png") || ConnectionPicture.width < 7) {
-    ConnectionPicture.Release(false);
+  if (!LoadPicture(Pictures.ConnectionPicture, u"conicon.png") || Pictures.ConnectionPicture.width < 7) {
+    Pictures.ConnectionPicture.Release(false);
   }
-  ConnectionIconWidth = ConnectionPicture.width / 7;
+  Frame.ConnectionIconWidth = Pictures.ConnectionPicture.width / 7;
 }
 
 bool ClockFileExists(LPCWSTR folder, LPCWSTR ending) {
@@ -237,27 +230,27 @@ bool ClockFileExists(LPCWSTR folder, LPCWSTR ending) {
 
 void MoveCreditLine() {
   const DWORD now = GetTickCount();
-  const DWORD elapsed = now - LastCreditTick;
-  LastCreditTick = now;
+  const DWORD elapsed = now - Frame.LastCreditTick;
+  Frame.LastCreditTick = now;
   const double unit = double(1 << LayoutShift());
-  CreditLinePos -= elapsed > 60 ? unit : unit * elapsed / 60.0;
+  Frame.CreditLinePos -= elapsed > 60 ? unit : unit * elapsed / 60.0;
 }
 
 // The call screen's slider: the knob's second image rests in the middle, and the first one fades
 // in over it towards the end that hangs up.
 void DrawCallSlider(BYTE a) {
-  TrackPicture.DrawPart(Display, TrackLeft, SliderRowTop, 0, 0, 0, 0, DRAW_OPACITY, 14);
-  const BYTE labelOpacity = Min(a, LabelOpacity);
-  const bool held = KnobGrabbed || KnobLatched;
-  LeftLabel.Draw(0, 0, LabelSweepPos / kSweepStep, held, labelOpacity);
-  RightLabel.Draw(0, 0, LabelSweepPos / kSweepStep, held, labelOpacity);
+  Pictures.TrackPicture.DrawPart(Display, Layout.TrackLeft, Layout.SliderRowTop, 0, 0, 0, 0, DRAW_OPACITY, 14);
+  const BYTE labelOpacity = Min(a, Slider.LabelOpacity);
+  const bool held = Input.KnobGrabbed || Input.KnobLatched;
+  SliderImages.LeftLabel.Draw(0, 0, Slider.LabelSweepPos / kSweepStep, held, labelOpacity);
+  SliderImages.RightLabel.Draw(0, 0, Slider.LabelSweepPos / kSweepStep, held, labelOpacity);
   UpdateCallLabelAlpha();
-  KnobPicture.DrawPart(Display, KnobX, KnobTop, KnobWidth, 0, KnobWidth, 0, DRAW_OPACITY, a);
-  const int span = KnobRightEnd - KnobMiddle;
-  const bool crossFade = Slide2End || LastCallKind == CALL_OUTGOING;
-  if (crossFade && KnobX > KnobMiddle && span > 0) {
-    const BYTE over = BYTE(std::min((KnobX - KnobMiddle) * 32 / span, 32));
-    KnobPicture.DrawPart(Display, KnobX, KnobTop, KnobWidth, 0, 0, 0, DRAW_OPACITY, over);
+  SliderImages.KnobPicture.DrawPart(Display, Slider.KnobX, Layout.KnobTop, Slider.KnobWidth, 0, Slider.KnobWidth, 0, DRAW_OPACITY, a);
+  const int span = Layout.KnobRightEnd - Layout.KnobMiddle;
+  const bool crossFade = Settings.Slide2End || State.LastCallKind == CALL_OUTGOING;
+  if (crossFade && Slider.KnobX > Layout.KnobMiddle && span > 0) {
+    const BYTE over = BYTE(std::min((Slider.KnobX - Layout.KnobMiddle) * 32 / span, 32));
+    SliderImages.KnobPicture.DrawPart(Display, Slider.KnobX, Layout.KnobTop, Slider.KnobWidth, 0, 0, 0, DRAW_OPACITY, over);
   }
 }
 
@@ -276,8 +269,8 @@ bool SystemPictureWidthFits(LONG width, BYTE shift) {
 }
 
 BOOL DrawScreen(BYTE a, BYTE b) {
-  if (RelockPending || !Display.CanDraw()) return 0;
-  const BYTE state = ScreenState;
+  if (Unlocking.RelockPending || !Display.CanDraw()) return 0;
+  const BYTE state = State.ScreenState;
   if (IsPromptOverLock(state)) {
     DrawLockScreenFrame(a, b);
   } else if (state == SCREEN_INCOMING_CALL || state == SCREEN_OUTGOING_CALL) {
@@ -304,17 +297,17 @@ BOOL DrawScreen(BYTE a, BYTE b) {
 
 void DrawCallScreen(BYTE a) {
   // Without a caller picture the wallpaper stays dim behind the caller's lines.
-  DrawBackground(CallerID == 1 || CallerID == 3 ? Min(a, 20) : a);
-  if (BottomCurtain && BottomCurtainPicture.width != 0) {
-    BottomCurtainPicture.Draw(Display, 0, SliderBandTop, 0, ScreenWidth, 0, DRAW_OPACITY,
-                              CurtainAlpha);
+  DrawBackground(Settings.CallerID == 1 || Settings.CallerID == 3 ? Min(a, 20) : a);
+  if (Settings.BottomCurtain && Pictures.BottomCurtainPicture.width != 0) {
+    Pictures.BottomCurtainPicture.Draw(Display, 0, Layout.SliderBandTop, 0, Layout.ScreenWidth, 0, DRAW_OPACITY,
+                              Settings.CurtainAlpha);
   }
   DrawTopCurtain();
   DrawTopBar(a);
-  if (LastCallKind == CALL_OUTGOING || IsAnswerSlider()) DrawCallSlider(a);
-  if (KnobLatched) return;
-  LabelSweepPos += kSweepStep;
-  if (LabelSweepPos > kSweepEnd) LabelSweepPos = 0;
+  if (State.LastCallKind == CALL_OUTGOING || IsAnswerSlider()) DrawCallSlider(a);
+  if (Input.KnobLatched) return;
+  Slider.LabelSweepPos += kSweepStep;
+  if (Slider.LabelSweepPos > kSweepEnd) Slider.LabelSweepPos = 0;
 }
 
 void DrawBackground(BYTE b) {
@@ -327,64 +320,64 @@ void DrawBackground(BYTE b) {
 }
 
 void DrawLockBody(BYTE a) {
-  if (!SlideUpUnlock) DrawSliderBand(a);
-  if (ShowWeather) {
-    DrawWeather(WeatherTop + (SlideUpUnlock ? 36 << LayoutShift() : 0), Min(a, WeatherFade));
+  if (!Settings.SlideUpUnlock) DrawSliderBand(a);
+  if (Settings.ShowWeather) {
+    DrawWeather(Layout.WeatherTop + (Settings.SlideUpUnlock ? 36 << LayoutShift() : 0), Min(a, Frame.WeatherFade));
   }
   DrawNoticeIcons(a);
   DrawTopCurtain();
   DrawAppointments(a);
-  if (CallBlockMode != 0) DrawLastCallBlock(a);
-  DrawClockBlock(CurtainTop + (7 << LayoutShift()), Min(a, ClockFade));
-  ClockFade = Toward(ClockFade, true, 8);
-  if (!KnobLatched) UpdateRenderTimer();
+  if (State.CallBlockMode != 0) DrawLastCallBlock(a);
+  DrawClockBlock(Layout.CurtainTop + (7 << LayoutShift()), Min(a, Frame.ClockFade));
+  Frame.ClockFade = Toward(Frame.ClockFade, true, 8);
+  if (!Input.KnobLatched) UpdateRenderTimer();
   DrawCreditLine();
-  DrawDateLine(DateX, DateTop, a);
+  DrawDateLine(Layout.DateX, Layout.DateTop, a);
   if (MusicPanelShown()) DrawMusicPanel(a);
 }
 
 void DrawCreditLine() {
-  if (CreditLinePos <= -double(CreditLinePicture.width)) return;
-  CreditLinePicture.DrawPart(Display, int(std::min(CreditLinePos, 0.0)), BottomTextY, 0, 0, 0, 0,
+  if (Frame.CreditLinePos <= -double(Pictures.CreditLinePicture.width)) return;
+  Pictures.CreditLinePicture.DrawPart(Display, int(std::min(Frame.CreditLinePos, 0.0)), Layout.BottomTextY, 0, 0, 0, 0,
                              DRAW_COLORKEY, 25);
   MoveCreditLine();
 }
 
 void DrawPrompt(BYTE a) {
-  const BYTE state = ScreenState;
-  if (PromptZoom == 0 && state == SCREEN_LOCK) return;
+  const BYTE state = State.ScreenState;
+  if (Frame.PromptZoom == 0 && state == SCREEN_LOCK) return;
   Surface& box = PromptBoxPicture();
-  const BYTE z = PromptZoom, opacity = Min(a, z);
-  if (z == 32 || state == SCREEN_LOCK || KnobLatched) {
-    box.DrawPart(Display, PromptBoxX, PromptBoxY, 0, 0, 0, 0, DRAW_OPACITY, opacity);
+  const BYTE z = Frame.PromptZoom, opacity = Min(a, z);
+  if (z == 32 || state == SCREEN_LOCK || Input.KnobLatched) {
+    box.DrawPart(Display, Layout.PromptBoxX, Layout.PromptBoxY, 0, 0, 0, 0, DRAW_OPACITY, opacity);
   } else if (box.width != 0) {
     const int e = (1 << LayoutShift()) * (z < 25 ? z : 32 - z);
     if (Surface::Scale(g_promptScaled, Display, box, box.width + e, box.height + e, false, false)) {
-      g_promptScaled.DrawPart(Display, PromptBoxX - e / 2, PromptBoxY - e / 2, 0, 0, 0, 0,
+      g_promptScaled.DrawPart(Display, Layout.PromptBoxX - e / 2, Layout.PromptBoxY - e / 2, 0, 0, 0, 0,
                               DRAW_OPACITY, opacity);
     }
   }
   if (state != SCREEN_LOCK) {
-    PromptZoom = BYTE(std::min(z + 6, 32));
+    Frame.PromptZoom = BYTE(std::min(z + 6, 32));
     return;
   }
   // The zoom byte runs down through 0 and wraps; outside 6..38 the prompt is gone.
-  PromptZoom = BYTE(z - 6);
-  if (PromptZoom < 6 || PromptZoom > 38) {
-    PromptZoom = 0;
+  Frame.PromptZoom = BYTE(z - 6);
+  if (Frame.PromptZoom < 6 || Frame.PromptZoom > 38) {
+    Frame.PromptZoom = 0;
     ReleasePromptPictures();
     SetLockMode(0);
   }
 }
 
 void DrawLastCallBlock(BYTE) {
-  LastCallOpacity -= LastCallFadeStep;
-  if (LastCallOpacity >= 0) return;
-  CallBlockMode = 0;
-  LastCallOpacity = 32;
-  LastCallFadeStep = 0;
+  Frame.LastCallOpacity -= Frame.LastCallFadeStep;
+  if (Frame.LastCallOpacity >= 0) return;
+  State.CallBlockMode = 0;
+  Frame.LastCallOpacity = 32;
+  Frame.LastCallFadeStep = 0;
   LayoutTopBar();
-  SetTimer(LockWindow, WM_ResetLastCall, 0, nullptr);
+  SetLockTimer(LockTimer::WM_ResetLastCall, 0);
   ReleaseLastCallPictures();
 }
 
@@ -392,25 +385,25 @@ void AdvanceFrameAnimations() {
   const DWORD now = GetTickCount();
   const DWORD elapsed = now - g_lastPulseTick;
   g_lastPulseTick = now;
-  if (BatteryOnAC) {
-    ChargingPulse += elapsed / 60.0;
-    if (ChargingPulse > 45.0) ChargingPulse = 3.0;
+  if (StatusBar.BatteryOnAC) {
+    Frame.ChargingPulse += elapsed / 60.0;
+    if (Frame.ChargingPulse > 45.0) Frame.ChargingPulse = 3.0;
   }
-  if (ActiveSyncFlag) {
-    SyncCounter = SyncCounter >= 45 ? 3 : BYTE(SyncCounter + 1);
-  } else if (SyncCounter != 29) {
-    SyncCounter = SyncCounter < 29 ? BYTE(SyncCounter + 1) : BYTE(SyncCounter - 1);
+  if (State.ActiveSyncFlag) {
+    Frame.SyncCounter = Frame.SyncCounter >= 45 ? 3 : BYTE(Frame.SyncCounter + 1);
+  } else if (Frame.SyncCounter != 29) {
+    Frame.SyncCounter = Frame.SyncCounter < 29 ? BYTE(Frame.SyncCounter + 1) : BYTE(Frame.SyncCounter - 1);
   }
 }
 
 bool FrameAnimating() {
-  const bool promptZooming = PromptZoom != 0 && PromptZoom < 32;
-  const bool creditScrolling = CreditLinePos > -double(CreditLinePicture.width);
-  return ClockFade < 32 || promptZooming || creditScrolling || BatteryOnAC;
+  const bool promptZooming = Frame.PromptZoom != 0 && Frame.PromptZoom < 32;
+  const bool creditScrolling = Frame.CreditLinePos > -double(Pictures.CreditLinePicture.width);
+  return Frame.ClockFade < 32 || promptZooming || creditScrolling || StatusBar.BatteryOnAC;
 }
 
 bool IsHourFormat24() {
-  for (const WCHAR* c = TimeFormat; *c; ++c) {
+  for (const WCHAR* c = Settings.TimeFormat; *c; ++c) {
     if (*c == u'H') return true;
   }
   return false;
@@ -418,42 +411,42 @@ bool IsHourFormat24() {
 
 void LoadClock() {
   LogMessage(u"Load clock");
-  if (ClockFileExists(ClockPath, u"0.png")) {
-    if (ClockFileExists(ClockPath, u"bg.png")) {
-      wcscpy_s(ClockFormat, 20, IsHourFormat24() ? u"HH':'mm" : u"hh':'mm tt");
+  if (ClockFileExists(Settings.ClockPath, u"0.png")) {
+    if (ClockFileExists(Settings.ClockPath, u"bg.png")) {
+      wcscpy_s(Settings.ClockFormat, 20, IsHourFormat24() ? u"HH':'mm" : u"hh':'mm tt");
     }
   } else {
-    wcscpy_s(ClockFormat, 20, ClockFileExists(ClockPath, u"cs0.png") ? u"Hmmss" : u"H':'mm");
+    wcscpy_s(Settings.ClockFormat, 20, ClockFileExists(Settings.ClockPath, u"cs0.png") ? u"Hmmss" : u"H':'mm");
   }
-  LogMessage(u"Time Format:%s", ClockFormat);
-  if (Clock2Path[0] && !ClockFileExists(Clock2Path, u"0.png")) Clock2Path[0] = 0;
+  LogMessage(u"Time Format:%s", Settings.ClockFormat);
+  if (Settings.Clock2Path[0] && !ClockFileExists(Settings.Clock2Path, u"0.png")) Settings.Clock2Path[0] = 0;
   PrepareClock();
 }
 
 void ScaleCurtainPicture(int height) {
-  if (TopBarPicture.width == 0 || height <= 0) return;
-  Surface::Scale(CurtainPicture, Display, TopBarPicture, ScreenWidth, height, false, false);
+  if (Pictures.TopBarPicture.width == 0 || height <= 0) return;
+  Surface::Scale(Pictures.CurtainPicture, Display, Pictures.TopBarPicture, Layout.ScreenWidth, height, false, false);
 }
 
 bool LoadGfx() {
   LogMessage(u"Start loading gfx");
-  LoadPicture(SystemPicture, u"system.png");
-  if (!SystemPictureWidthFits(SystemPicture.width, LayoutShift())) {
-    MessageBox(LockWindow, kWrongResolution, u"Varnel", MB_ICONINFORMATION | MB_SETFOREGROUND);
+  LoadPicture(Pictures.SystemPicture, u"system.png");
+  if (!SystemPictureWidthFits(Pictures.SystemPicture.width, LayoutShift())) {
+    MessageBox(Program.LockWindow, kWrongResolution, u"Varnel", MB_ICONINFORMATION | MB_SETFOREGROUND);
     return false;
   }
-  DrawPlainText(CreditLinePicture, Display, Len13, 400, kCreditColour, kCreditText, 0, 0, 0, 0, 0);
+  DrawPlainText(Pictures.CreditLinePicture, Display, Lengths.SmallText, 400, kCreditColour, kCreditText, 0, 0, 0, 0, 0);
   LoadCurtains();
-  LoadPicture(PressedPicture, u"ppressed.png");
+  LoadPicture(Pictures.PressedPicture, u"ppressed.png");
   LoadNotice();
-  LoadPicture(TrianglePicture, u"triangle.png");
+  LoadPicture(Pictures.TrianglePicture, u"triangle.png");
   LoadKnobPicture();
   LoadTrack();
-  Sizes.trackWidth = TrackPicture.width;
-  Sizes.trackHeight = TrackPicture.height;
-  BlackBrush.Create(Display.MakeColor(0, 0, 0));
-  GreyBrush.Create(Display.MakeColor(230, 230, 230));
-  RedBrush.Create(Display.MakeColor(255, 0, 0));
+  Sizes.trackWidth = Pictures.TrackPicture.width;
+  Sizes.trackHeight = Pictures.TrackPicture.height;
+  Pictures.BlackBrush.Create(Display.MakeColor(0, 0, 0));
+  Pictures.GreyBrush.Create(Display.MakeColor(230, 230, 230));
+  Pictures.RedBrush.Create(Display.MakeColor(255, 0, 0));
   ReadSignalStrength();
   LoadClock();
   LoadConnectionIcons();

@@ -1,7 +1,38 @@
 // Frame composition and the theme's pictures.
 #pragma once
 
-#include "lockscreen/program/globals.h"
+#include "graphics/brush.h"
+#include "graphics/screen.h"
+#include "graphics/surface.h"
+#include "lockscreen/panels/notice_icons.h"
+#include "platform/platform.h"
+
+// The program's one display.
+extern Screen Display;
+
+// The theme's pictures and the brushes, loaded by LoadGfx.
+struct FramePictures {
+  Surface SystemPicture, TopBarPicture, FullTopBarPicture, CurtainPicture, PressedPicture,
+      NoticePicture, BadgePicture, TrianglePicture, TrackPicture, ConnectionPicture,
+      BottomCurtainPicture, CreditLinePicture;
+  Brush BlackBrush, GreyBrush, RedBrush;
+};
+extern FramePictures Pictures;
+
+// The frame's fades and animations.
+struct FrameState {
+  int BadgeWidth, ConnectionIconWidth;
+  int SignalBars;
+  BYTE ClockFade, WeatherFade, PromptZoom;
+  BYTE NoticeFade[NOTIFY_KINDS], CounterFade[NOTIFY_KINDS];
+  double CreditLinePos = 100.0;
+  DWORD LastCreditTick = GetTickCount();
+  double ChargingPulse = 3.0;
+  BYTE SyncCounter = 29;
+  int LastCallOpacity = 32;  // the last-call block: 32 down to below 0
+  BYTE LastCallFadeStep;     // 0 while it stays, 2 once it fades (timer 1035)
+};
+extern FrameState Frame;
 
 // The pictures CheckThemeFiles requires in the gfx folder, in the order they are checked.
 constexpr int kThemeCoreImageCount = 44;

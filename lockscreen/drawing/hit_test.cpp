@@ -14,6 +14,7 @@
 #include "lockscreen/panels/music_panel.h"
 #include "lockscreen/panels/notice_icons.h"
 #include "lockscreen/panels/prompts.h"
+#include "lockscreen/drawing/slider.h"
 
 namespace {
 
@@ -26,90 +27,90 @@ bool IsPromptScreen(BYTE state) {
          state == SCREEN_TASK || state == SCREEN_APPOINTMENT;
 }
 
-int LastNoticeKind() { return ShowTask ? 8 : 7; }
+int LastNoticeKind() { return Settings.ShowTask ? 8 : 7; }
 
 void StoreTap() {
-  PenDownX = PenX;
-  PenDownY = PenY;
-  TapTick = GetTickCount();
+  Input.PenDownX = Input.PenX;
+  Input.PenDownY = Input.PenY;
+  Input.TapTick = GetTickCount();
 }
 
 void StartListDrag() {
   StoreTap();
-  ListDrag = 1;
-  InertiaDy = 0;
-  InertiaTy = 0;
-  SpeedY[0] = SpeedY[1] = 0;
-  LastKnobY = PenY;
-  LastMoveTick = GetTickCount();
+  Input.ListDrag = 1;
+  Input.InertiaDy = 0;
+  Input.InertiaTy = 0;
+  Input.SpeedY[0] = Input.SpeedY[1] = 0;
+  Input.LastKnobY = Input.PenY;
+  Input.LastMoveTick = GetTickCount();
 }
 
 bool PressButton(const RECT& r, BYTE& flag) {
-  if (!Inside(r, PenX, PenY)) return false;
+  if (!Inside(r, Input.PenX, Input.PenY)) return false;
   flag = 1;
   PressFeedback();
   return true;
 }
 
 bool TestMusicPanel() {
-  if (!MusicPanelShown() || !PondleControl || !MusicControlsOpen()) return false;
-  BYTE* flags[3] = {&MusicPrevPressed, &MusicPlayPressed, &MusicNextPressed};
+  if (!MusicPanelShown() || !Settings.PondleControl || !MusicControlsOpen()) return false;
+  BYTE* flags[3] = {&Pressed.MusicPrevPressed, &Pressed.MusicPlayPressed, &Pressed.MusicNextPressed};
   for (int button = 0; button < 3; ++button) {
     if (!PressButton(MusicButtonRect(button), *flags[button])) continue;
     // Next and previous repeat while held, timed from the press.
-    if (button != 1) TapTick = GetTickCount();
+    if (button != 1) Input.TapTick = GetTickCount();
     return true;
   }
   RECT bar = MusicBarRect();
   const int kw = MusicBarKnobWidth(), kh = MusicBarKnobHeight();
   bar = RECT{bar.left - kw, bar.top - kh, bar.right + kw, bar.bottom + kh};
-  return PressButton(bar, MusicBarGrabbed);
+  return PressButton(bar, Pressed.MusicBarGrabbed);
 }
 
 bool TestNoticeIcons() {
-  const int hit = NoticeIconAt(PenX, PenY);
-  for (int kind = 0; kind < kNoticeKinds; ++kind) NoticePressed[kind] = kind == hit;
+  const int hit = NoticeIconAt(Input.PenX, Input.PenY);
+  for (int kind = 0; kind < NOTIFY_KINDS; ++kind) Pressed.NoticePressed[kind] = kind == hit;
   if (hit < 0) return false;
   StoreTap();
   SetScreenTimer(0);
-  SetOffLCD(OffLCD, ACOffLCD);
+  SetOffLCD(Settings.OffLCD, Settings.ACOffLCD);
   return true;
 }
 
-bool InAppointmentBlock() { return PenY >= Len16 && PenY < SliderBandTop; }
+bool InAppointmentBlock() { return Input.PenY >= Lengths.Margin && Input.PenY < Layout.SliderBandTop; }
 
 bool TestAppointments() {
   StartListDrag();
-  TappedAppointmentRow = HitTestAppointment(PenY);
-  if (TappedAppointmentRow < 0) return false;
+  Pressed.TappedAppointmentRow = HitTestAppointment(Input.PenY);
+  if (Pressed.TappedAppointmentRow < 0) return false;
   SetScreenTimer(0);
-  SetOffLCD(OffLCD, ACOffLCD);
+  SetOffLCD(Settings.OffLCD, Settings.ACOffLCD);
   return true;
 }
 
 bool TestKnob() {
-  KnobGrabbed = Inside(KnobGrabRect(), PenX, PenY);
-  if (!KnobGrabbed) return false;
-  LastKnobX = PenX;
-  LastKnobY = PenY;
-  LastMoveTick = GetTickCount();
+  Input.KnobGrabbed = Inside(KnobGrabRect(), Input.PenX, Input.PenY);
+  if (!Input.KnobGrabbed) return false;
+  Input.LastKnobX = Input.PenX;
+  Input.LastKnobY = Input.PenY;
+  Input.LastMoveTick = GetTickCount();
   return true;
 }
 
 // The locked screen and the prompts: the slide-up area or the knob.
 bool TestSlider() {
-  if (!SlideUpUnlock) return TestKnob();
-  if (PenY < SliderBandTop) return false;
+  if (!Settings.SlideUpUnlock) return TestKnob();
+  if (Input.PenY < Layout.SliderBandTop) return false;
   StartListDrag();
-  InertiaD = 0;
-  InertiaT = 0;
-  SpeedX[0] = SpeedX[1] = 0;
+  Input.InertiaD = 0;
+  Input.InertiaT = 0;
+  Input.SpeedX[0] = Input.SpeedX[1] = 0;
   return true;
 }
 
 bool TestLockedScreen() {
   if (TestMusicPanel()) return true;
-  if (CallBlockMode != 2) {
+  if (State.CallBlockMode != 2) {
     if (TestNoticeIcons()) return true;
     if (InAppointmentBlock()) return TestAppointments();
   }
@@ -117,41 +118,41 @@ bool TestLockedScreen() {
 }
 
 bool TestPrompt() {
-  const RECT box = {PromptBoxX, PromptBoxY, PromptBoxX + Sizes.promptBoxWidth,
-                    PromptBoxY + Sizes.promptBoxHeight};
-  if (Inside(box, PenX, PenY)) {
+  const RECT box = {Layout.PromptBoxX, Layout.PromptBoxY, Layout.PromptBoxX + Sizes.promptBoxWidth,
+                    Layout.PromptBoxY + Sizes.promptBoxHeight};
+  if (Inside(box, Input.PenX, Input.PenY)) {
     StoreTap();
     return true;
   }
-  if ((!TwoWaySlider || ScreenState == SCREEN_TASK) && TestNoticeIcons()) return true;
+  if ((!Slider.TwoWaySlider || State.ScreenState == SCREEN_TASK) && TestNoticeIcons()) return true;
   return TestSlider();
 }
 
 bool TestIncomingCall() {
   if (IsAnswerSlider()) return TestKnob();
-  if (LastCallKind == CALL_WAITING && PressButton(ThirdCallButtonRect(), ThirdCallPressed))
+  if (State.LastCallKind == CALL_WAITING && PressButton(ThirdCallButtonRect(), Pressed.ThirdCallPressed))
     return true;
-  return PressButton(AnswerButtonRect(), AnswerPressed) || PressButton(EndButtonRect(), EndPressed);
+  return PressButton(AnswerButtonRect(), Pressed.AnswerPressed) || PressButton(EndButtonRect(), Pressed.EndPressed);
 }
 
 bool TestKeyGrid() {
-  const int index = KeyGridIndex(PenX, PenY);
+  const int index = KeyGridIndex(Input.PenX, Input.PenY);
   if (index < 0) return false;
-  for (BYTE& key : KeyPressed) key = 0;
-  KeyPressed[index] = 1;
+  for (BYTE& key : Pressed.KeyPressed) key = 0;
+  Pressed.KeyPressed[index] = 1;
   PressFeedback();
-  TapTick = GetTickCount();
+  Input.TapTick = GetTickCount();
   return true;
 }
 
 bool TestDialPad() {
   StopStatusBlink();
-  if (PadButtonsPenDown(PenX, PenY)) return true;
+  if (PadButtonsPenDown(Input.PenX, Input.PenY)) return true;
   return TestKeyGrid();
 }
 
 bool TestBusySms() {
-  if (Inside(BusySmsButtonRect(0), PenX, PenY) || Inside(BusySmsButtonRect(1), PenX, PenY)) {
+  if (Inside(BusySmsButtonRect(0), Input.PenX, Input.PenY) || Inside(BusySmsButtonRect(1), Input.PenX, Input.PenY)) {
     PressFeedback();
     return true;
   }
@@ -162,25 +163,25 @@ bool TestBusySms() {
 }  // namespace
 
 RECT KnobGrabRect() {
-  const int half = KnobWidth / 2;
-  return RECT{KnobX - half, KnobTop, KnobX + KnobWidth + half, KnobTop + Sizes.knobHeight};
+  const int half = Slider.KnobWidth / 2;
+  return RECT{Slider.KnobX - half, Layout.KnobTop, Slider.KnobX + Slider.KnobWidth + half, Layout.KnobTop + Sizes.knobHeight};
 }
 
 int KeyGridIndex(int x, int y) {
   const int kw = Sizes.keyWidth, kh = Sizes.keyHeight;
   if (kw <= 0 || kh <= 0) return -1;
-  const int left = (ScreenWidth - 3 * kw) / 2;
-  const int top = KeypadBottomRowTop - 3 * kh;
-  if (x < left || x >= left + 3 * kw || y < top || y >= KeypadBottomRowTop + kh) return -1;
+  const int left = (Layout.ScreenWidth - 3 * kw) / 2;
+  const int top = Layout.KeypadBottomRowTop - 3 * kh;
+  if (x < left || x >= left + 3 * kw || y < top || y >= Layout.KeypadBottomRowTop + kh) return -1;
   const int row = (y - top) / kh, column = (x - left) / kw;
   return 9 - 3 * row + column;
 }
 
 int NoticeIconAt(int x, int y) {
-  if (Sizes.iconWidth <= 0 || y < IconRowTop || y >= IconRowBottom) return -1;
-  int left = FirstIconX;
+  if (Sizes.iconWidth <= 0 || y < Layout.IconRowTop || y >= Layout.IconRowBottom) return -1;
+  int left = Layout.FirstIconX;
   for (int kind = LastNoticeKind(); kind >= 0; --kind) {
-    if (NoticeCount[kind] <= 0) continue;
+    if (Notices.NoticeCount[kind] <= 0) continue;
     if (x >= left && x < left + Sizes.iconWidth) return kind;
     left -= NoticeIconStep();
   }
@@ -188,7 +189,7 @@ int NoticeIconAt(int x, int y) {
 }
 
 bool HitTestPenDown() {
-  switch (ScreenState) {
+  switch (State.ScreenState) {
     case SCREEN_LOCK:
       return TestLockedScreen();
     case SCREEN_INCOMING_CALL:
@@ -197,7 +198,7 @@ bool HitTestPenDown() {
       return TestKnob();
     case SCREEN_VOLUME:
     case SCREEN_VOLUME_IN_CALL:
-      return VolumeControlPenDown(PenX, PenY);
+      return VolumeControlPenDown(Input.PenX, Input.PenY);
     case SCREEN_PIN:
       return TestKeyGrid();
     case SCREEN_DIAL_PAD:
@@ -206,8 +207,8 @@ bool HitTestPenDown() {
     case SCREEN_BUSY_SMS_APP:
       return TestBusySms();
     case SCREEN_SHUTDOWN:
-      return ShutDownPenDown(PenX, PenY) || TestKnob();
+      return ShutDownPenDown(Input.PenX, Input.PenY) || TestKnob();
     default:
-      return IsPromptScreen(ScreenState) ? TestPrompt() : TestSlider();
+      return IsPromptScreen(State.ScreenState) ? TestPrompt() : TestSlider();
   }
 }

@@ -1,7 +1,10 @@
 // What a pen-down at (PenX, PenY) hits on the current screen.
 #pragma once
 
-#include "lockscreen/program/globals.h"
+#include "platform/platform.h"
+
+// The keys of the PIN keypad's and the dial pad's 3 x 4 grid.
+constexpr int kPadKeys = 12;
 
 // The per-state tests; true when something was hit.
 bool HitTestPenDown();

@@ -25,28 +25,9 @@
 #include "lockscreen/panels/status_bar.h"
 #include "common/protocol.h"
 
-int PenX, PenY;
-int PenDownX = -1, PenDownY = -1;
-DWORD TapTick;
-BYTE KnobGrabbed;
-int LastKnobX, LastKnobY;
-BYTE HeldKey;
-BYTE KnobLatched;
-BYTE ListDrag;
-double InertiaD;
-DWORD InertiaT;
-double InertiaDy;
-DWORD InertiaTy;
-DWORD LastMoveStep;
-double SpeedX[2];
-double SpeedY[2];
-DWORD LastMoveTick;
-BYTE NoticePressed[kNoticeKinds];
-BYTE AnswerPressed, EndPressed, ThirdCallPressed, HangUpPressed;
-BYTE MusicPrevPressed, MusicPlayPressed, MusicNextPressed, MusicBarGrabbed;
-int MusicHoldCount;
-int TappedAppointmentRow = -1;
-BYTE KeyPressed[kPadKeys];
+
+InputState Input;
+PressedFlags Pressed;
 
 namespace {
 
@@ -55,15 +36,15 @@ constexpr double kFlickSpeed = 60.0;  // pixels per second
 constexpr DWORD kFlickPause = 150;    // ms
 
 // Nothing that can give the PIN away is logged while a pad is up: no key, no pen position.
-bool PadUp() { return ScreenState == SCREEN_PIN || ScreenState == SCREEN_DIAL_PAD; }
+bool PadUp() { return State.ScreenState == SCREEN_PIN || State.ScreenState == SCREEN_DIAL_PAD; }
 
 bool InPromptState() {
-  return ScreenState == SCREEN_REMINDER || ScreenState == SCREEN_MESSAGE ||
-         ScreenState == SCREEN_MISSED_CALL || ScreenState == SCREEN_TASK ||
-         ScreenState == SCREEN_APPOINTMENT;
+  return State.ScreenState == SCREEN_REMINDER || State.ScreenState == SCREEN_MESSAGE ||
+         State.ScreenState == SCREEN_MISSED_CALL || State.ScreenState == SCREEN_TASK ||
+         State.ScreenState == SCREEN_APPOINTMENT;
 }
 
-bool OnAnswerSlider() { return ScreenState == SCREEN_INCOMING_CALL && IsAnswerSlider(); }
+bool OnAnswerSlider() { return State.ScreenState == SCREEN_INCOMING_CALL && IsAnswerSlider(); }
 
 bool Inside(const RECT& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
@@ -71,13 +52,13 @@ bool Inside(const RECT& r, int x, int y) {
 
 void MapPen(LPARAM lParam) {
   const int x = short(LOWORD(lParam)), y = short(HIWORD(lParam));
-  const POINT p = MapPointToOrientation(x, y, GetScreenAngle(false), LayoutOrientation, ScreenWidth,
-                                        ScreenHeight);
-  PenX = p.x;
-  PenY = p.y;
+  const POINT p = MapPointToOrientation(x, y, GetScreenAngle(false), Layout.LayoutOrientation, Layout.ScreenWidth,
+                                        Layout.ScreenHeight);
+  Input.PenX = p.x;
+  Input.PenY = p.y;
 }
 
-UINT MapKey(UINT key) { return MapKeyToOrientation(key, GetScreenAngle(false), LayoutOrientation); }
+UINT MapKey(UINT key) { return MapKeyToOrientation(key, GetScreenAngle(false), Layout.LayoutOrientation); }
 
 // A move's speed sample: the newer one becomes the older.
 void AddSample(double samples[2], double distance, DWORD dt) {
@@ -87,23 +68,23 @@ void AddSample(double samples[2], double distance, DWORD dt) {
 
 bool IsFlick(const double samples[2], DWORD sinceLastMove) {
   const bool slow = samples[0] < kFlickSpeed && samples[1] < kFlickSpeed;
-  return !slow && LastMoveStep <= kFlickPause && sinceLastMove <= kFlickPause;
+  return !slow && Input.LastMoveStep <= kFlickPause && sinceLastMove <= kFlickPause;
 }
 
 void ClearVertical() {
-  InertiaDy = 0;
-  InertiaTy = 0;
-  SpeedY[0] = SpeedY[1] = 0;
+  Input.InertiaDy = 0;
+  Input.InertiaTy = 0;
+  Input.SpeedY[0] = Input.SpeedY[1] = 0;
 }
 
 void ClearMusicButtons() {
-  MusicHoldCount = 0;
-  MusicPrevPressed = MusicPlayPressed = MusicNextPressed = 0;
+  Pressed.MusicHoldCount = 0;
+  Pressed.MusicPrevPressed = Pressed.MusicPlayPressed = Pressed.MusicNextPressed = 0;
 }
 
-void ClearNoticePressed() { std::fill(std::begin(NoticePressed), std::end(NoticePressed), 0); }
+void ClearNoticePressed() { std::fill(std::begin(Pressed.NoticePressed), std::end(Pressed.NoticePressed), 0); }
 
-void ReleaseKnob() { KnobGrabbed = 0; }
+void ReleaseKnob() { Input.KnobGrabbed = 0; }
 
 void PostToPlayer(UINT command, LPARAM lParam) {
   if (HWND player = FindWindow(PondleWindowName, nullptr)) {
@@ -114,70 +95,70 @@ void PostToPlayer(UINT command, LPARAM lParam) {
 void FollowMusicBar() {
   const RECT bar = MusicBarRect();
   const int width = bar.right - bar.left;
-  if (PenY < bar.top - MusicBarKnobHeight() || width <= 0) return;
-  const int volume = std::clamp(PenX - int(bar.left), 0, width) * 100 / width;
+  if (Input.PenY < bar.top - MusicBarKnobHeight() || width <= 0) return;
+  const int volume = std::clamp(Input.PenX - int(bar.left), 0, width) * 100 / width;
   PostToPlayer(kPlayerVolume, volume);
 }
 
 void TrySlideUp() {
-  if (!SlideUpUnlock || !ListDrag || PenY >= SliderBandTop || PenDownY < SliderBandTop) return;
+  if (!Settings.SlideUpUnlock || !Input.ListDrag || Input.PenY >= Layout.SliderBandTop || Input.PenDownY < Layout.SliderBandTop) return;
   // The unlock request latches the knob, so a stroke that goes on unlocks once.
-  if (InertiaDy >= (90 << LayoutShift()) && !KnobLatched) RequestUnlock(0);
+  if (Input.InertiaDy >= (90 << LayoutShift()) && !Input.KnobLatched) RequestUnlock(0);
 }
 
 void TryAppointmentSwipe() {
-  if (MusicControlsOpen() || !ShowAppointment || !ListDrag) return;
-  if (PenY <= AppointmentTop || PenDownY >= SliderBandTop) return;
-  if (TappedAppointmentRow >= 0 && HitTestAppointment(PenY) != TappedAppointmentRow) {
-    TappedAppointmentRow = -1;
+  if (MusicControlsOpen() || !Settings.ShowAppointment || !Input.ListDrag) return;
+  if (Input.PenY <= Layout.AppointmentTop || Input.PenDownY >= Layout.SliderBandTop) return;
+  if (Pressed.TappedAppointmentRow >= 0 && HitTestAppointment(Input.PenY) != Pressed.TappedAppointmentRow) {
+    Pressed.TappedAppointmentRow = -1;
     DrawScreen(32, 32);
   }
   const int swipe = 25 << LayoutShift();
-  const bool allShown = AppointmentsShown() >= ShowAppointment;
-  if ((InertiaDy >= swipe && allShown) || (InertiaDy <= -swipe && !allShown)) {
+  const bool allShown = AppointmentsShown() >= Settings.ShowAppointment;
+  if ((Input.InertiaDy >= swipe && allShown) || (Input.InertiaDy <= -swipe && !allShown)) {
     ToggleAppointmentView();
   }
 }
 
 void AccumulateVertical(DWORD now) {
-  const DWORD dt = now - LastMoveTick;
-  const double dy = LastKnobY - PenY;
-  AddSample(SpeedY, dy, dt);
-  InertiaDy += dy;
-  LastKnobY = PenY;
-  LastMoveTick = now;
+  const DWORD dt = now - Input.LastMoveTick;
+  const double dy = Input.LastKnobY - Input.PenY;
+  AddSample(Input.SpeedY, dy, dt);
+  Input.InertiaDy += dy;
+  Input.LastKnobY = Input.PenY;
+  Input.LastMoveTick = now;
 }
 
 void DragKnob(DWORD now) {
   if (!OnAnswerSlider()) ResetAnimLCD();
   // A pen that wandered far above the slider no longer drives the knob.
-  if (PenY < KnobTop - Sizes.knobHeight) return;
-  const DWORD dt = now - LastMoveTick;
-  const double dx = LastKnobX - PenX;
-  AddSample(SpeedX, dx, dt);
-  LastMoveStep = dt;
-  InertiaD += dx;
-  InertiaT += dt;
-  InertiaTy += dt;
-  if (!KnobLatched && !EndActionGuard) MoveKnob(PenX - KnobWidth / 2);
-  LastKnobX = PenX;
-  LastMoveTick = now;
+  if (Input.PenY < Layout.KnobTop - Sizes.knobHeight) return;
+  const DWORD dt = now - Input.LastMoveTick;
+  const double dx = Input.LastKnobX - Input.PenX;
+  AddSample(Input.SpeedX, dx, dt);
+  Input.LastMoveStep = dt;
+  Input.InertiaD += dx;
+  Input.InertiaT += dt;
+  Input.InertiaTy += dt;
+  if (!Input.KnobLatched && !Timers.EndActionGuard) MoveKnob(Input.PenX - Slider.KnobWidth / 2);
+  Input.LastKnobX = Input.PenX;
+  Input.LastMoveTick = now;
 }
 
 void DecideInertia() {
-  const DWORD sinceLastMove = GetTickCount() - LastMoveTick;
-  if (!IsFlick(SpeedX, sinceLastMove) || SliderInertia == 0) {
-    InertiaD = 0;
-    InertiaT = 0;
+  const DWORD sinceLastMove = GetTickCount() - Input.LastMoveTick;
+  if (!IsFlick(Input.SpeedX, sinceLastMove) || Settings.SliderInertia == 0) {
+    Input.InertiaD = 0;
+    Input.InertiaT = 0;
   }
-  if (!IsFlick(SpeedY, sinceLastMove)) {
-    InertiaDy = 0;
-    InertiaTy = 0;
+  if (!IsFlick(Input.SpeedY, sinceLastMove)) {
+    Input.InertiaDy = 0;
+    Input.InertiaTy = 0;
   }
 }
 
 void PenUpLocked() {
-  if (KnobGrabbed) {
+  if (Input.KnobGrabbed) {
     ResetAnimLCD();
     ReleaseKnob();
     return;
@@ -186,16 +167,16 @@ void PenUpLocked() {
   ClearNoticePressed();
   ClearVertical();
   ClearMusicButtons();
-  ListDrag = 0;
-  if (TappedAppointmentRow >= 0) {
-    SetOffLCD(OffLCD, ACOffLCD);
-    TappedAppointmentRow = -1;
+  Input.ListDrag = 0;
+  if (Pressed.TappedAppointmentRow >= 0) {
+    SetOffLCD(Settings.OffLCD, Settings.ACOffLCD);
+    Pressed.TappedAppointmentRow = -1;
     SetScreenTimer(0);
   }
 }
 
 void PenUpPrompt() {
-  if (KnobGrabbed) {
+  if (Input.KnobGrabbed) {
     ResetAnimLCD();
     ReleaseKnob();
   } else if (!DismissNotifyOnTap()) {
@@ -203,20 +184,20 @@ void PenUpPrompt() {
   }
   ClearVertical();
   ClearMusicButtons();
-  ListDrag = 0;
+  Input.ListDrag = 0;
 }
 
 bool Released(BYTE& flag, const RECT& r) {
-  const bool acted = flag && Inside(r, PenX, PenY);
+  const bool acted = flag && Inside(r, Input.PenX, Input.PenY);
   flag = 0;
   return acted;
 }
 
 void PenUpIncomingCall() {
-  const bool third = Released(ThirdCallPressed, ThirdCallButtonRect());
-  const bool answer = Released(AnswerPressed, AnswerButtonRect());
-  const bool end = Released(EndPressed, EndButtonRect());
-  if (LastCallKind == CALL_WAITING && third) {
+  const bool third = Released(Pressed.ThirdCallPressed, ThirdCallButtonRect());
+  const bool answer = Released(Pressed.AnswerPressed, AnswerButtonRect());
+  const bool end = Released(Pressed.EndPressed, EndButtonRect());
+  if (State.LastCallKind == CALL_WAITING && third) {
     KillAllTimer(0);
     PostToService(WM_PhoneKey, 115, 0);
   } else if (answer) {
@@ -227,26 +208,26 @@ void PenUpIncomingCall() {
 }
 
 void PenUpPads() {
-  PadButtonsPenUp(PenX, PenY, TapOlderThan200());
-  const int index = KeyGridIndex(PenX, PenY);
-  if (index >= 0 && KeyPressed[index]) {
+  PadButtonsPenUp(Input.PenX, Input.PenY, TapOlderThan200());
+  const int index = KeyGridIndex(Input.PenX, Input.PenY);
+  if (index >= 0 && Pressed.KeyPressed[index]) {
     const int label = PadKeyLabel(index);
-    if (ScreenState == SCREEN_PIN) {
+    if (State.ScreenState == SCREEN_PIN) {
       PasswordKey(label);
     } else {
       DialPadKey(label);
     }
   }
-  std::fill(std::begin(KeyPressed), std::end(KeyPressed), 0);
+  std::fill(std::begin(Pressed.KeyPressed), std::end(Pressed.KeyPressed), 0);
   SetScreenTimer(0);
-  SetOffLCD(OffLCD, ACOffLCD);
+  SetOffLCD(Settings.OffLCD, Settings.ACOffLCD);
 }
 
 void HoldKnobByKey(UINT key) {
   if (key != VK_ESCAPE && key != VK_LEFT && key != VK_RIGHT && key != VK_RWIN) return;
   ResetAnimLCD();
-  KnobGrabbed = 1;
-  HeldKey = BYTE(key);
+  Input.KnobGrabbed = 1;
+  Input.HeldKey = BYTE(key);
 }
 
 void PressByKey(BYTE& flag) {
@@ -256,20 +237,20 @@ void PressByKey(BYTE& flag) {
 
 void KeyDownIncomingCall(UINT key) {
   const bool slider = IsAnswerSlider();
-  if ((key == VK_LEFT || key == VK_RIGHT) && DpadOn && !KnobLatched && slider) {
+  if ((key == VK_LEFT || key == VK_RIGHT) && Settings.DpadOn && !Input.KnobLatched && slider) {
     HoldKnobByKey(key);
   } else if (key == VK_F1 || key == VK_F3) {
-    if (!(slider && !S2AAnsKey && !BluetoothIconOn())) PressByKey(AnswerPressed);
+    if (!(slider && !Settings.S2AAnsKey && !BluetoothIconOn())) PressByKey(Pressed.AnswerPressed);
   } else if (key == VK_F2) {
-    if (!(slider && !S2AEndKey)) PressByKey(EndPressed);
+    if (!(slider && !Settings.S2AEndKey)) PressByKey(Pressed.EndPressed);
   } else if (key == VK_F4) {
-    if (slider && !S2AEndKey) return;
-    PressByKey(LastCallKind == CALL_WAITING ? ThirdCallPressed : EndPressed);
+    if (slider && !Settings.S2AEndKey) return;
+    PressByKey(State.LastCallKind == CALL_WAITING ? Pressed.ThirdCallPressed : Pressed.EndPressed);
   }
 }
 
 void KeyDownVolume(UINT key) {
-  SetTimer(LockWindow, TIMER_VOLUME_CLOSE, key == VK_LWIN ? 0 : 3000, nullptr);
+  SetLockTimer(LockTimer::VolumeClose, key == VK_LWIN ? 0 : 3000);
   if (key != VK_LWIN) VolumeControlKey(key);
 }
 
@@ -278,20 +259,20 @@ int PadLabelForKey(UINT key) {
   if (key >= '0' && key <= '9') return int(key - '0');
   if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) return int(key - VK_NUMPAD0);
   const bool erase = key == VK_CANCEL || key == VK_BACK || key == VK_CLEAR;
-  if (ScreenState == SCREEN_PIN) return erase ? kPinLabelDelete : -1;
+  if (State.ScreenState == SCREEN_PIN) return erase ? kPinLabelDelete : -1;
   if (key == VK_F8) return kDialLabelStar;
   if (key == VK_F9) return kDialLabelHash;
   return -1;
 }
 
 void PadKeyReleased(UINT key) {
-  if (ScreenState == SCREEN_DIAL_PAD && (key == VK_CANCEL || key == VK_BACK || key == VK_CLEAR)) {
+  if (State.ScreenState == SCREEN_DIAL_PAD && (key == VK_CANCEL || key == VK_BACK || key == VK_CLEAR)) {
     DialPadErase(false);
     return;
   }
   const int label = PadLabelForKey(key);
   if (label < 0) return;
-  if (ScreenState == SCREEN_PIN) {
+  if (State.ScreenState == SCREEN_PIN) {
     PasswordKey(label);
   } else {
     DialPadKey(label);
@@ -302,11 +283,11 @@ void PadKeyReleased(UINT key) {
 
 void PressFeedback() {
   DrawScreen(32, 32);
-  if (HapticFeedback) PostToService(WM_Vibrate, 35, 0);
+  if (Settings.HapticFeedback) PostToService(WM_Vibrate, 35, 0);
   SetScreenTimer(0);
 }
 
-bool TapOlderThan(DWORD ms) { return GetTickCount() - TapTick > ms; }
+bool TapOlderThan(DWORD ms) { return GetTickCount() - Input.TapTick > ms; }
 
 bool TapOlderThan200() { return TapOlderThan(200); }
 
@@ -326,7 +307,7 @@ void WriteLockValue(HKEY key, DWORD value) {
 }  // namespace
 
 void PulseSystemLock() {
-  if (NoSystemLock) return;
+  if (Settings.NoSystemLock) return;
   HKEY key = nullptr;
   const LONG opened = RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"System\\State", 0, KEY_ALL_ACCESS, &key);
   if (opened != ERROR_SUCCESS) return;
@@ -344,33 +325,33 @@ void OnPenDown(LPARAM lParam) {
   MapPen(lParam);
   HitTestPenDown();
   PulseSystemLock();
-  if (KnobGrabbed && !OnAnswerSlider()) ResetAnimLCD();
+  if (Input.KnobGrabbed && !OnAnswerSlider()) ResetAnimLCD();
 }
 
 void OnPenMove(LPARAM lParam) {
   MapPen(lParam);
-  if (ScreenState == SCREEN_VOLUME || ScreenState == SCREEN_VOLUME_IN_CALL) {
-    VolumeControlPenMove(PenX, PenY);
+  if (State.ScreenState == SCREEN_VOLUME || State.ScreenState == SCREEN_VOLUME_IN_CALL) {
+    VolumeControlPenMove(Input.PenX, Input.PenY);
     return;
   }
   if (PadUp()) return;
-  if (MusicBarGrabbed) {
+  if (Pressed.MusicBarGrabbed) {
     FollowMusicBar();
     return;
   }
   const DWORD now = GetTickCount();
   TrySlideUp();
   TryAppointmentSwipe();
-  if (ListDrag && ScreenState != SCREEN_INCOMING_CALL && ScreenState != SCREEN_OUTGOING_CALL)
+  if (Input.ListDrag && State.ScreenState != SCREEN_INCOMING_CALL && State.ScreenState != SCREEN_OUTGOING_CALL)
     AccumulateVertical(now);
-  if (KnobGrabbed) DragKnob(now);
+  if (Input.KnobGrabbed) DragKnob(now);
 }
 
 void OnPenUp(LPARAM lParam) {
   MapPen(lParam);
-  if (!PadUp()) LogMessage(u"WM_LBUTTONUP x=%d y=%d p=%d", PenX, PenY, int(KnobGrabbed));
+  if (!PadUp()) LogMessage(u"WM_LBUTTONUP x=%d y=%d p=%d", Input.PenX, Input.PenY, int(Input.KnobGrabbed));
   DecideInertia();
-  const BYTE state = ScreenState;
+  const BYTE state = State.ScreenState;
   if (state == SCREEN_LOCK) {
     PenUpLocked();
   } else if (state == SCREEN_SHUTDOWN) {
@@ -380,24 +361,24 @@ void OnPenUp(LPARAM lParam) {
     PenUpPrompt();
   } else if (state <= 10 || (state >= 15 && state <= 17)) {
     const bool callSlider =
-        OnAnswerSlider() || (state == SCREEN_OUTGOING_CALL && LastCallKind == CALL_OUTGOING);
+        OnAnswerSlider() || (state == SCREEN_OUTGOING_CALL && State.LastCallKind == CALL_OUTGOING);
     if (callSlider) {
       ReleaseKnob();
     } else {
       OnPenUpByState();
     }
   }
-  PenDownX = PenDownY = -1;
+  Input.PenDownX = Input.PenDownY = -1;
 }
 
 void OnPenUpByState() {
-  switch (ScreenState) {
+  switch (State.ScreenState) {
     case SCREEN_INCOMING_CALL:
       PenUpIncomingCall();
       break;
     // The outgoing call's hang-up button only shows its press; the slider's right end hangs up.
     case SCREEN_OUTGOING_CALL:
-      HangUpPressed = 0;
+      Pressed.HangUpPressed = 0;
       break;
     case SCREEN_VOLUME:
     case SCREEN_VOLUME_IN_CALL:
@@ -409,7 +390,7 @@ void OnPenUpByState() {
       break;
     case SCREEN_BUSY_SMS_LOCK:
     case SCREEN_BUSY_SMS_APP:
-      BusySmsPenUp(PenX, PenY);
+      BusySmsPenUp(Input.PenX, Input.PenY);
       break;
     default:
       break;
@@ -420,17 +401,17 @@ void OnKeyDown(UINT key) {
   const UINT pressed = key;
   key = MapKey(key);
   if (!PadUp()) LogMessage(u"WM_KEYDOWN %0X(%0X)", pressed, key);
-  switch (ScreenState) {
+  switch (State.ScreenState) {
     case SCREEN_LOCK:
-      if (!DpadOn || KnobLatched) return;
-      if (MusicControlsOpen() && !HeldKey) MusicKeyDown(key);
+      if (!Settings.DpadOn || Input.KnobLatched) return;
+      if (MusicControlsOpen() && !Input.HeldKey) MusicKeyDown(key);
       HoldKnobByKey(key);
       return;
     case SCREEN_INCOMING_CALL:
       KeyDownIncomingCall(key);
       return;
     case SCREEN_OUTGOING_CALL:
-      if (key == VK_F2 || key == VK_F4) HangUpPressed = 1;
+      if (key == VK_F2 || key == VK_F4) Pressed.HangUpPressed = 1;
       return;
     case SCREEN_VOLUME:
       KeyDownVolume(key);
@@ -444,7 +425,7 @@ void OnKeyDown(UINT key) {
       OnCallKeys(key);
       return;
     default:
-      if (InPromptState() && DpadOn && !KnobLatched) HoldKnobByKey(key);
+      if (InPromptState() && Settings.DpadOn && !Input.KnobLatched) HoldKnobByKey(key);
       return;
   }
 }
@@ -453,15 +434,15 @@ void OnKeyUp(UINT key) {
   const UINT released = key;
   key = MapKey(key);
   if (!PadUp()) LogMessage(u"WM_KEYUP %0X(%0X)", released, key);
-  KnobGrabbed = 0;
-  HeldKey = 0;
-  LastKnobX = LastKnobY = 0;
-  if (ScreenState == SCREEN_LOCK) {
+  Input.KnobGrabbed = 0;
+  Input.HeldKey = 0;
+  Input.LastKnobX = Input.LastKnobY = 0;
+  if (State.ScreenState == SCREEN_LOCK) {
     ResetAnimLCD();
-    if (MusicBarGrabbed) {
-      MusicBarGrabbed = 0;
+    if (Pressed.MusicBarGrabbed) {
+      Pressed.MusicBarGrabbed = 0;
       PostToPlayer(kPlayerVolumeDone, 0);
-    } else if (DpadOn && !KnobLatched && MusicControlsOpen()) {
+    } else if (Settings.DpadOn && !Input.KnobLatched && MusicControlsOpen()) {
       MusicKeyUp(key);
     }
   } else {
@@ -475,21 +456,21 @@ void CheckReleasedButton(UINT key) {
     PadKeyReleased(key);
     return;
   }
-  LogMessage(u"CheckReleasedButton S=%d K=%d", int(ScreenState), int(key));
-  if (ScreenState == SCREEN_OUTGOING_CALL) {
-    if (key == VK_F2 || key == VK_F4) HangUpPressed = 0;
+  LogMessage(u"CheckReleasedButton S=%d K=%d", int(State.ScreenState), int(key));
+  if (State.ScreenState == SCREEN_OUTGOING_CALL) {
+    if (key == VK_F2 || key == VK_F4) Pressed.HangUpPressed = 0;
     return;
   }
-  if (ScreenState != SCREEN_INCOMING_CALL) return;
-  if ((key == VK_F1 || key == VK_F3) && AnswerPressed) {
-    AnswerPressed = 0;
+  if (State.ScreenState != SCREEN_INCOMING_CALL) return;
+  if ((key == VK_F1 || key == VK_F3) && Pressed.AnswerPressed) {
+    Pressed.AnswerPressed = 0;
     AnswerCall();
-  } else if (key == VK_F4 && LastCallKind == CALL_WAITING && ThirdCallPressed) {
-    ThirdCallPressed = 0;
+  } else if (key == VK_F4 && State.LastCallKind == CALL_WAITING && Pressed.ThirdCallPressed) {
+    Pressed.ThirdCallPressed = 0;
     KillAllTimer(0);
     PostToService(WM_PhoneKey, key, 0);
-  } else if ((key == VK_F4 || key == VK_F2) && EndPressed) {
-    EndPressed = 0;
+  } else if ((key == VK_F4 || key == VK_F2) && Pressed.EndPressed) {
+    Pressed.EndPressed = 0;
     EndKey(key);
   } else if (key == VK_F6 || key == VK_F7) {
     MuteRing();
@@ -497,7 +478,7 @@ void CheckReleasedButton(UINT key) {
 }
 
 void OnCallKeys(UINT key) {
-  if (ScreenState == SCREEN_PIN) {
+  if (State.ScreenState == SCREEN_PIN) {
     PasswordPadCallKey(key);
   } else {
     DialPadCallKey(key);

@@ -1,8 +1,72 @@
 // Every fixed position of the lock screen, from the screen size, the orientation, the resolution
-// shift, the theme's picture sizes and a few settings (the values are in globals.h).
+// shift, the theme's picture sizes and a few settings (the values are in the structs below).
 #pragma once
 
 #include "platform/base/types.h"
+
+// The base lengths of the layout, shifted by the resolution shift once at start.
+struct ShiftedLengths {
+  int TopBar;       // 132: the top bar
+  int ClockBlock;   // 140: the prompts and the clock block
+  int Margin;       // 16: the curtain's top, the general margin
+  int Pixel;        // 1: one screen pixel in layout units
+  int SpringStep;   // 32: the knob's spring-back a tick
+  int DpadStep;     // 24: the knob's D-pad step a tick
+  int TopBarGap;    // 8: the top bar
+  int AlarmIcon;    // 11: the alarm icon's width, the prompts and the clock block
+  int SmallText;    // 13: small texts (operator, owner line, call clock, credit line)
+  int CounterText;  // 12: the weather texts and the notification counters
+  int CallerText;   // 18: the caller's and the dial pad's texts
+  int CallSpacing;  // 22: the call screens' spacing
+};
+extern ShiftedLengths Lengths;
+
+// The orientation the screen width and height belong to; unset until the first layout.
+constexpr BYTE kOrientationUnset = 0xFF;
+
+// Every fixed position (CalcLayout) and the curtain's blocks (LayoutTopBar).
+struct LockLayout {
+  int ScreenWidth, ScreenHeight;  // of the layout's orientation
+  BYTE LayoutOrientation = kOrientationUnset;
+  int SliderBandTop;
+  int IconRowTop, IconRowBottom, FirstIconX;
+  int SliderRowTop, TrackLeft;
+  int KnobLeftEnd, KnobRightEnd, KnobMiddle, KnobTop;
+  int LabelCentreY, LeftLabelX, RightLabelPairX, RightLabelSingleX;
+  int CallMarkerX, CallMarkerY;
+  int BottomTextY;
+  int RightColumnX[3];
+  int MusicPlayX, MusicNextX, MusicPrevX, MusicBarX;
+  int DateTop, DateX, AlarmX;
+  int WeatherTop, CurrentWeatherY;
+  int ChargingX, ChargingY;
+  int KeypadBottomRowTop;
+  int OwnerX, OwnerY;
+  int PromptBoxX, PromptBoxY, PromptIconX, PromptIconY;
+  int CurtainHeight, AppointmentTop, AppointmentBottom, MusicPanelTop;
+  // 16 shifted, moved only by the fly-in and fly-out (the clock block hangs 7 shifted below it).
+  int CurtainTop;
+};
+extern LockLayout Layout;
+
+// Picture sizes the layout reads: the slider's and the icons' are set by LoadGfx, the others by
+// the panels that load those pictures.
+struct LayoutSizes {
+  int trackWidth, trackHeight;
+  int knobHeight;
+  int iconWidth, iconHeight;
+  int promptBoxWidth, promptBoxHeight, promptIconWidth, promptIconRowHeight;
+  int keyWidth, keyHeight;
+  int clockHeight, dateWidth, dateHeight, belowDateHeight;
+  int appointmentLineHeight, callBlockLineHeight;
+  int weatherHeight, weatherLineHeight, currentWeatherTextHeight;
+  int musicPlayWidth, musicBarWidth, musicPanelHeight, musicButtonHeight, musicMargin,
+      musicPressedHeight;
+  int chargingWidth, chargingHeight;
+  int ownerWidth, ownerHeight;
+  int alarmTextWidth;
+};
+extern LayoutSizes Sizes;
 
 // The base lengths for a resolution shift; done at start, and by tests for another shift.
 void SetLayoutShift(BYTE shift);

@@ -7,7 +7,6 @@
 #include "common/log.h"
 #include "lockscreen/screens/call_screens.h"
 #include "lockscreen/drawing/frame.h"
-#include "lockscreen/program/globals.h"
 #include "lockscreen/drawing/layout.h"
 #include "lockscreen/screens/power_off.h"
 #include "lockscreen/program/screen_state.h"
@@ -19,16 +18,12 @@
 #include "lockscreen/panels/status_bar.h"
 #include "platform/platform.h"
 #include "common/protocol.h"
+#include "lockscreen/drawing/input.h"
+#include "lockscreen/program/startup.h"
 
-int KnobX;
-BYTE KnobWidth;
-Surface KnobPicture;
-BYTE TwoWaySlider;
-BYTE AnswerStarted;
-BYTE LabelOpacity = 32;
-BYTE LabelFade;
-int LabelSweepPos;
-TextReveal LeftLabel, RightLabel;
+
+SliderState Slider;
+SliderPictures SliderImages;
 
 namespace {
 
@@ -39,16 +34,16 @@ constexpr BYTE kVibrateProfile = 3;
 // The call screens' slider acts only on the screen it belongs to: a call kind left over from a
 // call that ended behind another screen must not turn the lock screen's ends into call buttons.
 bool OnOutgoingCall() {
-  return ScreenState == SCREEN_OUTGOING_CALL && LastCallKind == CALL_OUTGOING;
+  return State.ScreenState == SCREEN_OUTGOING_CALL && State.LastCallKind == CALL_OUTGOING;
 }
-bool OnAnswerSlider() { return ScreenState == SCREEN_INCOMING_CALL && IsAnswerSlider(); }
+bool OnAnswerSlider() { return State.ScreenState == SCREEN_INCOMING_CALL && IsAnswerSlider(); }
 bool OnCallScreen() {
-  return ScreenState == SCREEN_INCOMING_CALL || ScreenState == SCREEN_OUTGOING_CALL;
+  return State.ScreenState == SCREEN_INCOMING_CALL || State.ScreenState == SCREEN_OUTGOING_CALL;
 }
 
 void Guard(UINT ms) {
-  SetTimer(LockWindow, TIMER_END_GUARD, ms, nullptr);
-  EndActionGuard = 1;
+  SetLockTimer(LockTimer::EndGuard, ms);
+  Timers.EndActionGuard = 1;
 }
 
 void LeftEndAction() {
@@ -57,28 +52,28 @@ void LeftEndAction() {
     return;
   }
   if (OnAnswerSlider()) {
-    if (Slide2End) ResetKnobAndAnswer(KnobLeftEnd);
+    if (Settings.Slide2End) ResetKnobAndAnswer(Layout.KnobLeftEnd);
     return;
   }
-  if (TwoWaySlider) {
-    if (ScreenState == SCREEN_REMINDER) {
-      KillTimer(LockWindow, TIMER_REMINDER_PROMPT);
-      KillTimer(LockWindow, TIMER_REMINDER_CLOSE);
+  if (Slider.TwoWaySlider) {
+    if (State.ScreenState == SCREEN_REMINDER) {
+      KillLockTimer(LockTimer::ReminderPrompt);
+      KillLockTimer(LockTimer::ReminderClose);
       Guard(500);
       SnoozeNotification();
-      ScreenState = SCREEN_LOCK;
+      State.ScreenState = SCREEN_LOCK;
     } else {
       RequestUnlock(0);
     }
     ClearDragState();
     return;
   }
-  if (!SliderPosition) return;
-  if (ScreenState == SCREEN_SHUTDOWN) {
+  if (!Settings.SliderPosition) return;
+  if (State.ScreenState == SCREEN_SHUTDOWN) {
     ConfirmShutDown();
     return;
   }
-  if (CallBlockMode != 2 && LockMode == 0 && Slide2Ring) {
+  if (State.CallBlockMode != 2 && State.LockMode == 0 && Settings.Slide2Ring) {
     Guard(400);
     ChangeVibrate();
     return;
@@ -93,25 +88,25 @@ void RightEndAction() {
     return;
   }
   if (OnAnswerSlider()) {
-    if (Slide2End) {
+    if (Settings.Slide2End) {
       EndCallKey();
     } else {
-      ResetKnobAndAnswer(KnobRightEnd);
+      ResetKnobAndAnswer(Layout.KnobRightEnd);
     }
     return;
   }
-  if (ScreenState == SCREEN_SHUTDOWN) {
+  if (State.ScreenState == SCREEN_SHUTDOWN) {
     ConfirmShutDown();
     return;
   }
-  if (TwoWaySlider) {
-    if (SliderPosition) Guard(500);
+  if (Slider.TwoWaySlider) {
+    if (Settings.SliderPosition) Guard(500);
     DismissNotification();
     ClearDragState();
-    ScreenState = SCREEN_LOCK;
+    State.ScreenState = SCREEN_LOCK;
     return;
   }
-  if (SliderPosition && CallBlockMode == 2) {
+  if (Settings.SliderPosition && State.CallBlockMode == 2) {
     Guard(500);
     EndCall();
     return;
@@ -121,26 +116,26 @@ void RightEndAction() {
 
 void ResetKnob(int rest) {
   ClearDragState();
-  KnobX = rest;
-  LabelSweepPos = kSweepPastEnd;
-  KnobLatched = 1;
+  Slider.KnobX = rest;
+  Slider.LabelSweepPos = kSweepPastEnd;
+  Input.KnobLatched = 1;
 }
 
 void RenderLabel(TextReveal& label, LPCWSTR text, bool right, bool mirrored) {
-  label.Render(text, SlideTextHeight, 500, kLabelGrey, kLabelWhite, right, mirrored);
+  label.Render(text, Settings.SlideTextHeight, 500, kLabelGrey, kLabelWhite, right, mirrored);
 }
 
 void SetLabels(LPCWSTR left, LPCWSTR right) {
-  RenderLabel(LeftLabel, left, false, SlideTextMirror != 0);
-  RenderLabel(RightLabel, right, true, false);
-  LabelFade = 0;
+  RenderLabel(SliderImages.LeftLabel, left, false, Settings.SlideTextMirror != 0);
+  RenderLabel(SliderImages.RightLabel, right, true, false);
+  Slider.LabelFade = 0;
   PlaceSliderLabels();
 }
 
 BYTE OpacityForDistance(int distance) {
   const int units = std::abs(distance) / (1 << LayoutShift());
   if (2 * units > 30) {
-    LabelSweepPos = 0;
+    Slider.LabelSweepPos = 0;
     return 0;
   }
   return BYTE(32 - 2 * units);
@@ -148,60 +143,66 @@ BYTE OpacityForDistance(int distance) {
 
 bool LoadKnobFile(LPCWSTR name) {
   WCHAR path[MAX_PATH];
-  _snwprintf(path, MAX_PATH, u"%s\\gfx\\%s", ProgramFolder, name);
-  if (!FileExists(path) || !KnobPicture.LoadFile(Display, path, 0, 0, 0)) return false;
+  _snwprintf(path, MAX_PATH, u"%s\\gfx\\%s", Program.ProgramFolder, name);
+  if (!FileExists(path) || !SliderImages.KnobPicture.LoadFile(Display, path, 0, 0, 0)) return false;
   // Two knob images side by side: a picture narrower than two pixels has none to show.
-  if (KnobPicture.width < 2) {
-    KnobPicture.Release(false);
+  if (SliderImages.KnobPicture.width < 2) {
+    SliderImages.KnobPicture.Release(false);
     return false;
   }
   return true;
 }
 
 void TakeKnobSize() {
-  KnobWidth = BYTE(std::min<LONG>(KnobPicture.width / 2, 127));
-  Sizes.knobHeight = KnobPicture.height;
+  Slider.KnobWidth = BYTE(std::min<LONG>(SliderImages.KnobPicture.width / 2, 127));
+  Sizes.knobHeight = SliderImages.KnobPicture.height;
   PlaceKnobMiddle();
 }
 
 }  // namespace
 
+bool IsAnswerSlider() {
+  const BYTE kind = State.LastCallKind;
+  return (Settings.Slide2Answer == 2 && (kind == CALL_INCOMING_LOCKED || kind == CALL_INCOMING_UNLOCKED)) ||
+         (Settings.Slide2Answer != 0 && kind == CALL_INCOMING_LOCKED);
+}
+
 int KnobRest() {
-  if (SliderPosition || TwoWaySlider) return KnobMiddle;
-  if (OnCallScreen() && IsAnswerSlider() && Slide2End) return KnobMiddle;
-  return KnobLeftEnd;
+  if (Settings.SliderPosition || Slider.TwoWaySlider) return Layout.KnobMiddle;
+  if (OnCallScreen() && IsAnswerSlider() && Settings.Slide2End) return Layout.KnobMiddle;
+  return Layout.KnobLeftEnd;
 }
 
 int KnobSpringRest() {
-  const bool outgoing = LastCallKind == CALL_OUTGOING;
-  if (OnCallScreen() && (IsAnswerSlider() || outgoing) && !AnswerPressed) {
-    return Slide2End || outgoing ? KnobMiddle : KnobLeftEnd;
+  const bool outgoing = State.LastCallKind == CALL_OUTGOING;
+  if (OnCallScreen() && (IsAnswerSlider() || outgoing) && !Pressed.AnswerPressed) {
+    return Settings.Slide2End || outgoing ? Layout.KnobMiddle : Layout.KnobLeftEnd;
   }
   return KnobRest();
 }
 
 int KnobRestForLayout() {
-  if (SliderPosition || (IsAnswerSlider() && Slide2End)) return KnobMiddle;
-  return KnobLeftEnd;
+  if (Settings.SliderPosition || (IsAnswerSlider() && Settings.Slide2End)) return Layout.KnobMiddle;
+  return Layout.KnobLeftEnd;
 }
 
 void ClearDragState() {
-  KnobGrabbed = 0;
-  HeldKey = 0;
-  SpeedX[0] = SpeedX[1] = SpeedY[0] = SpeedY[1] = 0;
-  InertiaD = InertiaDy = 0;
-  InertiaT = InertiaTy = 0;
+  Input.KnobGrabbed = 0;
+  Input.HeldKey = 0;
+  Input.SpeedX[0] = Input.SpeedX[1] = Input.SpeedY[0] = Input.SpeedY[1] = 0;
+  Input.InertiaD = Input.InertiaDy = 0;
+  Input.InertiaT = Input.InertiaTy = 0;
 }
 
 void MoveKnob(int x) {
-  if (x > KnobLeftEnd && x < KnobRightEnd) {
-    KnobX = x;
+  if (x > Layout.KnobLeftEnd && x < Layout.KnobRightEnd) {
+    Slider.KnobX = x;
     DrawScreen(32, 32);
     return;
   }
-  const bool left = x <= KnobLeftEnd;
-  KnobX = left ? KnobLeftEnd : KnobRightEnd;
-  HeldKey = 0;
+  const bool left = x <= Layout.KnobLeftEnd;
+  Slider.KnobX = left ? Layout.KnobLeftEnd : Layout.KnobRightEnd;
+  Input.HeldKey = 0;
   DrawScreen(32, 32);
   if (left) {
     LeftEndAction();
@@ -211,112 +212,112 @@ void MoveKnob(int x) {
 }
 
 void StepKnob() {
-  if (KnobLatched || EndActionGuard) return;
-  if (HeldKey) {
-    const int step = HeldKey == VK_LEFT ? -Len24 : Len24;
-    LogMessage(u"DpadPressed %0x %d(%d-%d)", int(HeldKey), KnobX + step, KnobLeftEnd, KnobRightEnd);
-    MoveKnob(KnobX + step);
+  if (Input.KnobLatched || Timers.EndActionGuard) return;
+  if (Input.HeldKey) {
+    const int step = Input.HeldKey == VK_LEFT ? -Lengths.DpadStep : Lengths.DpadStep;
+    LogMessage(u"DpadPressed %0x %d(%d-%d)", int(Input.HeldKey), Slider.KnobX + step, Layout.KnobLeftEnd, Layout.KnobRightEnd);
+    MoveKnob(Slider.KnobX + step);
     return;
   }
-  if (KnobGrabbed || InertiaD != 0 || InertiaT != 0) return;
+  if (Input.KnobGrabbed || Input.InertiaD != 0 || Input.InertiaT != 0) return;
   // The spring-back only moves the knob: reaching its rest is not an end action.
   const int rest = KnobSpringRest();
-  if (KnobX < rest) KnobX = std::min(KnobX + Len32, rest);
-  if (KnobX > rest) KnobX = std::max(KnobX - Len32, rest);
+  if (Slider.KnobX < rest) Slider.KnobX = std::min(Slider.KnobX + Lengths.SpringStep, rest);
+  if (Slider.KnobX > rest) Slider.KnobX = std::max(Slider.KnobX - Lengths.SpringStep, rest);
 }
 
 void InertiaStep() {
-  if (KnobGrabbed || InertiaD == 0 || InertiaT == 0) return;
-  const int step = int(SliderInertia * 100 * InertiaD / InertiaT);
+  if (Input.KnobGrabbed || Input.InertiaD == 0 || Input.InertiaT == 0) return;
+  const int step = int(Settings.SliderInertia * 100 * Input.InertiaD / Input.InertiaT);
   if (step == 0) {
-    InertiaD = 0;
-    InertiaT = 0;
+    Input.InertiaD = 0;
+    Input.InertiaT = 0;
     return;
   }
-  if (!KnobLatched && !EndActionGuard) MoveKnob(KnobX - step);
-  InertiaD *= 0.6;
+  if (!Input.KnobLatched && !Timers.EndActionGuard) MoveKnob(Slider.KnobX - step);
+  Input.InertiaD *= 0.6;
 }
 
 void AnswerCall() {
   SetOffLCD(0, 0);
-  KillTimer(LockWindow, WM_StartRepeatLock);
-  KillTimer(LockWindow, TIMER_RENDER);
+  KillLockTimer(LockTimer::WM_StartRepeatLock);
+  KillLockTimer(LockTimer::Render);
   LogMessage(u"Kill Screen Timer");
-  RenderTimerOn = 0;
-  KillTimer(LockWindow, TIMER_CLOCK);
+  Timers.RenderTimerOn = 0;
+  KillLockTimer(LockTimer::Clock);
   LogMessage(u"KillAllTimer s=%d", 0);
-  SetTimer(LockWindow, TIMER_ANSWER, 0, nullptr);
-  RepeatCounter = 10;
+  SetLockTimer(LockTimer::Answer, 0);
+  Timers.RepeatCounter = 10;
 }
 
 void ResetKnobAndAnswer(int rest) {
   ResetKnob(rest);
-  AnswerStarted = 1;
+  Slider.AnswerStarted = 1;
   AnswerCall();
 }
 
 void EndCallKey() {
-  ResetKnob(KnobRightEnd);
-  SetTimer(LockWindow, TIMER_END_KEY, 0, nullptr);
+  ResetKnob(Layout.KnobRightEnd);
+  SetLockTimer(LockTimer::EndKey, 0);
   // The counter alone does not stop the repeat-lock timer.
-  KillTimer(LockWindow, WM_StartRepeatLock);
-  RepeatCounter = 10;
+  KillLockTimer(LockTimer::WM_StartRepeatLock);
+  Timers.RepeatCounter = 10;
 }
 
 void EndCall() {
   LogMessage(u"End Call");
   PostToService(WM_EndCall, 0, 0);
-  KillTimer(LockWindow, WM_StartRepeatLock);
-  RepeatCounter = 10;
+  KillLockTimer(LockTimer::WM_StartRepeatLock);
+  Timers.RepeatCounter = 10;
 }
 
 void SetSliderTextByMode() {
-  if (SliderPosition && CallBlockMode == 2) {
+  if (Settings.SliderPosition && State.CallBlockMode == 2) {
     SetCallSliderText();
     return;
   }
-  if (!SliderPosition) {
+  if (!Settings.SliderPosition) {
     SetLabels(u"", s_VelkText);
     return;
   }
   const bool vibrate = GetSoundProfile() == kVibrateProfile;
-  SetLabels(Slide2Ring ? (vibrate ? s_ringer : s_vibrate) : s_VelkText, s_VelkText);
+  SetLabels(Settings.Slide2Ring ? (vibrate ? s_ringer : s_vibrate) : s_VelkText, s_VelkText);
 }
 
-void SetSliderText(LPCWSTR text) { SetLabels(SliderPosition ? text : u"", text); }
+void SetSliderText(LPCWSTR text) { SetLabels(Settings.SliderPosition ? text : u"", text); }
 
 void SetCallSliderText() { SetLabels(s_VelkText, s_End); }
 
 void SetTwoWayText(LPCWSTR leftText, LPCWSTR rightText) {
-  TwoWaySlider = 1;
-  if (!SliderPosition && LoadKnobFile(u"arrows2.png")) TakeKnobSize();
+  Slider.TwoWaySlider = 1;
+  if (!Settings.SliderPosition && LoadKnobFile(u"arrows2.png")) TakeKnobSize();
   SetLabels(leftText, rightText);
-  KnobX = KnobMiddle;
+  Slider.KnobX = Layout.KnobMiddle;
 }
 
 void LoadSliderArrows() {
-  if (!SliderPosition && LoadKnobFile(u"arrows.png")) TakeKnobSize();
-  TwoWaySlider = 0;
-  if (!EndActionGuard) KnobX = KnobRest();
+  if (!Settings.SliderPosition && LoadKnobFile(u"arrows.png")) TakeKnobSize();
+  Slider.TwoWaySlider = 0;
+  if (!Timers.EndActionGuard) Slider.KnobX = KnobRest();
   PlaceSliderLabels();
 }
 
 void LoadKnobPicture() {
-  const bool twoWay = SliderPosition && LoadKnobFile(u"arrows2.png");
+  const bool twoWay = Settings.SliderPosition && LoadKnobFile(u"arrows2.png");
   if (twoWay || LoadKnobFile(u"arrows.png")) {
     TakeKnobSize();
   } else {
-    KnobWidth = 0;
+    Slider.KnobWidth = 0;
     Sizes.knobHeight = 0;
   }
 }
 
 void UpdateLabelAlpha() {
-  const int rest = SliderPosition || TwoWaySlider ? KnobMiddle : KnobLeftEnd;
-  LabelOpacity = OpacityForDistance(KnobX - rest);
+  const int rest = Settings.SliderPosition || Slider.TwoWaySlider ? Layout.KnobMiddle : Layout.KnobLeftEnd;
+  Slider.LabelOpacity = OpacityForDistance(Slider.KnobX - rest);
 }
 
 void UpdateCallLabelAlpha() {
-  const int rest = Slide2End || LastCallKind == CALL_OUTGOING ? KnobMiddle : KnobLeftEnd;
-  LabelOpacity = OpacityForDistance(KnobX - rest);
+  const int rest = Settings.Slide2End || State.LastCallKind == CALL_OUTGOING ? Layout.KnobMiddle : Layout.KnobLeftEnd;
+  Slider.LabelOpacity = OpacityForDistance(Slider.KnobX - rest);
 }

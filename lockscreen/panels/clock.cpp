@@ -4,6 +4,8 @@
 #include "graphics/blit.h"
 #include "graphics/text.h"
 #include "lockscreen/drawing/layout.h"
+#include "lockscreen/program/settings.h"
+#include "lockscreen/drawing/frame.h"
 
 namespace {
 
@@ -16,13 +18,13 @@ void RenderPictures() {
   if (now.wMinute == g_renderedMinute && g_time.width != 0) return;
   g_renderedMinute = now.wMinute;
   WCHAR text[64];
-  if (GetTimeFormat(LOCALE_USER_DEFAULT, 0, &now, ClockFormat[0] ? ClockFormat : u"H':'mm", text,
+  if (GetTimeFormat(LOCALE_USER_DEFAULT, 0, &now, Settings.ClockFormat[0] ? Settings.ClockFormat : u"H':'mm", text,
                     64) > 0) {
-    DrawPlainText(g_time, Display, Len16 * 4, 400, TextColour, text, 0, 0, 0, 0, 0);
+    DrawPlainText(g_time, Display, Lengths.Margin * 4, 400, Settings.TextColour, text, 0, 0, 0, 0, 0);
   }
-  if (GetDateFormat(LOCALE_USER_DEFAULT, 0, &now, DateFormat[0] ? DateFormat : nullptr, text,
+  if (GetDateFormat(LOCALE_USER_DEFAULT, 0, &now, Settings.DateFormat[0] ? Settings.DateFormat : nullptr, text,
                     64) > 0) {
-    DrawPlainText(g_date, Display, TextHeight, 500, TextColour, text, 0, 0, 0, 0, 0);
+    DrawPlainText(g_date, Display, Settings.TextHeight, 500, Settings.TextColour, text, 0, 0, 0, 0, 0);
   }
   Sizes.clockHeight = g_time.height;
   Sizes.dateWidth = g_date.width;
@@ -36,7 +38,7 @@ void PrepareClock() { RenderPictures(); }
 
 void DrawClockBlock(int y, BYTE opacity) {
   RenderPictures();
-  g_time.DrawPart(Display, (ScreenWidth - g_time.width) / 2, y, 0, 0, 0, 0, DRAW_COLORKEY, opacity);
+  g_time.DrawPart(Display, (Layout.ScreenWidth - g_time.width) / 2, y, 0, 0, 0, 0, DRAW_COLORKEY, opacity);
 }
 
 void DrawDateLine(int x, int y, BYTE opacity) {

@@ -1,6 +1,8 @@
 // Until the music panel is built: the player is never shown.
 #include "lockscreen/panels/music_panel.h"
 
+MusicPanelState Music;
+
 bool MusicPanelShown() { return false; }
 bool MusicControlsOpen() { return false; }
 RECT MusicButtonRect(int) { return RECT{}; }
@@ -11,11 +13,8 @@ void MusicKeyDown(UINT) {}
 void MusicKeyUp(UINT) {}
 void DrawMusicPanel(BYTE) {}
 
-BYTE MusicPlayState = 0;
-BYTE MusicVolume = 0;
-BYTE MusicRunning = 0;
 
 void UpdateMusicTitle() {}
 void UpdateMusicAlbum() {}
-void UpdateMusicRunning(BYTE running) { MusicRunning = running; }
+void UpdateMusicRunning(BYTE running) { Music.MusicRunning = running; }
 void CloseMusicPanel() {}

@@ -1,14 +1,14 @@
 // Until the notification icons are built: taps and the prompt's ends do nothing.
 #include "lockscreen/panels/notice_icons.h"
 
-int NoticeCount[kNoticeKinds];
+NoticeIconState Notices;
+
 
 void SnoozeNotification() {}
 void DismissNotification() {}
 void OnLockItemTap() {}
 bool DismissNotifyOnTap() { return true; }
 
-DWORD NotifyCount[NOTIFY_KINDS] = {};
 
 void ResetNotifyIcons() {}
 void DrawNotifyCount(int) {}

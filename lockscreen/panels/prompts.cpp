@@ -1,5 +1,8 @@
 // Until the prompts are built: no box and no buttons.
 #include "lockscreen/panels/prompts.h"
+#include "lockscreen/program/screen_state.h"
+
+PromptState Prompts;
 
 Surface& PromptBoxPicture() {
   static Surface box;
@@ -10,18 +13,15 @@ RECT BusySmsButtonRect(int) { return RECT{}; }
 void BusySmsPenUp(int, int) {}
 void ReleasePromptPictures() {}
 
-WCHAR ShownReminder[MAX_PATH] = {};
-HWND BusySmsForeground = nullptr;
-
-void BuildReminderPrompt() { ScreenState = 11; }
+void BuildReminderPrompt() { State.ScreenState = SCREEN_REMINDER; }
 bool LoadMessagePrompt(BYTE) { return false; }
 void ReleasePromptBox() {}
 void UnloadMissedCallPrompt() {}
 void UnloadAppointmentPrompt() {}
 
 void ShowBusySmsOverApp() {
-  BusySmsForeground = GetForegroundWindow();
-  ScreenState = 10;
+  Prompts.BusySmsForeground = GetForegroundWindow();
+  State.ScreenState = SCREEN_BUSY_SMS_APP;
 }
 
-void ShowBusySmsOverLock() { ScreenState = 9; }
+void ShowBusySmsOverLock() { State.ScreenState = SCREEN_BUSY_SMS_LOCK; }

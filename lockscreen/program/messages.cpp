@@ -34,13 +34,13 @@ void Render(LPARAM lParam) { SetScreenTimer(LOBYTE(lParam)); }
 void Redraw() { SetScreenTimer(0); }
 
 void SetCounter(int kind, WPARAM value, LPARAM lParam) {
-  NotifyCount[kind] = DWORD(value);
+  Notices.NotifyCount[kind] = DWORD(value);
   DrawNotifyCount(kind);
   Render(lParam);
 }
 
 void OnCallerText(UINT message) {
-  if (!CallerID) return;
+  if (!Settings.CallerID) return;
   bool name = message == WM_CHANGE_CALLERNAME;
   WCHAR text[MAX_PATH];
   RegistryGetString(HKEY_LOCAL_MACHINE, u"System\\State\\Phone",
@@ -48,26 +48,26 @@ void OnCallerText(UINT message) {
   if (name) {
     if (text[0]) {
       RenderCallerText(text);
-      CallerNameKnown = 1;
+      CallScreen.CallerNameKnown = 1;
     }
-    DebugLog(u"In Caller Name:%s(%d)", text, CallerNameKnown);
+    DebugLog(u"In Caller Name:%s(%d)", text, CallScreen.CallerNameKnown);
   } else {
-    if (text[0] && !CallerNameKnown) RenderCallerText(text);
-    DebugLog(u"In Caller Number:%s(%d)", text, CallerNameKnown);
+    if (text[0] && !CallScreen.CallerNameKnown) RenderCallerText(text);
+    DebugLog(u"In Caller Number:%s(%d)", text, CallScreen.CallerNameKnown);
   }
 }
 
 // WM_BACKLIGHT_OFF, and with `endPads` WM_CloseOverlays and WM_IdleCloseOverlays.
 void CloseOverlays(bool endPads) {
   // An emergency call on the dial pad stays: nothing closes while it runs.
-  if (ScreenState == SCREEN_DIAL_PAD && !DialPadIdle()) return;
-  if (ScreenState == SCREEN_PIN || ScreenState == SCREEN_DIAL_PAD) {
+  if (State.ScreenState == SCREEN_DIAL_PAD && !DialPadIdle()) return;
+  if (State.ScreenState == SCREEN_PIN || State.ScreenState == SCREEN_DIAL_PAD) {
     if (endPads) {
       ReleaseDialPad();
       UnloadPasswordPad();
       ClearDragState();
-      KnobLatched = 0;
-      KnobX = KnobRest();
+      Input.KnobLatched = 0;
+      Slider.KnobX = KnobRest();
     } else {
       SlideOutPasswordPad(0);
     }
@@ -75,14 +75,14 @@ void CloseOverlays(bool endPads) {
   ShutDown2Normal(0);
   VolumeControl2Normal();
   CloseAllPrompts();
-  if (LockMode != LOCKMODE_NONE) ResetLockMode();
+  if (State.LockMode != LOCKMODE_NONE) ResetLockMode();
 }
 
 }  // namespace
 
 void OnWM_RunCaller(WPARAM wParam, LPARAM lParam) {
   BYTE kind = LOBYTE(lParam);
-  BYTE previous = ScreenState;
+  BYTE previous = State.ScreenState;
   DebugLog(u"WM_RunCaller: %d(%0X)", kind, unsigned(wParam));
   // An emergency call on the dial pad is never hung up or covered by an incoming call.
   if (previous == SCREEN_DIAL_PAD && !DialPadIdle()) return;
@@ -91,101 +91,101 @@ void OnWM_RunCaller(WPARAM wParam, LPARAM lParam) {
   ShutDown2Normal(0);
   VolumeControl2Normal();
   CloseAllPrompts();
-  LastCallKind = kind;
+  State.LastCallKind = kind;
   if (kind == CALL_OUTGOING) {
-    ScreenState = SCREEN_OUTGOING_CALL;
+    State.ScreenState = SCREEN_OUTGOING_CALL;
     RunDialing(reinterpret_cast<HWND>(wParam));
     return;
   }
-  if (LockScreenUp && kind != CALL_WAITING && !padOpen && previous != SCREEN_INCOMING_CALL)
+  if (State.LockScreenUp && kind != CALL_WAITING && !padOpen && previous != SCREEN_INCOMING_CALL)
     FlyOut(1, 1);
-  ScreenState = SCREEN_INCOMING_CALL;
+  State.ScreenState = SCREEN_INCOMING_CALL;
   ShowCallerScreen(previous);
 }
 
 void OnWM_LastCall(WPARAM wParam, LPARAM) {
-  KillTimer(LockWindow, TIMER_IN_CALL);
+  KillLockTimer(LockTimer::InCall);
   if (!MusicPanelShown() && HiddenAppointmentRows) {
-    ShowAppointment = HiddenAppointmentRows;
+    Settings.ShowAppointment = HiddenAppointmentRows;
     HiddenAppointmentRows = 0;
   }
   HWND phone = reinterpret_cast<HWND>(wParam);
   if (phone) {
     if (!ReadLastCallDetails(phone)) return;
     DebugLog(u"Update Last Call (%0X)", unsigned(wParam));
-    CallBlockMode = 1;
+    State.CallBlockMode = 1;
     LayoutTopBar();
-    SetTimer(LockWindow, WM_ResetLastCall, 5000, nullptr);
-    if (SliderPosition) SetSliderTextByMode();
+    SetLockTimer(LockTimer::WM_ResetLastCall, 5000);
+    if (Settings.SliderPosition) SetSliderTextByMode();
     Redraw();
-    PostMessage(LockWindow, WM_REPEAT_LOCK, 0, 0);
+    PostMessage(Program.LockWindow, WM_REPEAT_LOCK, 0, 0);
     return;
   }
-  if (ServiceLocked) {
-    SetTimer(LockWindow, WM_ResetLastCall, 0, nullptr);
+  if (State.ServiceLocked) {
+    SetLockTimer(LockTimer::WM_ResetLastCall, 0);
     Redraw();
     return;
   }
-  CallBlockMode = 0;
+  State.CallBlockMode = 0;
   LayoutTopBar();
   ReleaseLastCallPictures();
-  if (SliderPosition) SetSliderTextByMode();
+  if (Settings.SliderPosition) SetSliderTextByMode();
   Redraw();
 }
 
 void OnWM_InCall(WPARAM wParam, LPARAM) {
   DebugLog(u"Update In Call (%0X)", unsigned(wParam));
   if (!ReadInCallDetails(reinterpret_cast<HWND>(wParam))) return;
-  if (ShowAppointment) HiddenAppointmentRows = ShowAppointment;
-  ShowAppointment = 0;
+  if (Settings.ShowAppointment) HiddenAppointmentRows = Settings.ShowAppointment;
+  Settings.ShowAppointment = 0;
   CloseMusicPanel();
-  CallBlockMode = 2;
+  State.CallBlockMode = 2;
   LayoutTopBar();
-  SetTimer(LockWindow, TIMER_IN_CALL, 1000, nullptr);
-  if (SliderPosition) SetSliderTextByMode();
+  SetLockTimer(LockTimer::InCall, 1000);
+  if (Settings.SliderPosition) SetSliderTextByMode();
   Redraw();
 }
 
 void OnWM_LOCK_PASSWORD(WPARAM, LPARAM) {
   LoadPasswordSettings();
-  DebugLog(u"WM_LOCK_PASSWORD %d", PasswordLock);
-  if (!PasswordLock) return;
-  SaveLastLockTime(LocalTimeSeconds() - PasswordTime);
+  DebugLog(u"WM_LOCK_PASSWORD %d", PinPad.PasswordLock);
+  if (!PinPad.PasswordLock) return;
+  SaveLastLockTime(LocalTimeSeconds() - Settings.PasswordTime);
   ForcePinDue();
-  SetTimer(LockWindow, WM_Starting, 0, nullptr);
-  PostMessage(LockWindow, WM_PlayLockSound, 0, 0);
-  LockScreenUp = 1;
+  SetLockTimer(LockTimer::WM_Starting, 0);
+  PostMessage(Program.LockWindow, WM_PlayLockSound, 0, 0);
+  State.LockScreenUp = 1;
 }
 
 void OnWM_ShowNotification(WPARAM wParam, LPARAM) {
   DebugLog(u"WM_ShowNotification %d", int(wParam));
-  if (ScreenState == SCREEN_SHUTDOWN) return;
-  if (ScreenState != SCREEN_REMINDER) {
-    PromptTickCounter = wParam ? 0 : 20;
-    SetTimer(LockWindow, TIMER_REMINDER_PROMPT, 500, nullptr);
+  if (State.ScreenState == SCREEN_SHUTDOWN) return;
+  if (State.ScreenState != SCREEN_REMINDER) {
+    Timers.PromptTickCounter = wParam ? 0 : 20;
+    SetLockTimer(LockTimer::ReminderPrompt, 500);
     return;
   }
   WCHAR active[MAX_PATH];
   RegistryGetString(HKEY_CURRENT_USER, u"System\\State\\Shell\\Reminders", u"Active", active,
                     MAX_PATH);
   if (active[0] == 0) {
-    SetTimer(LockWindow, TIMER_REMINDER_CLOSE, 10000, nullptr);
+    SetLockTimer(LockTimer::ReminderClose, 10000);
   } else {
     // The same reminder only when the whole name matches, not a prefix of it.
-    bool same = ShownReminder[0] != 0 && _wcsicmp(active, ShownReminder) == 0;
-    PromptTickCounter = same ? 1 : 0;
-    SetTimer(LockWindow, TIMER_REMINDER_PROMPT, 500, nullptr);
+    bool same = Prompts.ShownReminder[0] != 0 && _wcsicmp(active, Prompts.ShownReminder) == 0;
+    Timers.PromptTickCounter = same ? 1 : 0;
+    SetLockTimer(LockTimer::ReminderPrompt, 500);
   }
-  DebugLog(u"Active N:%s(%s)", active, ShownReminder);
+  DebugLog(u"Active N:%s(%s)", active, Prompts.ShownReminder);
 }
 
 void OnWM_CHANGE_REMINDER(WPARAM wParam, LPARAM lParam) {
-  NotifyCount[NOTIFY_REMINDER] = DWORD(wParam);
+  Notices.NotifyCount[NOTIFY_REMINDER] = DWORD(wParam);
   DrawNotifyCount(NOTIFY_REMINDER);
   DebugLog(u"WM_CHANGE_REMINDER");
   Render(lParam);
-  if (wParam != 0 || (ScreenState != SCREEN_LOCK && ScreenState != SCREEN_REMINDER)) return;
-  ScreenState = SCREEN_REMINDER;
+  if (wParam != 0 || (State.ScreenState != SCREEN_LOCK && State.ScreenState != SCREEN_REMINDER)) return;
+  State.ScreenState = SCREEN_REMINDER;
   Notify2Normal();
 }
 
@@ -195,26 +195,26 @@ void OnWM_Battery(WPARAM wParam, LPARAM lParam) {
 }
 
 void OnWM_CHANGE_SIGNALSTRENGTH(WPARAM wParam, LPARAM lParam) {
-  SignalBars = int(BYTE(wParam + 5) / 20);
+  Frame.SignalBars = int(BYTE(wParam + 5) / 20);
   Render(lParam);
 }
 
 void OnWM_CHANGE_PHONEMISSEDCALLS(WPARAM wParam, LPARAM lParam) {
-  NotifyCount[NOTIFY_MISSED_CALLS] = DWORD(wParam);
+  Notices.NotifyCount[NOTIFY_MISSED_CALLS] = DWORD(wParam);
   DrawNotifyCount(NOTIFY_MISSED_CALLS);
   DebugLog(u"WM_CHANGE_PHONEMISSEDCALLS");
-  if (!RelockPending) Render(lParam);
+  if (!Unlocking.RelockPending) Render(lParam);
 }
 
 void OnWM_CHANGE_MESSAGINGSMSUNREAD(WPARAM wParam, LPARAM lParam) {
   DebugLog(u"WM_CHANGE_MESSAGINGSMSUNREAD %d", int(wParam));
   SetCounter(NOTIFY_SMS, wParam, lParam);
-  if (wParam && ScreenState == SCREEN_MESSAGE && MessageKind == 0)
-    PostMessage(LockWindow, WM_ShowMessage, 0, 0);
+  if (wParam && State.ScreenState == SCREEN_MESSAGE && State.MessageKind == 0)
+    PostMessage(Program.LockWindow, WM_ShowMessage, 0, 0);
 }
 
 void OnWM_CHANGE_MESSAGINGMMSUNREAD(WPARAM wParam, LPARAM lParam) {
-  if (!ShowMMS) return;
+  if (!Settings.ShowMMS) return;
   DebugLog(u"WM_CHANGE_MESSAGINGMMSUNREAD");
   SetCounter(NOTIFY_MMS, wParam, lParam);
 }
@@ -227,8 +227,8 @@ void OnWM_CHANGE_MESSAGINGVOICEMAILTOTALUNREAD(WPARAM wParam, LPARAM lParam) {
 void OnWM_CHANGE_MESSAGINGTOTALEMAILUNREAD(WPARAM wParam, LPARAM lParam) {
   DebugLog(u"WM_CHANGE_MESSAGINGTOTALEMAILUNREAD %d", int(wParam));
   SetCounter(NOTIFY_EMAIL, wParam, lParam);
-  if (wParam && ScreenState == SCREEN_MESSAGE && MessageKind == 2)
-    PostMessage(LockWindow, WM_ShowMessage, 2, 0);
+  if (wParam && State.ScreenState == SCREEN_MESSAGE && State.MessageKind == 2)
+    PostMessage(Program.LockWindow, WM_ShowMessage, 2, 0);
 }
 
 void OnWM_CHANGE_SN_PHONEOPERATORNAME(WPARAM wParam, LPARAM lParam) {
@@ -238,7 +238,7 @@ void OnWM_CHANGE_SN_PHONEOPERATORNAME(WPARAM wParam, LPARAM lParam) {
 }
 
 void OnWM_CHANGE_NEXTALARM(WPARAM, LPARAM lParam) {
-  if (!ShowAlarm) return;
+  if (!Settings.ShowAlarm) return;
   UpdateNextAlarm();
   LayoutTopBar();
   DebugLog(u"Change Next Alarm");
@@ -257,13 +257,13 @@ void OnWM_CHANGE_SN_PHONERINGER(WPARAM, LPARAM lParam) {
 }
 
 void OnWM_CHANGE_SN_BLUETOOTH(WPARAM wParam, LPARAM lParam) {
-  BluetoothIcon = (wParam & 1) ? 4 : 0;
+  StatusBar.BluetoothIcon = (wParam & 1) ? 4 : 0;
   DebugLog(u"WM_CHANGE_SN_BLUETOOTH");
   Render(lParam);
 }
 
 void OnWM_CHANGE_SN_WIFI(WPARAM wParam, LPARAM lParam) {
-  WifiIcon = (wParam & 2) ? 5 : 0;
+  StatusBar.WifiIcon = (wParam & 2) ? 5 : 0;
   DebugLog(u"WM_CHANGE_SN_WIFI");
   Render(lParam);
 }
@@ -273,14 +273,14 @@ void OnWM_Redraw(WPARAM, LPARAM lParam) {
 }
 
 void OnWM_CHANGE_CONNECTIONSCOUNT(WPARAM wParam, LPARAM lParam) {
-  ConnectionsIcon = wParam ? 7 : 0;
+  StatusBar.ConnectionsIcon = wParam ? 7 : 0;
   UpdateOperator();
   DebugLog(u"WM_CHANGE_CONNECTIONSCOUNT %d", int(wParam));
   Render(lParam);
 }
 
 void OnWM_CHANGE_BT_MSHEADPHONE(WPARAM wParam, LPARAM lParam) {
-  HeadsetIcon = (wParam & 4) ? 9 : (wParam & 16) ? 8 : 0;
+  StatusBar.HeadsetIcon = (wParam & 4) ? 9 : (wParam & 16) ? 8 : 0;
   DebugLog(u"WM_CHANGE_BT_MSHEADPHONE");
   Render(lParam);
 }
@@ -301,14 +301,14 @@ void OnWM_CHANGE_CALLFORWARD(WPARAM wParam, LPARAM lParam) {
 }
 
 void OnWM_CHANGE_CELLSYSTEMCONNECTED(WPARAM wParam, LPARAM lParam) {
-  CellSystemConnected = BYTE(wParam);
+  StatusBar.CellSystemConnected = BYTE(wParam);
   UpdateOperator();
   DebugLog(u"WM_CHANGE_CELLSYSTEMCONNECTED %d", int(wParam));
   Render(lParam);
 }
 
 void OnWM_CHANGE_ACTIVESYNC(WPARAM wParam, LPARAM) {
-  ActiveSyncFlag = BYTE(wParam);
+  State.ActiveSyncFlag = BYTE(wParam);
   DebugLog(u"Active Sync %d", int(wParam));
 }
 
@@ -318,14 +318,14 @@ void OnWM_CHANGE_OWNERINFO(WPARAM, LPARAM) {
 
 void OnWM_UPDATEAPPOINTMENT(WPARAM, LPARAM lParam) {
   DebugLog(u"WM_UPDATEAPPOINTMENT");
-  if (!ShowAppointment) return;
+  if (!Settings.ShowAppointment) return;
   GetAP();
   LayoutTopBar();
   Render(lParam);
 }
 
 void OnWM_CHANGE_HEADPHONE(WPARAM wParam, LPARAM lParam) {
-  HeadsetIcon = wParam ? 6 : 0;
+  StatusBar.HeadsetIcon = wParam ? 6 : 0;
   DebugLog(u"WM_CHANGE_HEADPHONE");
   Render(lParam);
 }
@@ -340,11 +340,11 @@ void OnWM_CHANGE_PONDLEALBUM(WPARAM, LPARAM) {
 }
 
 void OnWM_CHANGE_PONDLESTATUS(WPARAM wParam, LPARAM) {
-  MusicPlayState = BYTE(wParam);
+  Music.MusicPlayState = BYTE(wParam);
 }
 
 void OnWM_CHANGE_PONDLEVOLUME(WPARAM wParam, LPARAM) {
-  MusicVolume = BYTE(wParam);
+  Music.MusicVolume = BYTE(wParam);
   DrawScreen(32, 32);
 }
 
@@ -361,8 +361,8 @@ void OnWM_ChangeWallpaper(WPARAM, LPARAM) {
 }
 
 void OnWM_CHANGE_WALLPAPER(WPARAM, LPARAM) {
-  ReadSettingString(u"Wallpaper", Wallpaper, MAX_PATH);
-  ReadSettingString(u"WallpaperL", WallpaperL, MAX_PATH);
+  ReadSettingString(u"Wallpaper", Settings.Wallpaper, MAX_PATH);
+  ReadSettingString(u"WallpaperL", Settings.WallpaperL, MAX_PATH);
   UpdateWallpaper();
   LoadWallpaper();
 }
@@ -381,15 +381,15 @@ void OnWM_PowerOff(WPARAM, LPARAM) {
 
 void OnWM_EndCaller(WPARAM wParam, LPARAM) {
   DebugLog(u"WM_EndCaller %d", int(wParam));
-  if (ScreenState == SCREEN_INCOMING_CALL || ScreenState == SCREEN_OUTGOING_CALL)
+  if (State.ScreenState == SCREEN_INCOMING_CALL || State.ScreenState == SCREEN_OUTGOING_CALL)
     EndCaller(BYTE(wParam));
   else
-    LastCallKind = CALL_NONE;  // the call ended under another screen: no call is left
+    State.LastCallKind = CALL_NONE;  // the call ended under another screen: no call is left
 }
 
 void OnWM_StopAllTimer(WPARAM, LPARAM) {
   DebugLog(u"WM_StopAllTimer");
-  if (NotifyCount[NOTIFY_REMINDER] != 0 && AutoSnooze) {
+  if (Notices.NotifyCount[NOTIFY_REMINDER] != 0 && Settings.AutoSnooze) {
     SnoozeNotification();
     Sleep(200);
   }
@@ -397,20 +397,20 @@ void OnWM_StopAllTimer(WPARAM, LPARAM) {
 }
 
 void OnWM_Unlock(WPARAM wParam, LPARAM) {
-  if (ScreenState == SCREEN_INCOMING_CALL || ScreenState == SCREEN_PIN ||
-      ScreenState == SCREEN_DIAL_PAD || ScreenState == SCREEN_SHUTDOWN || !LockScreenUp)
+  if (State.ScreenState == SCREEN_INCOMING_CALL || State.ScreenState == SCREEN_PIN ||
+      State.ScreenState == SCREEN_DIAL_PAD || State.ScreenState == SCREEN_SHUTDOWN || !State.LockScreenUp)
     return;
-  KnobX = KnobRightEnd;
+  Slider.KnobX = Layout.KnobRightEnd;
   RequestUnlock(wParam == 1);
 }
 
 void OnWM_VolumeControl(WPARAM wParam, LPARAM) {
-  if (ScreenState == SCREEN_PIN || ScreenState == SCREEN_DIAL_PAD ||
-      ScreenState == SCREEN_SHUTDOWN)
+  if (State.ScreenState == SCREEN_PIN || State.ScreenState == SCREEN_DIAL_PAD ||
+      State.ScreenState == SCREEN_SHUTDOWN)
     return;
   if (wParam != 1)
-    SetTimer(LockWindow, TIMER_VOLUME_CLOSE, 0, nullptr);
-  else if (ScreenState != SCREEN_VOLUME && ScreenState != SCREEN_VOLUME_IN_CALL)
+    SetLockTimer(LockTimer::VolumeClose, 0);
+  else if (State.ScreenState != SCREEN_VOLUME && State.ScreenState != SCREEN_VOLUME_IN_CALL)
     LoadVolumeControl();
 }
 
@@ -419,24 +419,24 @@ void OnWM_CHANGE_CALLERNUMBER(WPARAM, LPARAM) { OnCallerText(WM_CHANGE_CALLERNUM
 void OnWM_CHANGE_CALLERNAME(WPARAM, LPARAM) { OnCallerText(WM_CHANGE_CALLERNAME); }
 
 void OnWM_CallActive(WPARAM wParam, LPARAM) {
-  CallTalking = wParam != 0;
+  State.CallTalking = wParam != 0;
 }
 
 void OnWM_OutgoingCall(WPARAM wParam, LPARAM) {
-  CallDialing = wParam != 0;
+  State.CallDialing = wParam != 0;
 }
 
 void OnWM_LockState(WPARAM wParam, LPARAM lParam) {
-  if (ScreenState == SCREEN_INCOMING_CALL || ScreenState == SCREEN_VOLUME ||
-      ScreenState == SCREEN_SHUTDOWN)
+  if (State.ScreenState == SCREEN_INCOMING_CALL || State.ScreenState == SCREEN_VOLUME ||
+      State.ScreenState == SCREEN_SHUTDOWN)
     return;
   DebugLog(u"Kestrin Locked: %d, %d", int(wParam), int(lParam));
-  ServiceLocked = wParam == 1;
+  State.ServiceLocked = wParam == 1;
   if (wParam == 1 && lParam == 1) KillAllTimer(0);
 }
 
 void OnWM_BACKLIGHT_OFF(WPARAM, LPARAM) {
-  DebugLog(u"WM_BACKLIGHT_OFF %d", ScreenState);
+  DebugLog(u"WM_BACKLIGHT_OFF %d", State.ScreenState);
   CloseOverlays(false);
 }
 
@@ -449,58 +449,58 @@ void OnWM_IdleCloseOverlays(WPARAM, LPARAM) {
 }
 
 void OnWM_CHANGE_CALLERPROPNAME(WPARAM, LPARAM) {
-  if (CallerID && ScreenState == SCREEN_INCOMING_CALL) UpdateIncomingProperty();
+  if (Settings.CallerID && State.ScreenState == SCREEN_INCOMING_CALL) UpdateIncomingProperty();
 }
 
 void OnWM_CHANGE_INCOMINGCALLERNAME(WPARAM, LPARAM) {
-  if (CallerID && ScreenState == SCREEN_INCOMING_CALL) UpdateIncomingCaller();
+  if (Settings.CallerID && State.ScreenState == SCREEN_INCOMING_CALL) UpdateIncomingCaller();
 }
 
 void OnWM_PowerKeyHangUp(WPARAM, LPARAM) {
-  if (SendBusySMS && !CallerWithheld()) BusySmsFlag = 1;
+  if (Settings.SendBusySMS && !CallerWithheld()) State.BusySmsFlag = 1;
 }
 
 void OnWM_SetLockUp(WPARAM wParam, LPARAM) {
-  LockScreenUp = wParam != 0;
+  State.LockScreenUp = wParam != 0;
 }
 
 void OnWM_ShowMessage(WPARAM wParam, LPARAM) {
-  if (ScreenState == SCREEN_SHUTDOWN) return;
-  MessageTickCounter = 0;
-  MessageKind = BYTE(wParam);
-  SetTimer(LockWindow, WM_StartMessage, 300, nullptr);
+  if (State.ScreenState == SCREEN_SHUTDOWN) return;
+  Timers.MessageTickCounter = 0;
+  State.MessageKind = BYTE(wParam);
+  SetLockTimer(LockTimer::WM_StartMessage, 300);
   DebugLog(u"WM_ShowMessage %d", int(wParam));
 }
 
 void OnWM_REPEAT_LOCK(WPARAM, LPARAM) {
-  DebugLog(u"Start WM_REPEAT_LOCK %d", LockScreenUp);
-  if (!LockScreenUp) return;
-  RepeatCounter = 0;
-  SetTimer(LockWindow, WM_StartRepeatLock, 400, nullptr);
+  DebugLog(u"Start WM_REPEAT_LOCK %d", State.LockScreenUp);
+  if (!State.LockScreenUp) return;
+  Timers.RepeatCounter = 0;
+  SetLockTimer(LockTimer::WM_StartRepeatLock, 400);
 }
 
 void OnWM_CallConnected(WPARAM, LPARAM) {
-  if (ScreenState == SCREEN_DIAL_PAD) OnDialPadEvent(WM_CallConnected);
+  if (State.ScreenState == SCREEN_DIAL_PAD) OnDialPadEvent(WM_CallConnected);
 }
 
 void OnWM_CallDialing(WPARAM, LPARAM) {
-  if (ScreenState == SCREEN_DIAL_PAD) OnDialPadEvent(WM_CallDialing);
+  if (State.ScreenState == SCREEN_DIAL_PAD) OnDialPadEvent(WM_CallDialing);
 }
 
 void OnWM_CallDisconnected(WPARAM, LPARAM) {
-  if (ScreenState == SCREEN_DIAL_PAD) OnDialPadEvent(WM_CallDisconnected);
+  if (State.ScreenState == SCREEN_DIAL_PAD) OnDialPadEvent(WM_CallDisconnected);
 }
 
 void OnWM_CallBusy(WPARAM, LPARAM) {
-  if (ScreenState == SCREEN_DIAL_PAD) OnDialPadEvent(WM_CallBusy);
+  if (State.ScreenState == SCREEN_DIAL_PAD) OnDialPadEvent(WM_CallBusy);
 }
 
 void OnWM_ShutDown(WPARAM wParam, LPARAM) {
   DebugLog(u"WM_ShutDown %d", int(wParam));
   if (wParam) {
-    KillTimer(LockWindow, TIMER_SHUTDOWN_CLOSE);
+    KillLockTimer(LockTimer::ShutdownClose);
     ShutDown2Normal(1);
-  } else if (ScreenState != SCREEN_SHUTDOWN && ScreenState != SCREEN_INCOMING_CALL) {
+  } else if (State.ScreenState != SCREEN_SHUTDOWN && State.ScreenState != SCREEN_INCOMING_CALL) {
     VolumeControl2Normal();
     LoadShutDown();
   }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/protocol.h"
-#include "lockscreen/program/globals.h"
+#include "platform/platform.h"
 
 VARNEL_LOCKSCREEN_MESSAGES(VARNEL_DECLARE_HANDLER, VARNEL_DECLARE_HANDLER)
 

@@ -8,25 +8,17 @@
 #include "lockscreen/panels/prompts.h"
 #include "lockscreen/panels/wallpaper.h"
 #include "common/protocol.h"
+#include "lockscreen/drawing/frame.h"
+#include "lockscreen/program/startup.h"
 
-BYTE ScreenState = SCREEN_LOCK;
-BYTE LockMode = LOCKMODE_NONE;
-BYTE CallBlockMode = 0;
-BYTE LockScreenUp = 0;
-BYTE LabelSweepCount = 0;
-BYTE CallTalking = 0;
-BYTE CallDialing = 0;
-BYTE LastCallKind = CALL_NONE;
-BYTE BusySmsFlag = 0;
-BYTE ServiceLocked = 0;
-BYTE ActiveSyncFlag = 0;
-BYTE MessageKind = 0;
+
+LockState State;
 
 namespace {
 
 // What every prompt exit does once its state is left; `resetIcons` and `reloadArrows` vary.
 void LeavePrompt(bool resetIcons, bool reloadArrows) {
-  ScreenState = SCREEN_LOCK;
+  State.ScreenState = SCREEN_LOCK;
   ReleasePromptBox();
   SetSliderTextByMode();
   if (reloadArrows) LoadSliderArrows();
@@ -49,7 +41,7 @@ void HideTopmost(LPCWSTR windowClass, LPCWSTR title, LPCWSTR logFormat) {
 }  // namespace
 
 void SetLockMode(BYTE mode) {
-  LockMode = mode;
+  State.LockMode = mode;
   PostToService(WM_ShowNotification, mode, 0);
 }
 
@@ -58,59 +50,59 @@ void SetNotifyMode(BYTE mode, bool withLabels) {
     SetSliderTextByMode();
   else if (mode == SCREEN_REMINDER)
     SetTwoWayText(s_S2DSnooze, s_S2DDismiss);
-  else if (MessageKind != 0 && MessageKind != 2 && mode != SCREEN_MISSED_CALL)
+  else if (State.MessageKind != 0 && State.MessageKind != 2 && mode != SCREEN_MISSED_CALL)
     SetTwoWayText(s_S2DView, s_S2DCancel);
   else
     SetTwoWayText(s_S2DView, s_S2DDismiss);
   SetLockMode(mode);
-  LabelSweepCount = 1;
+  State.LabelSweepCount = 1;
 }
 
 void ResetLockMode() {
   SetSliderTextByMode();
   SetLockMode(LOCKMODE_NONE);
-  LabelSweepCount = 1;
+  State.LabelSweepCount = 1;
   ResetNotifyIcons();
   LoadSliderArrows();
 }
 
 void BusySms2Normal() {
-  if (ScreenState != SCREEN_BUSY_SMS_LOCK && ScreenState != SCREEN_BUSY_SMS_APP) return;
-  bool overApplication = ScreenState == SCREEN_BUSY_SMS_APP;
-  KillTimer(LockWindow, TIMER_BUSY_SMS_CLOSE);
-  ScreenState = SCREEN_LOCK;
+  if (State.ScreenState != SCREEN_BUSY_SMS_LOCK && State.ScreenState != SCREEN_BUSY_SMS_APP) return;
+  bool overApplication = State.ScreenState == SCREEN_BUSY_SMS_APP;
+  KillLockTimer(LockTimer::BusySmsClose);
+  State.ScreenState = SCREEN_LOCK;
   ReleasePromptPictures();
   if (overApplication) ReloadBackground();
 }
 
 void Notify2Normal() {
-  if (ScreenState != SCREEN_REMINDER) return;
-  DebugLog(u"Notify2Normal %d", LockMode);
-  KillTimer(LockWindow, TIMER_REMINDER_PROMPT);
-  KillTimer(LockWindow, TIMER_REMINDER_CLOSE);
+  if (State.ScreenState != SCREEN_REMINDER) return;
+  DebugLog(u"Notify2Normal %d", State.LockMode);
+  KillLockTimer(LockTimer::ReminderPrompt);
+  KillLockTimer(LockTimer::ReminderClose);
   LeavePrompt(true, true);
 }
 
 void Msg2Normal() {
-  if (ScreenState != SCREEN_MESSAGE) return;
-  DebugLog(u"Msg2Normal %d", LockMode);
-  KillTimer(LockWindow, WM_StartMessage);
+  if (State.ScreenState != SCREEN_MESSAGE) return;
+  DebugLog(u"Msg2Normal %d", State.LockMode);
+  KillLockTimer(LockTimer::WM_StartMessage);
   LeavePrompt(true, true);
 }
 
 void Task2Normal() {
-  if (ScreenState != SCREEN_TASK) return;
+  if (State.ScreenState != SCREEN_TASK) return;
   LeavePrompt(true, false);
 }
 
 void MissedCall2Normal() {
-  if (ScreenState != SCREEN_MISSED_CALL) return;
+  if (State.ScreenState != SCREEN_MISSED_CALL) return;
   UnloadMissedCallPrompt();
   LeavePrompt(true, true);
 }
 
 void AppPrompt2Normal() {
-  if (ScreenState != SCREEN_APPOINTMENT) return;
+  if (State.ScreenState != SCREEN_APPOINTMENT) return;
   UnloadAppointmentPrompt();
   LeavePrompt(false, true);
 }
@@ -125,22 +117,22 @@ void CloseAllPrompts() {
 }
 
 void ClosePromptState() {
-  if (!IsPromptState(ScreenState)) return;
-  if (ScreenState == SCREEN_REMINDER) KillTimer(LockWindow, TIMER_REMINDER_CLOSE);
-  if (ScreenState == SCREEN_MISSED_CALL) UnloadMissedCallPrompt();
-  if (ScreenState == SCREEN_APPOINTMENT) UnloadAppointmentPrompt();
-  ScreenState = SCREEN_LOCK;
+  if (!IsPromptState(State.ScreenState)) return;
+  if (State.ScreenState == SCREEN_REMINDER) KillLockTimer(LockTimer::ReminderClose);
+  if (State.ScreenState == SCREEN_MISSED_CALL) UnloadMissedCallPrompt();
+  if (State.ScreenState == SCREEN_APPOINTMENT) UnloadAppointmentPrompt();
+  State.ScreenState = SCREEN_LOCK;
   ReleasePromptBox();
   ResetNotifyIcons();
 }
 
 void BringLockToFront() {
   HWND front = GetForegroundWindow();
-  if (front != LockWindow) {
+  if (front != Program.LockWindow) {
     DebugLog(u"FG is 0%X", unsigned(uintptr_t(front)));
-    SetForegroundWindow(LockWindow);
+    SetForegroundWindow(Program.LockWindow);
   }
-  SHFullScreen(LockWindow, FULLSCREEN_HIDE);
+  SHFullScreen(Program.LockWindow, FULLSCREEN_HIDE);
   Display.Resume();
 }
 
@@ -153,5 +145,5 @@ void HideForeignWindows() {
   HideTopmost(u"menu_worker", u"", u"Hide menu_worker %0X");
   HideTopmost(u"Dialog", u"", u"Hide Dialog %0X");
   HideTopmost(u"MS_SIPBUTTON", nullptr, u"Hide MS_SIPBUTTON %0X");
-  SHFullScreen(LockWindow, FULLSCREEN_HIDE);
+  SHFullScreen(Program.LockWindow, FULLSCREEN_HIDE);
 }

@@ -8,29 +8,7 @@
 #include "common/protocol.h"
 #include "common/settings_store_values.h"
 
-BYTE DebugOn, OffLCD, BlankScreen, ACOffLCD, ACBlankScreen, DpadOn, ShowTask, ShowAppointment,
-    AppointmentLine, AlignAppointment, AlignClock, ShowAlarm, ShowWeather, CurrentWeather,
-    CallerID, Slide2Answer, Slide2End, S2AEndKey, S2AAnsKey, Slide2Ring, SendBusySMS, DisplayMode,
-    GifSpeed, GifEndless, CacheGIF, WallpaperRandom, TopmostCurtain, TopCurtain, BottomCurtain,
-    VolumeControl, TransparentVC, AutoSnooze, NoPondle, PondleControl, PondleAlbum, ShowMMS,
-    ShowBattery, Unlock2Home, IgnoreScreenRotation, ShufflePassword, DigitalBattery,
-    SliderInertia, SliderPosition, SlideTextMirror, HapticFeedback, LockNotification,
-    LockMsgPreview, ShowOwnerInfo, CanonicalFormat, TextShadow, TextSize, SlideTextSize,
-    CurtainAlpha, BatteryOnTop, NoSystemLock, SlideUpUnlock, ShowLunarDate, SnoozeTime;
-DWORD WakeupDelayMS;
-DWORD CanonicalPrefix;
-uint64_t PasswordTime;
-WCHAR DateFormat[50], AppointmentTimeFormat[20], AppointmentDateFormat[50];
-WCHAR Wallpaper[MAX_PATH], WallpaperL[MAX_PATH];
-WCHAR ClockPath[30], Clock2Path[30], TimeFormat[20], Time2Format[20];
-WCHAR ClockFormat[20], Clock2Format[20];
-BYTE ShadowShown;
-int TextHeight;
-int SlideTextHeight;
-double GifDelayFactor;
-UINT SnoozeCommand;
-COLORREF TextColour;
-COLORREF ShadowColour;
+LockSettings Settings;
 
 namespace {
 
@@ -44,45 +22,13 @@ struct TextSetting {
   DWORD capacity;  // characters
 };
 
-constexpr ByteSetting ByteSettings[] = {
-    {u"DebugOn", &DebugOn}, {u"OffLCD", &OffLCD}, {u"BlankScreen", &BlankScreen},
-    {u"ACOffLCD", &ACOffLCD}, {u"ACBlankScreen", &ACBlankScreen}, {u"DpadOn", &DpadOn},
-    {u"ShowTask", &ShowTask}, {u"ShowAppointment", &ShowAppointment},
-    {u"AppointmentLine", &AppointmentLine}, {u"AlignAppointment", &AlignAppointment},
-    {u"AlignClock", &AlignClock}, {u"ShowAlarm", &ShowAlarm}, {u"ShowWeather", &ShowWeather},
-    {u"CurrentWeather", &CurrentWeather}, {u"CallerID", &CallerID},
-    {u"Slide2Answer", &Slide2Answer}, {u"Slide2End", &Slide2End}, {u"S2AEndKey", &S2AEndKey},
-    {u"S2AAnsKey", &S2AAnsKey}, {u"Slide2Ring", &Slide2Ring}, {u"SendBusySMS", &SendBusySMS},
-    {u"DisplayMode", &DisplayMode}, {u"GifSpeed", &GifSpeed}, {u"GifEndless", &GifEndless},
-    {u"CacheGIF", &CacheGIF}, {u"WallpaperRandom", &WallpaperRandom},
-    {u"TopmostCurtain", &TopmostCurtain}, {u"TopCurtain", &TopCurtain},
-    {u"BottomCurtain", &BottomCurtain}, {u"VolumeControl", &VolumeControl},
-    {u"TransparentVC", &TransparentVC}, {u"AutoSnooze", &AutoSnooze}, {u"NoPondle", &NoPondle},
-    {u"PondleControl", &PondleControl}, {u"PondleAlbum", &PondleAlbum}, {u"ShowMMS", &ShowMMS},
-    {u"ShowBattery", &ShowBattery}, {u"Unlock2Home", &Unlock2Home},
-    {u"IgnoreScreenRotation", &IgnoreScreenRotation}, {u"ShufflePassword", &ShufflePassword},
-    {u"DigitalBattery", &DigitalBattery}, {u"SliderInertia", &SliderInertia},
-    {u"SliderPosition", &SliderPosition}, {u"SlideTextMirror", &SlideTextMirror},
-    {u"HapticFeedback", &HapticFeedback}, {u"LockNotification", &LockNotification},
-    {u"LockMsgPreview", &LockMsgPreview}, {u"ShowOwnerInfo", &ShowOwnerInfo},
-    {u"CanonicalFormat", &CanonicalFormat}, {u"TextShadow", &TextShadow},
-    {u"TextSize", &TextSize}, {u"SlideTextSize", &SlideTextSize},
-    {u"CurtainAlpha", &CurtainAlpha}, {u"BatteryOnTop", &BatteryOnTop},
-    {u"NoSystemLock", &NoSystemLock}, {u"SlideUpUnlock", &SlideUpUnlock},
-    {u"ShowLunarDate", &ShowLunarDate}, {u"SnoozeTime", &SnoozeTime},
-};
+#define LOCKSCREEN_SWITCH_ROW(name) {u"" #name, &Settings.name},
+constexpr ByteSetting ByteSettings[] = {LOCKSCREEN_SWITCHES(LOCKSCREEN_SWITCH_ROW)};
+#undef LOCKSCREEN_SWITCH_ROW
 
-constexpr TextSetting TextSettings[] = {
-    {u"DateFormat", DateFormat, 50},
-    {u"AppointmentTimeFormat", AppointmentTimeFormat, 20},
-    {u"AppointmentDateFormat", AppointmentDateFormat, 50},
-    {u"Wallpaper", Wallpaper, MAX_PATH},
-    {u"WallpaperL", WallpaperL, MAX_PATH},
-    {u"ClockPath", ClockPath, 30},
-    {u"Clock2Path", Clock2Path, 30},
-    {u"TimeFormat", TimeFormat, 20},
-    {u"Time2Format", Time2Format, 20},
-};
+#define LOCKSCREEN_TEXT_ROW(name, chars) {u"" #name, Settings.name, chars},
+constexpr TextSetting TextSettings[] = {LOCKSCREEN_TEXTS(LOCKSCREEN_TEXT_ROW)};
+#undef LOCKSCREEN_TEXT_ROW
 
 // Every name the lock screen reads is a value of the store, whose entry gives its default.
 constexpr bool InStore(LPCWSTR name, DWORD type, DWORD size) {
@@ -105,9 +51,9 @@ DWORD StoreDefault(LPCWSTR name) { return FindSettingValue(name)->number; }
 void SetDefaults() {
   for (const ByteSetting& s : ByteSettings) *s.value = BYTE(StoreDefault(s.name));
   for (const TextSetting& s : TextSettings) wcscpy_s(s.text, s.capacity, FindSettingValue(s.name)->text);
-  WakeupDelayMS = StoreDefault(u"WakeupDelayMS");
-  CanonicalPrefix = StoreDefault(u"CanonicalPrefix");
-  PasswordTime = StoreDefault(u"PasswordTime");
+  Settings.WakeupDelayMS = StoreDefault(u"WakeupDelayMS");
+  Settings.CanonicalPrefix = StoreDefault(u"CanonicalPrefix");
+  Settings.PasswordTime = StoreDefault(u"PasswordTime");
 }
 
 // A value of exactly `bytes` bytes; anything else leaves `out` as it was.
@@ -140,10 +86,10 @@ bool QueryText(HKEY key, LPCWSTR name, LPWSTR text, DWORD capacity) {
 void ReadValues(HKEY key) {
   for (const ByteSetting& s : ByteSettings) QueryExact(key, s.name, s.value, 1);
   for (const TextSetting& s : TextSettings) QueryText(key, s.name, s.text, s.capacity);
-  QueryExact(key, u"WakeupDelayMS", &WakeupDelayMS, 4);
-  QueryExact(key, u"CanonicalPrefix", &CanonicalPrefix, 4);
+  QueryExact(key, u"WakeupDelayMS", &Settings.WakeupDelayMS, 4);
+  QueryExact(key, u"CanonicalPrefix", &Settings.CanonicalPrefix, 4);
   DWORD grace = 0;
-  if (QueryExact(key, u"PasswordTime", &grace, 4)) PasswordTime = grace;
+  if (QueryExact(key, u"PasswordTime", &grace, 4)) Settings.PasswordTime = grace;
 }
 
 BYTE DisplayOffSeconds(BYTE seconds) { return seconds >= 1 && seconds <= 4 ? 5 : seconds; }
@@ -162,49 +108,49 @@ bool IsPlainClockFolder(LPCWSTR path) {
 }
 
 void ApplyClampsAndDerived() {
-  OffLCD = DisplayOffSeconds(OffLCD);
-  ACOffLCD = DisplayOffSeconds(ACOffLCD);
-  if (IsSmartphone()) DpadOn = 1;
-  if (ShowAppointment > 6) ShowAppointment = 6;
-  if (AlignAppointment > 2) AlignAppointment = 2;
-  if (AlignClock > 2) AlignClock = 2;
-  if (SliderPosition == 0) Slide2Ring = 0;
-  if (GifSpeed > 10) GifSpeed = 10;
-  GifDelayFactor = GifSpeed * 0.1;
-  if (WakeupDelayMS < 500) WakeupDelayMS = 500;
-  if (SliderInertia > 10) SliderInertia = 10;
-  if (LockNotification == 0) LockMsgPreview = 0;
-  if (PasswordTime > 86400) PasswordTime = 86400;
-  if (CanonicalPrefix > 998) CanonicalPrefix = 998;
-  if (TextSize > 4) TextSize = 2;
-  if (SlideTextSize > 4) SlideTextSize = 2;
-  TextHeight = (TextSize + 12) << ResolutionShift;
-  SlideTextHeight = (SlideTextSize + 17) << ResolutionShift;
-  ShadowShown = TextShadow != 0 && ResolutionShift == 1;
+  Settings.OffLCD = DisplayOffSeconds(Settings.OffLCD);
+  Settings.ACOffLCD = DisplayOffSeconds(Settings.ACOffLCD);
+  if (IsSmartphone()) Settings.DpadOn = 1;
+  if (Settings.ShowAppointment > 6) Settings.ShowAppointment = 6;
+  if (Settings.AlignAppointment > 2) Settings.AlignAppointment = 2;
+  if (Settings.AlignClock > 2) Settings.AlignClock = 2;
+  if (Settings.SliderPosition == 0) Settings.Slide2Ring = 0;
+  if (Settings.GifSpeed > 10) Settings.GifSpeed = 10;
+  Settings.GifDelayFactor = Settings.GifSpeed * 0.1;
+  if (Settings.WakeupDelayMS < 500) Settings.WakeupDelayMS = 500;
+  if (Settings.SliderInertia > 10) Settings.SliderInertia = 10;
+  if (Settings.LockNotification == 0) Settings.LockMsgPreview = 0;
+  if (Settings.PasswordTime > 86400) Settings.PasswordTime = 86400;
+  if (Settings.CanonicalPrefix > 998) Settings.CanonicalPrefix = 998;
+  if (Settings.TextSize > 4) Settings.TextSize = 2;
+  if (Settings.SlideTextSize > 4) Settings.SlideTextSize = 2;
+  Settings.TextHeight = (Settings.TextSize + 12) << ResolutionShift;
+  Settings.SlideTextHeight = (Settings.SlideTextSize + 17) << ResolutionShift;
+  Settings.ShadowShown = Settings.TextShadow != 0 && ResolutionShift == 1;
   DWORD hintCounter = 0;
   if (SUCCEEDED(RegistryGetDWORD(HKEY_LOCAL_MACHINE, u"ControlPanel\\Password", u"HintCounter",
                                  &hintCounter)))
-    NoSystemLock = 1;
-  switch (SnoozeTime) {
-    case 1: SnoozeCommand = 8236; break;
-    case 2: SnoozeCommand = 8231; break;
-    case 3: SnoozeCommand = 8232; break;
-    default: SnoozeCommand = 8230; break;
+    Settings.NoSystemLock = 1;
+  switch (Settings.SnoozeTime) {
+    case 1: Settings.SnoozeCommand = 8236; break;
+    case 2: Settings.SnoozeCommand = 8231; break;
+    case 3: Settings.SnoozeCommand = 8232; break;
+    default: Settings.SnoozeCommand = 8230; break;
   }
-  TrimWhitespace(AppointmentTimeFormat);
-  if (AppointmentTimeFormat[0] == 0)
-    wcscpy_s(AppointmentTimeFormat, 20, FindSettingValue(u"AppointmentTimeFormat")->text);
-  TrimWhitespace(AppointmentDateFormat);
-  if (!IsPlainClockFolder(ClockPath)) wcscpy_s(ClockPath, 30, FindSettingValue(u"ClockPath")->text);
-  if (Clock2Path[0] != 0 && !IsPlainClockFolder(Clock2Path)) Clock2Path[0] = 0;
-  TrimWhitespace(TimeFormat);
-  wcscpy_s(ClockFormat, 20, TimeFormat);
-  wcscpy_s(Clock2Format, 20, TimeFormat);
-  if (TimeFormat[0] == 0) ClockPath[0] = 0;
-  TrimWhitespace(Time2Format);
-  if (Time2Format[0] == 0) Clock2Path[0] = 0;
-  TextColour = RGB(255, 255, 255);
-  ShadowColour = RGB(0, 0, 0);
+  TrimWhitespace(Settings.AppointmentTimeFormat);
+  if (Settings.AppointmentTimeFormat[0] == 0)
+    wcscpy_s(Settings.AppointmentTimeFormat, 20, FindSettingValue(u"AppointmentTimeFormat")->text);
+  TrimWhitespace(Settings.AppointmentDateFormat);
+  if (!IsPlainClockFolder(Settings.ClockPath)) wcscpy_s(Settings.ClockPath, 30, FindSettingValue(u"ClockPath")->text);
+  if (Settings.Clock2Path[0] != 0 && !IsPlainClockFolder(Settings.Clock2Path)) Settings.Clock2Path[0] = 0;
+  TrimWhitespace(Settings.TimeFormat);
+  wcscpy_s(Settings.ClockFormat, 20, Settings.TimeFormat);
+  wcscpy_s(Settings.Clock2Format, 20, Settings.TimeFormat);
+  if (Settings.TimeFormat[0] == 0) Settings.ClockPath[0] = 0;
+  TrimWhitespace(Settings.Time2Format);
+  if (Settings.Time2Format[0] == 0) Settings.Clock2Path[0] = 0;
+  Settings.TextColour = RGB(255, 255, 255);
+  Settings.ShadowColour = RGB(0, 0, 0);
 }
 
 }  // namespace
@@ -217,7 +163,7 @@ void LoadSettings() {
     RegCloseKey(key);
   }
   ApplyClampsAndDerived();
-  g_Log.debugOn = DebugOn != 0;
+  g_Log.debugOn = Settings.DebugOn != 0;
 }
 
 bool WriteSettingByte(HKEY root, LPCWSTR keyPath, LPCWSTR name, BYTE value) {

@@ -20,11 +20,11 @@
 #include "lockscreen/panels/wallpaper.h"
 #include "platform/kernel/process.h"
 #include "common/protocol.h"
+#include "lockscreen/panels/status_bar.h"
+#include "lockscreen/program/startup.h"
 
-DWORD UnlockTick = 0;
-BYTE PinAccepted = 0;
-BYTE RelockPending = 0;
-double GifFramePosition = 1.0;
+
+UnlockState Unlocking;
 
 namespace {
 
@@ -38,15 +38,15 @@ DWORD LastLockTick = 0;
 bool LastLockTickKnown = false;
 
 void RunLockModeAction() {
-  switch (LockMode) {
+  switch (State.LockMode) {
     case SCREEN_REMINDER:
       if (MusicPanelShown()) ShowWindow(FindWindow(PondleWindowName, nullptr), SW_MINIMIZE);
       OpenReminder();
       break;
     case SCREEN_MESSAGE: {
       static constexpr int counters[3] = {NOTIFY_SMS, NOTIFY_MMS, NOTIFY_EMAIL};
-      BYTE kind = MessageKind < 3 ? MessageKind : 2;
-      if (NotifyCount[counters[kind]] == 0) break;
+      BYTE kind = State.MessageKind < 3 ? State.MessageKind : 2;
+      if (Notices.NotifyCount[counters[kind]] == 0) break;
       OpenMessage(kind + 2);
       RemoveNotification();
       break;
@@ -66,13 +66,13 @@ void OpenPinKeypad() {
   if (!LoadPasswordPad()) {
     // The lock never fails open: without a keypad the screen stays locked.
     LogMessage(u"PW keypad cannot be shown");
-    KnobLatched = 0;
-    KnobX = KnobRest();
+    Input.KnobLatched = 0;
+    Slider.KnobX = KnobRest();
     return;
   }
   SlideInPasswordPad(0);
   ClosePromptState();
-  ScreenState = SCREEN_PIN;
+  State.ScreenState = SCREEN_PIN;
   LoadPasswordKeys();
 }
 
@@ -81,53 +81,53 @@ void OpenPinKeypad() {
 void FadeInStart(BYTE withFlyIn) {
   DebugLog(u"FadeInStart %d", withFlyIn);
   BringLockToFront();
-  if (!RelockPending && GetLastLockTime() == 0) {
+  if (!Unlocking.RelockPending && GetLastLockTime() == 0) {
     SaveLastLockTime(LocalTimeSeconds());
     LastLockTick = GetTickCount();
     LastLockTickKnown = true;
   }
-  RelockPending = 0;
-  if (GifFramePosition != 1.0) {
-    GifFramePosition = 1.0;
-    if (CacheGIF) {
+  Unlocking.RelockPending = 0;
+  if (Unlocking.GifFramePosition != 1.0) {
+    Unlocking.GifFramePosition = 1.0;
+    if (Settings.CacheGIF) {
       WCHAR path[MAX_PATH];
-      _snwprintf(path, MAX_PATH, u"%s\\gfx\\gif\\1.bmp", ProgramFolder);
+      _snwprintf(path, MAX_PATH, u"%s\\gfx\\gif\\1.bmp", Program.ProgramFolder);
       LoadCachedGifFrame(path);
     }
   }
   if (withFlyIn) FlyIn(1);
   SetAllTimer();
   PostToService(WM_Locked, 0, 0);
-  LockScreenUp = 1;
+  State.LockScreenUp = 1;
 }
 
 bool IsPinDue() {
   LoadPasswordSettings();
-  if (!PasswordLock) return false;
+  if (!PinPad.PasswordLock) return false;
   if (!LastLockTickKnown) return true;
   uint64_t last = GetLastLockTime();
   uint64_t now = LocalTimeSeconds();
   if (last == 0 || now < last || now - last > LongestTickedLockSeconds) return true;
   uint64_t elapsedMs = DWORD(GetTickCount() - LastLockTick);
-  return elapsedMs >= PasswordTime * 1000;
+  return elapsedMs >= Settings.PasswordTime * 1000;
 }
 
 void ForcePinDue() { LastLockTickKnown = false; }
 
 void RequestUnlock(BYTE withoutAction) {
   // Nothing is left to unlock once the screen has gone (a slide-up keeps sending moves).
-  if (!LockScreenUp && !IsWindowVisible(LockWindow)) return;
+  if (!State.LockScreenUp && !IsWindowVisible(Program.LockWindow)) return;
   ClearDragState();
-  LabelSweepPos = kSweepPastEnd;
-  KnobLatched = 1;
-  KillTimer(LockWindow, TIMER_REMINDER_PROMPT);
-  KillTimer(LockWindow, WM_StartMessage);
+  Slider.LabelSweepPos = kSweepPastEnd;
+  Input.KnobLatched = 1;
+  KillLockTimer(LockTimer::ReminderPrompt);
+  KillLockTimer(LockTimer::WM_StartMessage);
   UpdateTime2();
   PressFeedback();
   bool due = IsPinDue();
   uint64_t last = GetLastLockTime();
   DebugLog(u"Last Sec %0X", unsigned(last & 0xFFFFFFFFu));
-  DebugLog(u"PasswordTime %d", int(PasswordTime));
+  DebugLog(u"PasswordTime %d", int(Settings.PasswordTime));
   DebugLog(u"Elapsed %d", int(LocalTimeSeconds() - last));
   if (!due) {
     Unlock(1, withoutAction);
@@ -135,66 +135,66 @@ void RequestUnlock(BYTE withoutAction) {
   } else {
     Display.Resume();
     ResetAnimLCD();
-    if (PinAccepted) {
-      FlyOut(!MusicPanelShown() || NoPondle, 0);
+    if (Unlocking.PinAccepted) {
+      FlyOut(!MusicPanelShown() || Settings.NoPondle, 0);
       ClosePromptState();
       UnloadPasswordPad();
       Unlock(0, withoutAction);
-      PinAccepted = 0;
+      Unlocking.PinAccepted = 0;
     } else {
       OpenPinKeypad();
     }
   }
-  if (LastCallKind != CALL_NONE && LastCallKind != CALL_OUTGOING) SetSliderTextByMode();
+  if (State.LastCallKind != CALL_NONE && State.LastCallKind != CALL_OUTGOING) SetSliderTextByMode();
 }
 
 void Unlock(BYTE animate, BYTE withoutAction) {
-  DebugLog(u"UNLOCK %d", LockMode);
+  DebugLog(u"UNLOCK %d", State.LockMode);
   PostToService(WM_Unlock, 0, 0);
-  KillTimer(LockWindow, WM_StartRepeatLock);
-  KillTimer(LockWindow, WM_StartRepeatCallerLock);
-  LockScreenUp = 0;
+  KillLockTimer(LockTimer::WM_StartRepeatLock);
+  KillLockTimer(LockTimer::WM_StartRepeatCallerLock);
+  State.LockScreenUp = 0;
   if (animate) PlayUnlockSound();
   SaveLastLockTime(0);
   LastLockTickKnown = false;
   KillAllTimer(1);
-  if (CallBlockMode == 1) {
-    CallBlockMode = 0;
+  if (State.CallBlockMode == 1) {
+    State.CallBlockMode = 0;
     LayoutTopBar();
   }
-  UnlockTick = GetTickCount();
-  if (LastCallKind == CALL_NONE && CallBlockMode != 2) {
-    if (LockMode != LOCKMODE_NONE && !withoutAction) {
+  Unlocking.UnlockTick = GetTickCount();
+  if (State.LastCallKind == CALL_NONE && State.CallBlockMode != 2) {
+    if (State.LockMode != LOCKMODE_NONE && !withoutAction) {
       if (animate) FlyOut(1, 0);
       RunLockModeAction();
       ResetLockMode();
-    } else if (MusicPanelShown() && !NoPondle) {
-      if (animate) FlyOut(ChargingPictureShown() && !BatteryOnTop, 1);
+    } else if (MusicPanelShown() && !Settings.NoPondle) {
+      if (animate) FlyOut(ChargingPictureShown() && !Settings.BatteryOnTop, 1);
       HWND player = FindWindow(PondleWindowName, nullptr);
       if (player) SendMessage(player, WM_SETFOCUS, 1, 0);
     } else if (!RunUnlockProgram()) {
       if (animate) FlyOut(1, 0);
-      if (Unlock2Home) SetForegroundWindow(GetDesktopWindow());
+      if (Settings.Unlock2Home) SetForegroundWindow(GetDesktopWindow());
     }
   }
   ResetNotifyIcons();
   ClearDragState();
-  LabelSweepPos = 0;
-  LabelOpacity = 0;
-  KnobX = KnobRest();
-  KnobLatched = 0;
-  ShowWindow(LockWindow, SW_HIDE);
+  Slider.LabelSweepPos = 0;
+  Slider.LabelOpacity = 0;
+  Slider.KnobX = KnobRest();
+  Input.KnobLatched = 0;
+  ShowWindow(Program.LockWindow, SW_HIDE);
 }
 
 void TurnScreenOff(BYTE blank) {
-  if (ScreenState == SCREEN_PIN || (ScreenState == SCREEN_DIAL_PAD && DialPadIdle())) {
+  if (State.ScreenState == SCREEN_PIN || (State.ScreenState == SCREEN_DIAL_PAD && DialPadIdle())) {
     SlideOutPasswordPad(0);
-    ClockFade = 32;
+    Frame.ClockFade = 32;
   }
   ShutDown2Normal(0);
   VolumeControl2Normal();
   CloseAllPrompts();
-  if (NotifyCount[NOTIFY_REMINDER] != 0 && AutoSnooze) {
+  if (Notices.NotifyCount[NOTIFY_REMINDER] != 0 && Settings.AutoSnooze) {
     SnoozeNotification();
     Sleep(200);
   }
@@ -250,10 +250,10 @@ void OpenReminder() {
 
 void OpenMessage(int kind) {
   if (RunViewOverride(kind)) return;
-  if (LockNotification)
+  if (Settings.LockNotification)
     PostToService(WM_OpenMessage, WPARAM(kind), 0);
   else
     OpenMessaging(kind);
 }
 
-bool ChargingPictureShown() { return BatteryOnAC || ShowBattery == 2; }
+bool ChargingPictureShown() { return StatusBar.BatteryOnAC || Settings.ShowBattery == 2; }

@@ -3,7 +3,15 @@
 #pragma once
 
 #include "lockscreen/drawing/fly.h"
-#include "lockscreen/program/globals.h"
+#include "platform/platform.h"
+
+struct UnlockState {
+  DWORD UnlockTick;       // GetTickCount at the last unlock
+  BYTE PinAccepted;       // the PIN keypad took the right PIN
+  BYTE RelockPending;     // a call's end keeps the device locked; nothing is drawn
+  double GifFramePosition = 1.0;
+};
+extern UnlockState Unlocking;
 
 void FadeInStart(BYTE withFlyIn);
 // The one test of every unlock path: a PIN is due unless PasswordLock is off or fewer than

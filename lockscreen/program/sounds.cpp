@@ -22,16 +22,16 @@ void PlayLockSound() {
   if (MusicPanelShown()) return;
   WCHAR path[MAX_PATH];
   if (!SoundFile(u"LockSound", path)) {
-    if (HapticFeedback) PostToService(WM_Vibrate, VibrateHapticMs, 0);
+    if (Settings.HapticFeedback) PostToService(WM_Vibrate, VibrateHapticMs, 0);
     return;
   }
   GetSoundProfile();
-  if (SoundProfile == PROFILE_VIBRATE) {
+  if (StatusBar.SoundProfile == PROFILE_VIBRATE) {
     PostToService(WM_Vibrate, VibrateLongMs, 0);
     return;
   }
-  if (HapticFeedback) PostToService(WM_Vibrate, VibrateHapticMs, 0);
-  if (SoundProfile != PROFILE_SILENT) sndPlaySound(path, SND_ASYNC | SND_NODEFAULT | SND_NOSTOP);
+  if (Settings.HapticFeedback) PostToService(WM_Vibrate, VibrateHapticMs, 0);
+  if (StatusBar.SoundProfile != PROFILE_SILENT) sndPlaySound(path, SND_ASYNC | SND_NODEFAULT | SND_NOSTOP);
 }
 
 void PlayUnlockSound() {
@@ -39,24 +39,24 @@ void PlayUnlockSound() {
   WCHAR path[MAX_PATH];
   if (!SoundFile(u"UnlockSound", path)) return;
   GetSoundProfile();
-  if (SoundProfile == PROFILE_VIBRATE) {
-    if (!HapticFeedback) PostToService(WM_Vibrate, VibrateLongMs, 0);
+  if (StatusBar.SoundProfile == PROFILE_VIBRATE) {
+    if (!Settings.HapticFeedback) PostToService(WM_Vibrate, VibrateLongMs, 0);
     return;
   }
-  if (SoundProfile != PROFILE_SILENT) sndPlaySound(path, SND_ASYNC | SND_NODEFAULT);
+  if (StatusBar.SoundProfile != PROFILE_SILENT) sndPlaySound(path, SND_ASYNC | SND_NODEFAULT);
 }
 
 void PlayRemindSound(BYTE withVibration) {
   GetSoundProfile();
-  if (withVibration && SoundProfile != PROFILE_SILENT) {
+  if (withVibration && StatusBar.SoundProfile != PROFILE_SILENT) {
     HWND service = FindWindow(ServiceWindowName, ServiceWindowName);
     if (service) SendMessage(service, WM_RemindAlert, 0, 0);  // returns once it has vibrated
   }
   WCHAR path[MAX_PATH];
   if (!SoundFile(u"RemindSound", path)) return;
-  if (SoundProfile == PROFILE_VIBRATE) {
+  if (StatusBar.SoundProfile == PROFILE_VIBRATE) {
     if (!withVibration) PostToService(WM_RemindAlert, 0, 0);
     return;
   }
-  if (SoundProfile != PROFILE_SILENT) sndPlaySound(path, SND_ASYNC | SND_NODEFAULT | SND_NOSTOP);
+  if (StatusBar.SoundProfile != PROFILE_SILENT) sndPlaySound(path, SND_ASYNC | SND_NODEFAULT | SND_NOSTOP);
 }

@@ -1,7 +1,7 @@
 // The lock, unlock and reminder sounds, and the vibrations the service makes for them.
 #pragma once
 
-#include "lockscreen/program/globals.h"
+#include "platform/platform.h"
 
 // Sound profile values (GetSoundProfile).
 constexpr BYTE PROFILE_SILENT = 1;

@@ -19,24 +19,9 @@
 #include "platform/kernel/process.h"
 #include "common/protocol.h"
 
-Screen Display;
-HANDLE SingleInstanceMutex = nullptr;
-BYTE StartHidden = 0;
-BYTE Starting = 1;
-int ScreenWidth = 0;
-int ScreenHeight = 0;
-BYTE ScreenOrientation = 0;
-HINSTANCE AppInstance = nullptr;
-HWND LockWindow = nullptr;
-WCHAR ProgramFolder[MAX_PATH] = {};
-WCHAR PondleFolder[MAX_PATH] = {};
-HANDLE WeatherQuitEvent = nullptr;
-HANDLE WeatherThread = nullptr;
-HWND TaskBarWindow = nullptr;
-UINT ZoomBeginMessage = 0;
-UINT ZoomEndMessage = 0;
-UINT ZoomingMessage = 0;
 
+
+ProgramState Program;
 
 namespace {
 
@@ -72,11 +57,11 @@ void ShowDisplayError() {
     WCHAR fallback[64];
     _snwprintf(fallback, 64, u"Error %u", unsigned(error));
     LogMessage(u"%s", fallback);
-    MessageBox(LockWindow, fallback, ProductName, MB_OK);
+    MessageBox(Program.LockWindow, fallback, ProductName, MB_OK);
     return;
   }
   LogMessage(u"%s", text);
-  MessageBox(LockWindow, text, ProductName, MB_OK);
+  MessageBox(Program.LockWindow, text, ProductName, MB_OK);
   LocalFree(text);
 }
 
@@ -95,15 +80,15 @@ void LogStartInfo() {
   SystemParametersInfo(SPI_GETOEMINFO, sizeof(oem), oem, 0);
   DebugLog(u"Varnel start %u", unsigned(GetTickCount()));
   DebugLog(u"%s", oem);
-  DebugLog(u"sysWidth=%d sysHeight=%d sx(100:%d) sy(100:%d)", ScreenWidth, ScreenHeight,
+  DebugLog(u"sysWidth=%d sysHeight=%d sx(100:%d) sy(100:%d)", Layout.ScreenWidth, Layout.ScreenHeight,
            100 << ResolutionShift, 100 << ResolutionShift);
 }
 
 bool InitDisplay(const OSVERSIONINFO& version) {
-  BYTE mode = BYTE(DisplayMode + 1);
-  int result = Display.Init(LockWindow, mode);
+  BYTE mode = BYTE(Settings.DisplayMode + 1);
+  int result = Display.Init(Program.LockWindow, mode);
   DebugLog(u"WM%d.%d %d A=%d D=%d", version.dwMajorVersion, version.dwMinorVersion,
-           version.dwBuildNumber, ScreenOrientation, mode);
+           version.dwBuildNumber, Program.ScreenOrientation, mode);
   if (result < 0) {
     ShowDisplayError();
     return false;
@@ -116,14 +101,14 @@ void LoadPanels() {
   FILE* lang = OpenLangFile();
   ReadFirstLabels(lang);
   LoadPasswordSettings();
-  LabelSettings labels{PasswordLock != 0, SliderPosition != 0,
-                       CallerID != 0, SendBusySMS != 0, VolumeControl != 0, Slide2Ring != 0};
+  LabelSettings labels{PinPad.PasswordLock != 0, Settings.SliderPosition != 0,
+                       Settings.CallerID != 0, Settings.SendBusySMS != 0, Settings.VolumeControl != 0, Settings.Slide2Ring != 0};
   ReadOtherLabels(lang, labels);
   if (lang) fclose(lang);
   UpdateTime(false);
   CalcLayout();
   SetSliderTextByMode();
-  if (ShowAlarm) UpdateNextAlarm();
+  if (Settings.ShowAlarm) UpdateNextAlarm();
   UpdateStatusIcons();
   UpdateOperator();
 }
@@ -136,23 +121,23 @@ bool CallUpAtStart() {
 }
 
 void StartWeatherThread() {
-  if (ShowWeather == 0) return;
-  WeatherQuitEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-  if (!WeatherQuitEvent) return;
-  WeatherThread = CreateThread(nullptr, 0, WeatherThreadProc, nullptr, 0, nullptr);
+  if (Settings.ShowWeather == 0) return;
+  Program.WeatherQuitEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  if (!Program.WeatherQuitEvent) return;
+  Program.WeatherThread = CreateThread(nullptr, 0, WeatherThreadProc, nullptr, 0, nullptr);
 }
 
 void StopWeatherThread() {
-  if (!WeatherQuitEvent) return;
-  SetEvent(WeatherQuitEvent);
-  if (WeatherThread) {
-    if (WaitForSingleObject(WeatherThread, WeatherStopMs) == WAIT_TIMEOUT)
-      TerminateThread(WeatherThread, TerminatedExitCode);
-    CloseHandle(WeatherThread);
-    WeatherThread = nullptr;
+  if (!Program.WeatherQuitEvent) return;
+  SetEvent(Program.WeatherQuitEvent);
+  if (Program.WeatherThread) {
+    if (WaitForSingleObject(Program.WeatherThread, WeatherStopMs) == WAIT_TIMEOUT)
+      TerminateThread(Program.WeatherThread, TerminatedExitCode);
+    CloseHandle(Program.WeatherThread);
+    Program.WeatherThread = nullptr;
   }
-  CloseHandle(WeatherQuitEvent);
-  WeatherQuitEvent = nullptr;
+  CloseHandle(Program.WeatherQuitEvent);
+  Program.WeatherQuitEvent = nullptr;
 }
 
 }  // namespace
@@ -175,9 +160,9 @@ bool ForwardToRunningInstance(LPCWSTR commandLine) {
 int LockScreenMain(HINSTANCE instance, LPCWSTR commandLine) {
   if (!commandLine) commandLine = u"";
   if (ForwardToRunningInstance(commandLine)) return 0;
-  SingleInstanceMutex = CreateMutex(nullptr, FALSE, LockScreenMutexName);
+  Program.SingleInstanceMutex = CreateMutex(nullptr, FALSE, LockScreenMutexName);
   if (GetLastError() == ERROR_ALREADY_EXISTS) return 0;
-  if (BeginsWithNoCase(commandLine, u"-hide")) StartHidden = 1;
+  if (BeginsWithNoCase(commandLine, u"-hide")) Program.StartHidden = 1;
   HWND service = FindWindow(ServiceWindowName, ServiceWindowName);
   if (!CheckInstallPath()) {
     WCHAR text[128];
@@ -203,25 +188,25 @@ int LockScreenMain(HINSTANCE instance, LPCWSTR commandLine) {
 }
 
 bool InitInstance(HINSTANCE instance) {
-  AppInstance = instance;
-  ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
-  ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
-  ScreenOrientation = GetDisplayOrientation();
+  Program.AppInstance = instance;
+  Layout.ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+  Layout.ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+  Program.ScreenOrientation = GetDisplayOrientation();
   InitCommonControls();
   if (!RegisterLockClass(instance)) return false;
   LoadSettings();
-  LockWindow = CreateWindowEx(WS_EX_NODRAG | WS_EX_ABOVESTARTUP, LockScreenWindowName,
+  Program.LockWindow = CreateWindowEx(WS_EX_NODRAG | WS_EX_ABOVESTARTUP, LockScreenWindowName,
                               LockScreenWindowName, WS_DISABLED | WS_SYSMENU | WS_TABSTOP, 0, 0,
-                              ScreenWidth, ScreenHeight, nullptr, nullptr, instance, nullptr);
-  if (!LockWindow) return false;
-  EnableWindow(LockWindow, TRUE);
+                              Layout.ScreenWidth, Layout.ScreenHeight, nullptr, nullptr, instance, nullptr);
+  if (!Program.LockWindow) return false;
+  EnableWindow(Program.LockWindow, TRUE);
   ImmDisableIME(0);
   WCHAR missing[MAX_PATH];
   if (!CheckThemeFiles(missing, MAX_PATH)) {
     WCHAR text[MAX_PATH + 64];
     _snwprintf(text, MAX_PATH + 64, u"File (%s) is missed, please reinstall %s.", missing,
                ProductName);
-    MessageBox(LockWindow, text, ProductName, MB_ICONEXCLAMATION);
+    MessageBox(Program.LockWindow, text, ProductName, MB_ICONEXCLAMATION);
     CloseServiceWindow();
     return false;
   }
@@ -231,43 +216,43 @@ bool InitInstance(HINSTANCE instance) {
   version.dwOSVersionInfoSize = sizeof(version);
   GetVersionEx(&version);
   if (!InitDisplay(version)) return false;
-  LeftLabel.Init(Display, 48 << ResolutionShift);
-  RightLabel.Init(Display, 48 << ResolutionShift);
+  SliderImages.LeftLabel.Init(Display, 48 << ResolutionShift);
+  SliderImages.RightLabel.Init(Display, 48 << ResolutionShift);
   if (!LoadGfx()) return false;
   Display.Suspend();
-  if (!StartHidden) ShowWindow(LockWindow, SW_SHOW);
+  if (!Program.StartHidden) ShowWindow(Program.LockWindow, SW_SHOW);
   LoadPanels();
   PostToService(WM_RefreshBattery, 0, 0);
   ResetNotifyIcons();
-  PostToService(WM_RequestState, WPARAM(ScreenWidth), LPARAM(ScreenHeight));
+  PostToService(WM_RequestState, WPARAM(Layout.ScreenWidth), LPARAM(Layout.ScreenHeight));
   LayoutTopBar();
   LoadWallpaper();
-  ZoomBeginMessage = RegisterWindowMessage(HtcZoomBeginMessage);
-  ZoomEndMessage = RegisterWindowMessage(HtcZoomEndMessage);
-  ZoomingMessage = RegisterWindowMessage(HtcZoomingMessage);
-  if (CallerID) {
+  Program.ZoomBeginMessage = RegisterWindowMessage(HtcZoomBeginMessage);
+  Program.ZoomEndMessage = RegisterWindowMessage(HtcZoomEndMessage);
+  Program.ZoomingMessage = RegisterWindowMessage(HtcZoomingMessage);
+  if (Settings.CallerID) {
     PostToService(WM_CallerCheck, 0, 0);
     if (CallUpAtStart()) {
-      Starting = 0;
-      TaskBarWindow = FindTaskBar();
+      Program.Starting = 0;
+      Program.TaskBarWindow = FindTaskBar();
       return true;
     }
   }
-  if (ShowAppointment) PostToService(PIM_ITEM_CHANGED_REMOTE, 0, 0);
-  DebugLog(u"Start & Hide=%d", StartHidden);
-  if (!StartHidden) {
-    SetTimer(LockWindow, WM_Starting, 0, nullptr);
-    PostMessage(LockWindow, WM_PlayLockSound, 0, 0);
-    LockScreenUp = 1;
+  if (Settings.ShowAppointment) PostToService(PIM_ITEM_CHANGED_REMOTE, 0, 0);
+  DebugLog(u"Start & Hide=%d", Program.StartHidden);
+  if (!Program.StartHidden) {
+    SetLockTimer(LockTimer::WM_Starting, 0);
+    PostMessage(Program.LockWindow, WM_PlayLockSound, 0, 0);
+    State.LockScreenUp = 1;
   }
-  Starting = 0;
-  TaskBarWindow = FindTaskBar();
+  Program.Starting = 0;
+  Program.TaskBarWindow = FindTaskBar();
   return true;
 }
 
 bool CheckThemeFiles(LPWSTR path, size_t capacity) {
   for (LPCWSTR name : ThemeCoreImages) {
-    _snwprintf(path, capacity, u"%s\\gfx\\%s", ProgramFolder, name);
+    _snwprintf(path, capacity, u"%s\\gfx\\%s", Program.ProgramFolder, name);
     if (GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES) return false;
   }
   path[0] = 0;
@@ -279,24 +264,24 @@ bool CheckInstallPath() {
   GetModuleFileName(nullptr, module, MAX_PATH);
   WCHAR* slash = wcsrchr(module, u'\\');
   if (slash) *slash = 0;
-  wcscpy_s(ProgramFolder, MAX_PATH, module);
+  wcscpy_s(Program.ProgramFolder, MAX_PATH, module);
   WCHAR programFiles[MAX_PATH] = {};
   SHGetSpecialFolderPath(nullptr, programFiles, CSIDL_PROGRAM_FILES, FALSE);
-  DebugLog(u"%s(%s)", ProgramFolder, programFiles);
-  wcscpy_s(PondleFolder, MAX_PATH, ProgramFolder);
+  DebugLog(u"%s(%s)", Program.ProgramFolder, programFiles);
+  wcscpy_s(Program.PondleFolder, MAX_PATH, Program.ProgramFolder);
   WCHAR player[MAX_PATH];
-  _snwprintf(player, MAX_PATH, u"%s\\pondle.exe", PondleFolder);
+  _snwprintf(player, MAX_PATH, u"%s\\pondle.exe", Program.PondleFolder);
   if (GetFileAttributes(player) == INVALID_FILE_ATTRIBUTES) {
     WCHAR sibling[MAX_PATH];
-    wcscpy_s(sibling, MAX_PATH, ProgramFolder);
+    wcscpy_s(sibling, MAX_PATH, Program.ProgramFolder);
     WCHAR* parent = wcsrchr(sibling, u'\\');
     if (parent) *parent = 0;
-    _snwprintf(PondleFolder, MAX_PATH, u"%s\\Pondle", sibling);
-    _snwprintf(player, MAX_PATH, u"%s\\pondle.exe", PondleFolder);
+    _snwprintf(Program.PondleFolder, MAX_PATH, u"%s\\Pondle", sibling);
+    _snwprintf(player, MAX_PATH, u"%s\\pondle.exe", Program.PondleFolder);
     if (GetFileAttributes(player) == INVALID_FILE_ATTRIBUTES) FindPondleFolder();
   }
   size_t length = wcslen(programFiles);
-  return length > 0 && _wcsnicmp(ProgramFolder, programFiles, length) == 0;
+  return length > 0 && _wcsnicmp(Program.ProgramFolder, programFiles, length) == 0;
 }
 
 void FindPondleFolder() {
@@ -314,7 +299,7 @@ void FindPondleFolder() {
       continue;
     WCHAR folder[MAX_PATH];
     if (SUCCEEDED(RegistryGetString(list, name, u"InstallDir", folder, MAX_PATH)))
-      wcscpy_s(PondleFolder, MAX_PATH, folder);
+      wcscpy_s(Program.PondleFolder, MAX_PATH, folder);
     break;
   }
   RegCloseKey(list);
@@ -322,7 +307,7 @@ void FindPondleFolder() {
 
 void StartKestrin() {
   WCHAR path[MAX_PATH];
-  _snwprintf(path, MAX_PATH, u"%s\\Kestrin.exe", ProgramFolder);
+  _snwprintf(path, MAX_PATH, u"%s\\Kestrin.exe", Program.ProgramFolder);
   SHELLEXECUTEINFO info = {};
   info.cbSize = sizeof(info);
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
@@ -334,14 +319,14 @@ void StartKestrin() {
 }
 
 void CloseSingleInstance() {
-  if (SingleInstanceMutex) CloseHandle(SingleInstanceMutex);
-  SingleInstanceMutex = nullptr;
+  if (Program.SingleInstanceMutex) CloseHandle(Program.SingleInstanceMutex);
+  Program.SingleInstanceMutex = nullptr;
 }
 
 void ShutDownLockScreen() {
   if (ShutDownDone) return;
   ShutDownDone = true;
-  DebugLog(u"WM_CLOSE %d(%d)", ScreenState, LockScreenUp);
+  DebugLog(u"WM_CLOSE %d(%d)", State.ScreenState, State.LockScreenUp);
   KillAllTimer(1);
   PostQuitMessage(0);
   Display.Shutdown();

@@ -2,7 +2,27 @@
 // the install and theme checks, the window and its display.
 #pragma once
 
-#include "lockscreen/program/globals.h"
+#include "platform/platform.h"
+
+// The program's process-wide values, set up at start.
+struct ProgramState {
+  HANDLE SingleInstanceMutex;    // "Varnel", closed by CloseSingleInstance at exit
+  BYTE StartHidden;              // started with "-hide"
+  BYTE Starting = 1;             // 1 until InitInstance ends
+  BYTE ScreenOrientation;        // rotation code of the display orientation last seen
+  HINSTANCE AppInstance;
+  HWND LockWindow;
+  WCHAR ProgramFolder[MAX_PATH];  // the module path cut at its last backslash
+  WCHAR PondleFolder[MAX_PATH];   // where the music player is installed
+  HANDLE WeatherQuitEvent;
+  HANDLE WeatherThread;
+  HWND TaskBarWindow;
+  // Registered "HTC_Zoom_Begin", "HTC_Zoom_End" and "HTC_Zooming".
+  UINT ZoomBeginMessage;
+  UINT ZoomEndMessage;
+  UINT ZoomingMessage;
+};
+extern ProgramState Program;
 
 int LockScreenMain(HINSTANCE instance, LPCWSTR commandLine);
 bool InitInstance(HINSTANCE instance);

@@ -21,14 +21,16 @@
 #include "lockscreen/panels/weather.h"
 #include "common/protocol.h"
 #include "common/settings_store_values.h"
+#include "lockscreen/drawing/input.h"
+#include "lockscreen/drawing/layout.h"
+#include "lockscreen/panels/status_bar.h"
+#include "lockscreen/program/startup.h"
 
-DWORD LastActivityTick = 0;
-BYTE RenderTimerOn = 0;
-BYTE RepeatCounter = 0;
-BYTE PromptTickCounter = 0;
-BYTE MessageTickCounter = 0;
-BYTE EndActionGuard = 0;
-BYTE BatteryOnAC = 0;
+
+TimerState Timers;
+
+void SetLockTimer(LockTimer id, UINT ms) { SetTimer(Program.LockWindow, UINT_PTR(id), ms, nullptr); }
+void KillLockTimer(LockTimer id) { KillTimer(Program.LockWindow, UINT_PTR(id)); }
 
 namespace {
 
@@ -38,9 +40,7 @@ constexpr BYTE RepeatLockLast = 8;    // timer 1048 re-shows at most 9 times
 constexpr BYTE RepeatCallerLast = 9;
 constexpr uint64_t FileTimeTicksPerSecond = 10000000;
 
-void KillOneShot(UINT_PTR id) { KillTimer(LockWindow, id); }
-
-bool IsForeground() { return GetForegroundWindow() == LockWindow; }
+bool IsForeground() { return GetForegroundWindow() == Program.LockWindow; }
 
 // The display stays at 105 once a draw met it suspended, until something else fails: what
 // blocks the render timer is the suspension itself, or any other error.
@@ -49,23 +49,23 @@ bool DisplayBlocked() {
 }
 
 void ArmRender() {
-  RenderTimerOn = 1;
-  SetTimer(LockWindow, TIMER_RENDER, RenderPeriodMs, nullptr);
+  Timers.RenderTimerOn = 1;
+  SetLockTimer(LockTimer::Render, RenderPeriodMs);
   DebugLog(u"Set Screen Timer");
 }
 
 void KillRender() {
-  KillTimer(LockWindow, TIMER_RENDER);
+  KillLockTimer(LockTimer::Render);
   DebugLog(u"Kill Screen Timer");
-  RenderTimerOn = 0;
+  Timers.RenderTimerOn = 0;
 }
 
-void OnDisplayOffTick(UINT_PTR id) {
-  KillOneShot(id);
+void OnDisplayOffTick(LockTimer id) {
+  KillLockTimer(id);
   if (!IsForeground()) return;
-  bool battery = id == TIMER_OFF_LCD;
-  if (battery) DebugLog(u"OFF_LCD_TIMER State=%d AC=%d", ScreenState, BatteryOnAC);
-  switch (ScreenState) {
+  bool battery = id == LockTimer::OffLcd;
+  if (battery) DebugLog(u"OFF_LCD_TIMER State=%d AC=%d", State.ScreenState, StatusBar.BatteryOnAC);
+  switch (State.ScreenState) {
     case SCREEN_INCOMING_CALL:
     case SCREEN_OUTGOING_CALL:
     case SCREEN_VOLUME:
@@ -77,40 +77,40 @@ void OnDisplayOffTick(UINT_PTR id) {
     default:
       break;
   }
-  DWORD seconds = battery ? OffLCD : ACOffLCD;
-  if (GetTickCount() - LastActivityTick < seconds * 1000) return;
-  if (battery == (BatteryOnAC != 0)) return;
-  TurnScreenOff(battery ? BlankScreen : ACBlankScreen);
+  DWORD seconds = battery ? Settings.OffLCD : Settings.ACOffLCD;
+  if (GetTickCount() - Timers.LastActivityTick < seconds * 1000) return;
+  if (battery == (StatusBar.BatteryOnAC != 0)) return;
+  TurnScreenOff(battery ? Settings.BlankScreen : Settings.ACBlankScreen);
 }
 
 void OnForegroundBackTick() {
-  KillOneShot(TIMER_FOREGROUND_BACK);
-  POINT centre{ScreenWidth / 2, ScreenHeight / 2};
+  KillLockTimer(LockTimer::ForegroundBack);
+  POINT centre{Layout.ScreenWidth / 2, Layout.ScreenHeight / 2};
   HWND front = WindowFromPoint(centre);
-  if (front && front != LockWindow) {
+  if (front && front != Program.LockWindow) {
     ShowWindow(front, SW_SHOW);
     SetActiveWindow(front);
     SetForegroundWindow(front);
   }
-  DebugLog(u"ADL: Foreground 0x%0X(0x%0X)", unsigned(uintptr_t(front)), unsigned(uintptr_t(LockWindow)));
-  ShowWindow(LockWindow, SW_HIDE);
+  DebugLog(u"ADL: Foreground 0x%0X(0x%0X)", unsigned(uintptr_t(front)), unsigned(uintptr_t(Program.LockWindow)));
+  ShowWindow(Program.LockWindow, SW_HIDE);
 }
 
 void OnRenderTick() {
   StepKnob();
-  if (RenderTimerOn) {
-    if (ScreenState == SCREEN_INCOMING_CALL && !BusySmsFlag && IsCallUp())
-      SetForegroundWindow(LockWindow);
+  if (Timers.RenderTimerOn) {
+    if (State.ScreenState == SCREEN_INCOMING_CALL && !State.BusySmsFlag && IsCallUp())
+      SetForegroundWindow(Program.LockWindow);
     DrawScreen(32, 32);
   }
-  if (!KnobGrabbed) InertiaStep();
-  bool penUp = PenDownX < 0;
-  if (penUp && InertiaDy != 0 && InertiaTy != 0) {
-    if (std::trunc(std::fabs(InertiaDy) * InertiaDy / InertiaTy) != 0) {
-      InertiaDy *= 0.6;
+  if (!Input.KnobGrabbed) InertiaStep();
+  bool penUp = Input.PenDownX < 0;
+  if (penUp && Input.InertiaDy != 0 && Input.InertiaTy != 0) {
+    if (std::trunc(std::fabs(Input.InertiaDy) * Input.InertiaDy / Input.InertiaTy) != 0) {
+      Input.InertiaDy *= 0.6;
     } else {
-      InertiaDy = 0;
-      InertiaTy = 0;
+      Input.InertiaDy = 0;
+      Input.InertiaTy = 0;
     }
   }
 }
@@ -125,30 +125,30 @@ void CloseOtherPrompts() {
 
 void SlideOutPadForPrompt() {
   // An emergency call on the dial pad is never torn down by a prompt.
-  if (ScreenState == SCREEN_PIN || (ScreenState == SCREEN_DIAL_PAD && DialPadIdle()))
+  if (State.ScreenState == SCREEN_PIN || (State.ScreenState == SCREEN_DIAL_PAD && DialPadIdle()))
     SlideOutPasswordPad(0);
 }
 
-void BringBackOrStop(UINT_PTR id) {
-  if (LockScreenUp)
+void BringBackOrStop(LockTimer id) {
+  if (State.LockScreenUp)
     FadeInStart(0);
   else
-    KillOneShot(id);
+    KillLockTimer(id);
 }
 
 void OnReminderPromptTick() {
-  BYTE n = PromptTickCounter;
-  if (n == 0 && LockScreenUp) {
+  BYTE n = Timers.PromptTickCounter;
+  if (n == 0 && State.LockScreenUp) {
     SlideOutPadForPrompt();
     CloseOtherPrompts();
     BuildReminderPrompt();
-    SetNotifyMode(LockMode, true);
+    SetNotifyMode(State.LockMode, true);
     ResetNotifyIcons();
-    NoticeFade[NOTIFY_REMINDER] = 32;
+    Frame.NoticeFade[NOTIFY_REMINDER] = 32;
   }
-  BringBackOrStop(TIMER_REMINDER_PROMPT);
-  if (n == 5 || n == 25) KillOneShot(TIMER_REMINDER_PROMPT);
-  PromptTickCounter = BYTE(n + 1);
+  BringBackOrStop(LockTimer::ReminderPrompt);
+  if (n == 5 || n == 25) KillLockTimer(LockTimer::ReminderPrompt);
+  Timers.PromptTickCounter = BYTE(n + 1);
 }
 
 LPCWSTR MessageCacheKey(BYTE kind) {
@@ -160,117 +160,117 @@ LPCWSTR MessageCacheKey(BYTE kind) {
 }
 
 void OnMessagePromptTick() {
-  BYTE n = MessageTickCounter;
+  BYTE n = Timers.MessageTickCounter;
   DebugLog(u"WM_StartMessage %d", n);
-  if (n == 0 && LockScreenUp) {
+  if (n == 0 && State.LockScreenUp) {
     ResetNotifyIcons();
     SlideOutPadForPrompt();
     CloseOtherPrompts();
-    DebugLog(u"%s\\%s", SettingsKeyPath, MessageCacheKey(MessageKind));
-    if (LoadMessagePrompt(MessageKind)) {
+    DebugLog(u"%s\\%s", SettingsKeyPath, MessageCacheKey(State.MessageKind));
+    if (LoadMessagePrompt(State.MessageKind)) {
       SetNotifyMode(SCREEN_MESSAGE, true);
       static constexpr int kinds[3] = {NOTIFY_SMS, NOTIFY_MMS, NOTIFY_EMAIL};
-      NoticeFade[kinds[MessageKind < 3 ? MessageKind : 2]] = 32;
+      Frame.NoticeFade[kinds[State.MessageKind < 3 ? State.MessageKind : 2]] = 32;
     }
   }
-  BringBackOrStop(WM_StartMessage);
-  if (n == 5) KillOneShot(WM_StartMessage);
-  MessageTickCounter = BYTE(n + 1);
+  BringBackOrStop(LockTimer::WM_StartMessage);
+  if (n == 5) KillLockTimer(LockTimer::WM_StartMessage);
+  Timers.MessageTickCounter = BYTE(n + 1);
 }
 
 void OnRepeatLockTick() {
-  DebugLog(u"WM_StartRepeatLock %d(%d) S=%d", LockScreenUp, RepeatCounter, ScreenState);
-  BringBackOrStop(WM_StartRepeatLock);
+  DebugLog(u"WM_StartRepeatLock %d(%d) S=%d", State.LockScreenUp, Timers.RepeatCounter, State.ScreenState);
+  BringBackOrStop(LockTimer::WM_StartRepeatLock);
   // Answering or ending a call sets the counter to 10: that, too, is the last tick.
-  if (RepeatCounter >= RepeatLockLast)
-    KillOneShot(WM_StartRepeatLock);
+  if (Timers.RepeatCounter >= RepeatLockLast)
+    KillLockTimer(LockTimer::WM_StartRepeatLock);
   else
-    ++RepeatCounter;
+    ++Timers.RepeatCounter;
   SetScreenTimer(0);
 }
 
 void OnRepeatCallerLockTick() {
-  DebugLog(u"WM_StartRepeatCallerLock %d(%d) S=%d", LockScreenUp, RepeatCounter, ScreenState);
-  if (ScreenState == SCREEN_INCOMING_CALL) {
+  DebugLog(u"WM_StartRepeatCallerLock %d(%d) S=%d", State.LockScreenUp, Timers.RepeatCounter, State.ScreenState);
+  if (State.ScreenState == SCREEN_INCOMING_CALL) {
     HideForeignWindows();
-  } else if (ScreenState == SCREEN_OUTGOING_CALL || ScreenState == SCREEN_SHUTDOWN) {
+  } else if (State.ScreenState == SCREEN_OUTGOING_CALL || State.ScreenState == SCREEN_SHUTDOWN) {
     SetSlideForeground();
   } else {
-    KillOneShot(WM_StartRepeatCallerLock);
+    KillLockTimer(LockTimer::WM_StartRepeatCallerLock);
     return;
   }
-  if (RepeatCounter > RepeatCallerLast)
-    KillOneShot(WM_StartRepeatCallerLock);
+  if (Timers.RepeatCounter > RepeatCallerLast)
+    KillLockTimer(LockTimer::WM_StartRepeatCallerLock);
   else
-    ++RepeatCounter;
+    ++Timers.RepeatCounter;
 }
 
 void OnBusySmsCloseTick() {
-  KillOneShot(TIMER_BUSY_SMS_CLOSE);
-  if (ScreenState == SCREEN_BUSY_SMS_APP) {
-    if (BusySmsForeground && IsWindowVisible(BusySmsForeground)) {
-      ShowWindow(BusySmsForeground, SW_SHOW);
-      SetForegroundWindow(BusySmsForeground);
+  KillLockTimer(LockTimer::BusySmsClose);
+  if (State.ScreenState == SCREEN_BUSY_SMS_APP) {
+    if (Prompts.BusySmsForeground && IsWindowVisible(Prompts.BusySmsForeground)) {
+      ShowWindow(Prompts.BusySmsForeground, SW_SHOW);
+      SetForegroundWindow(Prompts.BusySmsForeground);
     }
     ReleasePromptPictures();
     KillAllTimer(1);
-    ShowWindow(LockWindow, SW_HIDE);
-    ScreenState = SCREEN_LOCK;
-  } else if (ScreenState == SCREEN_BUSY_SMS_LOCK) {
-    SetOffLCD(OffLCD, ACOffLCD);
-    ScreenState = SCREEN_LOCK;
+    ShowWindow(Program.LockWindow, SW_HIDE);
+    State.ScreenState = SCREEN_LOCK;
+  } else if (State.ScreenState == SCREEN_BUSY_SMS_LOCK) {
+    SetOffLCD(Settings.OffLCD, Settings.ACOffLCD);
+    State.ScreenState = SCREEN_LOCK;
   }
 }
 
 void OnEndGuardTick() {
-  KillOneShot(TIMER_END_GUARD);
-  EndActionGuard = 0;
-  KnobX = KnobRest();
-  LabelFade = 0;
+  KillLockTimer(LockTimer::EndGuard);
+  Timers.EndActionGuard = 0;
+  Slider.KnobX = KnobRest();
+  Slider.LabelFade = 0;
 }
 
 }  // namespace
 
 void SetOffLCD(DWORD seconds, DWORD acSeconds) {
   DebugLog(u"SetOffLCD %d(AC=%d)", seconds, acSeconds);
-  LastActivityTick = GetTickCount();
+  Timers.LastActivityTick = GetTickCount();
   if (seconds)
-    SetTimer(LockWindow, TIMER_OFF_LCD, seconds * 1000, nullptr);
+    SetLockTimer(LockTimer::OffLcd, seconds * 1000);
   else
-    KillTimer(LockWindow, TIMER_OFF_LCD);
+    KillLockTimer(LockTimer::OffLcd);
   if (acSeconds)
-    SetTimer(LockWindow, TIMER_AC_OFF_LCD, acSeconds * 1000, nullptr);
+    SetLockTimer(LockTimer::AcOffLcd, acSeconds * 1000);
   else
-    KillTimer(LockWindow, TIMER_AC_OFF_LCD);
+    KillLockTimer(LockTimer::AcOffLcd);
 }
 
 void SetScreenTimer(BYTE displayOff) {
-  if (DisplayBlocked() || displayOff != 0 || RenderTimerOn) return;
+  if (DisplayBlocked() || displayOff != 0 || Timers.RenderTimerOn) return;
   ArmRender();
 }
 
 void SetAllTimer() {
-  SetTimer(LockWindow, TIMER_RENDER, RenderPeriodMs, nullptr);
+  SetLockTimer(LockTimer::Render, RenderPeriodMs);
   DebugLog(u"Set Screen Timer");
-  if (!DisplayBlocked() && !RenderTimerOn) ArmRender();
-  SetTimer(LockWindow, TIMER_CLOCK, 1000, nullptr);
-  SetOffLCD(OffLCD, ACOffLCD);
+  if (!DisplayBlocked() && !Timers.RenderTimerOn) ArmRender();
+  SetLockTimer(LockTimer::Clock, 1000);
+  SetOffLCD(Settings.OffLCD, Settings.ACOffLCD);
   DebugLog(u"SetAllTimer");
 }
 
 void ResetAnimLCD() {
-  SetOffLCD(OffLCD, ACOffLCD);
-  LabelSweepCount = 1;
+  SetOffLCD(Settings.OffLCD, Settings.ACOffLCD);
+  State.LabelSweepCount = 1;
   DebugLog(u"ResetAnimLCD");
   SetScreenTimer(0);
 }
 
 void KillAllTimer(BYTE suspend) {
   SetOffLCD(0, 0);
-  KillTimer(LockWindow, WM_StartRepeatLock);
+  KillLockTimer(LockTimer::WM_StartRepeatLock);
   KillRender();
   if (suspend == 1) Display.Suspend();
-  KillTimer(LockWindow, TIMER_CLOCK);
+  KillLockTimer(LockTimer::Clock);
   DebugLog(u"KillAllTimer s=%d", suspend);
 }
 
@@ -284,92 +284,93 @@ void PowerOff() {
 }
 
 void UpdateRenderTimer() {
-  bool knobAtRest = KnobX == KnobRest();
-  bool sweeping = LabelSweepCount < SweepRuns && !KnobGrabbed && knobAtRest;
+  bool knobAtRest = Slider.KnobX == KnobRest();
+  bool sweeping = State.LabelSweepCount < SweepRuns && !Input.KnobGrabbed && knobAtRest;
   if (sweeping) {
-    LabelSweepPos += kSweepStep;
-    if (LabelSweepPos > SweepEnd) {
-      LabelSweepPos = 0;
-      ++LabelSweepCount;
+    Slider.LabelSweepPos += kSweepStep;
+    if (Slider.LabelSweepPos > SweepEnd) {
+      Slider.LabelSweepPos = 0;
+      ++State.LabelSweepCount;
     }
   }
   AdvanceFrameAnimations();
-  bool keep = sweeping || CallBlockMode != 0 || BatteryOnAC || EndlessGifPlaying() ||
-              FrameAnimating() || !knobAtRest || EndActionGuard || LabelFade < 32 ||
-              ScreenState != SCREEN_LOCK;
+  bool keep = sweeping || State.CallBlockMode != 0 || StatusBar.BatteryOnAC || EndlessGifPlaying() ||
+              FrameAnimating() || !knobAtRest || Timers.EndActionGuard || Slider.LabelFade < 32 ||
+              State.ScreenState != SCREEN_LOCK;
   if (!keep) {
     if (MusicPanelShown()) return;
     DebugLog(u" StopRender");
     KillRender();
     return;
   }
-  if (!RenderTimerOn && !DisplayBlocked()) ArmRender();
+  if (!Timers.RenderTimerOn && !DisplayBlocked()) ArmRender();
 }
 
-void OnTimer(UINT_PTR id) {
+void OnTimer(UINT_PTR tick) {
+  const LockTimer id = LockTimer(tick);
   switch (id) {
-    case TIMER_OFF_LCD:
-    case TIMER_AC_OFF_LCD: OnDisplayOffTick(id); break;
-    case TIMER_RENDER: OnRenderTick(); break;
-    case TIMER_FOREGROUND_BACK: OnForegroundBackTick(); break;
-    case TIMER_CLOCK: UpdateTime(false); break;
-    case WM_Starting:
-      KillOneShot(id);
+    case LockTimer::OffLcd:
+    case LockTimer::AcOffLcd: OnDisplayOffTick(id); break;
+    case LockTimer::Render: OnRenderTick(); break;
+    case LockTimer::ForegroundBack: OnForegroundBackTick(); break;
+    case LockTimer::Clock: UpdateTime(false); break;
+    case LockTimer::WM_Starting:
+      KillLockTimer(id);
       DebugLog(u"WM_Starting");
       FadeInStart(1);
       break;
-    case TIMER_CALL_CLOCK: UpdateTime2(); break;
-    case WM_ResetLastCall:
-      KillOneShot(id);
+    case LockTimer::CallClock: UpdateTime2(); break;
+    case LockTimer::WM_ResetLastCall:
+      KillLockTimer(id);
       StartLastCallFade();
       DebugLog(u"WM_ResetLastCall");
       SetScreenTimer(0);
       break;
-    case TIMER_VOLUME_CLOSE:
-      KillOneShot(id);
+    case LockTimer::VolumeClose:
+      KillLockTimer(id);
       VolumeControl2Normal();
       break;
-    case TIMER_ANSWER:
-      KillOneShot(id);
-      KnobLatched = 0;
+    case LockTimer::Answer:
+      KillLockTimer(id);
+      Input.KnobLatched = 0;
       PostToService(WM_PhoneKey, VK_F1, 0);
       break;
-    case TIMER_END_KEY:
-      KillOneShot(id);
+    case LockTimer::EndKey:
+      KillLockTimer(id);
       EndKey(VK_F2);
       break;
-    case WM_StartingNoFade:
-      KillOneShot(id);
+    case LockTimer::WM_StartingNoFade:
+      KillLockTimer(id);
       DebugLog(u"WM_StartingNoFade");
       FadeInStart(0);
       break;
-    case TIMER_BUSY_SMS_APP:
-      KillOneShot(id);
+    case LockTimer::BusySmsOverApp:
+      KillLockTimer(id);
       if (!IsCallUp()) ShowBusySmsOverApp();
       break;
-    case TIMER_BUSY_SMS_CLOSE: OnBusySmsCloseTick(); break;
-    case TIMER_REMINDER_PROMPT: OnReminderPromptTick(); break;
-    case TIMER_REMINDER_CLOSE:
-      KillOneShot(id);
-      if (ScreenState == SCREEN_REMINDER) {
-        SetOffLCD(OffLCD, ACOffLCD);
-        ScreenState = SCREEN_LOCK;
+    case LockTimer::BusySmsClose: OnBusySmsCloseTick(); break;
+    case LockTimer::ReminderPrompt: OnReminderPromptTick(); break;
+    case LockTimer::ReminderClose:
+      KillLockTimer(id);
+      if (State.ScreenState == SCREEN_REMINDER) {
+        SetOffLCD(Settings.OffLCD, Settings.ACOffLCD);
+        State.ScreenState = SCREEN_LOCK;
       }
       break;
-    case WM_StartMessage: OnMessagePromptTick(); break;
-    case WM_StartRepeatLock: OnRepeatLockTick(); break;
-    case WM_StartRepeatCallerLock: OnRepeatCallerLockTick(); break;
-    case TIMER_DIAL_PAD: DialPadTick(); break;
-    case TIMER_SHUTDOWN_CLOSE:
-      KillOneShot(id);
+    case LockTimer::WM_StartMessage: OnMessagePromptTick(); break;
+    case LockTimer::WM_StartRepeatLock: OnRepeatLockTick(); break;
+    case LockTimer::WM_StartRepeatCallerLock: OnRepeatCallerLockTick(); break;
+    case LockTimer::DialPad: DialPadTick(); break;
+    case LockTimer::ShutdownClose:
+      KillLockTimer(id);
       ShutDown2Normal(0);
       break;
-    case TIMER_WEATHER:
-      KillOneShot(id);
+    case LockTimer::Weather:
+      KillLockTimer(id);
       WakeWeather();
       break;
-    case TIMER_IN_CALL: UpdateElapsedTime(); break;
-    case TIMER_END_GUARD: OnEndGuardTick(); break;
+    case LockTimer::InCall: UpdateElapsedTime(); break;
+    case LockTimer::EndGuard: OnEndGuardTick(); break;
     default: break;
   }
 }

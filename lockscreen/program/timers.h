@@ -2,32 +2,53 @@
 // timer's stop rule, the display-off timeout and the saved lock time.
 #pragma once
 
-#include "lockscreen/program/globals.h"
+#include <cstdint>
 
-constexpr UINT_PTR TIMER_OFF_LCD = 1025;          // display off on battery
-constexpr UINT_PTR TIMER_AC_OFF_LCD = 1027;       // display off on external power
-constexpr UINT_PTR TIMER_RENDER = 1029;           // 66 ms frames while anything moves
-constexpr UINT_PTR TIMER_FOREGROUND_BACK = 1030;  // hand the foreground back after an unlock
-constexpr UINT_PTR TIMER_CLOCK = 1031;
-constexpr UINT_PTR WM_Starting = 1032;            // fade-in with fly-in
-constexpr UINT_PTR TIMER_CALL_CLOCK = 1034;
-constexpr UINT_PTR WM_ResetLastCall = 1035;
-constexpr UINT_PTR TIMER_VOLUME_CLOSE = 1037;
-constexpr UINT_PTR TIMER_ANSWER = 1039;
-constexpr UINT_PTR TIMER_END_KEY = 1040;
-constexpr UINT_PTR WM_StartingNoFade = 1041;
-constexpr UINT_PTR TIMER_BUSY_SMS_APP = 1042;
-constexpr UINT_PTR TIMER_BUSY_SMS_CLOSE = 1043;
-constexpr UINT_PTR TIMER_REMINDER_PROMPT = 1044;
-constexpr UINT_PTR TIMER_REMINDER_CLOSE = 1045;
-constexpr UINT_PTR WM_StartMessage = 1046;
-constexpr UINT_PTR WM_StartRepeatLock = 1048;
-constexpr UINT_PTR WM_StartRepeatCallerLock = 1049;
-constexpr UINT_PTR TIMER_DIAL_PAD = 1050;
-constexpr UINT_PTR TIMER_SHUTDOWN_CLOSE = 1051;
-constexpr UINT_PTR TIMER_WEATHER = 1052;
-constexpr UINT_PTR TIMER_IN_CALL = 1054;
-constexpr UINT_PTR TIMER_END_GUARD = 1055;
+#include "platform/platform.h"
+
+// The lock window's timer ids; 1026, 1028, 1033, 1036, 1038, 1047 and 1053 have no tick.
+enum class LockTimer : UINT_PTR {
+  OffLcd = 1025,          // display off on battery
+  AcOffLcd = 1027,        // display off on external power
+  Render = 1029,          // 66 ms frames while anything moves
+  ForegroundBack = 1030,  // hand the foreground back after an unlock
+  Clock = 1031,
+  WM_Starting = 1032,     // fade-in with fly-in
+  CallClock = 1034,
+  WM_ResetLastCall = 1035,
+  VolumeClose = 1037,
+  Answer = 1039,
+  EndKey = 1040,
+  WM_StartingNoFade = 1041,
+  BusySmsOverApp = 1042,
+  BusySmsClose = 1043,
+  ReminderPrompt = 1044,
+  ReminderClose = 1045,
+  WM_StartMessage = 1046,
+  WM_StartRepeatLock = 1048,
+  WM_StartRepeatCallerLock = 1049,
+  DialPad = 1050,
+  ShutdownClose = 1051,
+  Weather = 1052,
+  InCall = 1054,
+  EndGuard = 1055,
+};
+constexpr UINT_PTR kFirstLockTimer = 1025, kLastLockTimer = 1055;
+
+// A timer of the lock window, armed again from now; killed.
+void SetLockTimer(LockTimer id, UINT ms);
+void KillLockTimer(LockTimer id);
+
+// The timers' counters and the render timer's flag.
+struct TimerState {
+  DWORD LastActivityTick;
+  BYTE RenderTimerOn;
+  BYTE RepeatCounter;       // timers 1048 and 1049
+  BYTE PromptTickCounter;   // timer 1044
+  BYTE MessageTickCounter;  // timer 1046
+  BYTE EndActionGuard;
+};
+extern TimerState Timers;
 
 constexpr UINT RenderPeriodMs = 66;
 

@@ -21,29 +21,29 @@ namespace {
 constexpr UINT WM_WeatherLayout = WM_USER + 29;  // from the weather thread: wParam the fade counter
 constexpr DWORD RelockGuardMs = 1200;             // after WakeupDelayMS, past an unlock
 
-bool IsForeground() { return GetForegroundWindow() == LockWindow; }
+bool IsForeground() { return GetForegroundWindow() == Program.LockWindow; }
 
 void OnActivate(WPARAM wParam) {
-  if (Starting) return;
-  DebugLog(u"WM_ACTIVATE %d 0x%0X S=%d", LOWORD(wParam), unsigned(wParam), ScreenState);
+  if (Program.Starting) return;
+  DebugLog(u"WM_ACTIVATE %d 0x%0X S=%d", LOWORD(wParam), unsigned(wParam), State.ScreenState);
   if (LOWORD(wParam) != WA_INACTIVE) {
-    if (ScreenState != SCREEN_INCOMING_CALL && ScreenState != SCREEN_OUTGOING_CALL) {
+    if (State.ScreenState != SCREEN_INCOMING_CALL && State.ScreenState != SCREEN_OUTGOING_CALL) {
       UpdateTime(false);
       ClearDragState();
     }
-    LabelSweepCount = 1;
-    if (ScreenState != SCREEN_LOCK) return;
+    State.LabelSweepCount = 1;
+    if (State.ScreenState != SCREEN_LOCK) return;
     if (IsForeground()) {
       DrawScreen(32, 32);
-      SetOffLCD(OffLCD, ACOffLCD);
+      SetOffLCD(Settings.OffLCD, Settings.ACOffLCD);
     } else {
       SetOffLCD(0, 0);
     }
     return;
   }
-  if (ScreenState == SCREEN_INCOMING_CALL && !BusySmsFlag) return;
-  if (ScreenState == SCREEN_SHUTDOWN) SetTimer(LockWindow, TIMER_SHUTDOWN_CLOSE, 0, nullptr);
-  if (!LockScreenUp) SHFullScreen(LockWindow, FULLSCREEN_SHOW);
+  if (State.ScreenState == SCREEN_INCOMING_CALL && !State.BusySmsFlag) return;
+  if (State.ScreenState == SCREEN_SHUTDOWN) SetLockTimer(LockTimer::ShutdownClose, 0);
+  if (!State.LockScreenUp) SHFullScreen(Program.LockWindow, FULLSCREEN_SHOW);
   KillAllTimer(1);
 }
 
@@ -63,34 +63,34 @@ bool NeverTimesOut(BYTE state) {
 }
 
 void OnSetFocus(WPARAM wParam) {
-  DebugLog(u"WM_SETFOCUS %d(S=%d)", int(wParam), ScreenState);
+  DebugLog(u"WM_SETFOCUS %d(S=%d)", int(wParam), State.ScreenState);
   if (wParam == 2 && !IsForeground()) return;
-  if (wParam == 0 && ScreenState == SCREEN_LOCK &&
-      GetTickCount() - UnlockTick < WakeupDelayMS + RelockGuardMs) {
-    SetTimer(LockWindow, TIMER_FOREGROUND_BACK, 100, nullptr);
+  if (wParam == 0 && State.ScreenState == SCREEN_LOCK &&
+      GetTickCount() - Unlocking.UnlockTick < Settings.WakeupDelayMS + RelockGuardMs) {
+    SetLockTimer(LockTimer::ForegroundBack, 100);
     return;
   }
-  if (Starting || (ScreenState == SCREEN_INCOMING_CALL && !BusySmsFlag)) return;
-  SHFullScreen(LockWindow, FULLSCREEN_HIDE);
-  ShowWindow(LockWindow, SW_SHOW);
-  SetForegroundWindow(LockWindow);
-  if (ScreenState != SCREEN_LOCK) {
+  if (Program.Starting || (State.ScreenState == SCREEN_INCOMING_CALL && !State.BusySmsFlag)) return;
+  SHFullScreen(Program.LockWindow, FULLSCREEN_HIDE);
+  ShowWindow(Program.LockWindow, SW_SHOW);
+  SetForegroundWindow(Program.LockWindow);
+  if (State.ScreenState != SCREEN_LOCK) {
     Display.Resume();
     SetScreenTimer(0);
     SetAllTimer();
-    if (NeverTimesOut(ScreenState)) SetOffLCD(0, 0);
+    if (NeverTimesOut(State.ScreenState)) SetOffLCD(0, 0);
     return;
   }
   UpdateTime(false);
-  if (!LockScreenUp) SetTimer(LockWindow, TIMER_WEATHER, 1800, nullptr);
-  LabelSweepCount = 1;
-  if (wParam == 0 && !LockScreenUp) {
-    SetTimer(LockWindow, WM_Starting, 0, nullptr);
+  if (!State.LockScreenUp) SetLockTimer(LockTimer::Weather, 1800);
+  State.LabelSweepCount = 1;
+  if (wParam == 0 && !State.LockScreenUp) {
+    SetLockTimer(LockTimer::WM_Starting, 0);
   } else {
     Display.Resume();
     SetAllTimer();
   }
-  if (DebugOn) {
+  if (Settings.DebugOn) {
     WCHAR active[MAX_PATH];
     RegistryGetString(HKEY_CURRENT_USER, u"System\\State\\Shell", u"Active Application", active,
                       MAX_PATH);
@@ -99,17 +99,17 @@ void OnSetFocus(WPARAM wParam) {
 }
 
 void OnWindowPosChanged() {
-  if (Starting) return;
+  if (Program.Starting) return;
   DebugLog(u"WM_WINDOWPOSCHANGED");
   BYTE orientation = GetDisplayOrientation();
-  if (orientation == ScreenOrientation) return;
-  ScreenOrientation = orientation;
-  bool callScreen = ScreenState == SCREEN_INCOMING_CALL || ScreenState == SCREEN_OUTGOING_CALL;
-  bool volume = ScreenState == SCREEN_VOLUME || ScreenState == SCREEN_VOLUME_IN_CALL;
-  if (IgnoreScreenRotation) {
+  if (orientation == Program.ScreenOrientation) return;
+  Program.ScreenOrientation = orientation;
+  bool callScreen = State.ScreenState == SCREEN_INCOMING_CALL || State.ScreenState == SCREEN_OUTGOING_CALL;
+  bool volume = State.ScreenState == SCREEN_VOLUME || State.ScreenState == SCREEN_VOLUME_IN_CALL;
+  if (Settings.IgnoreScreenRotation) {
     Display.SetRotation(orientation);
     if (volume) {
-      SetTimer(LockWindow, TIMER_VOLUME_CLOSE, 3000, nullptr);
+      SetLockTimer(LockTimer::VolumeClose, 3000);
       return;
     }
     ReloadBackground();
@@ -117,18 +117,18 @@ void OnWindowPosChanged() {
     return;
   }
   Display.SetOrientation(orientation);
-  ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
-  ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+  Layout.ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+  Layout.ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
   CalcLayout();
-  if (ShowAppointment && TopCurtain != 2) {
+  if (Settings.ShowAppointment && Settings.TopCurtain != 2) {
     GetAP();
     LayoutTopBar();
-  } else if (ScreenState != SCREEN_INCOMING_CALL) {
+  } else if (State.ScreenState != SCREEN_INCOMING_CALL) {
     LayoutTopBar();
   }
   ReloadBackground();
-  if (ScreenState == SCREEN_INCOMING_CALL) AwakeCallerID();
-  if (volume) SetTimer(LockWindow, TIMER_VOLUME_CLOSE, 3000, nullptr);
+  if (State.ScreenState == SCREEN_INCOMING_CALL) AwakeCallerID();
+  if (volume) SetLockTimer(LockTimer::VolumeClose, 3000);
 }
 
 }  // namespace
@@ -143,7 +143,7 @@ LRESULT LockWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
     case WM_SETTINGCHANGE:
       DebugLog(u"WM_%0X", message);
-      if (IgnoreScreenRotation) return DefWindowProc(window, message, wParam, lParam);
+      if (Settings.IgnoreScreenRotation) return DefWindowProc(window, message, wParam, lParam);
       return 0;
     case WM_ACTIVATE:
       OnActivate(wParam);
@@ -152,7 +152,7 @@ LRESULT LockWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       OnSetFocus(wParam);
       return 0;
     case WM_KILLFOCUS:
-      if (ScreenState != SCREEN_INCOMING_CALL) DebugLog(u"WM_KILLFOCUS");
+      if (State.ScreenState != SCREEN_INCOMING_CALL) DebugLog(u"WM_KILLFOCUS");
       return 0;
     case WM_PAINT:
       ValidateRect(window, nullptr);
@@ -191,9 +191,9 @@ LRESULT LockWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  if (message != 0 && (message == ZoomBeginMessage || message == ZoomEndMessage)) {
+  if (message != 0 && (message == Program.ZoomBeginMessage || message == Program.ZoomEndMessage)) {
     DebugLog(u"MULTITOUCH");
-    KnobGrabbed = 0;
+    Input.KnobGrabbed = 0;
     return 0;
   }
   if (DispatchProtocolMessage(message, wParam, lParam)) return 0;

@@ -10,11 +10,8 @@
 
 #include "lockscreen/program/settings.h"
 #include "common/protocol.h"
-
-bool IsAnswerSlider() {
-  return (Slide2Answer == 2 && (LastCallKind == 1 || LastCallKind == 2)) ||
-         (Slide2Answer != 0 && LastCallKind == 1);
-}
+#include "lockscreen/drawing/frame.h"
+#include "lockscreen/program/startup.h"
 
 void EndKey(UINT key) { PostToService(WM_PhoneKey, key, 0); }
 
@@ -25,47 +22,48 @@ RECT EndButtonRect() { return RECT{}; }
 RECT ThirdCallButtonRect() { return RECT{}; }
 
 
-BYTE CallerNameKnown = 0;
+
+CallScreenState CallScreen;
 
 namespace {
 constexpr DWORD PhoneStatusCallUp = 0x10000;
 }
 
 void ShowCallerScreen(BYTE) {
-  SetTimer(LockWindow, WM_StartRepeatCallerLock, 200, nullptr);
-  RepeatCounter = 0;
+  SetLockTimer(LockTimer::WM_StartRepeatCallerLock, 200);
+  Timers.RepeatCounter = 0;
   SetScreenTimer(0);
-  BusySmsFlag = 0;
+  State.BusySmsFlag = 0;
 }
 
 void RunDialing(HWND) {}
 
 void EndCaller(BYTE stayLocked) {
   DebugLog(u"EndCaller %d", stayLocked);
-  KillTimer(LockWindow, WM_StartRepeatLock);
-  KillTimer(LockWindow, WM_StartRepeatCallerLock);
-  KillTimer(LockWindow, TIMER_CALL_CLOCK);
+  KillLockTimer(LockTimer::WM_StartRepeatLock);
+  KillLockTimer(LockTimer::WM_StartRepeatCallerLock);
+  KillLockTimer(LockTimer::CallClock);
   KillAllTimer(0);
   // A call's end never uncovers a phone whose PIN is due.
-  if (!stayLocked && LockScreenUp && IsPinDue()) stayLocked = 1;
+  if (!stayLocked && State.LockScreenUp && IsPinDue()) stayLocked = 1;
   if (!stayLocked) {
     PostToService(WM_UnhideTaskBar, 0, 0);
-    SHFullScreen(LockWindow, FULLSCREEN_SHOW);
-    ShowWindow(LockWindow, SW_HIDE);
+    SHFullScreen(Program.LockWindow, FULLSCREEN_SHOW);
+    ShowWindow(Program.LockWindow, SW_HIDE);
     Display.Suspend();
-    LockScreenUp = 0;
+    State.LockScreenUp = 0;
   }
   SetLockMode(0);
   ReloadClock();
-  ScreenState = SCREEN_LOCK;
-  LastCallKind = CALL_NONE;
-  KnobX = KnobRest();
+  State.ScreenState = SCREEN_LOCK;
+  State.LastCallKind = CALL_NONE;
+  Slider.KnobX = KnobRest();
   if (stayLocked) {
-    RelockPending = 1;
-    SetTimer(LockWindow, WM_Starting, 0, nullptr);
-    if (BusySmsFlag) ShowBusySmsOverLock();
-  } else if (BusySmsFlag) {
-    SetTimer(LockWindow, TIMER_BUSY_SMS_APP, 1500, nullptr);
+    Unlocking.RelockPending = 1;
+    SetLockTimer(LockTimer::WM_Starting, 0);
+    if (State.BusySmsFlag) ShowBusySmsOverLock();
+  } else if (State.BusySmsFlag) {
+    SetLockTimer(LockTimer::BusySmsOverApp, 1500);
   }
 }
 
@@ -93,7 +91,7 @@ bool ReadInCallDetails(HWND phoneWindow) { return phoneWindow != nullptr; }
 void UpdateElapsedTime() {}
 
 void StartLastCallFade() {
-  CallBlockMode = 0;
+  State.CallBlockMode = 0;
   LayoutTopBar();
   ReleaseLastCallPictures();
 }

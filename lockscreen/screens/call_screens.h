@@ -1,10 +1,8 @@
 // The call screens (incoming, outgoing, waiting) and their buttons.
 #pragma once
 
-#include "lockscreen/program/globals.h"
+#include "platform/platform.h"
 
-// The call is answered by the slider rather than by buttons.
-bool IsAnswerSlider();
 // The end key's action: hang up or ignore, by the call's state.
 void EndKey(UINT key);
 void MuteRing();
@@ -15,7 +13,11 @@ RECT ThirdCallButtonRect();
 
 // ---- The call screens' entry and end, and the call block (until they are built a call screen is
 // its state with no pictures; its end returns to the locked screen or hides it).
-extern BYTE CallerNameKnown;
+
+struct CallScreenState {
+  BYTE CallerNameKnown;  // a caller name was rendered; the number no longer replaces it
+};
+extern CallScreenState CallScreen;
 
 void ShowCallerScreen(BYTE previousState);
 void RunDialing(HWND phoneWindow);

@@ -12,7 +12,7 @@ bool DialPadCallPlaced() { return false; }
 void HangUpDialPad() {}
 
 void ReleaseDialPad() {
-  if (ScreenState == SCREEN_DIAL_PAD) ScreenState = SCREEN_LOCK;
+  if (State.ScreenState == SCREEN_DIAL_PAD) State.ScreenState = SCREEN_LOCK;
 }
 
 void OnDialPadEvent(UINT) {}

@@ -1,7 +1,7 @@
 // The emergency dial pad.
 #pragma once
 
-#include "lockscreen/program/globals.h"
+#include "platform/platform.h"
 
 // Labels of the dial pad's star and hash keys.
 constexpr int kDialLabelStar = 10;

@@ -6,6 +6,9 @@
 #include "lockscreen/program/settings.h"
 #include "lockscreen/drawing/slider.h"
 #include "lockscreen/panels/clock.h"
+#include "lockscreen/drawing/input.h"
+
+PinKeypadState PinPad;
 
 int PadKeyLabel(int index) {
   // Bottom row: emergency (10), 0, cancel (11); then 1..9 upward.
@@ -20,11 +23,10 @@ void PadButtonsPenUp(int, int, bool) {}
 void PasswordPadCallKey(UINT) {}
 void DrawPasswordPad(BYTE, BYTE) {}
 
-BYTE PasswordLock = 0;
 
 void LoadPasswordSettings() {
-  PasswordLock = ReadSettingByte(u"PasswordLock", 0);
-  if (PasswordLock && !StoredPinReadable()) LogMessage(u"PW stored PIN unreadable");
+  PinPad.PasswordLock = ReadSettingByte(u"PasswordLock", 0);
+  if (PinPad.PasswordLock && !StoredPinReadable()) LogMessage(u"PW stored PIN unreadable");
 }
 
 bool LoadPasswordPad() {
@@ -36,19 +38,19 @@ void LoadPasswordKeys() { DebugLog(u"PW Keys loading gfx"); }
 void SlideInPasswordPad(BYTE) {}
 
 void SlideOutPasswordPad(BYTE) {
-  if (ScreenState != SCREEN_PIN && ScreenState != SCREEN_DIAL_PAD) return;
+  if (State.ScreenState != SCREEN_PIN && State.ScreenState != SCREEN_DIAL_PAD) return;
   UnloadPasswordPad();
   ClearDragState();
-  KnobLatched = 0;
-  KnobX = KnobRest();
+  Input.KnobLatched = 0;
+  Slider.KnobX = KnobRest();
 }
 
 void ClosePasswordPad(BYTE, BYTE) {
-  if (ScreenState == SCREEN_PIN) UnloadPasswordPad();
+  if (State.ScreenState == SCREEN_PIN) UnloadPasswordPad();
 }
 
 void UnloadPasswordPad() {
   DebugLog(u"PW Unloading gfx");
   ReloadClock();
-  if (ScreenState == SCREEN_PIN || ScreenState == SCREEN_DIAL_PAD) ScreenState = SCREEN_LOCK;
+  if (State.ScreenState == SCREEN_PIN || State.ScreenState == SCREEN_DIAL_PAD) State.ScreenState = SCREEN_LOCK;
 }

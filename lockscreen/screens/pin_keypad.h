@@ -1,7 +1,7 @@
 // The PIN keypad.
 #pragma once
 
-#include "lockscreen/program/globals.h"
+#include "platform/platform.h"
 
 // Label values of keys that are no digit.
 constexpr int kPinLabelDelete = 11;
@@ -17,7 +17,11 @@ void DrawPasswordPad(BYTE opacity, BYTE backgroundOpacity);
 
 // ---- Opening and closing the pad (until it is built the pad is a screen state without
 // pictures; the PIN itself is tested by IsPinDue, show_unlock.h).
-extern BYTE PasswordLock;
+
+struct PinKeypadState {
+  BYTE PasswordLock;
+};
+extern PinKeypadState PinPad;
 
 // Re-reads PasswordLock. A fault never switches the PIN off: a stored PIN that cannot be read
 // keeps PasswordLock on, and is logged.

@@ -11,20 +11,20 @@ void ShutDownPenUp() {}
 void DrawShutDown(BYTE) {}
 
 namespace {
-BYTE CoveredState = SCREEN_LOCK;
+ScreenStateValue CoveredState = SCREEN_LOCK;
 }
 
 void LoadShutDown() {
-  CoveredState = ScreenState;
-  ScreenState = SCREEN_SHUTDOWN;
+  CoveredState = State.ScreenState;
+  State.ScreenState = SCREEN_SHUTDOWN;
   PostToService(WM_ShutDown, 0, 0);
-  SetTimer(LockWindow, TIMER_SHUTDOWN_CLOSE, 20000, nullptr);
+  SetLockTimer(LockTimer::ShutdownClose, 20000);
   SetScreenTimer(0);
 }
 
 void ShutDown2Normal(BYTE) {
-  if (ScreenState != SCREEN_SHUTDOWN) return;
-  KillTimer(LockWindow, TIMER_SHUTDOWN_CLOSE);
-  ScreenState = CoveredState;
+  if (State.ScreenState != SCREEN_SHUTDOWN) return;
+  KillLockTimer(LockTimer::ShutdownClose);
+  State.ScreenState = CoveredState;
   PostToService(WM_ShutDown, 1, 0);
 }

@@ -1,7 +1,7 @@
 // The power-off slider.
 #pragma once
 
-#include "lockscreen/program/globals.h"
+#include "platform/platform.h"
 
 void ConfirmShutDown();
 // The cancel button near the screen's bottom.

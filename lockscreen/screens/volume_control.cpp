@@ -14,15 +14,15 @@ int CurrentCallVolume() { return 0; }
 void DrawVolumeControl(BYTE) {}
 
 void LoadVolumeControl() {
-  ScreenState = CallTalking || CallDialing ? SCREEN_VOLUME_IN_CALL : SCREEN_VOLUME;
+  State.ScreenState = State.CallTalking || State.CallDialing ? SCREEN_VOLUME_IN_CALL : SCREEN_VOLUME;
   PostToService(WM_VolumeControl, 1, 0);
-  SetTimer(LockWindow, TIMER_VOLUME_CLOSE, 3000, nullptr);
+  SetLockTimer(LockTimer::VolumeClose, 3000);
   SetScreenTimer(0);
 }
 
 void VolumeControl2Normal() {
-  if (ScreenState != SCREEN_VOLUME && ScreenState != SCREEN_VOLUME_IN_CALL) return;
-  bool heldOutgoing = CallerID && LastCallKind == CALL_OUTGOING && CallDialing;
-  ScreenState = heldOutgoing ? SCREEN_OUTGOING_CALL : SCREEN_LOCK;
+  if (State.ScreenState != SCREEN_VOLUME && State.ScreenState != SCREEN_VOLUME_IN_CALL) return;
+  bool heldOutgoing = Settings.CallerID && State.LastCallKind == CALL_OUTGOING && State.CallDialing;
+  State.ScreenState = heldOutgoing ? SCREEN_OUTGOING_CALL : SCREEN_LOCK;
   PostToService(WM_VolumeControl, 0, 0);
 }

@@ -1,7 +1,7 @@
 // The volume control over the lock screen or a call.
 #pragma once
 
-#include "lockscreen/program/globals.h"
+#include "platform/platform.h"
 
 // Toggles the ring mode between ringing and vibrating.
 void ChangeVibrate();

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "graphics/blit.h"
-#include "lockscreen/program/globals.h"
 #include "lockscreen/drawing/time_convert.h"
 #include "tests/lockscreen/drawing_fakes.h"
+#include "lockscreen/drawing/frame.h"
 
 namespace {
 
