@@ -1,4 +1,3 @@
-// Until the call screens are built: the answer-by-slider test, and no buttons.
 #include "lockscreen/screens/call_screens.h"
 #include "lockscreen/drawing/layout.h"
 #include "lockscreen/program/screen_state.h"
@@ -13,15 +12,20 @@
 #include "lockscreen/drawing/frame.h"
 #include "lockscreen/program/startup.h"
 
+// Stand-in: posts the key to the service, as the call screen's end key does without a screen.
 void EndKey(UINT key) { PostToService(WM_PhoneKey, key, 0); }
 
+// Stand-in: nothing; the ring is muted by the call screens once they are built.
 void MuteRing() {}
 
+// Stand-in: no answer button (an empty rectangle) until the call screens are built.
 RECT AnswerButtonRect() { return RECT{}; }
+
+// Stand-in: no end button until the call screens are built.
 RECT EndButtonRect() { return RECT{}; }
+
+// Stand-in: no third-call button until the call screens are built.
 RECT ThirdCallButtonRect() { return RECT{}; }
-
-
 
 CallScreenState CallScreen;
 
@@ -29,6 +33,7 @@ namespace {
 constexpr DWORD PhoneStatusCallUp = 0x10000;
 }
 
+// Stand-in: the call screen is its state and its repeat-lock timer, with no pictures.
 void ShowCallerScreen(BYTE) {
   SetLockTimer(LockTimer::WM_StartRepeatCallerLock, 200);
   Timers.RepeatCounter = 0;
@@ -36,8 +41,10 @@ void ShowCallerScreen(BYTE) {
   State.BusySmsFlag = 0;
 }
 
+// Stand-in: nothing to show for an outgoing call until the call screens are built.
 void RunDialing(HWND) {}
 
+// Stand-in: leaves the call state for the locked screen, or hides it, without pictures to release.
 void EndCaller(BYTE stayLocked) {
   DebugLog(u"EndCaller %d", stayLocked);
   KillLockTimer(LockTimer::WM_StartRepeatLock);
@@ -67,6 +74,7 @@ void EndCaller(BYTE stayLocked) {
   }
 }
 
+// Stand-in: no caller pictures to lay out again until the call screens are built.
 void AwakeCallerID() {}
 
 bool IsCallUp() {
@@ -82,14 +90,28 @@ bool CallerWithheld() {
   return number[0] == 0 || _wcsicmp(number, u"unknown") == 0 || _wcsicmp(number, u"outofarea") == 0;
 }
 
+// Stand-in: no caller text until the call screens are built.
 void UpdateIncomingProperty() {}
+
+// Stand-in: no caller text until the call screens are built.
 void UpdateIncomingCaller() {}
+
+// Stand-in: no caller text until the call screens are built.
 void RenderCallerText(LPCWSTR) {}
+
+// Stand-in: the last call's details "read" whenever there is a phone window; nothing is rendered.
 bool ReadLastCallDetails(HWND phoneWindow) { return phoneWindow != nullptr; }
+
+// Stand-in: no last-call pictures until the call screens are built.
 void ReleaseLastCallPictures() {}
+
+// Stand-in: the call's details "read" whenever there is a phone window; nothing is rendered.
 bool ReadInCallDetails(HWND phoneWindow) { return phoneWindow != nullptr; }
+
+// Stand-in: no call time text until the call screens are built.
 void UpdateElapsedTime() {}
 
+// Stand-in: the last-call block goes at once instead of fading, until the call screens are built.
 void StartLastCallFade() {
   State.CallBlockMode = 0;
   LayoutTopBar();
