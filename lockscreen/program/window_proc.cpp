@@ -98,28 +98,25 @@ void OnSetFocus(WPARAM wParam) {
   }
 }
 
-void OnWindowPosChanged() {
-  if (Program.Starting) return;
-  DebugLog(u"WM_WINDOWPOSCHANGED");
-  BYTE orientation = GetDisplayOrientation();
-  if (orientation == Program.ScreenOrientation) return;
-  Program.ScreenOrientation = orientation;
-  bool callScreen = State.ScreenState == SCREEN_INCOMING_CALL || State.ScreenState == SCREEN_OUTGOING_CALL;
-  bool volume = State.ScreenState == SCREEN_VOLUME || State.ScreenState == SCREEN_VOLUME_IN_CALL;
-  if (Settings.IgnoreScreenRotation) {
-    Display.SetRotation(orientation);
-    if (volume) {
-      SetLockTimer(LockTimer::VolumeClose, 3000);
-      return;
-    }
-    ReloadBackground();
-    if (callScreen) AwakeCallerID();
+// With IgnoreScreenRotation the back end turns the picture and the layout stays.
+void KeepLayoutForTurn(BYTE orientation, bool callScreen, bool volume) {
+  Display.SetRotation(orientation);
+  if (volume) {
+    SetLockTimer(LockTimer::VolumeClose, 3000);
     return;
   }
+  ReloadBackground();
+  if (callScreen) AwakeCallerID();
+}
+
+// The layout follows the turn: CalcLayout exchanges the sides it keeps, so the sizes are not read
+// again here (the system's metrics are already turned).
+void LayOutForTurn(BYTE orientation, bool volume) {
   Display.SetOrientation(orientation);
-  Layout.ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
-  Layout.ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
   CalcLayout();
+  // The date and alarm lines keep their alignment across the new width.
+  LayoutDateX();
+  LayoutAlarmX();
   if (Settings.ShowAppointment && Settings.TopCurtain != 2) {
     GetAP();
     LayoutTopBar();
@@ -129,6 +126,22 @@ void OnWindowPosChanged() {
   ReloadBackground();
   if (State.ScreenState == SCREEN_INCOMING_CALL) AwakeCallerID();
   if (volume) SetLockTimer(LockTimer::VolumeClose, 3000);
+}
+
+void OnWindowPosChanged() {
+  if (Program.Starting) return;
+  DebugLog(u"WM_WINDOWPOSCHANGED");
+  BYTE orientation = GetDisplayOrientation();
+  if (orientation == Program.ScreenOrientation) return;
+  Program.ScreenOrientation = orientation;
+  bool callScreen = State.ScreenState == SCREEN_INCOMING_CALL || State.ScreenState == SCREEN_OUTGOING_CALL;
+  bool volume = State.ScreenState == SCREEN_VOLUME || State.ScreenState == SCREEN_VOLUME_IN_CALL;
+  if (Settings.IgnoreScreenRotation)
+    KeepLayoutForTurn(orientation, callScreen, volume);
+  else
+    LayOutForTurn(orientation, volume);
+  // The turned screen is drawn anew.
+  SetScreenTimer(0);
 }
 
 }  // namespace
