@@ -24,13 +24,14 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 class LockScreenDevice : public ::testing::Test {
  protected:
-  static harness::BootOptions Options(const std::string& profile) {
+  static harness::BootOptions Options(const std::string& profile, double speed) {
     harness::BootOptions o;
     o.profile = profile;
+    o.speed = speed;
     return o;
   }
-  explicit LockScreenDevice(const std::string& profile = "default")
-      : profile_(profile), device_(Options(profile)) {}
+  explicit LockScreenDevice(const std::string& profile = "default", double speed = 1)
+      : profile_(profile), device_(Options(profile, speed)) {}
 
   // Installed after the boot, so that the real service does not start with the device.
   void SetUp() override {
@@ -95,6 +96,12 @@ class LandscapeDevice : public LockScreenDevice {
   LandscapeDevice() : LockScreenDevice("landscape") {}
 };
 
+// Device time ten times real time, for what takes minutes.
+class FastDevice : public LockScreenDevice {
+ protected:
+  FastDevice() : LockScreenDevice("default", 10) {}
+};
+
 // The panel's pixels through `phone shot`: how many differ from black.
 size_t LitPixels(const harness::Device& device) {
   std::string file = device.folder() + "/shot.png";
@@ -126,7 +133,7 @@ TEST_F(LockScreenDevice, OutsideProgramFilesItAsksForAReinstallAndClosesTheServi
   ASSERT_TRUE(device_.InstallProgram(elsewhere, harness::BuildDir() + "/lockscreen/varnel"));
   ASSERT_NE(device_.Run(elsewhere), 0u);
   EXPECT_TRUE(AnswerBox("Please reinstall Varnel to device."));
-  EXPECT_TRUE(WaitPost("Kestrin", 16));  // WM_CLOSE
+  EXPECT_TRUE(WaitPost("Kestrin", WM_CLOSE));
 }
 
 TEST_F(LockScreenDevice, AMissingThemePictureIsNamedInTheListsOrder) {
@@ -136,7 +143,7 @@ TEST_F(LockScreenDevice, AMissingThemePictureIsNamedInTheListsOrder) {
   ASSERT_NE(device_.Run(kLockScreen), 0u);
   EXPECT_TRUE(AnswerBox("File (\\\\Program Files\\\\Varnel\\\\gfx\\\\arrows.png) is missed, "
                         "please reinstall Varnel."));
-  EXPECT_TRUE(WaitPost("Kestrin", 16));
+  EXPECT_TRUE(WaitPost("Kestrin", WM_CLOSE));
 }
 
 TEST_F(LockScreenDevice, SystemPictureOfTheOtherResolutionIsRefused) {
@@ -226,6 +233,51 @@ TEST_F(LandscapeDevice, ShownItCoversThePanelAndUnlocksOnAFullSlide) {
   ASSERT_TRUE(WaitPost("Kestrin", WM_Locked));
   usleep(300000);
   ShowAndSlide(device_, 800, 480, 1, [&] { return Posts("Kestrin", WM_Unlock); });
+}
+
+// A turn of the locked phone lays the lock screen out for the turned screen and draws it again: the
+// slider lies on the screen and its knob unlocks, in either direction.
+TEST_F(LockScreenDevice, TurnedToLandscapeWhileLockedItUnlocks) {
+  StartService();
+  ASSERT_NE(device_.Run(kLockScreen), 0u);
+  ASSERT_TRUE(WaitPost("Kestrin", WM_Locked));
+  ASSERT_EQ(device_.Phone({"rotate", "90"}), 0);
+  usleep(300000);
+  ShowAndSlide(device_, 800, 480, 1, [&] { return Posts("Kestrin", WM_Unlock); });
+}
+
+TEST_F(LandscapeDevice, TurnedToPortraitWhileLockedItUnlocks) {
+  StartService();
+  ASSERT_NE(device_.Run(kLockScreen), 0u);
+  ASSERT_TRUE(WaitPost("Kestrin", WM_Locked));
+  ASSERT_EQ(device_.Phone({"rotate", "0"}), 0);
+  usleep(300000);
+  ShowAndSlide(device_, 480, 800, 1, [&] { return Posts("Kestrin", WM_Unlock); });
+}
+
+// The time on the lock screen stays the time after the frames have stopped: each new minute is
+// drawn.
+TEST_F(FastDevice, TheClockKeepsTheTimeAfterTheFramesStop) {
+  StartService();
+  // Neither the lock screen nor the power manager turns the display off meanwhile.
+  ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "OffLCD", "REG_BINARY", "00"}), 0);
+  ASSERT_EQ(device_.Phone({"power", "timeout", "3600000"}), 0);
+  ASSERT_EQ(device_.Phone({"clock", "set", "2026-12-24T07:58:30"}), 0);
+  ASSERT_NE(device_.Run(kLockScreen), 0u);
+  ASSERT_TRUE(WaitPost("Kestrin", WM_Locked));
+  usleep(3000000);  // 30 s of device time: the label's sweeps are over, the frames stopped
+  const std::string file = device_.folder() + "/clock.png";
+  ASSERT_EQ(device_.Phone({"shot", file}), 0);
+  const harness::Picture first = harness::ReadPng(file);
+  usleep(6000000);  // past 08:00
+  ASSERT_EQ(device_.Phone({"shot", file}), 0);
+  const harness::Picture later = harness::ReadPng(file);
+  ASSERT_EQ(first.rgb.size(), later.rgb.size());
+  ASSERT_FALSE(first.rgb.empty());
+  const size_t band = size_t(first.width) * 3 * 200;  // the big clock's rows
+  EXPECT_NE(std::vector<uint8_t>(first.rgb.begin(), first.rgb.begin() + band),
+            std::vector<uint8_t>(later.rgb.begin(), later.rgb.begin() + band))
+      << "7:59 and 8:00 look the same";
 }
 
 }  // namespace
