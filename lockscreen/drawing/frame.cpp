@@ -410,7 +410,7 @@ bool IsHourFormat24() {
 }
 
 void LoadClock() {
-  LogMessage(u"Load clock");
+  DebugLog(u"Load clock");
   if (ClockFileExists(Settings.ClockPath, u"0.png")) {
     if (ClockFileExists(Settings.ClockPath, u"bg.png")) {
       wcscpy_s(Settings.ClockFormat, 20, IsHourFormat24() ? u"HH':'mm" : u"hh':'mm tt");
@@ -418,7 +418,7 @@ void LoadClock() {
   } else {
     wcscpy_s(Settings.ClockFormat, 20, ClockFileExists(Settings.ClockPath, u"cs0.png") ? u"Hmmss" : u"H':'mm");
   }
-  LogMessage(u"Time Format:%s", Settings.ClockFormat);
+  DebugLog(u"Time Format:%s", Settings.ClockFormat);
   if (Settings.Clock2Path[0] && !ClockFileExists(Settings.Clock2Path, u"0.png")) Settings.Clock2Path[0] = 0;
   PrepareClock();
 }
@@ -429,7 +429,7 @@ void ScaleCurtainPicture(int height) {
 }
 
 bool LoadGfx() {
-  LogMessage(u"Start loading gfx");
+  DebugLog(u"Start loading gfx");
   LoadPicture(Pictures.SystemPicture, u"system.png");
   if (!SystemPictureWidthFits(Pictures.SystemPicture.width, LayoutShift())) {
     MessageBox(Program.LockWindow, kWrongResolution, u"Varnel", MB_ICONINFORMATION | MB_SETFOREGROUND);
@@ -450,6 +450,6 @@ bool LoadGfx() {
   ReadSignalStrength();
   LoadClock();
   LoadConnectionIcons();
-  LogMessage(u"gfx loaded 0x%0X", GetTickCount());
+  DebugLog(u"gfx loaded 0x%0X", GetTickCount());
   return true;
 }

@@ -349,7 +349,7 @@ void OnPenMove(LPARAM lParam) {
 
 void OnPenUp(LPARAM lParam) {
   MapPen(lParam);
-  if (!PadUp()) LogMessage(u"WM_LBUTTONUP x=%d y=%d p=%d", Input.PenX, Input.PenY, int(Input.KnobGrabbed));
+  if (!PadUp()) DebugLog(u"WM_LBUTTONUP x=%d y=%d p=%d", Input.PenX, Input.PenY, int(Input.KnobGrabbed));
   DecideInertia();
   const BYTE state = State.ScreenState;
   if (state == SCREEN_LOCK) {
@@ -400,7 +400,7 @@ void OnPenUpByState() {
 void OnKeyDown(UINT key) {
   const UINT pressed = key;
   key = MapKey(key);
-  if (!PadUp()) LogMessage(u"WM_KEYDOWN %0X(%0X)", pressed, key);
+  if (!PadUp()) DebugLog(u"WM_KEYDOWN %0X(%0X)", pressed, key);
   switch (State.ScreenState) {
     case SCREEN_LOCK:
       if (!Settings.DpadOn || Input.KnobLatched) return;
@@ -417,7 +417,7 @@ void OnKeyDown(UINT key) {
       KeyDownVolume(key);
       return;
     case SCREEN_VOLUME_IN_CALL:
-      LogMessage(u"Current VC:%d", CurrentCallVolume());
+      DebugLog(u"Current VC:%d", CurrentCallVolume());
       KeyDownVolume(key);
       return;
     case SCREEN_PIN:
@@ -433,7 +433,7 @@ void OnKeyDown(UINT key) {
 void OnKeyUp(UINT key) {
   const UINT released = key;
   key = MapKey(key);
-  if (!PadUp()) LogMessage(u"WM_KEYUP %0X(%0X)", released, key);
+  if (!PadUp()) DebugLog(u"WM_KEYUP %0X(%0X)", released, key);
   Input.KnobGrabbed = 0;
   Input.HeldKey = 0;
   Input.LastKnobX = Input.LastKnobY = 0;
@@ -456,7 +456,7 @@ void CheckReleasedButton(UINT key) {
     PadKeyReleased(key);
     return;
   }
-  LogMessage(u"CheckReleasedButton S=%d K=%d", int(State.ScreenState), int(key));
+  DebugLog(u"CheckReleasedButton S=%d K=%d", int(State.ScreenState), int(key));
   if (State.ScreenState == SCREEN_OUTGOING_CALL) {
     if (key == VK_F2 || key == VK_F4) Pressed.HangUpPressed = 0;
     return;

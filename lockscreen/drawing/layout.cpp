@@ -36,10 +36,8 @@ bool IsLandscape(BYTE orientation) { return orientation == 1 || orientation == 4
 void FollowOrientation() {
   const BYTE now = GetScreenAngle(false);
   if (Layout.LayoutOrientation == kOrientationUnset) Layout.LayoutOrientation = Program.ScreenOrientation;
-  if (Settings.DebugOn) {
-    LogMessage(u"PA %d CA %d", int(Layout.LayoutOrientation), int(now));
-    LogMessage(u"width %d, height %d", Layout.ScreenWidth, Layout.ScreenHeight);
-  }
+  DebugLog(u"PA %d CA %d", int(Layout.LayoutOrientation), int(now));
+  DebugLog(u"width %d, height %d", Layout.ScreenWidth, Layout.ScreenHeight);
   if (Settings.IgnoreScreenRotation || now == Layout.LayoutOrientation) return;
   const bool pairChanged = (IsPortrait(Layout.LayoutOrientation) && IsLandscape(now)) ||
                            (IsLandscape(Layout.LayoutOrientation) && IsPortrait(now));
@@ -197,7 +195,7 @@ void LayoutTopBar() {
   }
   if (height != Layout.CurtainHeight) SetTopBarHeight(height);
   Layout.MusicPanelTop = Shifted(20) + Layout.CurtainHeight - Sizes.musicPanelHeight;
-  LogMessage(u"TopBar %d", Layout.CurtainHeight);
+  DebugLog(u"TopBar %d", Layout.CurtainHeight);
 }
 
 void ReadGroupPositions(GroupPositions& p) {

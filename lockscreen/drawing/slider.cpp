@@ -215,7 +215,7 @@ void StepKnob() {
   if (Input.KnobLatched || Timers.EndActionGuard) return;
   if (Input.HeldKey) {
     const int step = Input.HeldKey == VK_LEFT ? -Lengths.DpadStep : Lengths.DpadStep;
-    LogMessage(u"DpadPressed %0x %d(%d-%d)", int(Input.HeldKey), Slider.KnobX + step, Layout.KnobLeftEnd, Layout.KnobRightEnd);
+    DebugLog(u"DpadPressed %0x %d(%d-%d)", int(Input.HeldKey), Slider.KnobX + step, Layout.KnobLeftEnd, Layout.KnobRightEnd);
     MoveKnob(Slider.KnobX + step);
     return;
   }
@@ -242,10 +242,10 @@ void AnswerCall() {
   SetOffLCD(0, 0);
   KillLockTimer(LockTimer::WM_StartRepeatLock);
   KillLockTimer(LockTimer::Render);
-  LogMessage(u"Kill Screen Timer");
+  DebugLog(u"Kill Screen Timer");
   Timers.RenderTimerOn = 0;
   KillLockTimer(LockTimer::Clock);
-  LogMessage(u"KillAllTimer s=%d", 0);
+  DebugLog(u"KillAllTimer s=%d", 0);
   SetLockTimer(LockTimer::Answer, 0);
   Timers.RepeatCounter = 10;
 }
@@ -265,7 +265,7 @@ void EndCallKey() {
 }
 
 void EndCall() {
-  LogMessage(u"End Call");
+  DebugLog(u"End Call");
   PostToService(WM_EndCall, 0, 0);
   KillLockTimer(LockTimer::WM_StartRepeatLock);
   Timers.RepeatCounter = 10;

@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <regex>
 #include <string>
@@ -68,6 +70,24 @@ class LockScreenDevice : public ::testing::Test {
   }
   bool WaitPost(const std::string& to, UINT msg, int timeout_ms = 5000) {
     return device_.WaitTrace(harness::MessageTrace("post", "", to, msg), timeout_ms);
+  }
+  // The lock screen's log as text (its UTF-16 read as ASCII).
+  std::string LogText() {
+    std::ifstream in(HostPath("\\Program Files\\Varnel\\varnel.log"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) text += bytes[i + 1] ? '?' : bytes[i];
+    return text;
+  }
+  bool WaitLog(const std::string& line) {
+    for (int i = 0; i < 250; ++i) {
+      if (LogText().find(line) != std::string::npos) return true;
+      usleep(20000);
+    }
+    return false;
+  }
+  void SetSetting(const std::string& name, const std::string& byte) {
+    ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", name, "REG_BINARY", byte}), 0);
   }
   // Waits for the lock screen's message box with `text` (as the trace writes it) and answers it.
   bool AnswerBox(const std::string& text, int timeout_ms = 5000) {
@@ -278,6 +298,49 @@ TEST_F(FastDevice, TheClockKeepsTheTimeAfterTheFramesStop) {
   EXPECT_NE(std::vector<uint8_t>(first.rgb.begin(), first.rgb.begin() + band),
             std::vector<uint8_t>(later.rgb.begin(), later.rgb.begin() + band))
       << "7:59 and 8:00 look the same";
+}
+
+// Pen positions, key codes and layout lines are debug lines: written only with DebugOn, and pen and
+// key lines never while the PIN keypad is up.
+TEST_F(LockScreenDevice, WithoutDebugOnNoPenKeyOrLayoutLinesAreLogged) {
+  SetSetting("DebugOn", "00");
+  StartService();
+  ASSERT_NE(device_.Run(kLockScreen), 0u);
+  ASSERT_TRUE(WaitPost("Kestrin", WM_Locked));
+  ASSERT_EQ(device_.Phone({"tap", "100", "300"}), 0);
+  ASSERT_EQ(device_.Phone({"key", "7"}), 0);
+  ASSERT_TRUE(device_.WaitTrace("\"ev\":\"key\""));
+  usleep(300000);
+  const std::string log = LogText();
+  for (const char* line : {"WM_LBUTTONUP", "WM_KEYDOWN", "WM_KEYUP", "TopBar", "PA 0"})
+    EXPECT_EQ(log.find(line), std::string::npos) << line;
+}
+
+TEST_F(LockScreenDevice, WithDebugOnPenAndKeyLinesStopWhileThePinKeypadIsUp) {
+  SetSetting("DebugOn", "01");
+  SetSetting("PasswordLock", "01");
+  StartService();
+  ASSERT_NE(device_.Run(kLockScreen), 0u);
+  ASSERT_TRUE(WaitPost("Kestrin", WM_Locked));
+  ASSERT_EQ(device_.Phone({"tap", "100", "300"}), 0);
+  EXPECT_TRUE(WaitLog("WM_LBUTTONUP x=100 y=300"));
+  ASSERT_EQ(device_.Phone({"key", "7"}), 0);
+  EXPECT_TRUE(WaitLog("WM_KEYDOWN 37"));
+  EXPECT_NE(LogText().find("TopBar"), std::string::npos);
+
+  const int knobY = 800 - (47 << 1) + (17 << 1), leftEnd = 240 - (100 << 1);
+  ASSERT_EQ(device_.Phone({"drag", std::to_string(leftEnd + 40), std::to_string(knobY), "470",
+                           std::to_string(knobY), "--ms", "400"}),
+            0);
+  ASSERT_TRUE(WaitLog("PW loading gfx")) << "the PIN keypad is up";
+  const size_t padUp = LogText().size();
+  ASSERT_EQ(device_.Phone({"tap", "123", "456"}), 0);
+  ASSERT_EQ(device_.Phone({"key", "5"}), 0);
+  ASSERT_TRUE(device_.WaitTrace("\"ev\":\"key\",\"vk\":53,\"up\":true"));
+  usleep(300000);
+  const std::string after = LogText().substr(padUp);
+  for (const char* line : {"x=123", "y=456", "WM_KEYDOWN", "WM_KEYUP", "CheckReleasedButton"})
+    EXPECT_EQ(after.find(line), std::string::npos) << line;
 }
 
 }  // namespace
