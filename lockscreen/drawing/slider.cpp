@@ -76,6 +76,7 @@ void LeftEndAction() {
   if (State.CallBlockMode != 2 && State.LockMode == 0 && Settings.Slide2Ring) {
     Guard(400);
     ChangeVibrate();
+    MessageBeep(MB_OK);
     return;
   }
   RequestUnlock(0);

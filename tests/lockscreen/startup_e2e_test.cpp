@@ -343,4 +343,21 @@ TEST_F(LockScreenDevice, WithDebugOnPenAndKeyLinesStopWhileThePinKeypadIsUp) {
     EXPECT_EQ(after.find(line), std::string::npos) << line;
 }
 
+// With the knob in the middle and Slide2Ring on, the left end switches the ring mode and beeps.
+TEST_F(LockScreenDevice, TheRingModeEndBeeps) {
+  SetSetting("SliderPosition", "01");
+  SetSetting("Slide2Ring", "01");
+  StartService();
+  ASSERT_NE(device_.Run(kLockScreen), 0u);
+  ASSERT_TRUE(WaitPost("Kestrin", WM_Locked));
+  usleep(300000);
+  const int64_t since = device_.LastTraceTime();
+  const int knobY = 800 - (47 << 1) + (17 << 1), middle = 240;
+  ASSERT_EQ(device_.Phone({"drag", std::to_string(middle), std::to_string(knobY), "10",
+                           std::to_string(knobY), "--ms", "400"}),
+            0);
+  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"sound\",\"beep\":0", 3000, nullptr, since));
+  EXPECT_TRUE(Posts("Kestrin", WM_Unlock, since).empty()) << "the ring-mode end does not unlock";
+}
+
 }  // namespace
