@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/protocol.h"
 #include "phone/phoned/display.h"
 #include "phone/phoned/server.h"
 #include "phone/phoned/trace.h"
@@ -535,14 +536,14 @@ std::string SenderName(uint32_t pid, uint32_t thread) {
   return any ? trace::Utf8(any->window_class) : ProgramName(pid);
 }
 
+// A message of the programs' protocol carries its name as the receiving window knows it.
 void TraceMessage(const char* ev, uint32_t from_pid, uint32_t thread, const Window& to,
                   const Message& m) {
-  trace::Write(ev, trace::Json()
-                       .Str("from", SenderName(from_pid, thread))
-                       .WStr("to", to.window_class)
-                       .Num("msg", m.message)
-                       .Num("wParam", int64_t(m.wparam))
-                       .Num("lParam", m.lparam));
+  trace::Json line;
+  line.Str("from", SenderName(from_pid, thread)).WStr("to", to.window_class).Num("msg", m.message);
+  if (const ProtocolMessage* known = FindProtocolMessage(to.window_class.c_str(), m.message))
+    line.Str("name", known->name);
+  trace::Write(ev, line.Num("wParam", int64_t(m.wparam)).Num("lParam", m.lparam));
 }
 
 // Posts m from a program's thread (process id 0: phoned itself); false for an invalid window.
