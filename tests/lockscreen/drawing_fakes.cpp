@@ -102,6 +102,7 @@ void ResetProgram(int w, int h, BYTE shift) {
   Timers = {};
   Unlocking = {};
   Slider = {};
+  Frame = {};
   Layout = {};
   SetLayoutShift(shift);
   AttachDisplay(w, h);
