@@ -5,6 +5,9 @@
 
 // The keys of the PIN keypad's and the dial pad's 3 x 4 grid.
 constexpr int kPadKeys = 12;
+// The label of each grid index, unshuffled: the bottom row emergency (10), 0, cancel (11), then
+// 1..9 upward.
+constexpr int kDefaultPadLabels[kPadKeys] = {10, 0, 11, 7, 8, 9, 4, 5, 6, 1, 2, 3};
 
 // The per-state tests; true when something was hit.
 bool HitTestPenDown();

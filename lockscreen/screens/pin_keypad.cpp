@@ -11,10 +11,8 @@ PinKeypadState PinPad;
 
 // Stand-in: the unshuffled key map, until the PIN keypad is built.
 int PadKeyLabel(int index) {
-  // Bottom row: emergency (10), 0, cancel (11); then 1..9 upward.
-  static constexpr int kDefaultLabels[kPadKeys] = {10, 0, 11, 7, 8, 9, 4, 5, 6, 1, 2, 3};
   if (index < 0 || index >= kPadKeys) return -1;
-  return kDefaultLabels[index];
+  return kDefaultPadLabels[index];
 }
 
 // Stand-in: keys go nowhere until the PIN keypad is built.

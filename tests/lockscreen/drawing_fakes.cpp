@@ -198,10 +198,7 @@ void ConfirmShutDown() { Record("ConfirmShutDown"); }
 bool ShutDownPenDown(int, int) { return false; }
 void ShutDownPenUp() {}
 void DrawShutDown(BYTE) {}
-int PadKeyLabel(int index) {
-  static constexpr int kLabels[kPadKeys] = {10, 0, 11, 7, 8, 9, 4, 5, 6, 1, 2, 3};
-  return index >= 0 && index < kPadKeys ? kLabels[index] : -1;
-}
+int PadKeyLabel(int index) { return index >= 0 && index < kPadKeys ? kDefaultPadLabels[index] : -1; }
 void PasswordKey(int label) { Record("PasswordKey " + std::to_string(label)); }
 bool PadButtonsPenDown(int, int) { return false; }
 void PadButtonsPenUp(int, int, bool) {}
