@@ -105,6 +105,7 @@ bool Device::Boot(const BootOptions& options) {
                                    std::to_string(options.uptime_ms), "--speed",
                                    std::to_string(options.speed)};
   if (options.stepped) args.push_back("--stepped");
+  if (options.trace_requests) args.push_back("--trace-requests");
   booted_ = Phone(args) == 0;
   return booted_;
 }

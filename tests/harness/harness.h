@@ -44,6 +44,7 @@ struct BootOptions {
   double speed = 1.0;
   bool stepped = false;
   bool install = false;         // phone install before booting
+  bool trace_requests = false;  // phoned logs every request (phoned.log)
 };
 
 class Device {
