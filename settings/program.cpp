@@ -140,6 +140,7 @@ int SettingsMain(HINSTANCE instance, LPCWSTR commandLine) {
   }
   Program.displayModeOverride = DisplayOverrideOf(commandLine);
   OpenLog(g_Log, LOG_NAME_SETTINGS, LOG_SETTINGS);
+  GetProgramFolder();
   if (!InitInstance(instance)) return 0;
   int exitCode = 0;
   if (!StartWorker(Workers.save, SaveThemeEvent)) {
@@ -170,7 +171,6 @@ bool InitInstance(HINSTANCE instance) {
   Layout.W = GetSystemMetrics(SM_CXSCREEN);
   Layout.H = GetSystemMetrics(SM_CYSCREEN);
   Program.screenAngle = GetScreenAngle(g_Log.debugOn.load());
-  GetProgramFolder();
   RegisterSettingsClass(instance);
   CreateWindowEx(0, SettingsWindowName, SettingsWindowName, WS_VISIBLE, 0, 0, Layout.W, Layout.H,
                  nullptr, nullptr, instance, nullptr);

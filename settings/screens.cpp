@@ -161,7 +161,8 @@ void DrawPiece(Surface& bg, int piece, int y, int units) {
 bool MakeBackground(Surface& bg, int contentHeight) {
   Surface stbg;
   if (!LoadPicture(stbg, u"stbg.png")) stbg.Fill(Display, 1, 1, 0, false, 0);
-  int height = Layout.H + contentHeight;
+  // A screen of margin above the content and more than one below, for the pulls beyond both ends.
+  int height = contentHeight + 2 * Layout.H;
   if (!Surface::Scale(bg, Display, stbg, Layout.W, height, true, false)) return false;
   bg.alphaBytes = 0;
   return true;

@@ -399,7 +399,10 @@ void ForgetPathClear(const WCHAR* name) {
 
 bool SetNewPin(const char* pin, size_t length) {
   std::string digest;
-  if (!MakePinDigest(pin, length, &digest)) return false;
+  if (!MakePinDigest(pin, length, &digest)) {
+    LogMessage(u"PW digest failed");
+    return false;
+  }
   Store.storedPin.assign(digest.begin(), digest.end());
   Store.storedPinUsable = true;
   return true;
