@@ -161,9 +161,10 @@ void DrawPiece(Surface& bg, int piece, int y, int units) {
 bool MakeBackground(Surface& bg, int contentHeight) {
   Surface stbg;
   if (!LoadPicture(stbg, u"stbg.png")) stbg.Fill(Display, 1, 1, 0, false, 0);
-  // A screen of margin above the content and more than one below, for the pulls beyond both ends.
-  int height = contentHeight + 2 * Layout.H;
-  if (!Surface::Scale(bg, Display, stbg, Layout.W, height, true, false)) return false;
+  // Half a screen above the content, for the pull beyond the top; below it what the lowest
+  // offset and the pull beyond the end show (a screen and a quarter and the bottom bar).
+  int height = Layout.H / 2 + contentHeight + Layout.H + Layout.H / 4 + Scaled(50);
+  if (!Surface::Scale(bg, Display, stbg, Layout.W, height, false, false)) return false;
   bg.alphaBytes = 0;
   return true;
 }
