@@ -333,6 +333,47 @@ TEST_F(SettingsDevice, TheRightPinSwitchesItOffAndAWrongOneLeavesItOn) {
   }
 }
 
+TEST_F(SettingsDevice, TheEndKeyLeavesWithoutSaving) {
+  PrepareKey();
+  uint32_t pid = Start();
+  ASSERT_TRUE(WaitReady());
+  OpenEntry(2);
+  Settle();
+  Tap(kPowerOffPlus);
+  Settle(300);
+  ASSERT_EQ(device_.Phone({"key", "end"}), 0);
+  EXPECT_TRUE(WaitExit(pid));
+  EXPECT_EQ(Value("OffLCD"), "");
+}
+
+// A 1 x 1 picture: too small to lay rows out with.
+const unsigned char kTinyPng[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
+    0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F,
+    0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x60,
+    0x60, 0x60, 0xF8, 0x0F, 0x00, 0x01, 0x04, 0x01, 0x00, 0x5F, 0xE5, 0xC3, 0x4B, 0x00, 0x00,
+    0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+TEST_F(SettingsDevice, AMissingOrTooSmallPictureEndsTheProgramWithItsName) {
+  PrepareKey();
+  std::remove(HostPath("\\Program Files\\Varnel\\gfx\\pwkey.png").c_str());
+  uint32_t pid = Start();
+  EXPECT_TRUE(AnswerBox("Varnel",
+                        "File (\\\\Program Files\\\\Varnel\\\\gfx\\\\pwkey.png) is missed, please "
+                        "reinstall Varnel."));
+  EXPECT_TRUE(WaitExit(pid));
+  ASSERT_EQ(device_.Phone({"install", "--profile", profile_}), 0);
+  {
+    std::ofstream tiny(HostPath("\\Program Files\\Varnel\\gfx\\stbox.png"), std::ios::binary);
+    tiny.write(reinterpret_cast<const char*>(kTinyPng), sizeof(kTinyPng));
+  }
+  pid = Start();
+  EXPECT_TRUE(AnswerBox("Varnel",
+                        "File (\\\\Program Files\\\\Varnel\\\\gfx\\\\stbox.png) is missed, please "
+                        "reinstall Varnel."));
+  EXPECT_TRUE(WaitExit(pid));
+}
+
 class QvgaSettingsDevice : public SettingsDevice {
  protected:
   QvgaSettingsDevice() : SettingsDevice("qvga") {}

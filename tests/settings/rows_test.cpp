@@ -2,12 +2,15 @@
 // registry value it writes, whose type and size come from the store's table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "common/settings_store_values.h"
 #include "settings/pages.h"
 #include "settings/settings_store.h"
 #include "settings/status.h"
+#include "settings/words.h"
 #include "tests/settings/program_fixture.h"
 
 namespace settings_test {
@@ -289,6 +292,25 @@ TEST_F(RowsTest, DependentRowsFollowTheirMasters) {
   ReadUnlockRunExeRow();
   EXPECT_TRUE(IsRowDisabledOn(Page_Others, 9));
   EXPECT_EQ(RowAt(Row_UnlockProgram).value, 1);
+}
+
+TEST_F(RowsTest, LabelsComeFromLangIniCutToTheirBuffers) {
+  // UTF-16LE lines "key=text": one label replaced, one far too long, the rest missing.
+  std::u16string lines = u"s_Autostart=Verrouiller au r\u00e9veil\r\ns_AutoSnooze=" +
+                         std::u16string(300, u'x') + u"\r\nm_General=G\u00e9n\u00e9ral\r\n";
+  std::string bytes(reinterpret_cast<const char*>(lines.data()), lines.size() * 2);
+  const std::string lang = HostPath("\\Program Files\\Varnel\\lang.ini");
+  { std::ofstream(lang, std::ios::binary) << bytes; }
+  LoadLanguage();
+  BuildSettingsRows();
+  std::remove(lang.c_str());
+  EXPECT_EQ(std::u16string(Pages.rows[Page_General][0].label), u"Verrouiller au r\u00e9veil");
+  EXPECT_EQ(std::u16string(Pages.rows[Page_General][1].label), std::u16string(59, u'x'));
+  EXPECT_EQ(std::u16string(Pages.rows[Page_General][2].label), u"Snooze time (min)");
+  EXPECT_EQ(std::u16string(Pages.pages[Page_General].title), u"G\u00e9n\u00e9ral");
+  LoadLanguage();
+  BuildSettingsRows();
+  EXPECT_EQ(std::u16string(Pages.rows[Page_General][0].label), u"Lock when device wakes up");
 }
 
 }  // namespace
