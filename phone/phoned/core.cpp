@@ -30,17 +30,23 @@ void OnClockSet(server::Client& from, uint32_t seq, ipc::Reader& in) {
   server::Reply(from, seq, ipc::Writer());
 }
 
+// Every program's timed waits sleep until a host moment worked out from the clock: they look again.
+void TellClockChanged() {
+  server::ForEachClient(
+      [](server::Client& c) { server::SendEvent(c, ipc::Event::ClockChanged, ipc::Writer()); });
+}
+
 // u64 ms -> (empty)
 void OnClockAdvance(server::Client& from, uint32_t seq, ipc::Reader& in) {
   uint64_t ms = in.U64();
-  if (!in.failed()) device_clock::Advance(ms);
+  if (!in.failed() && device_clock::Advance(ms)) TellClockChanged();
   server::Reply(from, seq, ipc::Writer());
 }
 
 // u32 speed in thousandths -> (empty)
 void OnClockSpeed(server::Client& from, uint32_t seq, ipc::Reader& in) {
   uint32_t speed = in.U32();
-  if (!in.failed() && speed > 0) device_clock::SetSpeed(speed);
+  if (!in.failed() && speed > 0 && device_clock::SetSpeed(speed)) TellClockChanged();
   server::Reply(from, seq, ipc::Writer());
 }
 

@@ -150,7 +150,8 @@ enum class Request : uint16_t {
 
 enum class Event : uint16_t {
   // ---- connection
-  Quit = 1,  // phoned is halting: the program ends at once
+  Quit = 1,          // phoned is halting: the program ends at once
+  ClockChanged = 2,  // the device clock's speed changed or it was stepped: to every program
   // ---- processes: 100..
   ProcessExited = 100,  // u32 process id, u32 exit code: to every program, so process handles fire
   // ---- registry: 200..
