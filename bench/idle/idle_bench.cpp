@@ -60,7 +60,8 @@ int PhonedPid(const harness::Device& device) {
 long VoluntarySwitches(int pid) {
   long total = 0;
   std::error_code ec;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+  std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
     std::ifstream in(task.path() / "status");
     std::string line;
     while (std::getline(in, line))
@@ -100,7 +101,8 @@ void Count(benchmark::State& state, const Pids& pids) {
                       VoluntarySwitches(pids.varnel)};
     auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(kWindow);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    double seconds = std::chrono::duration<double>(elapsed).count();
     state.SetIterationTime(seconds);
     state.counters["phoned_per_s"] = double(VoluntarySwitches(pids.phoned) - before[0]) / seconds;
     state.counters["kestrin_per_s"] = double(VoluntarySwitches(pids.kestrin) - before[1]) / seconds;

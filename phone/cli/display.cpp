@@ -12,7 +12,6 @@ namespace cli {
 int Shot(Args args) {
   if (args.size() != 1) return Fail("usage: phone shot FILE.png");
   if (!ConnectAsTool()) return 1;
-  if (!ipc::Call(ipc::Request::DisplayCompose, ipc::Writer())) return Fail("the device did not answer");
   panel::Mapping p;
   if (!p.Open(DeviceFolder() + "/" + panel::kFileName)) return Fail("the device has no panel");
   picture::Rgb seen = picture::Seen(p);

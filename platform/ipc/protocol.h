@@ -93,7 +93,7 @@ enum class Request : uint16_t {
   NamedClose = 402,   // u32 id -: this program's last handle to it is closed
   // ---- display, input, power, shell: 500..
   // display (phone/phoned/display.cpp): the panel itself is shared memory (platform/display/panel.h)
-  DisplayCompose = 500,  // composes the shown windows' stores into the panel by z-order -> (empty)
+  DisplayCompose = 500,  // the damage reported so far is composed into the panel now -> (empty)
   DisplayPower = 501,    // u8 on: the display power escape -> (empty)
   DisplayRotate = 502,   // u32 orientation code (0, 1, 2, 4) -> u32 ok
   DisplayStore = 503,    // u32 hwnd: its backing store (made or resized to the window)
@@ -103,6 +103,8 @@ enum class Request : uint16_t {
   DisplayLoseSurfaces = 505,  // (tests) every DirectDraw surface is lost -> (empty)
   DisplayKeys = 506,     // u8 take: the program takes (AllKeys, GXOpenInput) or gives back all
                          //   hardware keys -> u32 ok
+  DisplayDamage = 507,   // u32 hwnd: the window's program drew into its store, whose damage was
+                         //   empty until then -> -
   // input (phone/phoned/input.cpp): keys pass the low-level keyboard hooks, then go to the focus
   // window; pen events go to the window under the pen (or the capture); each resets the idle timer
   InputKey = 520,        // (from the phone command) u32 virtual key, u32 hold ms: down now, up
