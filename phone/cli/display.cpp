@@ -39,10 +39,7 @@ int Rotate(Args args) {
 
 int LoseSurfaces(Args args) {
   if (!args.empty()) return Fail("usage: phone lose-surfaces");
-  if (!ConnectAsTool()) return 1;
-  if (!ipc::Call(ipc::Request::DisplayLoseSurfaces, ipc::Writer()))
-    return Fail("the device did not answer");
-  return 0;
+  return Ask<ipc::DisplayLoseSurfaces>({});
 }
 
 }  // namespace cli

@@ -41,19 +41,13 @@ uint32_t Handle(HWND window) { return uint32_t(reinterpret_cast<uintptr_t>(windo
 // The drawn hook of a window DC: `store` lives as long as the DC (ReleaseDC deletes the DC first).
 std::function<void(const RECT&)> TellDamage(HWND window, const store::Mapping* store) {
   return [window, store](const RECT& area) {
-    if (store->AddDamage(area))
-      ipc::Send(ipc::Request::DisplayDamage, ipc::Writer().U32(Handle(window)));
+    if (store->AddDamage(area)) ipc::Send<ipc::DisplayDamage>({Handle(window)});
   };
 }
 
 bool OpenStore(HWND window, DisplayDC* dc) {
-  std::vector<uint8_t> reply;
-  if (!ipc::Call(ipc::Request::DisplayStore, ipc::Writer().U32(Handle(window)), &reply))
-    return false;
-  ipc::Reader r(reply);
-  uint32_t ok = r.U32();
-  std::string name = r.Str();
-  return !r.failed() && ok && dc->store.Open(ipc::DeviceFolder() + "/" + name);
+  auto store = ipc::Call<ipc::DisplayStore>({Handle(window)});
+  return !store.error && dc->store.Open(ipc::DeviceFolder() + "/" + store.file);
 }
 
 gdi::Surface ScreenSurface(const panel::Mapping& p, DisplayDC* dc) {
@@ -105,7 +99,7 @@ bool IsDisplayDC(HDC dc) {
 // Waits for phoned, so that no composition paints the window's store over what the program
 // writes next.
 void NoteDirect(HWND window) {
-  if (window) ipc::Call(ipc::Request::DisplayDirect, ipc::Writer().U32(Handle(window)));
+  if (window) ipc::Call<ipc::DisplayDirect>({Handle(window)});
 }
 
 }  // namespace display
@@ -129,7 +123,7 @@ HDC GetDC(HWND window) {
     drawn = display::TellDamage(window, &dc->store);
   } else {
     // What this program drew before is composed first (its damage went to phoned before this).
-    ipc::Call(ipc::Request::DisplayCompose, ipc::Writer());
+    ipc::Call<ipc::DisplayCompose>();
     surface = display::ScreenSurface(*p, dc.get());
   }
   HDC handle = gdi::CreateSurfaceDC(surface, int(p->header()->dpi), std::move(drawn));
