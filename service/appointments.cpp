@@ -1,17 +1,14 @@
 #include "service/appointments.h"
 
-#include <atomic>
-
-#include "service/globals.h"
 #include "service/log.h"
+
+AppointmentState Appointments;
 
 namespace {
 
-std::atomic<bool> StopRequested{false};
-
 DWORD AppointmentThreadBody(LPVOID) {
-  while (WaitForSingleObject(AppointmentEvent, INFINITE) == WAIT_OBJECT_0) {
-    if (StopRequested) break;
+  while (WaitForSingleObject(Appointments.AppointmentEvent, INFINITE) == WAIT_OBJECT_0) {
+    if (Appointments.StopRequested) break;
   }
   return 0;
 }
@@ -22,25 +19,25 @@ void PoomLogon() {}
 void PoomLogoff() {}
 
 void StartAppointmentThread() {
-  StopRequested = false;
-  AppointmentEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-  AppointmentThread = CreateThread(nullptr, 0, AppointmentThreadBody, nullptr, 0, nullptr);
+  Appointments.StopRequested = false;
+  Appointments.AppointmentEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  Appointments.AppointmentThread = CreateThread(nullptr, 0, AppointmentThreadBody, nullptr, 0, nullptr);
 }
 
 void StopAppointmentThread() {
   RequestAppointmentStop();
-  if (AppointmentEvent) SetEvent(AppointmentEvent);
-  if (AppointmentThread && WaitForSingleObject(AppointmentThread, 500) != WAIT_OBJECT_0)
-    TerminateThread(AppointmentThread, 0);
-  if (AppointmentThread) CloseHandle(AppointmentThread);
-  if (AppointmentEvent) CloseHandle(AppointmentEvent);
-  AppointmentThread = AppointmentEvent = nullptr;
+  if (Appointments.AppointmentEvent) SetEvent(Appointments.AppointmentEvent);
+  if (Appointments.AppointmentThread && WaitForSingleObject(Appointments.AppointmentThread, 500) != WAIT_OBJECT_0)
+    TerminateThread(Appointments.AppointmentThread, 0);
+  if (Appointments.AppointmentThread) CloseHandle(Appointments.AppointmentThread);
+  if (Appointments.AppointmentEvent) CloseHandle(Appointments.AppointmentEvent);
+  Appointments.AppointmentThread = Appointments.AppointmentEvent = nullptr;
 }
 
 bool AppointmentReadInProgress() { return false; }
-void RequestAppointmentStop() { StopRequested = true; }
+void RequestAppointmentStop() { Appointments.StopRequested = true; }
 void PulseAppointmentThread() {
-  if (AppointmentEvent) PulseEvent(AppointmentEvent);
+  if (Appointments.AppointmentEvent) PulseEvent(Appointments.AppointmentEvent);
 }
 void SubscribeFolder(DWORD) {}
 void RewriteTaskCache() {}

@@ -1,25 +1,23 @@
 #include "service/incoming_call.h"
 
-#include "service/globals.h"
 #include "service/log.h"
 #include "service/registry_values.h"
 
-HWND IncomingCallWindow = nullptr;
-HWND IncomingMenuWindow = nullptr;
-HWND PhoneCallWindow = nullptr;
+IncomingCallState IncomingCall;
 
 void LoadSimPhoneBook() {}
 void FreeSimPhoneBook() {}
 
 // "Phone: ..." style names are cut at the first ':', else at the first blank.
 void ReadPhoneProgramName() {
-  WCHAR name[64];
-  if (!ReadTextValue(HKEY_CURRENT_USER, u"ControlPanel\\Notifications\\Phone", u"Default", name, 64)) name[0] = 0;
+  WCHAR name[PhoneProgramNameChars];
+  if (!ReadTextValue(HKEY_CURRENT_USER, u"ControlPanel\\Notifications\\Phone", u"Default", name, PhoneProgramNameChars))
+    name[0] = 0;
   WCHAR* cut = wcschr(name, u':');
   if (!cut) cut = wcschr(name, u' ');
   if (cut) *cut = 0;
-  wcscpy(PhoneProgramName, name);
-  LogMessage(u"PT (%s)", PhoneProgramName);
+  wcscpy(IncomingCall.PhoneProgramName, name);
+  LogMessage(u"PT (%s)", IncomingCall.PhoneProgramName);
 }
 
 void FindIncomingCallWindow() { LogMessage(u"Incoming Wnd %0X", 0); }

@@ -1,7 +1,6 @@
 #include "service/power_thread.h"
 
 #include "service/exceptions.h"
-#include "service/globals.h"
 #include "service/log.h"
 #include "service/power_api.h"
 #include "service/protocol.h"
@@ -9,35 +8,39 @@
 #include "service/sensors.h"
 #include "service/settings.h"
 #include "service/shell.h"
+#include "service/startup.h"
 #include "service/telephony.h"
 #include "service/timers.h"
 #include "service/window_proc.h"
 #include "platform/display/display.h"
 #include "platform/kernel/process.h"
 
+PowerRoadState Power;
+
 namespace {
 
 constexpr DWORD DisplayOnDebounceMs = 1500;
 constexpr DWORD UnlockQuietExtraMs = 3000;
+constexpr DWORD SyncAccountChars = 64;  // only whether it can be read matters
 
 bool BlankStartApplies() {
-  return (Settings.BlankStart && !OnAC) || (Settings.ACBlankStart && OnAC);
+  return (Settings.BlankStart && !Power.OnAC) || (Settings.ACBlankStart && Power.OnAC);
 }
 
 bool IdleStartApplies() {
-  return (Settings.IdleStart && !OnAC) || (Settings.ACIdleStart && OnAC);
+  return (Settings.IdleStart && !Power.OnAC) || (Settings.ACIdleStart && Power.OnAC);
 }
 
 // The display went idle: the lock screen comes up after the wake-up delay.
 void OnDisplayIdle() {
-  DisplayOff = 1;
+  Power.DisplayOff = 1;
   if (InCallLockWanted() && IsTalking()) {
     AwakingVarnel(0, 1);
     return;
   }
   if (IsInCall()) return;
   ProximitySensor(false);
-  if (VolumeControlOpen) {
+  if (Service.VolumeControlOpen) {
     PostToLockScreen(WM_VolumeControl, 0);
   } else if (LockScreenInFront()) {
     PostToLockScreen(WM_IdleCloseOverlays, 0);
@@ -50,9 +53,9 @@ void OnDisplayIdle() {
 
 // The power button (unattended mode): the background auto-start on the UI thread.
 void OnUnattended() {
-  if (DisplayOff == 0) DisplayOff = 1;
-  if (Settings.CallerID && Ringing && Settings.PowerButtonEndCall) {
-    PostMessage(ServiceWindow, WM_PhoneKey, 113, 0);
+  if (Power.DisplayOff == 0) Power.DisplayOff = 1;
+  if (Settings.CallerID && Telephony.Ringing && Settings.PowerButtonEndCall) {
+    PostMessage(Startup.ServiceWindow, WM_PhoneKey, 113, 0);
     if (HWND window = FindLockScreen()) PostMessage(window, WM_PowerKeyHangUp, 0, 0);
     LogMessage(u"Power button hang up");
     return;
@@ -68,20 +71,20 @@ void OnUnattended() {
     SetPowerStateFlags(PowerFlagIdle);
     return;
   }
-  LogMessage(u"Set WM_BGAutoStart VC=%d SD=%d", VolumeControlOpen.load(), ShutdownSliderOpen.load());
-  if (VolumeControlOpen) {
+  LogMessage(u"Set WM_BGAutoStart VC=%d SD=%d", Service.VolumeControlOpen.load(), Service.ShutdownSliderOpen.load());
+  if (Service.VolumeControlOpen) {
     SendToLockScreen(WM_VolumeControl, 0);
-    StartServiceTimer(TimerBGAutoStart, 500);
-  } else if (ShutdownSliderOpen) {
+    StartServiceTimer(ServiceTimer::BGAutoStart, 500);
+  } else if (Service.ShutdownSliderOpen) {
     SendToLockScreen(WM_ShutDown, 1);
-    StartServiceTimer(TimerBGAutoStart, 500);
+    StartServiceTimer(ServiceTimer::BGAutoStart, 500);
   } else {
-    StartServiceTimer(TimerBGAutoStart, 0);
+    StartServiceTimer(ServiceTimer::BGAutoStart, 0);
   }
 }
 
 void OnBacklightOff() {
-  BacklightOff = 1;
+  Power.BacklightOff = 1;
   if (IsInCall()) return;
   if (LockScreenInFront()) {
     PostToLockScreen(WM_BACKLIGHT_OFF, 0);
@@ -96,36 +99,36 @@ void ShowLockScreenWindow(HWND window) {
 }
 
 void StartLockScreen(int prepared) {
-  LockScreenStarting = 1;
+  Power.LockScreenStarting = 1;
   SHELLEXECUTEINFO info{};
   info.cbSize = sizeof(info);
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
-  info.lpFile = LockScreenPath;
+  info.lpFile = Programs.LockScreenPath;
   if (prepared) {
     info.lpParameters = u"-hide";
     info.nShow = SW_HIDE;
-    Locked = 0;
+    Service.Locked = 0;
     LogMessage(u"Start & Hide Varnel");
   } else {
     info.nShow = SW_SHOWNORMAL;
   }
   if (ShellExecuteEx(&info) && info.hProcess) CloseHandle(info.hProcess);
-  StartServiceTimer(TimerLockScreenLookup, 1000);
+  StartServiceTimer(ServiceTimer::LockScreenLookup, 1000);
 }
 
 }  // namespace
 
 void StartPowerThread() {
-  PowerThreadStopEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-  PowerThread = CreateThread(nullptr, 0, PowerNotifyThread, nullptr, 0, nullptr);
+  Power.PowerThreadStopEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  Power.PowerThread = CreateThread(nullptr, 0, PowerNotifyThread, nullptr, 0, nullptr);
 }
 
 void StopPowerThread() {
-  if (PowerThreadStopEvent) SetEvent(PowerThreadStopEvent);
-  if (PowerThread && WaitForSingleObject(PowerThread, 300) != WAIT_OBJECT_0) TerminateThread(PowerThread, 0);
-  if (PowerThread) CloseHandle(PowerThread);
-  if (PowerThreadStopEvent) CloseHandle(PowerThreadStopEvent);
-  PowerThread = PowerThreadStopEvent = nullptr;
+  if (Power.PowerThreadStopEvent) SetEvent(Power.PowerThreadStopEvent);
+  if (Power.PowerThread && WaitForSingleObject(Power.PowerThread, 300) != WAIT_OBJECT_0) TerminateThread(Power.PowerThread, 0);
+  if (Power.PowerThread) CloseHandle(Power.PowerThread);
+  if (Power.PowerThreadStopEvent) CloseHandle(Power.PowerThreadStopEvent);
+  Power.PowerThread = Power.PowerThreadStopEvent = nullptr;
 }
 
 DWORD PowerNotifyThread(LPVOID) {
@@ -135,7 +138,7 @@ DWORD PowerNotifyThread(LPVOID) {
     LogAlways(u"Error: couldn't create MsgQueue or request PowerNotifications");
     return 0;
   }
-  HANDLE waits[2] = {queue, PowerThreadStopEvent};
+  HANDLE waits[2] = {queue, Power.PowerThreadStopEvent};
   while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
     BYTE buffer[PowerMessageBytes];
     DWORD read = 0;
@@ -164,27 +167,27 @@ void HandlePowerMessage(const BYTE* bytes, DWORD count) {
 
 void HandlePowerInfo(BYTE ac_line, BYTE percent) {
   BYTE on_ac = ac_line != 0 ? 1 : 0;
-  if (on_ac != OnAC) {
-    OnAC = on_ac;
-    ProximitySensor(Locked && ProximitySwitchingOn());
+  if (on_ac != Power.OnAC) {
+    Power.OnAC = on_ac;
+    ProximitySensor(Service.Locked && ProximitySwitchingOn());
     // The flag belongs to the AC unlock alone: left set, it would make the next stylus, keyboard
     // or proximity unlock skip the notification's action.
     if (on_ac && Settings.ActionOnAC == 1) {
-      UnlockWithoutAction = 1;
+      Power.UnlockWithoutAction = 1;
       DelayUnlock(0);
     } else if (on_ac && Settings.ActionOnAC == 2) {
       RelockOnAC();
     }
   }
-  BatteryPercent = percent;
+  Power.BatteryPercent = percent;
   LogMessage(u"Battery: %d(%d)", percent, ac_line);
   BroadcastBattery();
 }
 
 void HandlePowerTransition(const WCHAR* name, DWORD flags) {
-  LogMessage(u"Power State: 0x%0X %s LCDOff=%d", flags, name, DisplayOff.load());
+  LogMessage(u"Power State: 0x%0X %s LCDOff=%d", flags, name, Power.DisplayOff.load());
   if (_wcsnicmp(name, u"resuming", 8) == 0) {
-    if (UnlockPending) DisplayOff = 0;
+    if (Power.UnlockPending) Power.DisplayOff = 0;
     return;
   }
   if (_wcsnicmp(name, u"on", 2) == 0) {
@@ -196,8 +199,8 @@ void HandlePowerTransition(const WCHAR* name, DWORD flags) {
       OnDisplayIdle();
       break;
     case PowerFlagSuspend:
-      DisplayOff = 1;
-      UnattendedModeCount = 0;
+      Power.DisplayOff = 1;
+      Power.UnattendedModeCount = 0;
       break;
     case PowerFlagUnattended:
       OnUnattended();
@@ -211,27 +214,27 @@ void HandlePowerTransition(const WCHAR* name, DWORD flags) {
 }
 
 void OnDisplayOn() {
-  BacklightOff = 0;
-  if (DisplayOff == 0) {
+  Power.BacklightOff = 0;
+  if (Power.DisplayOff == 0) {
     LogMessage(u"LCD is ON");
     return;
   }
-  StopServiceTimer(TimerPowerOffLater);
-  DisplayOff = 0;
+  StopServiceTimer(ServiceTimer::PowerOffLater);
+  Power.DisplayOff = 0;
   DWORD now = GetTickCount();
-  DWORD last_on = LastOnTick.exchange(now);
+  DWORD last_on = Power.LastOnTick.exchange(now);
   if (now - last_on < DisplayOnDebounceMs) {
     LogMessage(u"PS: %0X ignored (%d - %d)", PowerFlagOn, now, last_on);
     return;
   }
-  DWORD disconnect = LastCallDisconnectTick;
+  DWORD disconnect = Telephony.LastCallDisconnectTick;
   if (disconnect != 0 && now - disconnect < DisplayOnDebounceMs) {
     LogMessage(u"DS: %0X ignored (%d - %d)", PowerFlagOn, now, disconnect);
     return;
   }
-  DWORD unlock = LastUnlockTick;
+  DWORD unlock = Service.LastUnlockTick;
   if (unlock != 0 && now - unlock < Settings.WakeUpDelayMS + UnlockQuietExtraMs) return;
-  if (UnlockPending) {
+  if (Power.UnlockPending) {
     LogMessage(u"DelayUnlocking");
     return;
   }
@@ -245,7 +248,7 @@ void OnDisplayOn() {
     LogMessage(u"Phone is running");
   } else if (Settings.AutoStart) {
     if (LockScreenInFront()) PostToLockScreen(WM_ACTIVATE, 1);
-    StartServiceTimer(TimerWakeUpDelay, Settings.WakeUpDelayMS);
+    StartServiceTimer(ServiceTimer::WakeUpDelay, Settings.WakeUpDelayMS);
   } else {
     Sleep(Settings.WakeUpDelayMS);
     if (LockScreenInFront()) {
@@ -257,24 +260,24 @@ void OnDisplayOn() {
 }
 
 void AwakingVarnel(int front, int prepared) {
-  LogMessage(u"Awaking Varnel cl:%d lk:%d", IsInCall() ? 1 : 0, Locked.load());
+  LogMessage(u"Awaking Varnel cl:%d lk:%d", IsInCall() ? 1 : 0, Service.Locked.load());
   if (!prepared && IsInCall()) return;
   // Locked with no lock-screen window (it ended while locked): start it again below, so that the
   // device does not stay unlocked.
-  if (front && Locked && FindLockScreen()) {
+  if (front && Service.Locked && FindLockScreen()) {
     if (LockScreenInFront()) return;
     LogMessage(u"GW %0X", WindowNumber(GetForegroundWindow()));
     SetSlideForeground();
     return;
   }
   LogMessage(u"Awaking Varnel");
-  LogMessage(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Ringing.load(), Talking.load(), OnHold.load(),
-             Dialing.load());
+  LogMessage(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Telephony.Ringing.load(), Telephony.Talking.load(), Telephony.OnHold.load(),
+             Telephony.Dialing.load());
   HWND window = FindLockScreen();
   if (window) ShowLockScreenWindow(window);
   if (!window || GetForegroundWindow() != window) {
     if (window) ShowLockScreenWindow(window);
-    else if (!LockScreenStarting) StartLockScreen(prepared);
+    else if (!Power.LockScreenStarting) StartLockScreen(prepared);
   }
   LogMessage(u"Finish Awaking Varnel");
 }
@@ -296,14 +299,14 @@ void HidingVarnel() {
 }
 
 void DelayUnlock(DWORD extra_ms) {
-  if (Locked) {
-    UnlockPending = 1;
-    StopServiceTimer(TimerWakeUpDelay);
-    StartServiceTimer(TimerDelayUnlock, extra_ms + Settings.WakeUpDelayMS + 1000);
+  if (Service.Locked) {
+    Power.UnlockPending = 1;
+    StopServiceTimer(ServiceTimer::WakeUpDelay);
+    StartServiceTimer(ServiceTimer::DelayUnlock, extra_ms + Settings.WakeUpDelayMS + 1000);
   } else {
-    UnlockWithoutAction = 0;
+    Power.UnlockWithoutAction = 0;
   }
-  LogMessage(u"Delay Unlock L=%d DU=%d PC=%d", Locked.load(), extra_ms, IsInCall() ? 1 : 0);
+  LogMessage(u"Delay Unlock L=%d DU=%d PC=%d", Service.Locked.load(), extra_ms, IsInCall() ? 1 : 0);
 }
 
 void RelockOnAC() {
@@ -314,15 +317,15 @@ void RelockOnAC() {
 }
 
 void DelayWakeUp() {
-  LogMessage(u"Delay WakeUp: (%d - %d; %d)", GetTickCount(), LastOnTick.load(), Settings.WakeUpDelayMS);
-  if (ReminderChangeTick != 0) {
-    ReminderChangeTick = 0;
+  LogMessage(u"Delay WakeUp: (%d - %d; %d)", GetTickCount(), Power.LastOnTick.load(), Settings.WakeUpDelayMS);
+  if (Power.ReminderChangeTick != 0) {
+    Power.ReminderChangeTick = 0;
     return;
   }
   if (IsInCall()) return;
   if (LockScreenInFront()) {
     ProximitySensor(true);
-    StartServiceTimer(TimerProximityUnlock, 1200);
+    StartServiceTimer(ServiceTimer::ProximityUnlock, 1200);
     PostToLockScreen(WM_SETFOCUS, 2);
   } else if (!ExceptionIsRunning()) {
     AwakingVarnel(1, 0);
@@ -341,61 +344,61 @@ void BGAutoStart() {
     Sleep(1000);
     PostToLockScreen(WM_StopAllTimer, 0);
   }
-  ReminderChangeTick = 0;
+  Power.ReminderChangeTick = 0;
   StopUnattendedModeLater(2000);
 }
 
 void AwakingPondle() {
   if (IsInCall()) return;
   LogMessage(u"Awaking Pondle");
-  LogMessage(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Ringing.load(), Talking.load(), OnHold.load(),
-             Dialing.load());
+  LogMessage(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Telephony.Ringing.load(), Telephony.Talking.load(), Telephony.OnHold.load(),
+             Telephony.Dialing.load());
   // Hiding the lock screen for the player would open the device without the PIN.
-  if (Locked && Settings.PasswordLock) {
+  if (Service.Locked && Settings.PasswordLock) {
     LogMessage(u"Pondle waits for the PIN");
     return;
   }
-  if (Locked && LockScreenInFront()) {
+  if (Service.Locked && LockScreenInFront()) {
     HidingVarnel();
-    StartServiceTimer(TimerRelock, 8000);
+    StartServiceTimer(ServiceTimer::Relock, 8000);
   }
   SHELLEXECUTEINFO info{};
   info.cbSize = sizeof(info);
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
-  info.lpFile = PondlePath;
+  info.lpFile = Programs.PondlePath;
   info.nShow = SW_SHOWNORMAL;
   if (ShellExecuteEx(&info) && info.hProcess) CloseHandle(info.hProcess);
   LogMessage(u"Finish Awaking Pondle");
 }
 
 void StartUnattendedMode() {
-  if (OsMajorVersion <= 4) return;
-  LogMessage(u"Start Unattended Mode %d", UnattendedModeCount.load());
-  if (UnattendedModeCount == 0 && NotifyUnattendedMode(true)) UnattendedModeCount = 1;
+  if (Power.OsMajorVersion <= 4) return;
+  LogMessage(u"Start Unattended Mode %d", Power.UnattendedModeCount.load());
+  if (Power.UnattendedModeCount == 0 && NotifyUnattendedMode(true)) Power.UnattendedModeCount = 1;
 }
 
 bool SyncInProgress() {
-  WCHAR account[64];
-  bool syncing_account =
-      ReadTextValue(HKEY_CURRENT_USER, u"System\\State\\Messages\\Syncing", u"Syncing Account", account, 64);
-  LogMessage(u"Syncing? %d(%0X)%0X", syncing_account ? 1 : 0, ActiveSyncState, 0);
-  return ActiveSyncState == 1 || syncing_account;
+  WCHAR account[SyncAccountChars];
+  bool syncing_account = ReadTextValue(HKEY_CURRENT_USER, u"System\\State\\Messages\\Syncing", u"Syncing Account",
+                                       account, SyncAccountChars);
+  LogMessage(u"Syncing? %d(%0X)%0X", syncing_account ? 1 : 0, Service.ActiveSyncState, 0);
+  return Service.ActiveSyncState == 1 || syncing_account;
 }
 
 void StopUnattendedMode(int force) {
   if (!force && SyncInProgress()) return;
-  if (OsMajorVersion <= 4) return;
-  LogMessage(u"Stop Unattended Mode %d", UnattendedModeCount.load());
-  if (UnattendedModeCount == 0) return;
+  if (Power.OsMajorVersion <= 4) return;
+  LogMessage(u"Stop Unattended Mode %d", Power.UnattendedModeCount.load());
+  if (Power.UnattendedModeCount == 0) return;
   if (NotifyUnattendedMode(false)) {
-    UnattendedModeCount = UnattendedModeCount - 1;
+    Power.UnattendedModeCount = Power.UnattendedModeCount - 1;
     LogMessage(u"Stopped Unattended Mode");
   }
 }
 
 void StopUnattendedModeLater(DWORD ms) {
   LogMessage(u"Set Stop Unattended Mode after %d", ms);
-  StartServiceTimer(TimerStopUnattended, ms);
+  StartServiceTimer(ServiceTimer::StopUnattended, ms);
 }
 
 bool ProbeDisplayEscape() {
@@ -407,7 +410,7 @@ bool ProbeDisplayEscape() {
 }
 
 void LcdPower(int off) {
-  if (!DisplayEscapeSupported) return;
+  if (!Power.DisplayEscapeSupported) return;
   LogMessage(off ? u"OFF LCD" : u"ON LCD");
   VIDEO_POWER_MANAGEMENT power{};
   power.Length = sizeof(power);
@@ -421,6 +424,6 @@ void LcdPower(int off) {
 void CheckWallpaperChange() {
   if (Settings.WallpaperChangeTime == 0) return;
   DWORD now = MinutesNow();
-  LogMessage(u"t=%d pc=%d", now, LastWallpaperChange.load());
-  if (now > LastWallpaperChange + Settings.WallpaperChangeTime) StartServiceTimer(TimerWallpaper, 2000);
+  LogMessage(u"t=%d pc=%d", now, Power.LastWallpaperChange.load());
+  if (now > Power.LastWallpaperChange + Settings.WallpaperChangeTime) StartServiceTimer(ServiceTimer::Wallpaper, 2000);
 }

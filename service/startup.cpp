@@ -2,7 +2,6 @@
 
 #include "service/appointments.h"
 #include "service/exceptions.h"
-#include "service/globals.h"
 #include "service/incoming_call.h"
 #include "service/keyboard_hook.h"
 #include "service/log.h"
@@ -21,11 +20,14 @@
 #include "platform/display/display.h"
 #include "platform/kernel/process.h"
 
+StartupState Startup;
+
 namespace {
 
 constexpr DWORD JustBootedTicks = 60000;
 constexpr const WCHAR* ServiceMutexName = u"Kestrin";
 constexpr const WCHAR* ClosingCaption = u"Kestrin Message";
+constexpr UINT OemInfoChars = 128;
 
 struct OptionEntry {
   const WCHAR* text;
@@ -77,7 +79,7 @@ void RunOneShot(ServiceOption option) {
       ResetRemindTimes();
       break;
     case ServiceOption::OffScreen:
-      DisplayEscapeSupported = ProbeDisplayEscape();
+      Power.DisplayEscapeSupported = ProbeDisplayEscape();
       LcdPower(1);
       break;
     default:
@@ -120,8 +122,8 @@ bool SwitchOffDeviceLock() {
 // The vibrator is the notification LED driver's last LED.
 void ProbeVibrationLed() {
   NLED_COUNT_INFO count{};
-  VibrationLedIndex = NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count) ? BYTE(count.cLeds - 1) : 255;
-  LogMessage(u"Get Vibrate LED %d", VibrationLedIndex);
+  Startup.VibrationLedIndex = NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count) ? BYTE(count.cLeds - 1) : 255;
+  LogMessage(u"Get Vibrate LED %d", Startup.VibrationLedIndex);
 }
 
 void ReadHeadsetState() {
@@ -129,15 +131,15 @@ void ReadHeadsetState() {
   DWORD bluetooth = 0;
   ReadDwordValue(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Headset", &headset);
   ReadDwordValue(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Bluetooth", &bluetooth);
-  HeadsetState = BYTE(headset | (bluetooth & 0x14));
-  BluetoothOn = BYTE(bluetooth & 1);
+  Service.HeadsetState = BYTE(headset | (bluetooth & 0x14));
+  Service.BluetoothOn = BYTE(bluetooth & 1);
   DWORD count = 0;
   ReadDwordValue(HKEY_LOCAL_MACHINE, u"System\\State\\Connections", u"Count", &count);
-  ConnectionCount = count;
+  Service.ConnectionCount = count;
 }
 
 void LogOemInfo() {
-  WCHAR oem[128] = {};
+  WCHAR oem[OemInfoChars] = {};
   if (SystemParametersInfo(SPI_GETOEMINFO, sizeof(oem), oem, 0)) LogMessage(u"%s", oem);
 }
 
@@ -145,9 +147,9 @@ void ChooseFirstLock(const WCHAR* command_line) {
   LogMessage(u"Boot Tick %d", GetTickCount());
   if (BeginsWith(command_line, u"-show")) {
     AwakingVarnel(0, 0);
-    PostMessage(ServiceWindow, WM_Locked, 0, 0);
-  } else if (JustBooted && Settings.PasswordLock) {
-    StartServiceTimer(TimerBootLock, Settings.DelayBootUpMS);
+    PostMessage(Startup.ServiceWindow, WM_Locked, 0, 0);
+  } else if (Startup.JustBooted && Settings.PasswordLock) {
+    StartServiceTimer(ServiceTimer::BootLock, Settings.DelayBootUpMS);
   } else {
     StartUnattendedMode();
     AwakingVarnel(0, 1);
@@ -168,11 +170,11 @@ void FinishStartUp(const WCHAR* command_line) {
   ResetRemindTimes();
   StartSleepTimerListener();
   if (Settings.RemindMode) StartReminderListeners();
-  TaskBarWindow = FindWindow(u"HHTaskBar", nullptr);
-  if (!TaskBarWindow) TaskBarWindow = FindWindow(u"Tray", nullptr);
+  Startup.TaskBarWindow = FindWindow(u"HHTaskBar", nullptr);
+  if (!Startup.TaskBarWindow) Startup.TaskBarWindow = FindWindow(u"Tray", nullptr);
   ChooseFirstLock(command_line);
-  if (JustBooted) StartServiceTimer(TimerStartMenu, FindWindow(u"MSSTARTMENU", nullptr) ? 0 : 3000);
-  StartServiceTimer(TimerBootHooks, JustBooted ? Settings.DelayBootUpMS : 0);
+  if (Startup.JustBooted) StartServiceTimer(ServiceTimer::StartMenu, FindWindow(u"MSSTARTMENU", nullptr) ? 0 : 3000);
+  StartServiceTimer(ServiceTimer::BootHooks, Startup.JustBooted ? Settings.DelayBootUpMS : 0);
   ReadUnreadCounters();
   ProbePhoneSkin();
   PrepareIncomingCallWindow();
@@ -196,15 +198,15 @@ void CleanUpAfterLoop() {
 
 int RunService(HINSTANCE instance, const WCHAR* command_line) {
   OpenLog(&ServiceLog, u"Kestrin.log");
-  JustBooted = GetTickCount() < JustBootedTicks;
+  Startup.JustBooted = GetTickCount() < JustBootedTicks;
   if (!RegisterServiceClass(instance)) return 0;
   if (SwitchOffDeviceLock()) return 0;
   ReadBatteryState();
   LogAlways(u"Kestrin v2.43");
   ProbeVibrationLed();
   LoadSettings();
-  bool installed = FileExists(LockScreenPath);
-  LogMessage(u"%s (%d)", LockScreenPath, installed ? 1 : 0);
+  bool installed = FileExists(Programs.LockScreenPath);
+  LogMessage(u"%s (%d)", Programs.LockScreenPath, installed ? 1 : 0);
   if (!installed) return 0;
   HWND window = CreateWindowEx(0, ServiceWindowName, ServiceWindowName, WS_BORDER, 0, 0, 10, 10, nullptr,
                                nullptr, instance, nullptr);
@@ -257,7 +259,7 @@ int ServiceMain(HINSTANCE instance, const WCHAR* command_line) {
 
 void OnServiceCreate() {
   if (Settings.WallpaperChangeTime) {
-    StartServiceTimer(TimerWallpaper, DWORD(Settings.WallpaperChangeTime) * 60000);
+    StartServiceTimer(ServiceTimer::Wallpaper, DWORD(Settings.WallpaperChangeTime) * 60000);
     LogMessage(u"Set Change Wallpaper %d", Settings.WallpaperChangeTime);
   }
   StartPowerThread();
@@ -265,40 +267,41 @@ void OnServiceCreate() {
   LoadSimPhoneBook();
   PoomLogon();
   StartAppointmentThread();
-  DtmfEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  Telephony.DtmfEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   RegisterStateNotifications();
 }
 
 void OnServiceClose(WPARAM wparam) {
   LogMessage(u"Close Message %d", DWORD(wparam));
   if (wparam != 1) {
-    DestroyWindow(ServiceWindow);
+    DestroyWindow(Startup.ServiceWindow);
     return;
   }
-  StartServiceTimer(TimerClosing, 2000);
+  StartServiceTimer(ServiceTimer::Closing, 2000);
   MessageBox(nullptr, u"Kestrin & Varnel are closing...", ClosingCaption,
              MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
 void OnServiceDestroy() {
   LogMessage(u"WM_DESTROY");
-  StopServiceTimer(TimerLockScreenLookup);
-  for (UINT_PTR id : {TimerSleep, TimerRelock, TimerWallpaper, TimerTelephonyReset, TimerEmail, TimerAppointments})
+  StopServiceTimer(ServiceTimer::LockScreenLookup);
+  for (ServiceTimer id : {ServiceTimer::Sleep, ServiceTimer::Relock, ServiceTimer::Wallpaper, ServiceTimer::TelephonyReset,
+                          ServiceTimer::Email, ServiceTimer::Appointments})
     StopServiceTimer(id);
   RestoreShell();
   ShowTaskBar();
   RestoreNotificationOptions();
   RestoreLockRegistryValues();
   ProximitySensor(false);
-  if (UnattendedModeCount > 0) StopUnattendedMode(1);
-  UnattendedModeCount = 0;
+  if (Power.UnattendedModeCount > 0) StopUnattendedMode(1);
+  Power.UnattendedModeCount = 0;
   LogMessage(u"WM_DESTROY 2");
   StopPowerThread();
   LogMessage(u"WM_DESTROY 3");
   StopAppointmentThread();
   LogMessage(u"WM_DESTROY 3");
-  if (DtmfEvent) CloseHandle(DtmfEvent);
-  DtmfEvent = nullptr;
+  if (Telephony.DtmfEvent) CloseHandle(Telephony.DtmfEvent);
+  Telephony.DtmfEvent = nullptr;
   LogMessage(u"WM_DESTROY 4");
   CloseCurrentLine();
   ShutdownTelephony();

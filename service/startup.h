@@ -4,6 +4,17 @@
 
 #include "platform/platform.h"
 
+constexpr const WCHAR* ServiceVersionText = u"varnel v2.43";
+
+// What the start-up finds and keeps for the whole run.
+struct StartupState {
+  HWND ServiceWindow = nullptr;  // the hidden window "Kestrin"; 0 in a one-shot start
+  HWND TaskBarWindow = nullptr;  // "HHTaskBar", else "Tray"
+  BYTE VibrationLedIndex = 255;  // the last notification LED, 255 when there is none
+  bool JustBooted = false;       // started in the first 60 s after boot
+};
+extern StartupState Startup;
+
 enum class ServiceOption {
   Slide,        // "-slide": show the lock screen
   Reset,        // "-reset": zero the unread counters

@@ -2,19 +2,15 @@
 
 #include "service/log.h"
 
-std::atomic<BYTE> Ringing{0};
-std::atomic<BYTE> Talking{0};
-std::atomic<BYTE> Dialing{0};
-std::atomic<BYTE> OnHold{0};
-bool PhoneKeyPressed = false;
+TelephonyState Telephony;
 
-bool IsInCall() { return Ringing || Talking || Dialing || OnHold; }
-bool IsTalking() { return Talking != 0; }
-bool PhoneStatusHeld() { return OnHold != 0; }
+bool IsInCall() { return Telephony.Ringing || Telephony.Talking || Telephony.Dialing || Telephony.OnHold; }
+bool IsTalking() { return Telephony.Talking != 0; }
+bool PhoneStatusHeld() { return Telephony.OnHold != 0; }
 void InitTelephony() {}
 void ShutdownTelephony() {}
 void CloseCurrentLine() {}
 int DropConnectedCall() { return 0; }
 void PlacePhoneCall(const WCHAR*) {}
 void PlayDtmf(WPARAM) {}
-void PhoneKey(WPARAM) { PhoneKeyPressed = true; }
+void PhoneKey(WPARAM) { Telephony.PhoneKeyPressed = true; }

@@ -2,7 +2,6 @@
 
 #include "service/appointments.h"
 #include "service/exceptions.h"
-#include "service/globals.h"
 #include "service/incoming_call.h"
 #include "service/log.h"
 #include "service/message_cache.h"
@@ -22,6 +21,8 @@
 #include "platform/display/display.h"
 #include "platform/kernel/process.h"
 
+ServiceState Service;
+
 namespace {
 
 constexpr WPARAM ScreenRotatedChange = 0x3002;
@@ -29,6 +30,8 @@ constexpr DWORD LockScreenTopmostExStyle = 0x60000008;
 constexpr DWORD MusicTestIntervalMs = 5000;
 constexpr int MaxReminders = 100;
 constexpr int MaxMailStorages = 10;
+constexpr DWORD DialNumberChars = 81;   // the dial pad's number, with its end
+constexpr DWORD PondleTitleChars = 256;  // the player's title, read with 255 characters
 constexpr const WCHAR* PondleKey = u"Software\\Tolvane\\Pondle";
 constexpr const WCHAR* LongSendLink = u"\\windows\\long_send.lnk";
 constexpr const WCHAR* LongSendBackup = u"\\windows\\long_send.bak";
@@ -39,7 +42,7 @@ LONG Signed(WPARAM w) { return LONG(DWORD(w)); }
 
 // The display was off: keep the device awake long enough to handle a new message.
 void WakeForMessage() {
-  if (!DisplayOff) return;
+  if (!Power.DisplayOff) return;
   StartUnattendedMode();
   StopUnattendedModeLater(6000);
 }
@@ -50,7 +53,7 @@ void ShowMessagePreview(UINT message, LONG w, LONG* stored, DWORD wait_ms, const
   if (Settings.LockNotification && w != 0) {
     Sleep(wait_ms);
     CacheNewestMessage(store);
-    if (preview && Locked && w > *stored && !IsInCall()) {
+    if (preview && Service.Locked && w > *stored && !IsInCall()) {
       SetPowerStateFlags(PowerFlagOn);
       PostToLockScreen(WM_ShowMessage, kind);
       *stored = w;
@@ -63,27 +66,27 @@ void ShowMessagePreview(UINT message, LONG w, LONG* stored, DWORD wait_ms, const
 }
 
 void OnEmailCount(LONG w) {
-  LogMessage(u"WM_CHANGE_MESSAGINGTOTALEMAILUNREAD %d(%d)", w, UnreadEmails);
+  LogMessage(u"WM_CHANGE_MESSAGINGTOTALEMAILUNREAD %d(%d)", w, Service.UnreadEmails);
   WakeForMessage();
-  LONG old = UnreadEmails;
-  UnreadEmails = w;
-  EmailCountGrew = w > old ? 1 : 0;
+  LONG old = Service.UnreadEmails;
+  Service.UnreadEmails = w;
+  Service.EmailCountGrew = w > old ? 1 : 0;
   if (!Settings.LockNotification) {
     PostAndRepeatLock(WM_CHANGE_MESSAGINGTOTALEMAILUNREAD, w);
   } else if (w < 1) {
-    StopServiceTimer(TimerEmail);
+    StopServiceTimer(ServiceTimer::Email);
     PostToLockScreen(WM_CHANGE_MESSAGINGTOTALEMAILUNREAD, WPARAM(w));
   } else {
-    StartServiceTimer(TimerEmail, w > old ? 3000 : 100);
+    StartServiceTimer(ServiceTimer::Email, w > old ? 3000 : 100);
   }
   ReminderKindCheck(WM_REMIND_UNREADEMAIL);
 }
 
 void OnUnlock() {
-  Locked = 0;
-  StopServiceTimer(TimerWakeUpDelay);
-  StopServiceTimer(TimerDelayUnlock);
-  StopServiceTimer(TimerLockLater);
+  Service.Locked = 0;
+  StopServiceTimer(ServiceTimer::WakeUpDelay);
+  StopServiceTimer(ServiceTimer::DelayUnlock);
+  StopServiceTimer(ServiceTimer::LockLater);
   RestoreShell();
   ShowTaskBar();
   RestoreNotificationOptions();
@@ -94,58 +97,58 @@ void OnUnlock() {
   RestoreSamsungMouse();
   ProximitySensor(false);
   LogMessage(u"Unlocked");
-  LastUnlockTick = GetTickCount();
+  Service.LastUnlockTick = GetTickCount();
   PostToLockScreen(WM_LockState, 0);
 }
 
 void OnLocked() {
-  Locked = 1;
+  Service.Locked = 1;
   SubclassShell();
   DisableNotificationOptions();
-  ReminderChangeTick = 0;
-  if (DisplayOff) StopUnattendedModeLater(2000);
+  Power.ReminderChangeTick = 0;
+  if (Power.DisplayOff) StopUnattendedModeLater(2000);
   else StopUnattendedMode(0);
   SetLockRegistryValues();
   ProximitySensor(true);
-  LogMessage(u"Locked %d", DisplayOff.load());
+  LogMessage(u"Locked %d", Power.DisplayOff.load());
   PostToLockScreen(WM_LockState, 1);
-  if (GetTickCount() - LastMusicTestTick > MusicTestIntervalMs) TestMusicPlayer();
+  if (GetTickCount() - Programs.LastMusicTestTick > MusicTestIntervalMs) TestMusicPlayer();
 }
 
 void OnRequestState() {
-  PostToLockScreen(WM_CHANGE_TASKSACTIVE, WPARAM(ActiveTasks));
-  PostToLockScreen(WM_CHANGE_PHONEMISSEDCALLS, WPARAM(MissedCalls));
-  PostToLockScreen(WM_CHANGE_MESSAGINGSMSUNREAD, WPARAM(UnreadSMS));
-  if (UnreadMMS >= 0) PostToLockScreen(WM_CHANGE_MESSAGINGMMSUNREAD, WPARAM(UnreadMMS));
-  if (UnreadVoiceMails >= 0) PostToLockScreen(WM_CHANGE_MESSAGINGVOICEMAILTOTALUNREAD, WPARAM(UnreadVoiceMails));
-  if (UnreadEmails >= 0) PostToLockScreen(WM_CHANGE_MESSAGINGTOTALEMAILUNREAD, WPARAM(UnreadEmails));
-  PostToLockScreen(WM_CHANGE_FLEXMAILUNREAD, WPARAM(MailStorageUnread));
-  PostToLockScreen(WM_CHANGE_WLMUNREAD, WPARAM(WindowsLiveUnread));
-  PostToLockScreen(WM_CHANGE_REMINDER, WPARAM(ActiveReminders));
-  PostToLockScreen(WM_CHANGE_ACTIVESYNC, WPARAM(ActiveSyncState));
+  PostToLockScreen(WM_CHANGE_TASKSACTIVE, WPARAM(Service.ActiveTasks));
+  PostToLockScreen(WM_CHANGE_PHONEMISSEDCALLS, WPARAM(Service.MissedCalls));
+  PostToLockScreen(WM_CHANGE_MESSAGINGSMSUNREAD, WPARAM(Service.UnreadSMS));
+  if (Service.UnreadMMS >= 0) PostToLockScreen(WM_CHANGE_MESSAGINGMMSUNREAD, WPARAM(Service.UnreadMMS));
+  if (Service.UnreadVoiceMails >= 0) PostToLockScreen(WM_CHANGE_MESSAGINGVOICEMAILTOTALUNREAD, WPARAM(Service.UnreadVoiceMails));
+  if (Service.UnreadEmails >= 0) PostToLockScreen(WM_CHANGE_MESSAGINGTOTALEMAILUNREAD, WPARAM(Service.UnreadEmails));
+  PostToLockScreen(WM_CHANGE_FLEXMAILUNREAD, WPARAM(Service.MailStorageUnread));
+  PostToLockScreen(WM_CHANGE_WLMUNREAD, WPARAM(Service.WindowsLiveUnread));
+  PostToLockScreen(WM_CHANGE_REMINDER, WPARAM(Service.ActiveReminders));
+  PostToLockScreen(WM_CHANGE_ACTIVESYNC, WPARAM(Service.ActiveSyncState));
   if (FindWindow(PondleWindowName, nullptr)) {
     PostToLockScreen(WM_CHANGE_PONDLETITLE, 0);
     PostToLockScreen(WM_CHANGE_PONDLEALBUM, 0);
-    PostToLockScreen(WM_CHANGE_PONDLESTATUS, PondleStatus);
+    PostToLockScreen(WM_CHANGE_PONDLESTATUS, Service.PondleStatus);
   }
-  PostToLockScreen(WM_CHANGE_PONDLEVOLUME, PondleVolume);
+  PostToLockScreen(WM_CHANGE_PONDLEVOLUME, Service.PondleVolume);
 }
 
 void OnRefreshSetting() {
   LogMessage(u"WM_RefreshSetting");
   LoadSettings();
-  StopServiceTimer(TimerWallpaper);
+  StopServiceTimer(ServiceTimer::Wallpaper);
   if (Settings.WallpaperChangeTime) {
-    StartServiceTimer(TimerWallpaper, DWORD(Settings.WallpaperChangeTime) * 60000);
+    StartServiceTimer(ServiceTimer::Wallpaper, DWORD(Settings.WallpaperChangeTime) * 60000);
     LogMessage(u"Set Change Wallpaper %d", Settings.WallpaperChangeTime);
   }
   SendToLockScreen(WM_CLOSE, 0);
-  Locked = 0;
-  LockScreenWindow = nullptr;
+  Service.Locked = 0;
+  Service.LockScreenWindow = nullptr;
   // A lock screen still being started was just closed too: timer 1027 may start the next one.
-  LockScreenStarting = 0;
+  Power.LockScreenStarting = 0;
   ReregisterSmsNotification();
-  StartServiceTimer(TimerRefreshRestart, 800);
+  StartServiceTimer(ServiceTimer::RefreshRestart, 800);
 }
 
 void ClosePondleForHeadphones() {
@@ -162,7 +165,7 @@ void ClosePondleForHeadphones() {
 
 void OnHeadset(UINT message, WPARAM w) {
   LogMessage(message == WM_CHANGE_HEADPHONE ? u"WM_CHANGE_HEADPHONE %d" : u"WM_CHANGE_BT_MSHEADPHONE %d", DWORD(w));
-  HeadsetState = BYTE(w);
+  Service.HeadsetState = BYTE(w);
   BroadcastState(message, w);
   bool present = message == WM_CHANGE_HEADPHONE ? w != 0 : (w & 0x4) != 0;
   if (present) {
@@ -210,20 +213,20 @@ void OnChangeReminder() {
     RegCloseKey(reminders);
   }
   LogMessage(u"Get Reminder %d", count);
-  ActiveReminders = count;
-  LogMessage(u"WM_CHANGE_REMINDER %d S=%d", count, PromptKind);
+  Service.ActiveReminders = count;
+  LogMessage(u"WM_CHANGE_REMINDER %d S=%d", count, Service.PromptKind);
   if (count != 0) {
-    if (Settings.LockNotification && Locked && !IsInCall()) PostToLockScreen(WM_ShowNotification, WPARAM(count));
+    if (Settings.LockNotification && Service.Locked && !IsInCall()) PostToLockScreen(WM_ShowNotification, WPARAM(count));
     ProximitySensor(false);
   } else {
     ProximitySensor(true);
   }
-  if (count != LastPostedReminders) {
-    if (count > LastPostedReminders) SetPowerStateFlags(PowerFlagOn);
+  if (count != Service.LastPostedReminders) {
+    if (count > Service.LastPostedReminders) SetPowerStateFlags(PowerFlagOn);
     PostToLockScreen(WM_CHANGE_REMINDER, WPARAM(count));
-    LastPostedReminders = count;
+    Service.LastPostedReminders = count;
   }
-  LogMessage(u"Change_Reminder %d(%d) LCD=%d", count, LastPostedReminders, DisplayOff.load());
+  LogMessage(u"Change_Reminder %d(%d) LCD=%d", count, Service.LastPostedReminders, Power.DisplayOff.load());
   ReminderKindCheck(WM_REMIND_REMINDER);
 }
 
@@ -250,7 +253,7 @@ void OnPowerDown() {
       FileExists(program)) {
     PROCESS_INFORMATION info{};
     if (CreateProcess(program, u"", nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info)) {
-      Locked = 0;
+      Service.Locked = 0;
       RestoreShell();
       ShowTaskBar();
       RestoreNotificationOptions();
@@ -279,45 +282,46 @@ void OnDial(WPARAM w) {
     return;
   }
   // Calls are placed only for the lock screen's open dial pad.
-  if (!DialPadOpen) return;
-  WCHAR number[81];
-  if (ReadTextValue(HKEY_CURRENT_USER, SettingsKeyPath, u"DialNumber", number, 81) && number[0]) PlacePhoneCall(number);
+  if (!Service.DialPadOpen) return;
+  WCHAR number[DialNumberChars];
+  if (ReadTextValue(HKEY_CURRENT_USER, SettingsKeyPath, u"DialNumber", number, DialNumberChars) && number[0])
+    PlacePhoneCall(number);
 }
 
 void OnCallConnected() {
   if (IsTalking()) {
-    if (OnAC ? Settings.ACBlankOnTalk : Settings.BlankOnTalk) StartServiceTimer(TimerBlankOnTalk, Settings.BlankOnTalkDelayMS);
+    if (Power.OnAC ? Settings.ACBlankOnTalk : Settings.BlankOnTalk) StartServiceTimer(ServiceTimer::BlankOnTalk, Settings.BlankOnTalkDelayMS);
     if (Settings.VibrateOnConnect) Vibrate(150);
-    if (CallScreenState == 0) StartInCallLockCheck();
+    if (Service.CallScreenState == CallScreen::None) StartInCallLockCheck();
     return;
   }
-  if (!Ringing) {
-    if (OnAC ? Settings.ACBlankOnTalk : Settings.BlankOnTalk) LcdPower(0);
-    LogMessage(u"UpdateLastCall? %d", Locked.load());
-    if (Locked && Settings.CallerID && IncomingCallWindow && PhoneCallWindow)
-      PostMessage(FindLockScreen(), WM_LastCall, WPARAM(PhoneCallWindow), 0);
-    CallScreenState = 0;
+  if (!Telephony.Ringing) {
+    if (Power.OnAC ? Settings.ACBlankOnTalk : Settings.BlankOnTalk) LcdPower(0);
+    LogMessage(u"UpdateLastCall? %d", Service.Locked.load());
+    if (Service.Locked && Settings.CallerID && IncomingCall.IncomingCallWindow && IncomingCall.PhoneCallWindow)
+      PostMessage(FindLockScreen(), WM_LastCall, WPARAM(IncomingCall.PhoneCallWindow), 0);
+    Service.CallScreenState = CallScreen::None;
     if (PhoneStatusHeld()) return;
-    if (Locked) {
+    if (Service.Locked) {
       PostToLockScreen(WM_SetLockUp, 0);
-      RelockRetryCounter = 0;
-      StartServiceTimer(TimerLockLater, 1600);
+      Timers.RelockRetryCounter = 0;
+      StartServiceTimer(ServiceTimer::LockLater, 1600);
     } else if (InCallLockWanted()) {
       if (HWND window = FindLockScreen()) PostMessage(window, WM_LastCall, 0, 0);
     }
     return;
   }
-  if (Settings.CallerID && IncomingCallWindow) {
-    CallScreenPosted = 0;
-    CallScreenState = Locked ? 1 : 2;
+  if (Settings.CallerID && IncomingCall.IncomingCallWindow) {
+    Service.CallScreenPosted = 0;
+    Service.CallScreenState = Service.Locked ? CallScreen::IncomingLocked : CallScreen::IncomingUnlocked;
     RunCaller(1);
   }
 }
 
 void OnCallIncoming() {
-  if (Ringing) {
-    LogMessage(u"WM Phone is incoming IWnd=%0X MWnd=%0X", WindowNumber(IncomingCallWindow), WindowNumber(IncomingMenuWindow));
-    PhoneKeyPressed = false;
+  if (Telephony.Ringing) {
+    LogMessage(u"WM Phone is incoming IWnd=%0X MWnd=%0X", WindowNumber(IncomingCall.IncomingCallWindow), WindowNumber(IncomingCall.IncomingMenuWindow));
+    Telephony.PhoneKeyPressed = false;
     if (Settings.CallerID) {
       HideTaskBar();
       HideIncomingCallWindows();
@@ -326,91 +330,91 @@ void OnCallIncoming() {
     }
     return;
   }
-  LogMessage(u"EndCaller: lk=%d cw=%d nh=%d", Locked.load(), CallScreenState, 0);
+  LogMessage(u"EndCaller: lk=%d cw=%d nh=%d", Service.Locked.load(), int(Service.CallScreenState), 0);
   HWND window = FindLockScreen();
   if (IsTalking()) {
     if (Settings.CallerID) {
-      CallScreenPending = 0;
+      Service.CallScreenPending = 0;
       if (window) PostMessage(window, WM_EndCaller, 0, 0);
-      StartServiceTimer(TimerTopmostOff, 1000);
+      StartServiceTimer(ServiceTimer::TopmostOff, 1000);
     }
     RestoreShell();
     StartInCallLockCheck();
     return;
   }
   if (Settings.CallerID) {
-    CallScreenPending = 0;
-    StartServiceTimer(TimerTopmostOff, 1000);
-    if (CallScreenState == 3) {
-      StayLocked = 0;
-    } else if (CallScreenState == 1) {
-      StayLocked = 1;
-      Locked = 1;
+    Service.CallScreenPending = 0;
+    StartServiceTimer(ServiceTimer::TopmostOff, 1000);
+    if (Service.CallScreenState == CallScreen::Waiting) {
+      Service.StayLocked = 0;
+    } else if (Service.CallScreenState == CallScreen::IncomingLocked) {
+      Service.StayLocked = 1;
+      Service.Locked = 1;
       SubclassShell();
     } else {
-      Locked = 0;
-      StayLocked = 0;
+      Service.Locked = 0;
+      Service.StayLocked = 0;
     }
-    if (window) PostMessage(window, WM_EndCaller, StayLocked, 0);
-    if (StayLocked == 0) ShowTaskBar();
-    StayLocked = 0;
+    if (window) PostMessage(window, WM_EndCaller, Service.StayLocked, 0);
+    if (Service.StayLocked == 0) ShowTaskBar();
+    Service.StayLocked = 0;
     return;
   }
-  if (Locked) {
-    RelockRetryCounter = 0;
-    StartServiceTimer(TimerLockLater, 1600);
+  if (Service.Locked) {
+    Timers.RelockRetryCounter = 0;
+    StartServiceTimer(ServiceTimer::LockLater, 1600);
   } else {
     ShowTaskBar();
   }
 }
 
 void OnCallDialing() {
-  LogMessage(u"Dialing %d %d", Dialing.load(), Talking.load());
-  CallScreenState = 0;
-  if (DialPadOpen) return;
+  LogMessage(u"Dialing %d %d", Telephony.Dialing.load(), Telephony.Talking.load());
+  Service.CallScreenState = CallScreen::None;
+  if (Service.DialPadOpen) return;
   if (Settings.CallerID && InCallLockWanted()) {
     HWND window = FindLockScreen();
-    if (!PhoneCallWindow || !window) return;
-    if (Dialing) {
-      CallScreenState = 4;
-      PostMessage(window, WM_RunCaller, WPARAM(PhoneCallWindow), 4);
+    if (!IncomingCall.PhoneCallWindow || !window) return;
+    if (Telephony.Dialing) {
+      Service.CallScreenState = CallScreen::Outgoing;
+      PostMessage(window, WM_RunCaller, WPARAM(IncomingCall.PhoneCallWindow), 4);
     } else {
-      PostMessage(window, WM_EndCaller, Locked, 0);
+      PostMessage(window, WM_EndCaller, Service.Locked, 0);
     }
     return;
   }
-  if (!Dialing && IsTalking()) {
+  if (!Telephony.Dialing && IsTalking()) {
     RestoreShell();
-  } else if (!Dialing && Locked) {
+  } else if (!Telephony.Dialing && Service.Locked) {
     PostToLockScreen(WM_SetLockUp, 0);
-    RelockRetryCounter = 0;
-    StartServiceTimer(TimerLockLater, 500);
-  } else if (Dialing && Locked) {
+    Timers.RelockRetryCounter = 0;
+    StartServiceTimer(ServiceTimer::LockLater, 500);
+  } else if (Telephony.Dialing && Service.Locked) {
     HidingVarnel();
   }
 }
 
 void OnProximity(WPARAM w) {
-  LogMessage(u"WM_PROXIMITY %d SN=%d", DWORD(w), PromptKind);
-  if (!Locked || w == 0 || IsInCall() || PromptKind != 0 || !ProximitySwitchingOn()) return;
+  LogMessage(u"WM_PROXIMITY %d SN=%d", DWORD(w), Service.PromptKind);
+  if (!Service.Locked || w == 0 || IsInCall() || Service.PromptKind != 0 || !ProximitySwitchingOn()) return;
   ProximitySensor(false);
-  PostMessage(ServiceWindow, WM_IdleOff, 0, 0);
+  PostMessage(Startup.ServiceWindow, WM_IdleOff, 0, 0);
 }
 
 void OnIdleOff() {
   LogMessage(u"WM_IdleOff");
   if (IsInCall()) return;
-  PostMessage(ServiceWindow, WM_OffDisplay, 0, 0);
-  if (Settings.NoPowerSuspend || MusicIsRunning() || (SyncInProgress() && OnAC)) return;
-  StartServiceTimer(TimerPowerOffLater, 300);
+  PostMessage(Startup.ServiceWindow, WM_OffDisplay, 0, 0);
+  if (Settings.NoPowerSuspend || MusicIsRunning() || (SyncInProgress() && Power.OnAC)) return;
+  StartServiceTimer(ServiceTimer::PowerOffLater, 300);
 }
 
 void OnOffDisplay() {
   LogMessage(u"WM_OffDisplay");
   PostToLockScreen(WM_StopAllTimer, 0);
-  LogMessage(u"Powering Suspend %d o=%d", DisplayOff.load(), DisplayEscapeSupported ? 1 : 0);
-  ReminderChangeTick = 0;
-  if (!DisplayOff) LcdPower(1);
+  LogMessage(u"Powering Suspend %d o=%d", Power.DisplayOff.load(), Power.DisplayEscapeSupported ? 1 : 0);
+  Power.ReminderChangeTick = 0;
+  if (!Power.DisplayOff) LcdPower(1);
 }
 
 bool HandleProtocolMessage(UINT message, WPARAM w) {
@@ -422,7 +426,7 @@ bool HandleProtocolMessage(UINT message, WPARAM w) {
     case WM_IdleOff: OnIdleOff(); return true;
     case WM_CallerCheck:
       FindLockScreen();
-      if (CallScreenPending) RunCaller(1);
+      if (Service.CallScreenPending) RunCaller(1);
       return true;
     case WM_CHANGE_SIGNALSTRENGTH:
     case WM_CHANGE_SN_PHONEOPERATORNAME:
@@ -431,40 +435,40 @@ bool HandleProtocolMessage(UINT message, WPARAM w) {
       BroadcastState(message, w);
       return true;
     case WM_CHANGE_SN_BLUETOOTH:
-      BluetoothOn = BYTE(w & 1);
+      Service.BluetoothOn = BYTE(w & 1);
       BroadcastState(message, w);
       return true;
     case WM_CHANGE_CONNECTIONSCOUNT:
-      ConnectionCount = DWORD(w);
+      Service.ConnectionCount = DWORD(w);
       BroadcastState(message, w);
       return true;
     case WM_CHANGE_CELLSYSTEMCONNECTED:
-      CellSystemIndex = CellSystemIndexOf(w);
-      BroadcastState(message, WPARAM(CellSystemIndex));
+      Service.CellSystemIndex = CellSystemIndexOf(w);
+      BroadcastState(message, WPARAM(Service.CellSystemIndex));
       return true;
     case WM_CHANGE_PHONEMISSEDCALLS:
       LogMessage(u"WM_CHANGE_PHONEMISSEDCALLS %d", Signed(w));
-      MissedCalls = Signed(w);
+      Service.MissedCalls = Signed(w);
       PostToLockScreen(message, w);
-      if (w != 0 && Locked && !IsTalking()) PostToLockScreen(WM_REPEAT_LOCK, 0);
+      if (w != 0 && Service.Locked && !IsTalking()) PostToLockScreen(WM_REPEAT_LOCK, 0);
       ReminderKindCheck(WM_REMIND_MISSEDCALL);
       return true;
     case WM_CHANGE_MESSAGINGSMSUNREAD:
-      ShowMessagePreview(message, Signed(w), &UnreadSMS, 300, u"SMS", Settings.ShowSMSPreview, 0, false);
+      ShowMessagePreview(message, Signed(w), &Service.UnreadSMS, 300, u"SMS", Settings.ShowSMSPreview, 0, false);
       ReminderKindCheck(WM_REMIND_UNREADSMS);
       return true;
     case WM_CHANGE_MESSAGINGMMSUNREAD:
-      ShowMessagePreview(message, Signed(w), &UnreadMMS, 500, u"MMS", Settings.ShowMMSPreview, 1, true);
+      ShowMessagePreview(message, Signed(w), &Service.UnreadMMS, 500, u"MMS", Settings.ShowMMSPreview, 1, true);
       ReminderKindCheck(WM_REMIND_UNREADMMS);
       return true;
     case WM_CHANGE_MESSAGINGVOICEMAILTOTALUNREAD:
       WakeForMessage();
-      UnreadVoiceMails = Signed(w);
-      if (UnreadVoiceMails >= 0) PostAndRepeatLock(message, UnreadVoiceMails);
+      Service.UnreadVoiceMails = Signed(w);
+      if (Service.UnreadVoiceMails >= 0) PostAndRepeatLock(message, Service.UnreadVoiceMails);
       ReminderKindCheck(WM_REMIND_UNREADVMAIL);
       return true;
     case WM_CHANGE_MESSAGINGTOTALEMAILUNREAD: OnEmailCount(Signed(w)); return true;
-    case WM_CHANGE_APPOINTMENTS: StartServiceTimer(TimerAppointments, 3000); return true;
+    case WM_CHANGE_APPOINTMENTS: StartServiceTimer(ServiceTimer::Appointments, 3000); return true;
     case WM_CallConnected: OnCallConnected(); return true;
     case WM_CallIncoming: OnCallIncoming(); return true;
     case WM_CallDialing: OnCallDialing(); return true;
@@ -478,11 +482,11 @@ bool HandleProtocolMessage(UINT message, WPARAM w) {
       PostToLockScreen(message, w);
       return true;
     case WM_CHANGE_PONDLESTATUS:
-      PondleStatus = DWORD(w);
+      Service.PondleStatus = DWORD(w);
       PostToLockScreen(message, w);
       return true;
     case WM_CHANGE_PONDLEVOLUME:
-      PondleVolume = DWORD(w);
+      Service.PondleVolume = DWORD(w);
       PostToLockScreen(message, w);
       return true;
     case WM_CHANGE_WEATHER:
@@ -491,27 +495,27 @@ bool HandleProtocolMessage(UINT message, WPARAM w) {
       return true;
     case WM_CHANGE_PONDLETITLE: {
       PostToLockScreen(message, w);
-      WCHAR title[256];
-      PondlePlaying = ReadTextValue(HKEY_CURRENT_USER, PondleKey, u"CurrentTitle", title, 256) && title[0];
-      LogMessage(PondlePlaying ? u"Pondle is playing-%s" : u"Pondle is stopped-%s", title);
+      WCHAR title[PondleTitleChars];
+      Service.PondlePlaying = ReadTextValue(HKEY_CURRENT_USER, PondleKey, u"CurrentTitle", title, PondleTitleChars) && title[0];
+      LogMessage(Service.PondlePlaying ? u"Pondle is playing-%s" : u"Pondle is stopped-%s", title);
       return true;
     }
     case WM_Unlock: OnUnlock(); return true;
     case WM_Locked: OnLocked(); return true;
     case WM_CHANGE_TASKSACTIVE:
-      ActiveTasks = Signed(w);
+      Service.ActiveTasks = Signed(w);
       if (w != 0) RewriteTaskCache();
       PostToLockScreen(message, w);
       return true;
     case WM_RequestState: OnRequestState(); return true;
     case WM_RequestBattery:
-      if (w != 0) PostMessage(reinterpret_cast<HWND>(w), WM_Battery, BatteryPercent, OnAC);
+      if (w != 0) PostMessage(reinterpret_cast<HWND>(w), WM_Battery, Power.BatteryPercent, Power.OnAC);
       return true;
     case WM_RimbleBattery:
-      if (HWND rimble = FindWindow(RimbleWindowName, nullptr)) PostMessage(rimble, WM_Battery, BatteryPercent, OnAC);
+      if (HWND rimble = FindWindow(RimbleWindowName, nullptr)) PostMessage(rimble, WM_Battery, Power.BatteryPercent, Power.OnAC);
       return true;
     case WM_StopWallpaperChange:
-      StopServiceTimer(TimerWallpaper);
+      StopServiceTimer(ServiceTimer::Wallpaper);
       Settings.WallpaperChangeTime = 0;
       return true;
     case WM_RefreshSetting: OnRefreshSetting(); return true;
@@ -521,16 +525,16 @@ bool HandleProtocolMessage(UINT message, WPARAM w) {
     case WM_CHANGE_HEADPHONE:
       OnHeadset(message, w);
       return true;
-    case WM_CHANGE_BLUETOOTHHW: PostMessage(ServiceWindow, WM_CHANGE_BT_MSHEADPHONE, w & 0x14, 0); return true;
+    case WM_CHANGE_BLUETOOTHHW: PostMessage(Startup.ServiceWindow, WM_CHANGE_BT_MSHEADPHONE, w & 0x14, 0); return true;
     case WM_CHANGE_FLEXMAILUNREAD:
-      MailStorageUnread = SumMailStorages();
-      PostToLockScreen(message, WPARAM(MailStorageUnread));
+      Service.MailStorageUnread = SumMailStorages();
+      PostToLockScreen(message, WPARAM(Service.MailStorageUnread));
       return true;
     case WM_CHANGE_WLMUNREAD:
-      WindowsLiveUnread = Signed(w);
+      Service.WindowsLiveUnread = Signed(w);
       PostToLockScreen(message, w);
       return true;
-    case WM_VolumeControl: VolumeControlOpen = w != 0; return true;
+    case WM_VolumeControl: Service.VolumeControlOpen = w != 0; return true;
     case WM_CHANGE_KEYBOARD:
       if (w != 0 && Settings.KeyboardOpenUnlock) DelayUnlock(1000);
       else if (w == 0 && Settings.KeyboardOpenUnlock && Settings.KeyboardCloseLock) RelockOnAC();
@@ -545,36 +549,36 @@ bool HandleProtocolMessage(UINT message, WPARAM w) {
       return true;
     case WM_Vibrate: Vibrate(DWORD(w)); return true;
     case WM_CHANGE_ACTIVESYNC:
-      ActiveSyncState = Signed(w);
+      Service.ActiveSyncState = Signed(w);
       PostToLockScreen(message, w);
       return true;
     case WM_UnhideTaskBar: ShowTaskBar(); return true;
     case WM_CHANGE_CALLERPROPNAME:
-      if (Ringing && !CallerScreenUnidentified && !CallerNameForwarded) {
-        CallerNameForwarded = 1;
+      if (Telephony.Ringing && !Service.CallerScreenUnidentified && !Service.CallerNameForwarded) {
+        Service.CallerNameForwarded = 1;
         PostToLockScreen(message, w);
       }
       return true;
     case WM_CHANGE_INCOMINGCALLERNAME:
-      if (Ringing && CallerScreenUnidentified) PostToLockScreen(message, w);
+      if (Telephony.Ringing && Service.CallerScreenUnidentified) PostToLockScreen(message, w);
       return true;
     case WM_CHANGE_REMINDER: OnChangeReminder(); return true;
     case WM_ShowNotification:
-      LogMessage(u"WM_ShowNotification %d, LCD off %d", DWORD(w), DisplayOff.load());
-      PromptKind = DWORD(w);
+      LogMessage(u"WM_ShowNotification %d, LCD off %d", DWORD(w), Power.DisplayOff.load());
+      Service.PromptKind = DWORD(w);
       return true;
     case WM_SET_CHANGE_REMINDER:
       LogMessage(u"WM_SET_CHANGE_REMINDER");
-      StartServiceTimer(TimerReminderLater, 300);
-      ReminderChangeTick = GetTickCount() | 1;  // never 0 while set
+      StartServiceTimer(ServiceTimer::ReminderLater, 300);
+      Power.ReminderChangeTick = GetTickCount() | 1;  // never 0 while set
       return true;
     case WM_OpenMessage: OnOpenMessage(w, 1); return true;
     case WM_MarkReadMessage: OnOpenMessage(w, 2); return true;
     case WM_PlayDtmf: PlayDtmf(w); return true;
-    case WM_DialPad: DialPadOpen = w == 1; return true;
+    case WM_DialPad: Service.DialPadOpen = w == 1; return true;
     case WM_Dial: OnDial(w); return true;
     case WM_EndCall: LogMessage(u"DropConnectedCall %d", DropConnectedCall()); return true;
-    case WM_ShutDown: ShutdownSliderOpen = w == 0; return true;
+    case WM_ShutDown: Service.ShutdownSliderOpen = w == 0; return true;
     case WM_PowerDown: OnPowerDown(); return true;
     case WM_ADD_SLEEPTIMER:
       LogMessage(u"WM_ADD_SLEEPTIMER %d", DWORD(w));
@@ -597,15 +601,15 @@ bool HandlePimMessage(UINT message, LPARAM folder) {
   if (message != PIM_ITEM_CREATED_REMOTE && message != PIM_ITEM_DELETED_REMOTE && message != PIM_ITEM_CHANGED_REMOTE)
     return false;
   LogMessage(u"POOM Msg:%0X %d", message, AppointmentReadInProgress() ? 1 : 0);
-  if (folder != 13) StartServiceTimer(TimerAppointments, 3500);
-  else if (message == PIM_ITEM_CHANGED_REMOTE) PostMessage(ServiceWindow, WM_CHANGE_TASKSACTIVE, WPARAM(ActiveTasks), 0);
+  if (folder != 13) StartServiceTimer(ServiceTimer::Appointments, 3500);
+  else if (message == PIM_ITEM_CHANGED_REMOTE) PostMessage(Startup.ServiceWindow, WM_CHANGE_TASKSACTIVE, WPARAM(Service.ActiveTasks), 0);
   return true;
 }
 
 bool HandleSystemMessage(HWND window, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_CREATE:
-      ServiceWindow = window;
+      Startup.ServiceWindow = window;
       WeatherMessage = RegisterWindowMessage(PocketWeatherUpdatedMessage);
       OnServiceCreate();
       return true;
@@ -614,8 +618,8 @@ bool HandleSystemMessage(HWND window, UINT message, WPARAM w, LPARAM l) {
     case WM_TIMER: OnServiceTimer(w); return true;
     case WM_SETTINGCHANGE:
       if (w != ScreenRotatedChange) return false;
-      if (!DisplayOff && Settings.UnlockOnRotate) DelayUnlock(0);
-      else if (Locked) HideTaskBar();
+      if (!Power.DisplayOff && Settings.UnlockOnRotate) DelayUnlock(0);
+      else if (Service.Locked) HideTaskBar();
       return true;
     default:
       break;
@@ -645,10 +649,10 @@ LRESULT ServiceWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
 }
 
 HWND FindLockScreen() {
-  HWND cached = LockScreenWindow;
+  HWND cached = Service.LockScreenWindow;
   if (cached && IsWindow(cached)) return cached;
   HWND found = FindWindow(LockScreenWindowName, LockScreenWindowName);
-  LockScreenWindow = found;
+  Service.LockScreenWindow = found;
   LogMessage(u"SlideWnd %0X", WindowNumber(found));
   return found;
 }
@@ -662,7 +666,7 @@ bool LockScreenInFront() {
 BOOL PostToLockScreen(UINT message, WPARAM wparam) {
   HWND window = FindLockScreen();
   if (!window) return FALSE;
-  return PostMessage(window, message, wparam, DisplayOff ? 1 : 0);
+  return PostMessage(window, message, wparam, Power.DisplayOff ? 1 : 0);
 }
 
 LRESULT SendToLockScreen(UINT message, WPARAM wparam) {
@@ -673,45 +677,45 @@ LRESULT SendToLockScreen(UINT message, WPARAM wparam) {
 
 void BroadcastState(UINT message, WPARAM wparam) {
   PostToLockScreen(message, wparam);
-  for (HWND listener : ListenerWindows)
+  for (HWND listener : Service.ListenerWindows)
     if (listener) PostMessage(listener, message, wparam, 0);
 }
 
 void BroadcastBattery() {
   // WM_Battery's lParam is the AC flag, not the display-off flag.
-  if (HWND window = FindLockScreen()) PostMessage(window, WM_Battery, BatteryPercent, OnAC);
+  if (HWND window = FindLockScreen()) PostMessage(window, WM_Battery, Power.BatteryPercent, Power.OnAC);
   PostToLockScreen(WM_Redraw, 0);
-  for (HWND listener : ListenerWindows)
-    if (listener) PostMessage(listener, WM_Battery, BatteryPercent, OnAC);
+  for (HWND listener : Service.ListenerWindows)
+    if (listener) PostMessage(listener, WM_Battery, Power.BatteryPercent, Power.OnAC);
 }
 
 void PostAndRepeatLock(UINT message, LONG count) {
   PostToLockScreen(message, WPARAM(count));
-  if (Settings.LockNotification && !DisplayOff && Locked && count != 0 && !IsTalking()) {
+  if (Settings.LockNotification && !Power.DisplayOff && Service.Locked && count != 0 && !IsTalking()) {
     PostToLockScreen(WM_REPEAT_LOCK, 0);
     LogMessage(u"Post & Repeat Lock %d", count);
   }
 }
 
 void RunCaller(BYTE pending) {
-  LogMessage(u"RunCaller: %d(%d)", pending, CallScreenState);
-  if (CallScreenPosted) return;
+  LogMessage(u"RunCaller: %d(%d)", pending, int(Service.CallScreenState));
+  if (Service.CallScreenPosted) return;
   HWND window = FindLockScreen();
   if (window) {
-    PostMessage(window, WM_RunCaller, WPARAM(ServiceWindow), CallScreenState);
+    PostMessage(window, WM_RunCaller, WPARAM(Startup.ServiceWindow), LPARAM(Service.CallScreenState));
     SetWindowLong(window, GWL_EXSTYLE, LockScreenTopmostExStyle);
-    CallScreenPosted = 1;
-    LogMessage(u"Posted Caller: %d(%d)", pending, CallScreenState);
+    Service.CallScreenPosted = 1;
+    LogMessage(u"Posted Caller: %d(%d)", pending, int(Service.CallScreenState));
   } else {
     // A call is up: the lock screen is started for the call screen without the call test.
     AwakingVarnel(0, 1);
   }
-  if (pending) CallScreenPending = 1;
-  CallerNameForwarded = 0;
+  if (pending) Service.CallScreenPending = 1;
+  Service.CallerNameForwarded = 0;
 }
 
 void AddListener(HWND window) {
-  for (HWND& slot : ListenerWindows) {
+  for (HWND& slot : Service.ListenerWindows) {
     if (slot == nullptr) {
       slot = window;
       return;
@@ -720,7 +724,7 @@ void AddListener(HWND window) {
 }
 
 void RemoveListener(HWND window) {
-  for (HWND& slot : ListenerWindows) {
+  for (HWND& slot : Service.ListenerWindows) {
     if (slot == window) {
       slot = nullptr;
       return;
@@ -730,25 +734,25 @@ void RemoveListener(HWND window) {
 
 void HideTaskBar() {
   RECT rect{};
-  if (!TaskBarWindow || !GetWindowRect(TaskBarWindow, &rect)) return;
+  if (!Startup.TaskBarWindow || !GetWindowRect(Startup.TaskBarWindow, &rect)) return;
   if (rect.top != 0 || rect.bottom <= 0) return;
   LogMessage(u"Hide TaskBar");
   int height = rect.bottom - rect.top;
-  MoveWindow(TaskBarWindow, rect.left, -height, rect.right - rect.left, height, TRUE);
-  TaskBarHidden = true;
+  MoveWindow(Startup.TaskBarWindow, rect.left, -height, rect.right - rect.left, height, TRUE);
+  Service.TaskBarHidden = true;
 }
 
 void ShowTaskBar() {
   RECT rect{};
-  if (!TaskBarHidden || !TaskBarWindow || !GetWindowRect(TaskBarWindow, &rect)) return;
+  if (!Service.TaskBarHidden || !Startup.TaskBarWindow || !GetWindowRect(Startup.TaskBarWindow, &rect)) return;
   if (rect.bottom > 0) return;
   RECT work{};
   SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
   LogMessage(u"UnHide TaskBar %d %d", work.right - work.left, work.top);
-  MoveWindow(TaskBarWindow, 0, 0, work.right - work.left, work.top, TRUE);
-  InvalidateRect(TaskBarWindow, nullptr, TRUE);
-  UpdateWindow(TaskBarWindow);
-  TaskBarHidden = false;
+  MoveWindow(Startup.TaskBarWindow, 0, 0, work.right - work.left, work.top, TRUE);
+  InvalidateRect(Startup.TaskBarWindow, nullptr, TRUE);
+  UpdateWindow(Startup.TaskBarWindow);
+  Service.TaskBarHidden = false;
 }
 
 LONG CellSystemIndexOf(WPARAM mask) {
