@@ -1,6 +1,9 @@
 #include "service/power_thread.h"
 
+#include <mutex>
+
 #include "service/exceptions.h"
+#include "service/lock_screen_watch.h"
 #include "service/log.h"
 #include "service/power_api.h"
 #include "service/protocol.h"
@@ -22,6 +25,9 @@ namespace {
 constexpr DWORD DisplayOnDebounceMs = 1500;
 constexpr DWORD UnlockQuietExtraMs = 3000;
 constexpr DWORD SyncAccountChars = 64;  // only whether it can be read matters
+
+// The count and the power manager's request change together, whichever thread asks.
+std::mutex UnattendedModeLock;
 
 bool BlankStartApplies() {
   return (Settings.BlankStart && !Power.OnAC) || (Settings.ACBlankStart && Power.OnAC);
@@ -112,7 +118,7 @@ void StartLockScreen(int prepared) {
   } else {
     info.nShow = SW_SHOWNORMAL;
   }
-  if (ShellExecuteEx(&info) && info.hProcess) CloseHandle(info.hProcess);
+  if (ShellExecuteEx(&info) && info.hProcess) WatchLockScreen(info.hProcess);
   StartServiceTimer(ServiceTimer::LockScreenLookup, 1000);
 }
 
@@ -199,8 +205,9 @@ void HandlePowerTransition(const WCHAR* name, DWORD flags) {
       OnDisplayIdle();
       break;
     case PowerFlagSuspend:
+      // The power manager keeps the service's request for unattended mode over a suspend: the
+      // count, which mirrors that request, stays as it is.
       Power.DisplayOff = 1;
-      Power.UnattendedModeCount = 0;
       break;
     case PowerFlagUnattended:
       OnUnattended();
@@ -232,8 +239,8 @@ void OnDisplayOn() {
     LogMessage(u"DS: %0X ignored (%d - %d)", PowerFlagOn, now, disconnect);
     return;
   }
-  DWORD unlock = Service.LastUnlockTick;
-  if (unlock != 0 && now - unlock < Settings.WakeUpDelayMS + UnlockQuietExtraMs) return;
+  // Quiet right after an unlock, unless the lock screen may ask the PIN.
+  if (UnlockedWithin(Settings.WakeUpDelayMS + UnlockQuietExtraMs) && !PinMayBeDue()) return;
   if (Power.UnlockPending) {
     LogMessage(u"DelayUnlocking");
     return;
@@ -373,6 +380,7 @@ void AwakingPondle() {
 
 void StartUnattendedMode() {
   if (Power.OsMajorVersion <= 4) return;
+  std::lock_guard<std::mutex> guard(UnattendedModeLock);
   LogMessage(u"Start Unattended Mode %d", Power.UnattendedModeCount.load());
   if (Power.UnattendedModeCount == 0 && NotifyUnattendedMode(true)) Power.UnattendedModeCount = 1;
 }
@@ -388,10 +396,11 @@ bool SyncInProgress() {
 void StopUnattendedMode(int force) {
   if (!force && SyncInProgress()) return;
   if (Power.OsMajorVersion <= 4) return;
+  std::lock_guard<std::mutex> guard(UnattendedModeLock);
   LogMessage(u"Stop Unattended Mode %d", Power.UnattendedModeCount.load());
   if (Power.UnattendedModeCount == 0) return;
   if (NotifyUnattendedMode(false)) {
-    Power.UnattendedModeCount = Power.UnattendedModeCount - 1;
+    Power.UnattendedModeCount = 0;
     LogMessage(u"Stopped Unattended Mode");
   }
 }

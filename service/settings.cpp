@@ -179,6 +179,19 @@ void ApplySettingRules(ServiceSettings* s, const SettingProbes& probes) {
   if (probes.osMajorVersion < 5) s->IdleStart = s->ACIdleStart = 0;
 }
 
+bool PinMayBeDue() {
+  HKEY key = nullptr;
+  LONG opened = RegOpenKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, KEY_READ, &key);
+  if (opened != ERROR_SUCCESS) return opened != ERROR_FILE_NOT_FOUND;
+  BYTE data[4] = {};
+  DWORD type = 0;
+  DWORD bytes = sizeof(data);
+  LONG read = RegQueryValueEx(key, u"PasswordLock", nullptr, &type, data, &bytes);
+  RegCloseKey(key);
+  if (read == ERROR_FILE_NOT_FOUND) return false;
+  return !(read == ERROR_SUCCESS && type == REG_BINARY && bytes == 1 && data[0] == 0);
+}
+
 bool LoadSettings() {
   ServiceSettings loaded;
   SetDefaultSettings(&loaded, Startup.VibrationLedIndex);

@@ -4,6 +4,7 @@
 #include "service/exceptions.h"
 #include "service/incoming_call.h"
 #include "service/keyboard_hook.h"
+#include "service/lock_screen_watch.h"
 #include "service/log.h"
 #include "service/power_api.h"
 #include "service/power_thread.h"
@@ -87,9 +88,8 @@ void RunOneShot(ServiceOption option) {
   }
 }
 
+// The running service closes the lock screen itself, once it has agreed to close.
 void CloseRunningService(HWND service, const WCHAR* command_line) {
-  if (HWND lock_screen = FindWindow(LockScreenWindowName, LockScreenWindowName))
-    PostMessage(lock_screen, WM_CLOSE, 0, 0);
   PostMessage(service, WM_CLOSE, CloseMessageParameter(command_line), 0);
 }
 
@@ -152,7 +152,8 @@ void ChooseFirstLock(const WCHAR* command_line) {
     StartServiceTimer(ServiceTimer::BootLock, Settings.DelayBootUpMS);
   } else {
     StartUnattendedMode();
-    AwakingVarnel(0, 1);
+    // A lock screen that runs already (the service was started again) stays as it is.
+    if (!FindLockScreen()) AwakingVarnel(0, 1);
   }
 }
 
@@ -263,6 +264,7 @@ void OnServiceCreate() {
     LogMessage(u"Set Change Wallpaper %d", Settings.WallpaperChangeTime);
   }
   StartPowerThread();
+  StartLockScreenWatch();
   InitTelephony();
   LoadSimPhoneBook();
   PoomLogon();
@@ -273,6 +275,13 @@ void OnServiceCreate() {
 
 void OnServiceClose(WPARAM wparam) {
   LogMessage(u"Close Message %d", DWORD(wparam));
+  // Closing the suite ends the lock: never while the lock screen may ask the PIN.
+  if (Service.Locked && PinMayBeDue()) {
+    LogAlways(u"Close refused: locked with a PIN");
+    return;
+  }
+  Startup.Closing = true;
+  if (HWND lock_screen = FindLockScreen()) PostMessage(lock_screen, WM_CLOSE, 0, 0);
   if (wparam != 1) {
     DestroyWindow(Startup.ServiceWindow);
     return;
@@ -289,7 +298,7 @@ void OnServiceDestroy() {
                           ServiceTimer::Email, ServiceTimer::Appointments})
     StopServiceTimer(id);
   RestoreShell();
-  ShowTaskBar();
+  RestoreTaskBar();
   RestoreNotificationOptions();
   RestoreLockRegistryValues();
   ProximitySensor(false);
@@ -297,6 +306,7 @@ void OnServiceDestroy() {
   Power.UnattendedModeCount = 0;
   LogMessage(u"WM_DESTROY 2");
   StopPowerThread();
+  StopLockScreenWatch();
   LogMessage(u"WM_DESTROY 3");
   StopAppointmentThread();
   LogMessage(u"WM_DESTROY 3");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "service/shared_value.h"
 
 constexpr const WCHAR* ServiceVersionText = u"varnel v2.43";
 
@@ -12,6 +13,7 @@ struct StartupState {
   HWND TaskBarWindow = nullptr;  // "HHTaskBar", else "Tray"
   BYTE VibrationLedIndex = 255;  // the last notification LED, 255 when there is none
   bool JustBooted = false;       // started in the first 60 s after boot
+  Shared<bool> Closing;          // the suite is closing: a lock screen that ends stays ended
 };
 extern StartupState Startup;
 

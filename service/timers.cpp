@@ -57,7 +57,7 @@ void OnWakeUpDelay() {
 }
 
 void OnLockLater() {
-  if (GetTickCount() - Service.LastUnlockTick < 1600) return;
+  if (UnlockedWithin(1600)) return;
   LogMessage(u"WM_LockLater %d", Timers.RelockRetryCounter);
   if (LockScreenInFront()) ProximitySensor(true);
   else AwakingVarnel(0, 1);
@@ -185,7 +185,8 @@ void OnTelephonyResetTimer() {
   LogMessage(u"TAPI_ReInitialize");
 }
 
-void OnRefreshRestartTimer() { AwakingVarnel(0, 1); }
+// Kept locked (a PIN may be due), the lock screen comes back shown; else prepared and hidden.
+void OnRefreshRestartTimer() { AwakingVarnel(0, Service.Locked ? 0 : 1); }
 
 void OnReminderLaterTimer() {
   LogMessage(u"WM_ChangeReminderLater");

@@ -87,6 +87,8 @@ void OnUnlock() {
   StopServiceTimer(ServiceTimer::WakeUpDelay);
   StopServiceTimer(ServiceTimer::DelayUnlock);
   StopServiceTimer(ServiceTimer::LockLater);
+  // Unlocked, the service keeps unattended mode: a release still pending from the lock is void.
+  StopServiceTimer(ServiceTimer::StopUnattended);
   RestoreShell();
   ShowTaskBar();
   RestoreNotificationOptions();
@@ -97,7 +99,7 @@ void OnUnlock() {
   RestoreSamsungMouse();
   ProximitySensor(false);
   LogMessage(u"Unlocked");
-  Service.LastUnlockTick = GetTickCount();
+  Service.LastUnlockTick = GetTickCount() | 1;  // never 0 once set
   PostToLockScreen(WM_LockState, 0);
 }
 
@@ -142,8 +144,11 @@ void OnRefreshSetting() {
     StartServiceTimer(ServiceTimer::Wallpaper, DWORD(Settings.WallpaperChangeTime) * 60000);
     LogMessage(u"Set Change Wallpaper %d", Settings.WallpaperChangeTime);
   }
+  // Locked while the lock screen may ask the PIN, the phone stays locked: the lock screen comes back
+  // shown (its watch, or timer 1027).
+  bool keep_locked = Service.Locked && PinMayBeDue();
   SendToLockScreen(WM_CLOSE, 0);
-  Service.Locked = 0;
+  if (!keep_locked) Service.Locked = 0;
   Service.LockScreenWindow = nullptr;
   // A lock screen still being started was just closed too: timer 1027 may start the next one.
   Power.LockScreenStarting = 0;
@@ -753,6 +758,17 @@ void ShowTaskBar() {
   InvalidateRect(Startup.TaskBarWindow, nullptr, TRUE);
   UpdateWindow(Startup.TaskBarWindow);
   Service.TaskBarHidden = false;
+}
+
+void RestoreTaskBar() {
+  ShowTaskBar();
+  if (Startup.TaskBarWindow && !IsWindowVisible(Startup.TaskBarWindow))
+    SHFullScreen(Startup.ServiceWindow, SHFS_SHOWTASKBAR);
+}
+
+bool UnlockedWithin(DWORD ms) {
+  DWORD unlock = Service.LastUnlockTick;
+  return unlock != 0 && GetTickCount() - unlock < ms;
 }
 
 LONG CellSystemIndexOf(WPARAM mask) {

@@ -51,7 +51,7 @@ struct ServiceState {
   BYTE DialPadOpen = 0;
   BYTE EmailCountGrew = 0;  // the last e-mail count was greater than the one before
   DWORD PromptKind = 0;     // the lock screen's prompt, from WM_ShowNotification
-  Shared<DWORD> LastUnlockTick;
+  Shared<DWORD> LastUnlockTick;  // 0: no unlock since the start
   HWND ListenerWindows[ListenerSlots] = {};
   bool TaskBarHidden = false;  // moved out of sight by the service
   Shared<HWND> LockScreenWindow;  // cached, checked with IsWindow before each use
@@ -78,6 +78,11 @@ void RemoveListener(HWND window);
 // The task bar out of sight (y = -height) and back.
 void HideTaskBar();
 void ShowTaskBar();
+// The suite is closing: the task bar back in place and shown, also where the lock screen's full
+// screen hid it.
+void RestoreTaskBar();
+// The last unlock since the start was fewer than `ms` ago (never true before the first unlock).
+bool UnlockedWithin(DWORD ms);
 
 // The index 1..7 of the highest set bit of the low 7 bits, 0 for none.
 LONG CellSystemIndexOf(WPARAM mask);
