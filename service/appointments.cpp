@@ -1,6 +1,6 @@
 #include "service/appointments.h"
 
-#include "service/log.h"
+#include "common/log.h"
 
 AppointmentState Appointments;
 

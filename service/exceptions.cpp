@@ -1,6 +1,6 @@
 #include "service/exceptions.h"
 
-#include "service/log.h"
+#include "common/log.h"
 #include "service/power_api.h"
 #include "service/power_thread.h"
 #include "service/registry_values.h"
@@ -77,7 +77,7 @@ void LocatePrograms() {
 }
 
 bool SamsungSensorProbe() {
-  if (!LogDebugOn) return false;
+  if (!g_Log.debugOn) return false;
   return ValueExists(HKEY_LOCAL_MACHINE, u"System\\State\\SAMSUNG\\ProxSensor", u"IsStart");
 }
 

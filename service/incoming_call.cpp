@@ -1,6 +1,6 @@
 #include "service/incoming_call.h"
 
-#include "service/log.h"
+#include "common/log.h"
 #include "service/registry_values.h"
 
 IncomingCallState IncomingCall;
@@ -17,9 +17,9 @@ void ReadPhoneProgramName() {
   if (!cut) cut = wcschr(name, u' ');
   if (cut) *cut = 0;
   wcscpy(IncomingCall.PhoneProgramName, name);
-  LogMessage(u"PT (%s)", IncomingCall.PhoneProgramName);
+  DebugLog(u"PT (%s)", IncomingCall.PhoneProgramName);
 }
 
-void FindIncomingCallWindow() { LogMessage(u"Incoming Wnd %0X", 0); }
+void FindIncomingCallWindow() { DebugLog(u"Incoming Wnd %0X", 0); }
 void HideIncomingCallWindows() {}
 void RestoreIncomingCallWindow() {}

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "service/log.h"
+#include "common/log.h"
 #include "service/power_thread.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 #include "service/startup.h"
 #include "service/window_proc.h"
 #include "platform/kernel/process.h"
@@ -66,7 +66,7 @@ void RestartIfLocked(DWORD ended_process_id) {
     WaitForSingleObject(LockScreenWatch.WakeEvent, RestartSpacingMs - since);
   if (!StillWanted()) return;
   LockScreenWatch.LastRestartTick = GetTickCount() | 1;  // never 0 once set
-  LogAlways(u"Varnel ended while locked: started again");
+  LogMessage(u"Varnel ended while locked: started again");
   Service.LockScreenWindow = nullptr;
   Power.LockScreenStarting = 0;
   AwakingVarnel(0, 0);

@@ -4,9 +4,9 @@
 
 #include "service/exceptions.h"
 #include "service/lock_screen_watch.h"
-#include "service/log.h"
+#include "common/log.h"
 #include "service/power_api.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 #include "service/registry_values.h"
 #include "service/sensors.h"
 #include "service/settings.h"
@@ -63,7 +63,7 @@ void OnUnattended() {
   if (Settings.CallerID && Telephony.Ringing && Settings.PowerButtonEndCall) {
     PostMessage(Startup.ServiceWindow, WM_PhoneKey, 113, 0);
     if (HWND window = FindLockScreen()) PostMessage(window, WM_PowerKeyHangUp, 0, 0);
-    LogMessage(u"Power button hang up");
+    DebugLog(u"Power button hang up");
     return;
   }
   if (InCallLockWanted() && IsTalking()) {
@@ -77,7 +77,7 @@ void OnUnattended() {
     SetPowerStateFlags(PowerFlagIdle);
     return;
   }
-  LogMessage(u"Set WM_BGAutoStart VC=%d SD=%d", Service.VolumeControlOpen.load(), Service.ShutdownSliderOpen.load());
+  DebugLog(u"Set WM_BGAutoStart VC=%d SD=%d", Service.VolumeControlOpen.load(), Service.ShutdownSliderOpen.load());
   if (Service.VolumeControlOpen) {
     SendToLockScreen(WM_VolumeControl, 0);
     StartServiceTimer(ServiceTimer::BGAutoStart, 500);
@@ -114,7 +114,7 @@ void StartLockScreen(int prepared) {
     info.lpParameters = u"-hide";
     info.nShow = SW_HIDE;
     Service.Locked = 0;
-    LogMessage(u"Start & Hide Varnel");
+    DebugLog(u"Start & Hide Varnel");
   } else {
     info.nShow = SW_SHOWNORMAL;
   }
@@ -141,7 +141,7 @@ DWORD PowerNotifyThread(LPVOID) {
   HANDLE queue = nullptr;
   HANDLE notifications = nullptr;
   if (!OpenPowerQueue(&queue, &notifications)) {
-    LogAlways(u"Error: couldn't create MsgQueue or request PowerNotifications");
+    LogMessage(u"Error: couldn't create MsgQueue or request PowerNotifications");
     return 0;
   }
   HANDLE waits[2] = {queue, Power.PowerThreadStopEvent};
@@ -186,12 +186,12 @@ void HandlePowerInfo(BYTE ac_line, BYTE percent) {
     }
   }
   Power.BatteryPercent = percent;
-  LogMessage(u"Battery: %d(%d)", percent, ac_line);
+  DebugLog(u"Battery: %d(%d)", percent, ac_line);
   BroadcastBattery();
 }
 
 void HandlePowerTransition(const WCHAR* name, DWORD flags) {
-  LogMessage(u"Power State: 0x%0X %s LCDOff=%d", flags, name, Power.DisplayOff.load());
+  DebugLog(u"Power State: 0x%0X %s LCDOff=%d", flags, name, Power.DisplayOff.load());
   if (_wcsnicmp(name, u"resuming", 8) == 0) {
     if (Power.UnlockPending) Power.DisplayOff = 0;
     return;
@@ -223,7 +223,7 @@ void HandlePowerTransition(const WCHAR* name, DWORD flags) {
 void OnDisplayOn() {
   Power.BacklightOff = 0;
   if (Power.DisplayOff == 0) {
-    LogMessage(u"LCD is ON");
+    DebugLog(u"LCD is ON");
     return;
   }
   StopServiceTimer(ServiceTimer::PowerOffLater);
@@ -231,18 +231,18 @@ void OnDisplayOn() {
   DWORD now = GetTickCount();
   DWORD last_on = Power.LastOnTick.exchange(now);
   if (now - last_on < DisplayOnDebounceMs) {
-    LogMessage(u"PS: %0X ignored (%d - %d)", PowerFlagOn, now, last_on);
+    DebugLog(u"PS: %0X ignored (%d - %d)", PowerFlagOn, now, last_on);
     return;
   }
   DWORD disconnect = Telephony.LastCallDisconnectTick;
   if (disconnect != 0 && now - disconnect < DisplayOnDebounceMs) {
-    LogMessage(u"DS: %0X ignored (%d - %d)", PowerFlagOn, now, disconnect);
+    DebugLog(u"DS: %0X ignored (%d - %d)", PowerFlagOn, now, disconnect);
     return;
   }
   // Quiet right after an unlock, unless the lock screen may ask the PIN.
   if (UnlockedWithin(Settings.WakeUpDelayMS + UnlockQuietExtraMs) && !PinMayBeDue()) return;
   if (Power.UnlockPending) {
-    LogMessage(u"DelayUnlocking");
+    DebugLog(u"DelayUnlocking");
     return;
   }
   if (InCallLockWanted() && IsTalking()) {
@@ -252,7 +252,7 @@ void OnDisplayOn() {
       PostToLockScreen(WM_SETFOCUS, 1);
     }
   } else if (IsInCall()) {
-    LogMessage(u"Phone is running");
+    DebugLog(u"Phone is running");
   } else if (Settings.AutoStart) {
     if (LockScreenInFront()) PostToLockScreen(WM_ACTIVATE, 1);
     StartServiceTimer(ServiceTimer::WakeUpDelay, Settings.WakeUpDelayMS);
@@ -267,18 +267,18 @@ void OnDisplayOn() {
 }
 
 void AwakingVarnel(int front, int prepared) {
-  LogMessage(u"Awaking Varnel cl:%d lk:%d", IsInCall() ? 1 : 0, Service.Locked.load());
+  DebugLog(u"Awaking Varnel cl:%d lk:%d", IsInCall() ? 1 : 0, Service.Locked.load());
   if (!prepared && IsInCall()) return;
   // Locked with no lock-screen window (it ended while locked): start it again below, so that the
   // device does not stay unlocked.
   if (front && Service.Locked && FindLockScreen()) {
     if (LockScreenInFront()) return;
-    LogMessage(u"GW %0X", WindowNumber(GetForegroundWindow()));
+    DebugLog(u"GW %0X", WindowNumber(GetForegroundWindow()));
     SetSlideForeground();
     return;
   }
-  LogMessage(u"Awaking Varnel");
-  LogMessage(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Telephony.Ringing.load(), Telephony.Talking.load(), Telephony.OnHold.load(),
+  DebugLog(u"Awaking Varnel");
+  DebugLog(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Telephony.Ringing.load(), Telephony.Talking.load(), Telephony.OnHold.load(),
              Telephony.Dialing.load());
   HWND window = FindLockScreen();
   if (window) ShowLockScreenWindow(window);
@@ -286,7 +286,7 @@ void AwakingVarnel(int front, int prepared) {
     if (window) ShowLockScreenWindow(window);
     else if (!Power.LockScreenStarting) StartLockScreen(prepared);
   }
-  LogMessage(u"Finish Awaking Varnel");
+  DebugLog(u"Finish Awaking Varnel");
 }
 
 void SetSlideForeground() {
@@ -302,7 +302,7 @@ void HidingVarnel() {
   ShowTaskBar();
   HWND window = FindLockScreen();
   if (window) ShowWindow(window, SW_HIDE);
-  LogMessage(u"Hiding Varnel");
+  DebugLog(u"Hiding Varnel");
 }
 
 void DelayUnlock(DWORD extra_ms) {
@@ -313,7 +313,7 @@ void DelayUnlock(DWORD extra_ms) {
   } else {
     Power.UnlockWithoutAction = 0;
   }
-  LogMessage(u"Delay Unlock L=%d DU=%d PC=%d", Service.Locked.load(), extra_ms, IsInCall() ? 1 : 0);
+  DebugLog(u"Delay Unlock L=%d DU=%d PC=%d", Service.Locked.load(), extra_ms, IsInCall() ? 1 : 0);
 }
 
 void RelockOnAC() {
@@ -324,7 +324,7 @@ void RelockOnAC() {
 }
 
 void DelayWakeUp() {
-  LogMessage(u"Delay WakeUp: (%d - %d; %d)", GetTickCount(), Power.LastOnTick.load(), Settings.WakeUpDelayMS);
+  DebugLog(u"Delay WakeUp: (%d - %d; %d)", GetTickCount(), Power.LastOnTick.load(), Settings.WakeUpDelayMS);
   if (Power.ReminderChangeTick != 0) {
     Power.ReminderChangeTick = 0;
     return;
@@ -341,7 +341,7 @@ void DelayWakeUp() {
 }
 
 void BGAutoStart() {
-  LogMessage(u"BGAutoStart");
+  DebugLog(u"BGAutoStart");
   if (LockScreenInFront()) {
     SendToLockScreen(WM_CloseOverlays, 0);
     Sleep(1000);
@@ -357,12 +357,12 @@ void BGAutoStart() {
 
 void AwakingPondle() {
   if (IsInCall()) return;
-  LogMessage(u"Awaking Pondle");
-  LogMessage(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Telephony.Ringing.load(), Telephony.Talking.load(), Telephony.OnHold.load(),
+  DebugLog(u"Awaking Pondle");
+  DebugLog(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Telephony.Ringing.load(), Telephony.Talking.load(), Telephony.OnHold.load(),
              Telephony.Dialing.load());
   // Hiding the lock screen for the player would open the device without the PIN.
   if (Service.Locked && Settings.PasswordLock) {
-    LogMessage(u"Pondle waits for the PIN");
+    DebugLog(u"Pondle waits for the PIN");
     return;
   }
   if (Service.Locked && LockScreenInFront()) {
@@ -375,13 +375,13 @@ void AwakingPondle() {
   info.lpFile = Programs.PondlePath;
   info.nShow = SW_SHOWNORMAL;
   if (ShellExecuteEx(&info) && info.hProcess) CloseHandle(info.hProcess);
-  LogMessage(u"Finish Awaking Pondle");
+  DebugLog(u"Finish Awaking Pondle");
 }
 
 void StartUnattendedMode() {
   if (Power.OsMajorVersion <= 4) return;
   std::lock_guard<std::mutex> guard(UnattendedModeLock);
-  LogMessage(u"Start Unattended Mode %d", Power.UnattendedModeCount.load());
+  DebugLog(u"Start Unattended Mode %d", Power.UnattendedModeCount.load());
   if (Power.UnattendedModeCount == 0 && NotifyUnattendedMode(true)) Power.UnattendedModeCount = 1;
 }
 
@@ -389,7 +389,7 @@ bool SyncInProgress() {
   WCHAR account[SyncAccountChars];
   bool syncing_account = ReadTextValue(HKEY_CURRENT_USER, u"System\\State\\Messages\\Syncing", u"Syncing Account",
                                        account, SyncAccountChars);
-  LogMessage(u"Syncing? %d(%0X)%0X", syncing_account ? 1 : 0, Service.ActiveSyncState, 0);
+  DebugLog(u"Syncing? %d(%0X)%0X", syncing_account ? 1 : 0, Service.ActiveSyncState, 0);
   return Service.ActiveSyncState == 1 || syncing_account;
 }
 
@@ -397,16 +397,16 @@ void StopUnattendedMode(int force) {
   if (!force && SyncInProgress()) return;
   if (Power.OsMajorVersion <= 4) return;
   std::lock_guard<std::mutex> guard(UnattendedModeLock);
-  LogMessage(u"Stop Unattended Mode %d", Power.UnattendedModeCount.load());
+  DebugLog(u"Stop Unattended Mode %d", Power.UnattendedModeCount.load());
   if (Power.UnattendedModeCount == 0) return;
   if (NotifyUnattendedMode(false)) {
     Power.UnattendedModeCount = 0;
-    LogMessage(u"Stopped Unattended Mode");
+    DebugLog(u"Stopped Unattended Mode");
   }
 }
 
 void StopUnattendedModeLater(DWORD ms) {
-  LogMessage(u"Set Stop Unattended Mode after %d", ms);
+  DebugLog(u"Set Stop Unattended Mode after %d", ms);
   StartServiceTimer(ServiceTimer::StopUnattended, ms);
 }
 
@@ -420,7 +420,7 @@ bool ProbeDisplayEscape() {
 
 void LcdPower(int off) {
   if (!Power.DisplayEscapeSupported) return;
-  LogMessage(off ? u"OFF LCD" : u"ON LCD");
+  DebugLog(off ? u"OFF LCD" : u"ON LCD");
   VIDEO_POWER_MANAGEMENT power{};
   power.Length = sizeof(power);
   power.DPMSVersion = 1;
@@ -433,6 +433,6 @@ void LcdPower(int off) {
 void CheckWallpaperChange() {
   if (Settings.WallpaperChangeTime == 0) return;
   DWORD now = MinutesNow();
-  LogMessage(u"t=%d pc=%d", now, Power.LastWallpaperChange.load());
+  DebugLog(u"t=%d pc=%d", now, Power.LastWallpaperChange.load());
   if (now > Power.LastWallpaperChange + Settings.WallpaperChangeTime) StartServiceTimer(ServiceTimer::Wallpaper, 2000);
 }

@@ -5,10 +5,10 @@
 #include "service/incoming_call.h"
 #include "service/keyboard_hook.h"
 #include "service/lock_screen_watch.h"
-#include "service/log.h"
+#include "common/log.h"
 #include "service/power_api.h"
 #include "service/power_thread.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 #include "service/registry_values.h"
 #include "service/reminders.h"
 #include "service/sensors.h"
@@ -123,7 +123,7 @@ bool SwitchOffDeviceLock() {
 void ProbeVibrationLed() {
   NLED_COUNT_INFO count{};
   Startup.VibrationLedIndex = NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count) ? BYTE(count.cLeds - 1) : 255;
-  LogMessage(u"Get Vibrate LED %d", Startup.VibrationLedIndex);
+  DebugLog(u"Get Vibrate LED %d", Startup.VibrationLedIndex);
 }
 
 void ReadHeadsetState() {
@@ -140,11 +140,11 @@ void ReadHeadsetState() {
 
 void LogOemInfo() {
   WCHAR oem[OemInfoChars] = {};
-  if (SystemParametersInfo(SPI_GETOEMINFO, sizeof(oem), oem, 0)) LogMessage(u"%s", oem);
+  if (SystemParametersInfo(SPI_GETOEMINFO, sizeof(oem), oem, 0)) DebugLog(u"%s", oem);
 }
 
 void ChooseFirstLock(const WCHAR* command_line) {
-  LogMessage(u"Boot Tick %d", GetTickCount());
+  DebugLog(u"Boot Tick %d", GetTickCount());
   if (BeginsWith(command_line, u"-show")) {
     AwakingVarnel(0, 0);
     PostMessage(Startup.ServiceWindow, WM_Locked, 0, 0);
@@ -198,16 +198,16 @@ void CleanUpAfterLoop() {
 }
 
 int RunService(HINSTANCE instance, const WCHAR* command_line) {
-  OpenLog(&ServiceLog, u"Kestrin.log");
+  OpenLog(g_Log, LOG_NAME_SERVICE, LOG_SERVICE);
   Startup.JustBooted = GetTickCount() < JustBootedTicks;
   if (!RegisterServiceClass(instance)) return 0;
   if (SwitchOffDeviceLock()) return 0;
   ReadBatteryState();
-  LogAlways(u"Kestrin v2.43");
+  LogMessage(u"Kestrin v2.43");
   ProbeVibrationLed();
   LoadSettings();
   bool installed = FileExists(Programs.LockScreenPath);
-  LogMessage(u"%s (%d)", Programs.LockScreenPath, installed ? 1 : 0);
+  DebugLog(u"%s (%d)", Programs.LockScreenPath, installed ? 1 : 0);
   if (!installed) return 0;
   HWND window = CreateWindowEx(0, ServiceWindowName, ServiceWindowName, WS_BORDER, 0, 0, 10, 10, nullptr,
                                nullptr, instance, nullptr);
@@ -220,7 +220,7 @@ int RunService(HINSTANCE instance, const WCHAR* command_line) {
     DispatchMessage(&msg);
   }
   CleanUpAfterLoop();
-  CloseLog();
+  CloseLog(g_Log);
   return 0;
 }
 
@@ -261,7 +261,7 @@ int ServiceMain(HINSTANCE instance, const WCHAR* command_line) {
 void OnServiceCreate() {
   if (Settings.WallpaperChangeTime) {
     StartServiceTimer(ServiceTimer::Wallpaper, DWORD(Settings.WallpaperChangeTime) * 60000);
-    LogMessage(u"Set Change Wallpaper %d", Settings.WallpaperChangeTime);
+    DebugLog(u"Set Change Wallpaper %d", Settings.WallpaperChangeTime);
   }
   StartPowerThread();
   StartLockScreenWatch();
@@ -274,10 +274,10 @@ void OnServiceCreate() {
 }
 
 void OnServiceClose(WPARAM wparam) {
-  LogMessage(u"Close Message %d", DWORD(wparam));
+  DebugLog(u"Close Message %d", DWORD(wparam));
   // Closing the suite ends the lock: never while the lock screen may ask the PIN.
   if (Service.Locked && PinMayBeDue()) {
-    LogAlways(u"Close refused: locked with a PIN");
+    LogMessage(u"Close refused: locked with a PIN");
     return;
   }
   Startup.Closing = true;
@@ -292,7 +292,7 @@ void OnServiceClose(WPARAM wparam) {
 }
 
 void OnServiceDestroy() {
-  LogMessage(u"WM_DESTROY");
+  DebugLog(u"WM_DESTROY");
   StopServiceTimer(ServiceTimer::LockScreenLookup);
   for (ServiceTimer id : {ServiceTimer::Sleep, ServiceTimer::Relock, ServiceTimer::Wallpaper, ServiceTimer::TelephonyReset,
                           ServiceTimer::Email, ServiceTimer::Appointments})
@@ -304,23 +304,23 @@ void OnServiceDestroy() {
   ProximitySensor(false);
   if (Power.UnattendedModeCount > 0) StopUnattendedMode(1);
   Power.UnattendedModeCount = 0;
-  LogMessage(u"WM_DESTROY 2");
+  DebugLog(u"WM_DESTROY 2");
   StopPowerThread();
   StopLockScreenWatch();
-  LogMessage(u"WM_DESTROY 3");
+  DebugLog(u"WM_DESTROY 3");
   StopAppointmentThread();
-  LogMessage(u"WM_DESTROY 3");
+  DebugLog(u"WM_DESTROY 3");
   if (Telephony.DtmfEvent) CloseHandle(Telephony.DtmfEvent);
   Telephony.DtmfEvent = nullptr;
-  LogMessage(u"WM_DESTROY 4");
+  DebugLog(u"WM_DESTROY 4");
   CloseCurrentLine();
   ShutdownTelephony();
-  LogMessage(u"WM_DESTROY 5");
+  DebugLog(u"WM_DESTROY 5");
   RemoveKeyboardHook();
-  LogMessage(u"WM_DESTROY 6");
+  DebugLog(u"WM_DESTROY 6");
   FreeSimPhoneBook();
   PoomLogoff();
   RestoreIncomingCallWindow();
-  LogMessage(u"WM_DESTROY end");
+  DebugLog(u"WM_DESTROY end");
   PostQuitMessage(0);
 }

@@ -1,6 +1,6 @@
 #include "service/telephony.h"
 
-#include "service/log.h"
+#include "common/log.h"
 
 TelephonyState Telephony;
 

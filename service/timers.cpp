@@ -4,11 +4,11 @@
 #include "service/exceptions.h"
 #include "service/incoming_call.h"
 #include "service/keyboard_hook.h"
-#include "service/log.h"
+#include "common/log.h"
 #include "service/message_cache.h"
 #include "service/power_api.h"
 #include "service/power_thread.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 #include "service/registry_values.h"
 #include "service/reminders.h"
 #include "service/sensors.h"
@@ -17,7 +17,7 @@
 #include "service/startup.h"
 #include "service/telephony.h"
 #include "service/window_proc.h"
-#include "settings/settings_store_values.h"
+#include "common/settings_store_values.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void OnUnknownCaller() {
 
 void OnWallpaperTimer() {
   StartServiceTimer(ServiceTimer::Wallpaper, DWORD(Settings.WallpaperChangeTime) * 60000);
-  LogMessage(u"WM_ChangeWallpaper");
+  DebugLog(u"WM_ChangeWallpaper");
   if (Telephony.Ringing) return;
   PostToLockScreen(WM_ChangeWallpaper, 0);
   Power.LastWallpaperChange = MinutesNow();
@@ -51,14 +51,14 @@ void OnClosingTimer() {
 }
 
 void OnWakeUpDelay() {
-  LogMessage(u"WM_WakeUpDelay %d", Power.UnlockPending.load());
+  DebugLog(u"WM_WakeUpDelay %d", Power.UnlockPending.load());
   if (Power.UnlockPending) PostToLockScreen(WM_ACTIVATE, 0);
   else DelayWakeUp();
 }
 
 void OnLockLater() {
   if (UnlockedWithin(1600)) return;
-  LogMessage(u"WM_LockLater %d", Timers.RelockRetryCounter);
+  DebugLog(u"WM_LockLater %d", Timers.RelockRetryCounter);
   if (LockScreenInFront()) ProximitySensor(true);
   else AwakingVarnel(0, 1);
   if (Timers.RelockRetryCounter > RelockRetries) return;
@@ -66,24 +66,24 @@ void OnLockLater() {
     StartServiceTimer(ServiceTimer::LockLater, 500);
     ++Timers.RelockRetryCounter;
   } else {
-    LogMessage(u"Hide Dialog %0X", WindowNumber(IncomingCall.PhoneCallWindow));
+    DebugLog(u"Hide Dialog %0X", WindowNumber(IncomingCall.PhoneCallWindow));
     ShowWindow(IncomingCall.PhoneCallWindow, SW_MINIMIZE);
   }
 }
 
 void OnAppointmentsTimer() {
   if (AppointmentReadInProgress()) {
-    LogMessage(u"stop refreshing apt");
+    DebugLog(u"stop refreshing apt");
     RequestAppointmentStop();
     return;  // fires again one period later
   }
   StopServiceTimer(ServiceTimer::Appointments);
   PulseAppointmentThread();
-  LogMessage(u"Pulsed");
+  DebugLog(u"Pulsed");
 }
 
 void OnDelayUnlockTimer() {
-  LogMessage(u"WM_DelayUnlocked");
+  DebugLog(u"WM_DelayUnlocked");
   if (Service.Locked) PostToLockScreen(WM_Unlock, Power.UnlockWithoutAction);
   Power.UnlockPending = 0;
   Power.UnlockWithoutAction = 0;
@@ -94,18 +94,18 @@ void OnBootHooks() {
   Replace65LockButton();
   if (Settings.ShowAppointment) {
     SubscribeFolder(9);
-    LogMessage(u"SubNotifyApt %d", 0);
+    DebugLog(u"SubNotifyApt %d", 0);
   }
   if (Settings.ShowTask) {
     SubscribeFolder(13);
-    LogMessage(u"SubNotifyTask %d", 0);
+    DebugLog(u"SubNotifyTask %d", 0);
   }
 }
 
 void OnRelockTimer() {
   if (!Service.Locked) return;
   HWND front = GetForegroundWindow();
-  LogMessage(u"WM_RELOCK 0x%0X", WindowNumber(front));
+  DebugLog(u"WM_RELOCK 0x%0X", WindowNumber(front));
   if (front && front == FindLockScreen()) return;
   HWND pondle = FindWindow(PondleWindowName, nullptr);
   if (pondle && front == pondle) {
@@ -160,7 +160,7 @@ void OnStartMenuTimer() {
 
 void OnProximityUnlock() {
   if (!Service.Locked) return;
-  LogMessage(u"WM_ProximityUnlockLater %d UR=%d", Service.ActiveReminders, 0);
+  DebugLog(u"WM_ProximityUnlockLater %d UR=%d", Service.ActiveReminders, 0);
   BYTE unlock = Power.OnAC ? Settings.ACProximityUnlock : Settings.ProximityUnlock;
   if (!unlock || Service.ActiveReminders != 0) return;
   BYTE check = Power.OnAC ? Settings.ACProximityUnlockCheck : Settings.ProximityUnlockCheck;
@@ -182,14 +182,14 @@ void OnTopmostOffTimer() {
 void OnTelephonyResetTimer() {
   ShutdownTelephony();
   StartServiceTimer(ServiceTimer::TelephonyInit, 500);
-  LogMessage(u"TAPI_ReInitialize");
+  DebugLog(u"TAPI_ReInitialize");
 }
 
 // Kept locked (a PIN may be due), the lock screen comes back shown; else prepared and hidden.
 void OnRefreshRestartTimer() { AwakingVarnel(0, Service.Locked ? 0 : 1); }
 
 void OnReminderLaterTimer() {
-  LogMessage(u"WM_ChangeReminderLater");
+  DebugLog(u"WM_ChangeReminderLater");
   PostMessage(Startup.ServiceWindow, WM_CHANGE_REMINDER, 0, 0);
 }
 
@@ -198,13 +198,13 @@ void OnAskPasswordTimer() {
 }
 
 void OnStopUnattendedTimer() {
-  LogMessage(u"WM_StopUnattendedLater");
+  DebugLog(u"WM_StopUnattendedLater");
   StopUnattendedMode(0);
   if (Power.UnattendedModeCount == 1) StopUnattendedModeLater(6000);
 }
 
 void OnPowerOffLaterTimer() {
-  LogMessage(u"WM_PowerOFFLater %d", Power.DisplayOff.load());
+  DebugLog(u"WM_PowerOFFLater %d", Power.DisplayOff.load());
   PostToLockScreen(WM_PowerOff, 0);
 }
 

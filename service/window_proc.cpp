@@ -3,11 +3,11 @@
 #include "service/appointments.h"
 #include "service/exceptions.h"
 #include "service/incoming_call.h"
-#include "service/log.h"
+#include "common/log.h"
 #include "service/message_cache.h"
 #include "service/power_api.h"
 #include "service/power_thread.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 #include "service/registry_values.h"
 #include "service/reminders.h"
 #include "service/sensors.h"
@@ -17,7 +17,7 @@
 #include "service/state_notify.h"
 #include "service/telephony.h"
 #include "service/timers.h"
-#include "settings/settings_store_values.h"
+#include "common/settings_store_values.h"
 #include "platform/display/display.h"
 #include "platform/kernel/process.h"
 
@@ -66,7 +66,7 @@ void ShowMessagePreview(UINT message, LONG w, LONG* stored, DWORD wait_ms, const
 }
 
 void OnEmailCount(LONG w) {
-  LogMessage(u"WM_CHANGE_MESSAGINGTOTALEMAILUNREAD %d(%d)", w, Service.UnreadEmails);
+  DebugLog(u"WM_CHANGE_MESSAGINGTOTALEMAILUNREAD %d(%d)", w, Service.UnreadEmails);
   WakeForMessage();
   LONG old = Service.UnreadEmails;
   Service.UnreadEmails = w;
@@ -98,7 +98,7 @@ void OnUnlock() {
   RestoreLockRegistryValues();
   RestoreSamsungMouse();
   ProximitySensor(false);
-  LogMessage(u"Unlocked");
+  DebugLog(u"Unlocked");
   Service.LastUnlockTick = GetTickCount() | 1;  // never 0 once set
   PostToLockScreen(WM_LockState, 0);
 }
@@ -112,7 +112,7 @@ void OnLocked() {
   else StopUnattendedMode(0);
   SetLockRegistryValues();
   ProximitySensor(true);
-  LogMessage(u"Locked %d", Power.DisplayOff.load());
+  DebugLog(u"Locked %d", Power.DisplayOff.load());
   PostToLockScreen(WM_LockState, 1);
   if (GetTickCount() - Programs.LastMusicTestTick > MusicTestIntervalMs) TestMusicPlayer();
 }
@@ -137,12 +137,12 @@ void OnRequestState() {
 }
 
 void OnRefreshSetting() {
-  LogMessage(u"WM_RefreshSetting");
+  DebugLog(u"WM_RefreshSetting");
   LoadSettings();
   StopServiceTimer(ServiceTimer::Wallpaper);
   if (Settings.WallpaperChangeTime) {
     StartServiceTimer(ServiceTimer::Wallpaper, DWORD(Settings.WallpaperChangeTime) * 60000);
-    LogMessage(u"Set Change Wallpaper %d", Settings.WallpaperChangeTime);
+    DebugLog(u"Set Change Wallpaper %d", Settings.WallpaperChangeTime);
   }
   // Locked while the lock screen may ask the PIN, the phone stays locked: the lock screen comes back
   // shown (its watch, or timer 1027).
@@ -159,7 +159,7 @@ void OnRefreshSetting() {
 void ClosePondleForHeadphones() {
   if (IsInCall()) return;
   HWND pondle = FindWindow(PondleWindowName, nullptr);
-  LogMessage(u"Closing Pondle 0x%X", WindowNumber(pondle));
+  DebugLog(u"Closing Pondle 0x%X", WindowNumber(pondle));
   if (!pondle) return;  // nothing to close: Bluetooth stays as it is
   PostMessage(pondle, WM_CLOSE, 0, 0);
   if (Settings.HPclosePondle == 2) {
@@ -169,7 +169,7 @@ void ClosePondleForHeadphones() {
 }
 
 void OnHeadset(UINT message, WPARAM w) {
-  LogMessage(message == WM_CHANGE_HEADPHONE ? u"WM_CHANGE_HEADPHONE %d" : u"WM_CHANGE_BT_MSHEADPHONE %d", DWORD(w));
+  DebugLog(message == WM_CHANGE_HEADPHONE ? u"WM_CHANGE_HEADPHONE %d" : u"WM_CHANGE_BT_MSHEADPHONE %d", DWORD(w));
   Service.HeadsetState = BYTE(w);
   BroadcastState(message, w);
   bool present = message == WM_CHANGE_HEADPHONE ? w != 0 : (w & 0x4) != 0;
@@ -189,7 +189,7 @@ LONG SumMailStorages() {
   for (DWORD index = 0; index < MaxMailStorages; ++index) {
     DWORD chars = MAX_PATH;
     if (RegEnumKeyEx(storages, index, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    LogMessage(u"Found FM %d Path:%s", index, name);
+    DebugLog(u"Found FM %d Path:%s", index, name);
     HKEY storage = nullptr;
     if (RegOpenKeyEx(storages, name, 0, KEY_READ, &storage) != ERROR_SUCCESS) continue;
     DWORD unread = 0;
@@ -213,13 +213,13 @@ void OnChangeReminder() {
     for (; count < MaxReminders; ++count) {
       DWORD chars = MAX_PATH;
       if (RegEnumKeyEx(reminders, DWORD(count), name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      LogMessage(u"Found Reminder %d Path:%s", count, name);
+      DebugLog(u"Found Reminder %d Path:%s", count, name);
     }
     RegCloseKey(reminders);
   }
-  LogMessage(u"Get Reminder %d", count);
+  DebugLog(u"Get Reminder %d", count);
   Service.ActiveReminders = count;
-  LogMessage(u"WM_CHANGE_REMINDER %d S=%d", count, Service.PromptKind);
+  DebugLog(u"WM_CHANGE_REMINDER %d S=%d", count, Service.PromptKind);
   if (count != 0) {
     if (Settings.LockNotification && Service.Locked && !IsInCall()) PostToLockScreen(WM_ShowNotification, WPARAM(count));
     ProximitySensor(false);
@@ -231,7 +231,7 @@ void OnChangeReminder() {
     PostToLockScreen(WM_CHANGE_REMINDER, WPARAM(count));
     Service.LastPostedReminders = count;
   }
-  LogMessage(u"Change_Reminder %d(%d) LCD=%d", count, Service.LastPostedReminders, Power.DisplayOff.load());
+  DebugLog(u"Change_Reminder %d(%d) LCD=%d", count, Service.LastPostedReminders, Power.DisplayOff.load());
   ReminderKindCheck(WM_REMIND_REMINDER);
 }
 
@@ -241,7 +241,7 @@ bool HtcDeviceOff() {
   if (!library) return false;
   FARPROC device_off = GetProcAddress(library, "HTCUtilDeviceOff");
   if (device_off) {
-    LogMessage(u"HTCUtilDeviceOff");
+    DebugLog(u"HTCUtilDeviceOff");
     ProcAs<void (*)()>(device_off)();
   }
   FreeLibrary(library);
@@ -263,7 +263,7 @@ void OnPowerDown() {
       ShowTaskBar();
       RestoreNotificationOptions();
       CloseCurrentLine();
-      LogMessage(u"Shut Down");
+      DebugLog(u"Shut Down");
       if (info.hProcess) CloseHandle(info.hProcess);
       if (info.hThread) CloseHandle(info.hThread);
       Sleep(500);
@@ -302,7 +302,7 @@ void OnCallConnected() {
   }
   if (!Telephony.Ringing) {
     if (Power.OnAC ? Settings.ACBlankOnTalk : Settings.BlankOnTalk) LcdPower(0);
-    LogMessage(u"UpdateLastCall? %d", Service.Locked.load());
+    DebugLog(u"UpdateLastCall? %d", Service.Locked.load());
     if (Service.Locked && Settings.CallerID && IncomingCall.IncomingCallWindow && IncomingCall.PhoneCallWindow)
       PostMessage(FindLockScreen(), WM_LastCall, WPARAM(IncomingCall.PhoneCallWindow), 0);
     Service.CallScreenState = CallScreen::None;
@@ -325,7 +325,7 @@ void OnCallConnected() {
 
 void OnCallIncoming() {
   if (Telephony.Ringing) {
-    LogMessage(u"WM Phone is incoming IWnd=%0X MWnd=%0X", WindowNumber(IncomingCall.IncomingCallWindow), WindowNumber(IncomingCall.IncomingMenuWindow));
+    DebugLog(u"WM Phone is incoming IWnd=%0X MWnd=%0X", WindowNumber(IncomingCall.IncomingCallWindow), WindowNumber(IncomingCall.IncomingMenuWindow));
     Telephony.PhoneKeyPressed = false;
     if (Settings.CallerID) {
       HideTaskBar();
@@ -335,7 +335,7 @@ void OnCallIncoming() {
     }
     return;
   }
-  LogMessage(u"EndCaller: lk=%d cw=%d nh=%d", Service.Locked.load(), int(Service.CallScreenState), 0);
+  DebugLog(u"EndCaller: lk=%d cw=%d nh=%d", Service.Locked.load(), int(Service.CallScreenState), 0);
   HWND window = FindLockScreen();
   if (IsTalking()) {
     if (Settings.CallerID) {
@@ -374,7 +374,7 @@ void OnCallIncoming() {
 }
 
 void OnCallDialing() {
-  LogMessage(u"Dialing %d %d", Telephony.Dialing.load(), Telephony.Talking.load());
+  DebugLog(u"Dialing %d %d", Telephony.Dialing.load(), Telephony.Talking.load());
   Service.CallScreenState = CallScreen::None;
   if (Service.DialPadOpen) return;
   if (Settings.CallerID && InCallLockWanted()) {
@@ -400,14 +400,14 @@ void OnCallDialing() {
 }
 
 void OnProximity(WPARAM w) {
-  LogMessage(u"WM_PROXIMITY %d SN=%d", DWORD(w), Service.PromptKind);
+  DebugLog(u"WM_PROXIMITY %d SN=%d", DWORD(w), Service.PromptKind);
   if (!Service.Locked || w == 0 || IsInCall() || Service.PromptKind != 0 || !ProximitySwitchingOn()) return;
   ProximitySensor(false);
   PostMessage(Startup.ServiceWindow, WM_IdleOff, 0, 0);
 }
 
 void OnIdleOff() {
-  LogMessage(u"WM_IdleOff");
+  DebugLog(u"WM_IdleOff");
   if (IsInCall()) return;
   PostMessage(Startup.ServiceWindow, WM_OffDisplay, 0, 0);
   if (Settings.NoPowerSuspend || MusicIsRunning() || (SyncInProgress() && Power.OnAC)) return;
@@ -415,9 +415,9 @@ void OnIdleOff() {
 }
 
 void OnOffDisplay() {
-  LogMessage(u"WM_OffDisplay");
+  DebugLog(u"WM_OffDisplay");
   PostToLockScreen(WM_StopAllTimer, 0);
-  LogMessage(u"Powering Suspend %d o=%d", Power.DisplayOff.load(), Power.DisplayEscapeSupported ? 1 : 0);
+  DebugLog(u"Powering Suspend %d o=%d", Power.DisplayOff.load(), Power.DisplayEscapeSupported ? 1 : 0);
   Power.ReminderChangeTick = 0;
   if (!Power.DisplayOff) LcdPower(1);
 }
@@ -452,7 +452,7 @@ bool HandleProtocolMessage(UINT message, WPARAM w) {
       BroadcastState(message, WPARAM(Service.CellSystemIndex));
       return true;
     case WM_CHANGE_PHONEMISSEDCALLS:
-      LogMessage(u"WM_CHANGE_PHONEMISSEDCALLS %d", Signed(w));
+      DebugLog(u"WM_CHANGE_PHONEMISSEDCALLS %d", Signed(w));
       Service.MissedCalls = Signed(w);
       PostToLockScreen(message, w);
       if (w != 0 && Service.Locked && !IsTalking()) PostToLockScreen(WM_REPEAT_LOCK, 0);
@@ -495,14 +495,14 @@ bool HandleProtocolMessage(UINT message, WPARAM w) {
       PostToLockScreen(message, w);
       return true;
     case WM_CHANGE_WEATHER:
-      LogMessage(u"WM_CHANGE_WEATHER");
+      DebugLog(u"WM_CHANGE_WEATHER");
       PostToLockScreen(message, w);
       return true;
     case WM_CHANGE_PONDLETITLE: {
       PostToLockScreen(message, w);
       WCHAR title[PondleTitleChars];
       Service.PondlePlaying = ReadTextValue(HKEY_CURRENT_USER, PondleKey, u"CurrentTitle", title, PondleTitleChars) && title[0];
-      LogMessage(Service.PondlePlaying ? u"Pondle is playing-%s" : u"Pondle is stopped-%s", title);
+      DebugLog(Service.PondlePlaying ? u"Pondle is playing-%s" : u"Pondle is stopped-%s", title);
       return true;
     }
     case WM_Unlock: OnUnlock(); return true;
@@ -569,11 +569,11 @@ bool HandleProtocolMessage(UINT message, WPARAM w) {
       return true;
     case WM_CHANGE_REMINDER: OnChangeReminder(); return true;
     case WM_ShowNotification:
-      LogMessage(u"WM_ShowNotification %d, LCD off %d", DWORD(w), Power.DisplayOff.load());
+      DebugLog(u"WM_ShowNotification %d, LCD off %d", DWORD(w), Power.DisplayOff.load());
       Service.PromptKind = DWORD(w);
       return true;
     case WM_SET_CHANGE_REMINDER:
-      LogMessage(u"WM_SET_CHANGE_REMINDER");
+      DebugLog(u"WM_SET_CHANGE_REMINDER");
       StartServiceTimer(ServiceTimer::ReminderLater, 300);
       Power.ReminderChangeTick = GetTickCount() | 1;  // never 0 while set
       return true;
@@ -582,11 +582,11 @@ bool HandleProtocolMessage(UINT message, WPARAM w) {
     case WM_PlayDtmf: PlayDtmf(w); return true;
     case WM_DialPad: Service.DialPadOpen = w == 1; return true;
     case WM_Dial: OnDial(w); return true;
-    case WM_EndCall: LogMessage(u"DropConnectedCall %d", DropConnectedCall()); return true;
+    case WM_EndCall: DebugLog(u"DropConnectedCall %d", DropConnectedCall()); return true;
     case WM_ShutDown: Service.ShutdownSliderOpen = w == 0; return true;
     case WM_PowerDown: OnPowerDown(); return true;
     case WM_ADD_SLEEPTIMER:
-      LogMessage(u"WM_ADD_SLEEPTIMER %d", DWORD(w));
+      DebugLog(u"WM_ADD_SLEEPTIMER %d", DWORD(w));
       StopSleepTimerListener();
       if (w == 0) StartSleepTimerListener();
       return true;
@@ -605,7 +605,7 @@ bool HandleProtocolMessage(UINT message, WPARAM w) {
 bool HandlePimMessage(UINT message, LPARAM folder) {
   if (message != PIM_ITEM_CREATED_REMOTE && message != PIM_ITEM_DELETED_REMOTE && message != PIM_ITEM_CHANGED_REMOTE)
     return false;
-  LogMessage(u"POOM Msg:%0X %d", message, AppointmentReadInProgress() ? 1 : 0);
+  DebugLog(u"POOM Msg:%0X %d", message, AppointmentReadInProgress() ? 1 : 0);
   if (folder != 13) StartServiceTimer(ServiceTimer::Appointments, 3500);
   else if (message == PIM_ITEM_CHANGED_REMOTE) PostMessage(Startup.ServiceWindow, WM_CHANGE_TASKSACTIVE, WPARAM(Service.ActiveTasks), 0);
   return true;
@@ -633,12 +633,12 @@ bool HandleSystemMessage(HWND window, UINT message, WPARAM w, LPARAM l) {
     static constexpr const WCHAR* names[] = {u"WM_REMIND_MISSEDCALL",  u"WM_REMIND_UNREADEMAIL",
                                              u"WM_REMIND_UNREADSMS",   u"WM_REMIND_UNREADMMS",
                                              u"WM_REMIND_UNREADVMAIL", u"WM_REMIND_REMINDER"};
-    LogMessage(names[message - WM_REMIND_MISSEDCALL]);
+    DebugLog(names[message - WM_REMIND_MISSEDCALL]);
     RescheduleReminder(message);
     return true;
   }
   if (WeatherMessage != 0 && message == WeatherMessage) {
-    LogMessage(u"PW_Msg_HomeLocationForecastUpdated");
+    DebugLog(u"PW_Msg_HomeLocationForecastUpdated");
     PostMessage(window, WM_CHANGE_WEATHER, 0, 0);
     return true;
   }
@@ -658,7 +658,7 @@ HWND FindLockScreen() {
   if (cached && IsWindow(cached)) return cached;
   HWND found = FindWindow(LockScreenWindowName, LockScreenWindowName);
   Service.LockScreenWindow = found;
-  LogMessage(u"SlideWnd %0X", WindowNumber(found));
+  DebugLog(u"SlideWnd %0X", WindowNumber(found));
   return found;
 }
 
@@ -698,19 +698,19 @@ void PostAndRepeatLock(UINT message, LONG count) {
   PostToLockScreen(message, WPARAM(count));
   if (Settings.LockNotification && !Power.DisplayOff && Service.Locked && count != 0 && !IsTalking()) {
     PostToLockScreen(WM_REPEAT_LOCK, 0);
-    LogMessage(u"Post & Repeat Lock %d", count);
+    DebugLog(u"Post & Repeat Lock %d", count);
   }
 }
 
 void RunCaller(BYTE pending) {
-  LogMessage(u"RunCaller: %d(%d)", pending, int(Service.CallScreenState));
+  DebugLog(u"RunCaller: %d(%d)", pending, int(Service.CallScreenState));
   if (Service.CallScreenPosted) return;
   HWND window = FindLockScreen();
   if (window) {
     PostMessage(window, WM_RunCaller, WPARAM(Startup.ServiceWindow), LPARAM(Service.CallScreenState));
     SetWindowLong(window, GWL_EXSTYLE, LockScreenTopmostExStyle);
     Service.CallScreenPosted = 1;
-    LogMessage(u"Posted Caller: %d(%d)", pending, int(Service.CallScreenState));
+    DebugLog(u"Posted Caller: %d(%d)", pending, int(Service.CallScreenState));
   } else {
     // A call is up: the lock screen is started for the call screen without the call test.
     AwakingVarnel(0, 1);
@@ -741,7 +741,7 @@ void HideTaskBar() {
   RECT rect{};
   if (!Startup.TaskBarWindow || !GetWindowRect(Startup.TaskBarWindow, &rect)) return;
   if (rect.top != 0 || rect.bottom <= 0) return;
-  LogMessage(u"Hide TaskBar");
+  DebugLog(u"Hide TaskBar");
   int height = rect.bottom - rect.top;
   MoveWindow(Startup.TaskBarWindow, rect.left, -height, rect.right - rect.left, height, TRUE);
   Service.TaskBarHidden = true;
@@ -753,7 +753,7 @@ void ShowTaskBar() {
   if (rect.bottom > 0) return;
   RECT work{};
   SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-  LogMessage(u"UnHide TaskBar %d %d", work.right - work.left, work.top);
+  DebugLog(u"UnHide TaskBar %d %d", work.right - work.left, work.top);
   MoveWindow(Startup.TaskBarWindow, 0, 0, work.right - work.left, work.top, TRUE);
   InvalidateRect(Startup.TaskBarWindow, nullptr, TRUE);
   UpdateWindow(Startup.TaskBarWindow);

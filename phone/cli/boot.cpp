@@ -101,7 +101,7 @@ int Boot(Args args) {
     std::string v;
     if (TakeOption(args, name, &v)) options.insert(options.end(), {name, v});
   }
-  for (const char* flag : {"--stepped", "--headless"})
+  for (const char* flag : {"--stepped", "--headless", "--trace-requests"})
     if (TakeFlag(args, flag)) options.push_back(flag);
   if (!args.empty()) return Fail("boot: unknown option " + args[0]);
 
@@ -115,7 +115,7 @@ int Boot(Args args) {
       return Fail("boot failed: " + (why.empty() ? std::string("phoned ended") : why));
     }
     if (HolderPid(folder) == pid && SocketAnswers(folder) && ConnectAsTool()) {
-      ipc::Call(ipc::Request::Ping, ipc::Writer());
+      ipc::Call<ipc::Ping>();
       std::printf("{\"device\": \"%s\", \"pid\": %d}\n", folder.c_str(), int(pid));
       return 0;
     }
@@ -129,7 +129,7 @@ int Halt(Args) {
   std::string folder = DeviceFolder();
   int holder = HolderPid(folder);
   if (holder == 0) return 0;
-  if (ConnectAsTool()) ipc::Send(ipc::Request::Halt, ipc::Writer());  // a stuck phoned is killed below
+  if (ConnectAsTool()) ipc::Send<ipc::Halt>();  // a stuck phoned is killed below
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (HolderPid(folder) != 0) {
     if (std::chrono::steady_clock::now() > deadline) {

@@ -86,22 +86,16 @@ int Wait(Args args) {
 int Clock(Args args) {
   if (args.size() != 2) return Fail("clock: set YYYY-MM-DDTHH:MM:SS | advance MS | speed N");
   if (!ConnectAsTool()) return Fail("the device is not booted");
-  ipc::Writer w;
   if (args[0] == "set") {
     std::tm tm{};
     if (!strptime(args[1].c_str(), "%Y-%m-%dT%H:%M:%S", &tm)) return Fail("clock set: bad time " + args[1]);
-    w.I64(int64_t(timegm(&tm)) * 1000);
-    return ipc::Call(ipc::Request::ClockSet, w) ? 0 : Fail("clock set failed");
+    return Ask<ipc::ClockSet>({int64_t(timegm(&tm)) * 1000});
   }
-  if (args[0] == "advance") {
-    w.U64(std::strtoull(args[1].c_str(), nullptr, 10));
-    return ipc::Call(ipc::Request::ClockAdvance, w) ? 0 : Fail("clock advance failed");
-  }
+  if (args[0] == "advance") return Ask<ipc::ClockAdvance>({std::strtoull(args[1].c_str(), nullptr, 10)});
   if (args[0] == "speed") {
     double speed = std::atof(args[1].c_str());
     if (speed <= 0) return Fail("clock speed: must be positive");
-    w.U32(uint32_t(speed * 1000));
-    return ipc::Call(ipc::Request::ClockSpeed, w) ? 0 : Fail("clock speed failed");
+    return Ask<ipc::ClockSpeed>({uint32_t(speed * 1000)});
   }
   return Fail("clock: unknown " + args[0]);
 }

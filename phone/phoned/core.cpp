@@ -6,42 +6,34 @@
 namespace families {
 namespace {
 
-void OnPing(server::Client& from, uint32_t seq, ipc::Reader&) {
-  server::Reply(from, seq, ipc::Writer());
-}
+ipc::Ping::Reply OnPing(server::Client&, const ipc::Ping::Args&) { return {}; }
 
-void OnHalt(server::Client& from, uint32_t seq, ipc::Reader&) {
-  server::Reply(from, seq, ipc::Writer());
+ipc::Halt::Reply OnHalt(server::Client&, const ipc::Halt::Args&) {
   server::Halt();
+  return {};
 }
 
-void OnTraceLine(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  std::string ev = in.Str();
-  std::string members = in.Str();
-  if (!in.failed() && !ev.empty()) trace::WriteRaw(ev, members);
-  server::Reply(from, seq, ipc::Writer());
+ipc::TraceLine::Reply OnTraceLine(server::Client&, const ipc::TraceLine::Args& in) {
+  if (in.ev.empty()) return {.error = ERROR_INVALID_PARAMETER};
+  trace::WriteRaw(in.ev, in.members);
+  return {};
 }
 
-// i64 UTC ms since 1970 -> (empty)
-void OnClockSet(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  int64_t wall = in.I64();
-  if (!in.failed()) device_clock::SetWall(wall);
-  trace::Write("clock", trace::Json().Num("wall", wall));
-  server::Reply(from, seq, ipc::Writer());
+ipc::ClockSet::Reply OnClockSet(server::Client&, const ipc::ClockSet::Args& in) {
+  device_clock::SetWall(in.wall_ms);
+  trace::Write("clock", trace::Json().Num("wall", in.wall_ms));
+  return {};
 }
 
-// u64 ms -> (empty)
-void OnClockAdvance(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint64_t ms = in.U64();
-  if (!in.failed()) device_clock::Advance(ms);
-  server::Reply(from, seq, ipc::Writer());
+ipc::ClockAdvance::Reply OnClockAdvance(server::Client&, const ipc::ClockAdvance::Args& in) {
+  device_clock::Advance(in.ms);
+  return {};
 }
 
-// u32 speed in thousandths -> (empty)
-void OnClockSpeed(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t speed = in.U32();
-  if (!in.failed() && speed > 0) device_clock::SetSpeed(speed);
-  server::Reply(from, seq, ipc::Writer());
+ipc::ClockSpeed::Reply OnClockSpeed(server::Client&, const ipc::ClockSpeed::Args& in) {
+  if (in.speed_milli == 0) return {.error = ERROR_INVALID_PARAMETER};
+  device_clock::SetSpeed(in.speed_milli);
+  return {};
 }
 
 void TraceProgram(server::Client& c, const char* ev) {
@@ -52,12 +44,12 @@ void TraceProgram(server::Client& c, const char* ev) {
 }  // namespace
 
 void InitCore() {
-  server::Handle(ipc::Request::Ping, OnPing);
-  server::Handle(ipc::Request::Halt, OnHalt);
-  server::Handle(ipc::Request::TraceLine, OnTraceLine);
-  server::Handle(ipc::Request::ClockSet, OnClockSet);
-  server::Handle(ipc::Request::ClockAdvance, OnClockAdvance);
-  server::Handle(ipc::Request::ClockSpeed, OnClockSpeed);
+  server::Handle<ipc::Ping>(OnPing);
+  server::Handle<ipc::Halt>(OnHalt);
+  server::Handle<ipc::TraceLine>(OnTraceLine);
+  server::Handle<ipc::ClockSet>(OnClockSet);
+  server::Handle<ipc::ClockAdvance>(OnClockAdvance);
+  server::Handle<ipc::ClockSpeed>(OnClockSpeed);
   server::OnConnect([](server::Client& c) { TraceProgram(c, "connect"); });
 }
 

@@ -13,6 +13,7 @@ struct Options {
   uint32_t speed_milli = 1000;
   bool stepped = false;
   bool headless = false;
+  bool trace_requests = false;  // every request, reply and event on stderr (phoned.log)
   std::string build_dir;     // the build that `phone install` provisioned from (for .exe stubs)
 };
 

@@ -35,7 +35,7 @@ namespace {
 void Usage() {
   std::fprintf(stderr,
                "usage: phoned --device DIR [--profile P] [--uptime MS] [--speed N] [--stepped] "
-               "[--headless]\n");
+               "[--headless] [--trace-requests]\n");
 }
 
 bool ParseArgs(int argc, char** argv, device::Options& o) {
@@ -47,6 +47,8 @@ bool ParseArgs(int argc, char** argv, device::Options& o) {
       o.stepped = true;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--trace-requests") {
+      o.trace_requests = true;
     } else if (a == "--device" && (v = value())) {
       o.folder = v;
     } else if (a == "--profile" && (v = value())) {
@@ -129,6 +131,7 @@ int main(int argc, char** argv) {
   std::remove(device::Path("trace.jsonl").c_str());  // the trace covers one boot
   trace::Open(device::Path("trace.jsonl"));
   families::InitAll();
+  server::TraceRequests(o.trace_requests);
   int listen_fd = Listen();
   if (listen_fd < 0) {
     std::fprintf(stderr, "phoned: cannot listen on %s\n", device::Path(ipc::kSocketName).c_str());

@@ -4,15 +4,14 @@
 
 #include <regex>
 
-#include "service/protocol.h"
+#include "common/protocol.h"
 
 namespace service_test {
 
 std::string StandIn() { return harness::BuildDir() + "/tests/service/service_standin_lockscreen"; }
 
 std::string Post(const char* from, const char* to, unsigned message) {
-  return "\"ev\":\"post\",\"from\":\"" + std::string(from) + "\",\"to\":\"" + to + "\",\"msg\":" +
-         std::to_string(message) + ",";
+  return harness::MessageTrace("post", from, to, message);
 }
 
 void Provision(const harness::Device& device, bool settings) {

@@ -13,7 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/window/window.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 #include "tests/harness/harness.h"
 #include "tests/service/service_device.h"
 

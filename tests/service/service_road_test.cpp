@@ -13,8 +13,8 @@
 
 #include "platform/platform.h"
 #include "platform/window/window.h"
-#include "service/protocol.h"
-#include "settings/settings_store_values.h"
+#include "common/protocol.h"
+#include "common/settings_store_values.h"
 #include "tests/harness/harness.h"
 #include "tests/service/service_device.h"
 
