@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/window/window.h"
 #include "common/protocol.h"
+#include "service/settings.h"
 #include "tests/harness/harness.h"
 #include "tests/service/service_device.h"
 
@@ -46,6 +47,29 @@ void LockByPowerButton(const harness::Device& device) {
   ASSERT_TRUE(device.WaitTrace(DisplayOn, 3000, nullptr, since));
   // The wake's road has run: the lock screen was told after the wake-up delay.
   ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_SETFOCUS), 3000, nullptr, since));
+}
+
+// The service's own view of a PIN: PasswordLock present and anything but a one-byte 0 counts as
+// on, so that a damaged or odd value keeps the lock rather than dropping it.
+TEST(ServiceGuards, PinMayBeDueReadsPasswordLockTheSafeWay) {
+  harness::Device device;
+  Provision(device, true);
+  struct Case {
+    const char* type;  // nullptr: no value
+    const char* data;
+    bool due;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, false},         {"REG_BINARY", "00", false}, {"REG_BINARY", "01", true},
+      {"REG_BINARY", "0000", true},      {"REG_DWORD", "0", true},    {"REG_SZ", "0", true},
+  };
+  for (const Case& c : cases) {
+    device.Phone({"reg", "del", SettingsKey, "PasswordLock"});
+    if (c.type) {
+      ASSERT_TRUE(SetSetting(device, "PasswordLock", c.type, c.data));
+    }
+    EXPECT_EQ(PinMayBeDue(), c.due) << (c.type ? c.type : "missing") << " " << (c.data ? c.data : "");
+  }
 }
 
 // Every wake after the power button shows the lock screen at once: the lock screen is in front
