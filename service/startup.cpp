@@ -150,10 +150,14 @@ void ChooseFirstLock(const WCHAR* command_line) {
     PostMessage(Startup.ServiceWindow, WM_Locked, 0, 0);
   } else if (Startup.JustBooted && Settings.PasswordLock) {
     StartServiceTimer(ServiceTimer::BootLock, Settings.DelayBootUpMS);
+  } else if (FindLockScreen()) {
+    // Started again beside a running lock screen (the service had ended): the lock screen stays
+    // as it is, and one in front is a locked phone.
+    if (LockScreenInFront()) PostMessage(Startup.ServiceWindow, WM_Locked, 0, 0);
+    else StartUnattendedMode();
   } else {
     StartUnattendedMode();
-    // A lock screen that runs already (the service was started again) stays as it is.
-    if (!FindLockScreen()) AwakingVarnel(0, 1);
+    AwakingVarnel(0, 1);
   }
 }
 

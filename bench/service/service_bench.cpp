@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "common/protocol.h"
+#include "platform/platform.h"
+#include "platform/window/window.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -133,6 +135,47 @@ void BM_LockScreenDeathWhileLocked(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LockScreenDeathWhileLocked)->Iterations(9)->Unit(benchmark::kMillisecond);
+
+// The service killed: from its end to the new one running (its window found), started by the lock
+// screen's watch, in device time. The anchor, in the same samples, is the new service's own start
+// (its process start to its window).
+void BM_ServiceDeath(benchmark::State& state) {
+  harness::Device device;
+  device.Phone({"install"});
+  device.InstallProgram("\\Program Files\\Varnel\\varnel.exe", LockScreenBinary());
+  device.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "DebugOn", "REG_BINARY", "00"});
+  device.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"});
+  const std::string service_started = "\"ev\":\"start\".*Kestrin\\.exe";
+  int64_t since = device.LastTraceTime();
+  uint32_t pid = device.Run("\\Program Files\\Varnel\\Kestrin.exe");
+  if (!device.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_RefreshBattery), 5000, nullptr, since)) {
+    state.SkipWithError("the lock screen was not started");
+    return;
+  }
+  std::vector<double> to_running, own_start;
+  for (auto _ : state) {
+    since = device.LastTraceTime();
+    ::kill(pid_t(pid), SIGKILL);
+    std::string exit, start;
+    bool ok = device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid), 3000, &exit, since) &&
+              device.WaitTrace(service_started, 5000, &start, since) &&
+              harness::Pump([] { return FindWindow(ServiceWindowName, ServiceWindowName) != nullptr; }, 3000);
+    DWORD running = GetTickCount();
+    if (!ok) {
+      state.SkipWithError("the service did not come back");
+      return;
+    }
+    pid = PidOf(start);
+    to_running.push_back(double(int64_t(running) - harness::TraceTime(exit)));
+    own_start.push_back(double(int64_t(running) - harness::TraceTime(start)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  state.counters["death_to_running_ms"] = Median(to_running);
+  state.counters["own_start_ms"] = Median(own_start);
+  state.counters["ratio"] = Median(own_start) > 0 ? Median(to_running) / Median(own_start) : 0;
+}
+
+BENCHMARK(BM_ServiceDeath)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -85,7 +85,7 @@ extern BYTE BatteryOnAC;         // the power source of the last battery message
 
 // ---- Showing and unlocking (show_unlock.cpp)
 
-extern DWORD UnlockTick;      // GetTickCount at the last unlock
+extern DWORD UnlockTick;      // GetTickCount at the last unlock, 0 before the first
 extern BYTE PinAccepted;      // the PIN keypad took the right PIN
 extern BYTE RelockPending;    // a call's end keeps the device locked; nothing is drawn
 extern double GifFramePosition;

@@ -162,7 +162,7 @@ void Unlock(BYTE animate, BYTE withoutAction) {
     CallBlockMode = 0;
     LayoutTopBar();
   }
-  UnlockTick = GetTickCount();
+  UnlockTick = GetTickCount() | 1;  // never 0, the mark of "no unlock yet"
   if (LastCallKind == CALL_NONE && CallBlockMode != 2) {
     if (LockMode != LOCKMODE_NONE && !withoutAction) {
       if (animate) FlyOut(1, 0);

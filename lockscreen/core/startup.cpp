@@ -7,6 +7,7 @@
 #include "lockscreen/core/layout.h"
 #include "lockscreen/core/pin_keypad.h"
 #include "lockscreen/core/screen_state.h"
+#include "lockscreen/core/service_watch.h"
 #include "lockscreen/core/settings.h"
 #include "lockscreen/core/slider.h"
 #include "lockscreen/core/timers.h"
@@ -187,17 +188,19 @@ int LockScreenMain(HINSTANCE instance, LPCWSTR commandLine) {
     return 0;
   }
   if (!service) {
-    StartKestrin();
+    StartKestrin(u"-show");
     return 0;
   }
   OpenLog(g_Log, LOG_NAME_LOCKSCREEN, LOG_LOCKSCREEN);
   if (!InitInstance(instance)) return 0;
   StartWeatherThread();
+  StartServiceWatch();
   MSG msg = {};
   while (GetMessage(&msg, nullptr, 0, 0)) {
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
+  StopServiceWatch();
   StopWeatherThread();
   return int(msg.wParam);
 }
@@ -320,14 +323,14 @@ void FindPondleFolder() {
   RegCloseKey(list);
 }
 
-void StartKestrin() {
+void StartKestrin(LPCWSTR parameters) {
   WCHAR path[MAX_PATH];
   _snwprintf(path, MAX_PATH, u"%s\\Kestrin.exe", ProgramFolder);
   SHELLEXECUTEINFO info = {};
   info.cbSize = sizeof(info);
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
   info.lpFile = path;
-  info.lpParameters = u"-show";
+  info.lpParameters = parameters;
   info.nShow = SW_SHOWNORMAL;
   DebugLog(u"StartKestrin %s", path);
   if (ShellExecuteEx(&info) && info.hProcess) CloseHandle(info.hProcess);

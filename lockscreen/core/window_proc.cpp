@@ -65,7 +65,8 @@ bool NeverTimesOut(BYTE state) {
 void OnSetFocus(WPARAM wParam) {
   DebugLog(u"WM_SETFOCUS %d(S=%d)", int(wParam), ScreenState);
   if (wParam == 2 && !IsForeground()) return;
-  if (wParam == 0 && ScreenState == SCREEN_LOCK &&
+  // Refused just after an unlock; never before the first one, nor while a PIN would be due.
+  if (wParam == 0 && ScreenState == SCREEN_LOCK && UnlockTick != 0 && !IsPinDue() &&
       GetTickCount() - UnlockTick < WakeupDelayMS + RelockGuardMs) {
     SetTimer(LockWindow, TIMER_FOREGROUND_BACK, 100, nullptr);
     return;

@@ -232,4 +232,38 @@ TEST(ServiceWatch, AKilledLockScreenIsBackAtOnceWhileLocked) {
   }
 }
 
+// The service killed is started again by the lock screen within 2 s; it takes the lock screen as it
+// finds it (a locked one stays locked and unlocks as before) and locks at the next display-off.
+TEST(ServiceWatch, AKilledServiceIsBackWithin2sAndLocksAgain) {
+  for (bool locked : {false, true}) {
+    harness::Device device;
+    ProvisionVarnel(device);
+    uint32_t service = StartService(device);
+    ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_RefreshBattery), 5000));
+    if (locked) LockByPowerButton(device);
+    int64_t since = device.LastTraceTime();
+    ::kill(pid_t(service), SIGKILL);
+    std::string exit, start;
+    ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(service), 3000, &exit, since));
+    ASSERT_TRUE(device.WaitTrace("\"ev\":\"start\".*Kestrin\\.exe", 3000, &start, since)) << locked;
+    EXPECT_LT(harness::TraceTime(start) - harness::TraceTime(exit), 2000) << locked;
+    ASSERT_TRUE(harness::Pump([] { return FindWindow(ServiceWindowName, ServiceWindowName) != nullptr; }, 3000));
+    EXPECT_FALSE(device.WaitTrace(LockScreenStarted, 500, nullptr, since)) << "the running lock screen is kept";
+    if (locked) {
+      ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":1", 3000, nullptr, since));
+      EXPECT_TRUE(LockScreenInFront(device));
+      since = device.LastTraceTime();
+      ASSERT_EQ(device.Phone({"drag", "88", "737", "440", "737", "--ms", "300"}), 0);
+      ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":0", 3000, nullptr, since));
+      Sleep(3600);  // past the guard after an unlock
+    } else {
+      EXPECT_FALSE(LockScreenInFront(device));
+    }
+    since = device.LastTraceTime();
+    ASSERT_EQ(device.Phone({"power", "timeout", "500"}), 0);
+    EXPECT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 5000, nullptr, since)) << locked;
+    ASSERT_EQ(device.Phone({"power", "timeout", "0"}), 0);
+  }
+}
+
 }  // namespace
