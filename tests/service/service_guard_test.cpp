@@ -104,7 +104,7 @@ TEST(ServiceGuards, APowerPressRightAfterAnUnlockLocksWhileAPinIsDue) {
     const char* wake_up_delay;
     bool wakes_locked;
   };
-  for (const Case c : {Case{"01", "500", true}, Case{"01", "2500", true}, Case{"00", "500", false}}) {
+  for (const Case c : {Case{"01", "500", true}, Case{"01", "2500", true}, Case{"00", "2500", false}}) {
     harness::Device device;
     ProvisionVarnel(device);
     ASSERT_TRUE(SetSetting(device, "WakeUpDelayMS", "REG_DWORD", c.wake_up_delay));
