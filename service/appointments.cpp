@@ -6,6 +6,7 @@ AppointmentState Appointments;
 
 namespace {
 
+// Stand-in: the worker waits and reads nothing until the appointment cache is built.
 DWORD AppointmentThreadBody(LPVOID) {
   while (WaitForSingleObject(Appointments.AppointmentEvent, INFINITE) == WAIT_OBJECT_0) {
     if (Appointments.StopRequested) break;
@@ -15,7 +16,10 @@ DWORD AppointmentThreadBody(LPVOID) {
 
 }  // namespace
 
+// Stand-in: no Pocket Outlook session until the appointment cache is built.
 void PoomLogon() {}
+
+// Stand-in: no Pocket Outlook session until the appointment cache is built.
 void PoomLogoff() {}
 
 void StartAppointmentThread() {
@@ -34,10 +38,14 @@ void StopAppointmentThread() {
   Appointments.AppointmentThread = Appointments.AppointmentEvent = nullptr;
 }
 
+// Stand-in: no read ever runs until the appointment cache is built.
 bool AppointmentReadInProgress() { return false; }
 void RequestAppointmentStop() { Appointments.StopRequested = true; }
 void PulseAppointmentThread() {
   if (Appointments.AppointmentEvent) PulseEvent(Appointments.AppointmentEvent);
 }
+// Stand-in: no folder notifications until the appointment cache is built.
 void SubscribeFolder(DWORD) {}
+
+// Stand-in: no task cache until the appointment cache is built.
 void RewriteTaskCache() {}

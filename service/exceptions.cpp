@@ -81,10 +81,13 @@ bool SamsungSensorProbe() {
   return ValueExists(HKEY_LOCAL_MACHINE, u"System\\State\\SAMSUNG\\ProxSensor", u"IsStart");
 }
 
+// Stand-in: no exception program counts as running until the window walks are built.
 bool ExceptionIsRunning() { return false; }
 
+// Stand-in: no music player counts as running until the window walks are built.
 bool MusicIsRunning() { return false; }
 
+// Stand-in: only the moment of the test is kept until the window walks are built.
 void TestMusicPlayer() { Programs.LastMusicTestTick = GetTickCount(); }
 
 void Vibrate(DWORD ms) {

@@ -5,7 +5,10 @@
 
 IncomingCallState IncomingCall;
 
+// Stand-in: no SIM phone book until the incoming-call window is driven.
 void LoadSimPhoneBook() {}
+
+// Stand-in: no SIM phone book until the incoming-call window is driven.
 void FreeSimPhoneBook() {}
 
 // "Phone: ..." style names are cut at the first ':', else at the first blank.
@@ -20,6 +23,11 @@ void ReadPhoneProgramName() {
   DebugLog(u"PT (%s)", IncomingCall.PhoneProgramName);
 }
 
+// Stand-in: the incoming-call window is never found until it is driven.
 void FindIncomingCallWindow() { DebugLog(u"Incoming Wnd %0X", 0); }
+
+// Stand-in: nothing to hide until the incoming-call window is driven.
 void HideIncomingCallWindows() {}
+
+// Stand-in: nothing to restore until the incoming-call window is driven.
 void RestoreIncomingCallWindow() {}

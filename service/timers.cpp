@@ -167,7 +167,7 @@ void OnProximityUnlock() {
   if (check && (Service.MissedCalls || Service.UnreadVoiceMails || Service.UnreadSMS || Service.UnreadMMS || Service.UnreadEmails || Service.ActiveTasks ||
                 Service.MailStorageUnread || Service.WindowsLiveUnread))
     return;
-  // The sensor cannot be read until the sensors are driven: no proximity unlock.
+  // Stand-in: the sensor cannot be read until it is driven: no proximity unlock.
 }
 
 void OnLookupTimer() {
