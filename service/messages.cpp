@@ -136,6 +136,84 @@ void PimItemChanged(UINT message, LPARAM folder) {
     PostMessage(Startup.ServiceWindow, WM_CHANGE_TASKSACTIVE, WPARAM(Service.ActiveTasks), 0);
 }
 
+void CallRinging() {
+  DebugLog(u"WM Phone is incoming IWnd=%0X MWnd=%0X", WindowNumber(IncomingCall.IncomingCallWindow),
+           WindowNumber(IncomingCall.IncomingMenuWindow));
+  Telephony.PhoneKeyPressed = false;
+  if (Settings.CallerID) {
+    HideTaskBar();
+    HideIncomingCallWindows();
+  } else {
+    HidingVarnel();
+  }
+}
+
+void CallAnswered() {
+  if (Settings.CallerID) {
+    Service.CallScreenPending = 0;
+    if (HWND window = FindLockScreen()) PostMessage(window, WM_EndCaller, 0, 0);
+    StartServiceTimer(ServiceTimer::TopmostOff, 1000);
+  }
+  RestoreShell();
+  StartInCallLockCheck();
+}
+
+// A call not answered: the call screen goes, and a screen shown while locked stays locked.
+void CallScreenEnded() {
+  Service.CallScreenPending = 0;
+  StartServiceTimer(ServiceTimer::TopmostOff, 1000);
+  if (Service.CallScreenState == CallScreen::Waiting) {
+    Service.StayLocked = 0;
+  } else if (Service.CallScreenState == CallScreen::IncomingLocked) {
+    Service.StayLocked = 1;
+    Service.Locked = 1;
+    SubclassShell();
+  } else {
+    Service.Locked = 0;
+    Service.StayLocked = 0;
+  }
+  if (HWND window = FindLockScreen()) PostMessage(window, WM_EndCaller, Service.StayLocked, 0);
+  if (Service.StayLocked == 0) ShowTaskBar();
+  Service.StayLocked = 0;
+}
+
+// Timer 1035 brings the lock screen back once the call's windows have gone.
+void RelockLater(DWORD ms) {
+  Timers.RelockRetryCounter = 0;
+  StartServiceTimer(ServiceTimer::LockLater, ms);
+}
+
+bool BlankOnTalkApplies() { return (Power.OnAC ? Settings.ACBlankOnTalk : Settings.BlankOnTalk) != 0; }
+
+void CallTalking() {
+  if (BlankOnTalkApplies()) StartServiceTimer(ServiceTimer::BlankOnTalk, Settings.BlankOnTalkDelayMS);
+  if (Settings.VibrateOnConnect) Vibrate(150);
+  if (Service.CallScreenState == CallScreen::None) StartInCallLockCheck();
+}
+
+// The last call ended: the display back on, the lock screen told, and a locked phone locked again.
+void CallEnded() {
+  if (BlankOnTalkApplies()) LcdPower(0);
+  DebugLog(u"UpdateLastCall? %d", Service.Locked.load());
+  if (Service.Locked && Settings.CallerID && IncomingCall.IncomingCallWindow && IncomingCall.PhoneCallWindow)
+    PostMessage(FindLockScreen(), WM_LastCall, WPARAM(IncomingCall.PhoneCallWindow), 0);
+  Service.CallScreenState = CallScreen::None;
+  if (PhoneStatusHeld()) return;
+  if (Service.Locked) {
+    PostToLockScreen(WM_SetLockUp, 0);
+    RelockLater(1600);
+  } else if (InCallLockWanted()) {
+    if (HWND window = FindLockScreen()) PostMessage(window, WM_LastCall, 0, 0);
+  }
+}
+
+// A second call rings during the first.
+void CallWaiting() {
+  Service.CallScreenPosted = 0;
+  Service.CallScreenState = Service.Locked ? CallScreen::IncomingLocked : CallScreen::IncomingUnlocked;
+  RunCaller(1);
+}
+
 }  // namespace
 
 void OnWM_FindLockScreen(WPARAM, LPARAM) { FindLockScreen(); }
@@ -236,83 +314,21 @@ void OnWM_CHANGE_MESSAGINGTOTALEMAILUNREAD(WPARAM wparam, LPARAM) {
 void OnWM_CHANGE_APPOINTMENTS(WPARAM, LPARAM) { StartServiceTimer(ServiceTimer::Appointments, 3000); }
 
 void OnWM_CallConnected(WPARAM, LPARAM) {
-  if (IsTalking()) {
-    if (Power.OnAC ? Settings.ACBlankOnTalk : Settings.BlankOnTalk) StartServiceTimer(ServiceTimer::BlankOnTalk, Settings.BlankOnTalkDelayMS);
-    if (Settings.VibrateOnConnect) Vibrate(150);
-    if (Service.CallScreenState == CallScreen::None) StartInCallLockCheck();
-    return;
-  }
-  if (!Telephony.Ringing) {
-    if (Power.OnAC ? Settings.ACBlankOnTalk : Settings.BlankOnTalk) LcdPower(0);
-    DebugLog(u"UpdateLastCall? %d", Service.Locked.load());
-    if (Service.Locked && Settings.CallerID && IncomingCall.IncomingCallWindow && IncomingCall.PhoneCallWindow)
-      PostMessage(FindLockScreen(), WM_LastCall, WPARAM(IncomingCall.PhoneCallWindow), 0);
-    Service.CallScreenState = CallScreen::None;
-    if (PhoneStatusHeld()) return;
-    if (Service.Locked) {
-      PostToLockScreen(WM_SetLockUp, 0);
-      Timers.RelockRetryCounter = 0;
-      StartServiceTimer(ServiceTimer::LockLater, 1600);
-    } else if (InCallLockWanted()) {
-      if (HWND window = FindLockScreen()) PostMessage(window, WM_LastCall, 0, 0);
-    }
-    return;
-  }
-  if (Settings.CallerID && IncomingCall.IncomingCallWindow) {
-    Service.CallScreenPosted = 0;
-    Service.CallScreenState = Service.Locked ? CallScreen::IncomingLocked : CallScreen::IncomingUnlocked;
-    RunCaller(1);
-  }
+  if (IsTalking()) CallTalking();
+  else if (!Telephony.Ringing) CallEnded();
+  else if (Settings.CallerID && IncomingCall.IncomingCallWindow) CallWaiting();
 }
 
 void OnWM_CallIncoming(WPARAM, LPARAM) {
   if (Telephony.Ringing) {
-    DebugLog(u"WM Phone is incoming IWnd=%0X MWnd=%0X", WindowNumber(IncomingCall.IncomingCallWindow), WindowNumber(IncomingCall.IncomingMenuWindow));
-    Telephony.PhoneKeyPressed = false;
-    if (Settings.CallerID) {
-      HideTaskBar();
-      HideIncomingCallWindows();
-    } else {
-      HidingVarnel();
-    }
+    CallRinging();
     return;
   }
   DebugLog(u"EndCaller: lk=%d cw=%d nh=%d", Service.Locked.load(), int(Service.CallScreenState), 0);
-  HWND window = FindLockScreen();
-  if (IsTalking()) {
-    if (Settings.CallerID) {
-      Service.CallScreenPending = 0;
-      if (window) PostMessage(window, WM_EndCaller, 0, 0);
-      StartServiceTimer(ServiceTimer::TopmostOff, 1000);
-    }
-    RestoreShell();
-    StartInCallLockCheck();
-    return;
-  }
-  if (Settings.CallerID) {
-    Service.CallScreenPending = 0;
-    StartServiceTimer(ServiceTimer::TopmostOff, 1000);
-    if (Service.CallScreenState == CallScreen::Waiting) {
-      Service.StayLocked = 0;
-    } else if (Service.CallScreenState == CallScreen::IncomingLocked) {
-      Service.StayLocked = 1;
-      Service.Locked = 1;
-      SubclassShell();
-    } else {
-      Service.Locked = 0;
-      Service.StayLocked = 0;
-    }
-    if (window) PostMessage(window, WM_EndCaller, Service.StayLocked, 0);
-    if (Service.StayLocked == 0) ShowTaskBar();
-    Service.StayLocked = 0;
-    return;
-  }
-  if (Service.Locked) {
-    Timers.RelockRetryCounter = 0;
-    StartServiceTimer(ServiceTimer::LockLater, 1600);
-  } else {
-    ShowTaskBar();
-  }
+  if (IsTalking()) CallAnswered();
+  else if (Settings.CallerID) CallScreenEnded();
+  else if (Service.Locked) RelockLater(1600);
+  else ShowTaskBar();
 }
 
 void OnWM_CallDialing(WPARAM, LPARAM) {
@@ -334,8 +350,7 @@ void OnWM_CallDialing(WPARAM, LPARAM) {
     RestoreShell();
   } else if (!Telephony.Dialing && Service.Locked) {
     PostToLockScreen(WM_SetLockUp, 0);
-    Timers.RelockRetryCounter = 0;
-    StartServiceTimer(ServiceTimer::LockLater, 500);
+    RelockLater(500);
   } else if (Telephony.Dialing && Service.Locked) {
     HidingVarnel();
   }

@@ -122,6 +122,34 @@ void StartLockScreen(int prepared) {
   StartServiceTimer(ServiceTimer::LockScreenLookup, 1000);
 }
 
+// The guards at display-on: a second "on" at once, a call just ended, an unlock just made (unless
+// the lock screen may ask the PIN), an unlock on its way.
+bool DisplayOnIsQuiet(DWORD now) {
+  DWORD last_on = Power.LastOnTick.exchange(now);
+  if (now - last_on < DisplayOnDebounceMs) {
+    DebugLog(u"PS: %0X ignored (%d - %d)", PowerFlagOn, now, last_on);
+    return true;
+  }
+  DWORD disconnect = Telephony.LastCallDisconnectTick;
+  if (disconnect != 0 && now - disconnect < DisplayOnDebounceMs) {
+    DebugLog(u"DS: %0X ignored (%d - %d)", PowerFlagOn, now, disconnect);
+    return true;
+  }
+  if (UnlockedWithin(Settings.WakeUpDelayMS + UnlockQuietExtraMs) && !PinMayBeDue()) return true;
+  if (Power.UnlockPending) {
+    DebugLog(u"DelayUnlocking");
+    return true;
+  }
+  return false;
+}
+
+void WakeLockScreenAfterDelay() {
+  Sleep(Settings.WakeUpDelayMS);
+  if (!LockScreenInFront()) return;
+  PostToLockScreen(WM_ACTIVATE, 1);
+  PostToLockScreen(WM_SETFOCUS, 1);
+}
+
 }  // namespace
 
 void StartPowerThread() {
@@ -228,40 +256,16 @@ void OnDisplayOn() {
   }
   StopServiceTimer(ServiceTimer::PowerOffLater);
   Power.DisplayOff = 0;
-  DWORD now = GetTickCount();
-  DWORD last_on = Power.LastOnTick.exchange(now);
-  if (now - last_on < DisplayOnDebounceMs) {
-    DebugLog(u"PS: %0X ignored (%d - %d)", PowerFlagOn, now, last_on);
-    return;
-  }
-  DWORD disconnect = Telephony.LastCallDisconnectTick;
-  if (disconnect != 0 && now - disconnect < DisplayOnDebounceMs) {
-    DebugLog(u"DS: %0X ignored (%d - %d)", PowerFlagOn, now, disconnect);
-    return;
-  }
-  // Quiet right after an unlock, unless the lock screen may ask the PIN.
-  if (UnlockedWithin(Settings.WakeUpDelayMS + UnlockQuietExtraMs) && !PinMayBeDue()) return;
-  if (Power.UnlockPending) {
-    DebugLog(u"DelayUnlocking");
-    return;
-  }
+  if (DisplayOnIsQuiet(GetTickCount())) return;
   if (InCallLockWanted() && IsTalking()) {
-    Sleep(Settings.WakeUpDelayMS);
-    if (LockScreenInFront()) {
-      PostToLockScreen(WM_ACTIVATE, 1);
-      PostToLockScreen(WM_SETFOCUS, 1);
-    }
+    WakeLockScreenAfterDelay();
   } else if (IsInCall()) {
     DebugLog(u"Phone is running");
   } else if (Settings.AutoStart) {
     if (LockScreenInFront()) PostToLockScreen(WM_ACTIVATE, 1);
     StartServiceTimer(ServiceTimer::WakeUpDelay, Settings.WakeUpDelayMS);
   } else {
-    Sleep(Settings.WakeUpDelayMS);
-    if (LockScreenInFront()) {
-      PostToLockScreen(WM_ACTIVATE, 1);
-      PostToLockScreen(WM_SETFOCUS, 1);
-    }
+    WakeLockScreenAfterDelay();
     CheckWallpaperChange();
   }
 }
