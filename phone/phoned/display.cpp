@@ -310,15 +310,16 @@ size_t PaintRow(const gdi::Surface& src, const RECT& rect, LONG y, LONG left, LO
   size_t marked = 0;
   const LONG sy = y - rect.top;
   const LONG painted_right = sy < src.height ? std::min(right, rect.left + src.width) : left;
-  mask -= mask_left;  // indexed by column from here
+  auto mark = [&](LONG x) { return mask + (x - mask_left); };
   for (LONG x = left; x < right;) {
-    if (mask[x]) {
+    if (*mark(x)) {
       ++x;
       continue;
     }
-    const void* next_covered = std::memchr(mask + x, 1, size_t(right - x));
-    LONG end = next_covered ? LONG(static_cast<const uint8_t*>(next_covered) - mask) : right;
-    std::memset(mask + x, 1, size_t(end - x));
+    const void* next_covered = std::memchr(mark(x), 1, size_t(right - x));
+    LONG end = next_covered ? mask_left + LONG(static_cast<const uint8_t*>(next_covered) - mask)
+                            : right;
+    std::memset(mark(x), 1, size_t(end - x));
     marked += size_t(end - x);
     LONG paint_end = std::min(end, painted_right);
     if (x < paint_end) {
