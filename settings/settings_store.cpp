@@ -39,8 +39,13 @@ const NamedVariable kVariables[] = {
 };
 
 // Every name bound above is a value of the store's table.
+constexpr bool InStore(const WCHAR* name) {
+  for (const SettingValue& value : SettingsStoreValues)
+    if (SettingNameEquals(value.name, name)) return true;
+  return false;
+}
 #define SETTINGS_CHECK_NAME(name, ...) \
-  static_assert(FindSettingValue(SETTINGS_WIDE(name)) != nullptr, #name " is not in the store");
+  static_assert(InStore(SETTINGS_WIDE(name)), #name " is not in the store");
 SETTINGS_STORE_BYTES(SETTINGS_CHECK_NAME)
 SETTINGS_STORE_DWORDS(SETTINGS_CHECK_NAME)
 SETTINGS_STORE_TEXTS(SETTINGS_CHECK_NAME)
