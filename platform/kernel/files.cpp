@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -79,6 +81,39 @@ T Fail(DWORD error, T result) {
 }
 
 BOOL FailErrno() { return Fail(ErrorFromErrno(errno), FALSE); }
+
+// The size of the device's store when one is set (`phone store size`): the bytes that the files of
+// root/ may take together. Without one the host's free space counts.
+bool StoreSize(uint64_t* size) {
+  std::ifstream in(ipc::DeviceFolder() + "/store_size");
+  unsigned long long bytes = 0;
+  if (!(in >> bytes)) return false;
+  *size = bytes;
+  return true;
+}
+
+uint64_t StoreUsed() {
+  uint64_t used = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(device_fs::HostRoot(), ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code size_error;
+    if (it->is_regular_file(size_error)) used += it->file_size(size_error);
+  }
+  return used;
+}
+
+// A write that would make the files take more than the store holds.
+bool StoreFull(int fd, DWORD bytes) {
+  uint64_t size = 0;
+  if (!StoreSize(&size)) return false;
+  struct stat st{};
+  off_t position = lseek(fd, 0, SEEK_CUR);
+  if (fstat(fd, &st) != 0 || position < 0) return false;
+  uint64_t end = uint64_t(position) + bytes;
+  uint64_t growth = end > uint64_t(st.st_size) ? end - uint64_t(st.st_size) : 0;
+  return growth > 0 && StoreUsed() + growth > size;
+}
 
 bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
 
@@ -470,6 +505,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_
   if (!f) return FALSE;
   if (!(f->access & GENERIC_WRITE)) return Fail(ERROR_ACCESS_DENIED, FALSE);
   if (!buffer && bytes_to_write) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  if (StoreFull(f->fd, bytes_to_write)) return Fail(ERROR_DISK_FULL, FALSE);
   DWORD done = 0;
   while (done < bytes_to_write) {
     ssize_t n = write(f->fd, static_cast<const char*>(buffer) + done, bytes_to_write - done);
@@ -699,6 +735,13 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER free_to_caller,
   if (free_to_caller) free_to_caller->QuadPart = ULONGLONG(vfs.f_bavail) * vfs.f_frsize;
   if (total_bytes) total_bytes->QuadPart = ULONGLONG(vfs.f_blocks) * vfs.f_frsize;
   if (total_free) total_free->QuadPart = ULONGLONG(vfs.f_bfree) * vfs.f_frsize;
+  uint64_t size = 0;
+  if (StoreSize(&size)) {
+    uint64_t used = StoreUsed(), free_bytes = used < size ? size - used : 0;
+    if (free_to_caller) free_to_caller->QuadPart = free_bytes;
+    if (total_bytes) total_bytes->QuadPart = size;
+    if (total_free) total_free->QuadPart = free_bytes;
+  }
   return TRUE;
 }
 
