@@ -283,3 +283,38 @@ BOOL ImmDisableIME(DWORD thread_id) {
   (void)thread_id;
   return TRUE;
 }
+
+UINT ImmGetVirtualKey(HWND) { return 0; }
+
+// ---- aygshell's sounds: a handle is the sound file's path.
+
+namespace {
+
+struct SoundObject : kernel::Object {
+  explicit SoundObject(std::u16string file) : Object(kernel::Kind::Other), path(std::move(file)) {}
+  const std::u16string path;
+};
+
+}  // namespace
+
+HRESULT SndOpen(LPCWSTR path, HSOUND* sound) {
+  if (!path || !sound) return E_INVALIDARG;
+  *sound = nullptr;
+  if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return HRESULT_FROM_WIN32(GetLastError());
+  *sound = kernel::Insert(std::make_shared<SoundObject>(path));
+  return S_OK;
+}
+
+HRESULT SndPlayAsync(HSOUND sound, DWORD) {
+  auto object = std::dynamic_pointer_cast<SoundObject>(kernel::Lookup(sound));
+  if (!object) return E_INVALIDARG;
+  return sndPlaySound(object->path.c_str(), SND_ASYNC | SND_NODEFAULT) ? S_OK : E_FAIL;
+}
+
+HRESULT SndClose(HSOUND sound) {
+  if (!std::dynamic_pointer_cast<SoundObject>(kernel::Lookup(sound))) return E_INVALIDARG;
+  CloseHandle(sound);
+  return S_OK;
+}
+
+HRESULT SndStop(SND_SCOPE, HSOUND) { return sndPlaySound(nullptr, SND_ASYNC) ? S_OK : E_FAIL; }
