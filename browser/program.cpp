@@ -64,6 +64,8 @@ void TakeCommandLine(LPCWSTR commandLine) {
   ResetFolderParam();
 }
 
+}  // namespace
+
 bool StartWorker() {
   Worker.StartEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   Worker.QuitEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
@@ -82,8 +84,6 @@ void LoadShellSounds() {
   Program.SndPlayAsync = ProcAs<SndPlayAsyncProc>(GetProcAddress(Program.Aygshell, "SndPlayAsync"));
   Program.SndStop = ProcAs<SndStopProc>(GetProcAddress(Program.Aygshell, "SndStop"));
 }
-
-}  // namespace
 
 bool InitInstance(HINSTANCE instance, LPCWSTR commandLine) {
   Program.Instance = instance;

@@ -46,6 +46,10 @@ extern BrowserProgram Program;
 
 // The program's entry steps (program.cpp); WinMain is in main.cpp.
 int RunBrowser(HINSTANCE instance, LPWSTR commandLine);
+// The worker's events and thread; false when the thread cannot be made.
+bool StartWorker();
+// The shell's four sound functions, where the device has them.
+void LoadShellSounds();
 // The window, the display and the first request; false when the program cannot run.
 bool InitInstance(HINSTANCE instance, LPCWSTR commandLine);
 // Ends the worker (its quit event, 500 ms, then terminated), frees the shell library, closes the
