@@ -138,6 +138,14 @@ void FillFolder(const std::u16string& folder, int count) {
   }
 }
 
+void FillFolder(const std::u16string& folder, int count, const std::vector<uint8_t>& picture) {
+  for (int i = 0; i < count; ++i) {
+    char16_t name[32];
+    for (int k = 0, n = i; k < 4; ++k, n /= 10) name[3 - k] = char16_t(u'0' + n % 10);
+    WriteDeviceFile(folder + u"\\pic" + std::u16string(name, 4) + u".png", picture);
+  }
+}
+
 std::u16string ReadSetting(const char16_t* name) {
   WCHAR text[MAX_PATH + 1] = {};
   RegistryGetString(HKEY_CURRENT_USER, SettingsKeyPath, name, text, MAX_PATH);

@@ -38,8 +38,10 @@ void MakeDeviceFolder(const std::u16string& devicePath);
 void RemoveDeviceTree(const std::u16string& devicePath);
 // A file of the build's phone documents ("My Pictures/Holiday/beach 01.jpg") copied to the device.
 void CopyContent(const std::string& contentPath, const std::u16string& devicePath);
-// `count` copies of a small JPEG in `folder`, named pic0000.jpg ...
+// `count` copies of a 1024 x 768 JPEG in `folder`, named pic0000.jpg ..., or of `picture` as
+// pic0000.png ...
 void FillFolder(const std::u16string& folder, int count);
+void FillFolder(const std::u16string& folder, int count, const std::vector<uint8_t>& picture);
 
 // Values of the settings key.
 std::u16string ReadSetting(const char16_t* name);
