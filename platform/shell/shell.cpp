@@ -226,8 +226,14 @@ const WCHAR* SystemText(DWORD code) {
       return u"The operation completed successfully.";
     case ERROR_FILE_NOT_FOUND:
       return u"The system cannot find the file specified.";
+    case ERROR_PATH_NOT_FOUND:
+      return u"The system cannot find the path specified.";
     case ERROR_ACCESS_DENIED:
       return u"Access is denied.";
+    case ERROR_SHARING_VIOLATION:
+      return u"The process cannot access the file because it is being used by another process.";
+    case ERROR_DISK_FULL:
+      return u"There is not enough space on the disk.";
     case ERROR_INVALID_HANDLE:
       return u"The handle is invalid.";
     case ERROR_NOT_ENOUGH_MEMORY:

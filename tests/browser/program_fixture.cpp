@@ -198,9 +198,11 @@ void Tap(int x, int y, DWORD holdMs, int x2, int y2) {
 
 void Drag(int x1, int y1, int x2, int y2, int steps, DWORD stepMs) {
   Send(WM_LBUTTONDOWN, 0, Point(x1, y1));
+  // A flick gathers speed: each step moves further than the one before.
   for (int i = 1; i <= steps; ++i) {
     Sleep(stepMs);
-    Send(WM_MOUSEMOVE, 0, Point(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps));
+    const int done = i * i, all = steps * steps;
+    Send(WM_MOUSEMOVE, 0, Point(x1 + (x2 - x1) * done / all, y1 + (y2 - y1) * done / all));
   }
   Send(WM_LBUTTONUP, 0, Point(x2, y2));
   PumpFor(20);
@@ -218,8 +220,10 @@ bool WaitForThumbnails(int timeout_ms) {
 
 BoxAnswer::BoxAnswer(const std::string& text, const std::string& button)
     : thread_(new std::thread([this, text, button] {
-        if (TheDevice().WaitTrace("\"ev\":\"box\".*" + text, 10000))
-          answered_ = TheDevice().Phone({"box", "answer", button}) == 0;
+        const bool shown = TheDevice().WaitTrace("\"ev\":\"box\".*" + text, 10000);
+        // Answered either way, so that a box with another text does not hold the test.
+        const bool answered = TheDevice().Phone({"box", "answer", button}) == 0;
+        answered_ = shown && answered;
       })) {}
 
 BoxAnswer::~BoxAnswer() {

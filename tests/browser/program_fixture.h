@@ -59,6 +59,7 @@ void StartWith(const std::u16string& path);
 // The pen down at (x, y), held `holdMs` of device time, and up at (x2, y2) (the same point when
 // negative).
 void Tap(int x, int y, DWORD holdMs = 120, int x2 = -1, int y2 = -1);
+// A flick from (x1, y1) to (x2, y2), gathering speed over `steps` moves `stepMs` apart.
 void Drag(int x1, int y1, int x2, int y2, int steps, DWORD stepMs);
 void Key(UINT key);
 // Until the thumbnail worker has finished its pass.
