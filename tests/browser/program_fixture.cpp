@@ -190,6 +190,12 @@ void StartWith(const std::u16string& path) {
 }
 
 void Tap(int x, int y, DWORD holdMs, int x2, int y2) {
+  if (holdMs == 0) {  // down and up together, as quick as a pen can be
+    PostMessage(Program.Window, WM_LBUTTONDOWN, 0, Point(x, y));
+    PostMessage(Program.Window, WM_LBUTTONUP, 0, Point(x2 < 0 ? x : x2, y2 < 0 ? y : y2));
+    PumpFor(20);
+    return;
+  }
   Send(WM_LBUTTONDOWN, 0, Point(x, y));
   Sleep(holdMs);
   Send(WM_LBUTTONUP, 0, Point(x2 < 0 ? x : x2, y2 < 0 ? y : y2));

@@ -57,7 +57,7 @@ void AskFor(WPARAM number);
 // As a start with `path` as the command line.
 void StartWith(const std::u16string& path);
 // The pen down at (x, y), held `holdMs` of device time, and up at (x2, y2) (the same point when
-// negative).
+// negative). A hold of 0: both at once.
 void Tap(int x, int y, DWORD holdMs = 120, int x2 = -1, int y2 = -1);
 // A flick from (x1, y1) to (x2, y2), gathering speed over `steps` moves `stepMs` apart.
 void Drag(int x1, int y1, int x2, int y2, int steps, DWORD stepMs);

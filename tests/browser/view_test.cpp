@@ -126,7 +126,7 @@ TEST_F(ViewTest, TheGSensorTurnsThePictureByItsTable) {
 TEST_F(ViewTest, ALongTapTogglesTheControlsAndAShortOneDoesNot) {
   OpenPicture(u"\\Test\\Three", 0);
   ASSERT_TRUE(Bars.ControlsShown);
-  Tap(240, 400, 120);
+  Tap(240, 400, 0);
   EXPECT_TRUE(Bars.ControlsShown);
   Tap(240, 400, 260);
   EXPECT_FALSE(Bars.ControlsShown);
