@@ -210,14 +210,15 @@ TEST_F(BrowserRoad, ClosingWhileTheGridFillsEndsTheWorkerAtOnce) {
   for (int i = 0; i < 400; ++i) fs::copy_file(picture, folder / ("p" + std::to_string(i) + ".jpg"));
   StartSettings();
   const uint32_t pid = StartBrowser("\\Many\\p0.jpg");
-  ASSERT_TRUE(WaitLog("\\Many\\p1"));
+  ASSERT_TRUE(WaitLog("SetAllTimer")) << "after the opening slide";
+  ASSERT_EQ(Log().find("\\Many\\p399.jpg("), std::string::npos) << "the pass still runs";
   HWND browser = FindWindow(BrowserWindowName, BrowserWindowName);
   ASSERT_NE(browser, nullptr);
-  const int64_t closed = device_.LastTraceTime();
   PostMessage(browser, WM_CLOSE, 0, 0);
-  std::string exit;
+  std::string posted, exit;
+  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "", "VarnelC", WM_CLOSE), 5000, &posted));
   ASSERT_TRUE(device_.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid) + ",", 5000, &exit));
-  EXPECT_LT(harness::TraceTime(exit) - closed, 300) << exit;
+  EXPECT_LT(harness::TraceTime(exit) - harness::TraceTime(posted), 300) << exit;
   EXPECT_NE(Log().find("quit"), std::string::npos);
 }
 
