@@ -70,9 +70,7 @@ void DrawMenu() {
 
 // The bottom title: at the bottom edge, centred, or ending at the right edge when it is wider.
 void DrawBottomTitle(const Surface& title, BYTE opacity) {
-  const int W = Layout.W;
-  const int x = title.width > W ? W - title.width : (W - title.width) / 2;
-  DrawLabel(title, x, Layout.H - title.height, opacity);
+  DrawLabel(title, CentredOrEnd(title.width), Layout.H - title.height, opacity);
 }
 
 void DrawPopup() {

@@ -96,7 +96,7 @@ void DrawHeaderInto(LPCWSTR text) {
   Surface header;
   if (!RenderLabel(header, text, Layout.LabelFontHeight, 400, DarkText, true)) return;
   const int y = (Layout.RowHeight / 2 - header.height) / 2 + (25 << S()) + Layout.H / 2;
-  Surface::Compose(Grid.GridPicture, Program.Display, header, (Layout.W - header.width) / 2, y, 0, 0,
+  Surface::Compose(Grid.GridPicture, Program.Display, header, CentredOrEnd(header.width), y, 0, 0,
                    0, 0, DRAW_OPACITY, 32);
 }
 
@@ -194,6 +194,12 @@ void LayOutGridPicture() {
     Surface::Compose(Grid.GridPicture, Program.Display, Skin.NoPicture, 8 << S(),
                      (55 << S()) + Layout.H / 2, 0, 0, 0, 0, DRAW_OPACITY, 32);
   }
+}
+
+void RedrawGridHeader() {
+  Surface::Compose(Grid.GridPicture, Program.Display, Grid.HeaderBackground, 0, Layout.H / 2, 0, 0,
+                   0, 0, SRCCOPY, 32);
+  DrawCountHeader();
 }
 
 void LoadTN(bool keepList) {

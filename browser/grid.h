@@ -41,6 +41,8 @@ void CalcGridMetrics();
 void LoadTN(bool keepList);
 // The grid picture made anew, empty, with its header (or "no picture here.").
 void LayOutGridPicture();
+// The header band put back as the background had it, with the count header drawn anew.
+void RedrawGridHeader();
 // Re-lists the folder and starts a new pass (nothing in a folder that had no pictures).
 void RefreshThumbnails();
 // The sort change of the grid menu; `byTime` the key chosen.

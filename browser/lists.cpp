@@ -115,7 +115,7 @@ void DrawTitleBand(const Surface& column, BYTE opacity) {
                                     DRAW_OPACITY, opacity);
   const int s = S();
   const int y = (Layout.RowHeight / 2 - Lists.ListHeader.height) / 2 + (24 << s);
-  DrawLabel(Lists.ListHeader, (Layout.W - Lists.ListHeader.width) / 2, y);
+  DrawLabel(Lists.ListHeader, CentredOrEnd(Lists.ListHeader.width), y);
 }
 
 void DrawDoneButton() {

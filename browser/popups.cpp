@@ -515,16 +515,7 @@ BOOL DeletePicture(DWORD* error) {
     return 1;
   }
   AfterDeletion(index);
-  Surface::Compose(Grid.GridPicture, Program.Display, Grid.HeaderBackground, 0, Layout.H / 2, 0, 0, 0,
-                   0, SRCCOPY, 32);
-  WCHAR header[MAX_PATH + 16];
-  _snwprintf(header, MAX_PATH + 16, u"%s (%d)", Request.BrowseFolder, Grid.PictureCount);
-  Surface text;
-  if (RenderLabel(text, header, Layout.LabelFontHeight, 400, DarkText, true)) {
-    const int y = (Layout.RowHeight / 2 - text.height) / 2 + (25 << S()) + Layout.H / 2;
-    Surface::Compose(Grid.GridPicture, Program.Display, text, (Layout.W - text.width) / 2, y, 0, 0, 0,
-                     0, DRAW_OPACITY, 32);
-  }
+  RedrawGridHeader();
   if (passStopped) StartPass();
   Scroll.MinScroll = Layout.H / 2 - rowsBefore * Grid.CellStep;
   if (Grid.ThumbSize <= 0 || rowsBefore <= Layout.H / Grid.ThumbSize - 2) Scroll.MinScroll = 0;

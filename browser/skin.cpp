@@ -190,6 +190,8 @@ bool InRect(const RECT& r, int x, int y) {
 
 RECT RectAt(int x, int y, int w, int h) { return RECT{x, y, x + w, y + h}; }
 
+int CentredOrEnd(int width) { return width > Layout.W ? Layout.W - width : (Layout.W - width) / 2; }
+
 WORD Colour(BYTE r, BYTE g, BYTE b) { return Program.Display.MakeColor(r, g, b); }
 
 void FillBox(int x1, int y1, int x2, int y2, WORD colour, BYTE opacity) {

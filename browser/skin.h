@@ -101,6 +101,9 @@ void DrawLabel(const Surface& label, int x, int y, BYTE opacity = 32);
 void DrawFrame(const Surface& picture, int frames, int frame, int x, int y, BYTE opacity = 32);
 int FrameWidth(const Surface& picture, int frames);
 bool InRect(const RECT& r, int x, int y);
+// The x of a text `width` wide centred on the screen, or ending at its right edge when it is wider
+// (so that the end of a long path shows).
+int CentredOrEnd(int width);
 WORD Colour(BYTE r, BYTE g, BYTE b);
 // A rectangle of the view filled with `colour` at `opacity`.
 void FillBox(int x1, int y1, int x2, int y2, WORD colour, BYTE opacity);

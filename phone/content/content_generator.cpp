@@ -255,6 +255,7 @@ bool Pictures(const fs::path& docs) {
   ok = ok && Jpeg(pictures / "Camera" / "IMG_0001.JPG", 4000, 3000, 21);
   ok = ok && Jpeg(pictures / "Camera" / "IMG_0002.jpg", 2048, 1536, 22);
   ok = ok && Jpeg(pictures / "Camera" / "IMG_0003.jpeg", 1200, 1600, 23);
+  ok = ok && Jpeg(pictures / "Camera" / "Older" / "IMG_0100.jpg", 1600, 1200, 24);
   ok = ok && Jpeg(pictures / u8"旅行 2024" / u8"海边 日落.jpg", 1024, 768, 31);
   cairo_surface_t* tall = Scene(480, 800, 41);
   ok = ok && WritePng(tall, pictures / "Screens" / "home screen.png");
