@@ -37,19 +37,17 @@ void UpdateIndicators() {
   Zoom.VerticalIndicator = vh > H ? H * H / vh : 0;
 }
 
-// The limits of StartZoom: centred offsets, the wider axis free down to its difference.
-void CentreZoomView() {
-  const int dx = Layout.W - Zoom.ZoomView.width, dy = Layout.H - Zoom.ZoomView.height;
-  Zoom.minPx = dx > 1 ? dx / 2 : dx;
-  Zoom.minPy = dy > 1 ? dy / 2 : dy;
-  Zoom.px = dx / 2;
-  Zoom.py = dy / 2;
-}
-
+// The limits of StartZoom: a narrower axis centred, a wider one free down to its difference.
 void RecomputeLimits() {
   const int dx = Layout.W - Zoom.ZoomView.width, dy = Layout.H - Zoom.ZoomView.height;
   Zoom.minPx = dx > 1 ? dx / 2 : dx;
   Zoom.minPy = dy > 1 ? dy / 2 : dy;
+}
+
+void CentreZoomView() {
+  RecomputeLimits();
+  Zoom.px = (Layout.W - Zoom.ZoomView.width) / 2;
+  Zoom.py = (Layout.H - Zoom.ZoomView.height) / 2;
 }
 
 void ReleaseZoom() {
@@ -166,6 +164,28 @@ bool SaveWallpaperBmp(const Surface& cut, LPCWSTR path) {
   return MoveFileW(partial, path) != 0;
 }
 
+// The crop source: the picture's kept decoder decoded at the full zoom, turned as shown, and the
+// zoom view's buffer made ready for it.
+bool MakeCropSource(const Surface& picture) {
+  const bool sideways = View.Rotation == ROTATION_90 || View.Rotation == ROTATION_270;
+  const int w = sideways ? Zoom.mh : Zoom.mw, h = sideways ? Zoom.mw : Zoom.mh;
+  if (!Zoom.CropSource.CreateBitmapFrom(Program.Display, picture, w, h)) {
+    DebugLog(u"Zoom Failed 1");
+    return false;
+  }
+  DebugLog(u"Zoom %d", int(GetTickCount()));
+  if (!Zoom.CropSource.CopyFromBitmap(RECT{0, 0, w, h})) {
+    DebugLog(u"Zoom Failed 2");
+    return false;
+  }
+  Zoom.CropSource.RotateInPlace(View.Rotation);
+  if (!Zoom.ZoomView.ReserveLike(Zoom.CropSource)) {
+    DebugLog(u"Zoom Failed");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void StartZoom(UINT direction) {
@@ -177,23 +197,7 @@ void StartZoom(UINT direction) {
   Zoom.mw = Zoom.pw * Settings.ZoomFactor;
   Zoom.mh = Zoom.ph * Settings.ZoomFactor;
   DebugLog(u"Zoom %d mw=%d, mh=%d", int(GetTickCount()), Zoom.mw, Zoom.mh);
-  const bool sideways = View.Rotation == ROTATION_90 || View.Rotation == ROTATION_270;
-  if (!Zoom.CropSource.CreateBitmapFrom(Program.Display, picture, sideways ? Zoom.mh : Zoom.mw,
-                                        sideways ? Zoom.mw : Zoom.mh)) {
-    DebugLog(u"Zoom Failed 1");
-    ReleaseZoom();
-    return;
-  }
-  DebugLog(u"Zoom %d", int(GetTickCount()));
-  const RECT whole = {0, 0, sideways ? Zoom.mh : Zoom.mw, sideways ? Zoom.mw : Zoom.mh};
-  if (!Zoom.CropSource.CopyFromBitmap(whole)) {
-    DebugLog(u"Zoom Failed 2");
-    ReleaseZoom();
-    return;
-  }
-  Zoom.CropSource.RotateInPlace(View.Rotation);
-  if (!Zoom.ZoomView.ReserveLike(Zoom.CropSource)) {
-    DebugLog(u"Zoom Failed");
+  if (!MakeCropSource(picture)) {
     ReleaseZoom();
     return;
   }

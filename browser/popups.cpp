@@ -275,48 +275,54 @@ void BackToGrid() {
   LeavePictureView();
 }
 
+void TopBandUp(int x, int y) {
+  switch (ReleasedTopButton(x, y)) {
+    case BAR_BACK:
+      BackToGrid();
+      return;
+    case BAR_MENU:
+      OpenMenu(POPUP_PICTURE_MENU);
+      return;
+    case BAR_CANCEL:
+      BeginClose();
+      return;
+    default:
+      return;
+  }
+}
+
+void ViewButtonsUp(int x, int y) {
+  const bool crop = Browser.Mode == BrowseMode::CropView;
+  switch (ReleasedViewButton(x, y)) {
+    case VIEW_ZOOM_OUT:
+    case VIEW_ZOOM_IN: {
+      const UINT key = InRect(Layout.ViewButtons[VIEW_ZOOM_OUT], x, y) ? VK_DOWN : VK_UP;
+      if (crop) {
+        ZoomStep(key);
+      } else {
+        StartZoom(key);
+      }
+      return;
+    }
+    case VIEW_PREVIOUS:
+      if (crop) LeaveCropView();
+      ShowPrevPicture(false, true);
+      return;
+    case VIEW_NEXT:
+      if (crop) LeaveCropView();
+      ShowNextPicture(false, true);
+      return;
+    default:
+      return;
+  }
+}
+
 void PictureViewPenUp(int x, int y) {
   if (Bars.ControlsShown && InTopBand(y)) {
-    switch (ReleasedTopButton(x, y)) {
-      case BAR_BACK:
-        BackToGrid();
-        return;
-      case BAR_MENU:
-        OpenMenu(POPUP_PICTURE_MENU);
-        return;
-      case BAR_CANCEL:
-        BeginClose();
-        return;
-      default:
-        return;
-    }
-  }
-  if (Bars.ControlsShown && y >= Layout.BottomBarTop) {
-    const bool crop = Browser.Mode == BrowseMode::CropView;
-    switch (ReleasedViewButton(x, y)) {
-      case VIEW_ZOOM_OUT:
-      case VIEW_ZOOM_IN: {
-        const UINT key = InRect(Layout.ViewButtons[VIEW_ZOOM_OUT], x, y) ? VK_DOWN : VK_UP;
-        if (crop) {
-          ZoomStep(key);
-        } else {
-          StartZoom(key);
-        }
-        return;
-      }
-      case VIEW_PREVIOUS:
-        if (crop) LeaveCropView();
-        ShowPrevPicture(false, true);
-        return;
-      case VIEW_NEXT:
-        if (crop) LeaveCropView();
-        ShowNextPicture(false, true);
-        return;
-      default:
-        return;
-    }
-  }
-  if (NearPenDown(x, y, 10 << S()) && GetTickCount() - Scroll.DownTick > kControlsTapMs) {
+    TopBandUp(x, y);
+  } else if (Bars.ControlsShown && y >= Layout.BottomBarTop) {
+    ViewButtonsUp(x, y);
+  } else if (NearPenDown(x, y, 10 << S()) && GetTickCount() - Scroll.DownTick > kControlsTapMs) {
     Bars.StatusBarShown = !Bars.StatusBarShown;
     Bars.ControlsShown = Bars.StatusBarShown;
   }

@@ -35,7 +35,7 @@ const SkinFile kSkinFiles[] = {
     {&Skin.Zoom, u"zoominout.png"},       {&Skin.Arrows, u"sarrows.png"},
     {&Skin.Pressed, u"ppressed.png"},     {&Skin.Back, u"sback.png"},
     {&Skin.Menu, u"smenu.png"},           {&Skin.AddMark, u"add.png"},
-    {&Skin.Done, u"pbutton.png"},         {&Skin.Flight, u"stflight.png"},
+    {&Skin.Done, u"pbutton.png"},
 };
 
 struct LabelRow {

@@ -28,7 +28,6 @@ struct SkinPictures {
   Surface Menu;           // smenu.png
   Surface AddMark;        // add.png
   Surface Done;           // pbutton.png with the Done label
-  Surface Flight;         // stflight.png
   Surface TitleColumn;    // the top bar stretched to the title band's height, one column
   Surface FileTitleColumn;  // the same, 32 high: the file list's title band
   Surface PanelColumn;    // the top bar stretched to the menu panel's height, one column
