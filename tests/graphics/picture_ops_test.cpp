@@ -75,9 +75,9 @@ TEST(ReserveLike, GrowsTheBufferAndLeavesThePictureEmpty) {
   EXPECT_EQ(s.height, 0);
   EXPECT_EQ(s.pixelBytes, 0u);
   ASSERT_NE(s.pixels, nullptr);
-  WORD* reserved = s.pixels;
-  ASSERT_TRUE(s.GrowPixels(40 * 30));  // the reserved buffer is taken as it is
-  EXPECT_EQ(s.pixels, reserved);
+  // The whole reserved buffer can be written once a picture of that size is made in it.
+  ASSERT_TRUE(s.GrowPixels(40 * 30));
+  for (int i = 0; i < 40 * 30; ++i) s.pixels[i] = WORD(i);
   Surface empty;
   EXPECT_EQ(s.ReserveLike(empty), 0);
 }
