@@ -41,6 +41,7 @@ class BrowserRoad : public ::testing::Test {
     ASSERT_EQ(device_.Phone({"reg", "set", kKey, "DebugOn", "REG_BINARY", "01"}), 0);
   }
 
+  // The stand-in settings program: a hidden window of the settings program's class.
   void StartSettings() {
     ASSERT_NE(device_.Run(kSettingsPeer, {"VarnelSettings"}), 0u);
     ASSERT_TRUE(WaitWindow("VarnelSettings", false));  // the stand-in's window is hidden
@@ -122,6 +123,32 @@ bool SamePixel(uint32_t a, uint32_t b) {
   for (int shift : {0, 8, 16})
     if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 7) return false;
   return true;
+}
+
+TEST_F(BrowserRoad, TheSettingsProgramsWallpaperRowOpensTheBrowserAndShowsWhatWasChosen) {
+  ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"}), 0);
+  ASSERT_NE(device_.Run("\\Program Files\\Varnel\\VarnelSettings.exe"), 0u);
+  ASSERT_TRUE(WaitWindow("VarnelSettings", true));
+  usleep(2500000);  // the notices of a first start are not shown: the key exists
+  Tap(200, 112 + 65 * 6, 200);  // the menu's Wallpaper page
+  usleep(800000);
+  Tap(240, 112, 200);  // its first row: File/Directory (Portrait)
+  ASSERT_TRUE(WaitWindow("VarnelC", true)) << "the browser opened";
+  ASSERT_TRUE(WaitLog("SetAllTimer")) << "on the theme's pictures, after its opening slide";
+  EXPECT_NE(Log().find("ResetFolderParam CMD \\Program Files\\Varnel\\gfx\\wallpaper.jpg"), std::string::npos)
+      << "started on the default wallpaper";
+  Tap(60, 160);                     // the first thumbnail
+  Tap(240, kTopBarButtonsY);        // the picture menu
+  Tap(240, kPictureMenuItem0Y);     // Set as Varnel Wallpaper
+  const int64_t since = device_.LastTraceTime();
+  Tap(80, kPopupButtonsY);          // Portrait
+  EXPECT_NE(Setting("Wallpaper").find("\\\\Program Files\\\\Varnel\\\\gfx\\\\"), std::string::npos);
+  EXPECT_TRUE(WaitPostToSettings(WM_WallpaperChanged, since)) << "the settings program's watch";
+  EXPECT_TRUE(WaitWindow("VarnelC", false));
+  EXPECT_NE(device_.PhoneOut({"windows"}).find(
+                "\"class\":\"VarnelSettings\",\"title\":\"VarnelSettings\",\"visible\":true,\"topmost\":false,\"foreground\":true"),
+            std::string::npos)
+      << "the settings program in front again";
 }
 
 TEST_F(BrowserRoad, WithoutTheSettingsProgramItEndsAtOnceWithNoWindow) {
