@@ -18,7 +18,7 @@ struct SlideState {
 
 extern SlideState Slides;
 
-// The slide of Part "picture view": a and b at their positions (0: centred; the outgoing one a
+// The sideways slide: a and b at their positions (0: centred; the outgoing one a
 // screen and a gap away), 4 frames when fast, else 8, `frameDelayMs` apart.
 void SlideSurfaces(Surface& a, Surface& b, int ax, int ay, int bx, int by, int direction,
                    bool withBox, DWORD frameDelayMs, bool fast);

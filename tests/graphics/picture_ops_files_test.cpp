@@ -137,7 +137,7 @@ TEST_F(PictureOps, CutWindowTakesWhatTheScreenShowsForEveryTurn) {
   }
 }
 
-TEST_F(PictureOps, CutWindowOfThePartsExample) {
+TEST_F(PictureOps, CutWindowOfAShiftedPictureStartsWhereTheWindowDoes) {
   // 800 x 600 shown at (-100, -50) in a 480 x 640 window: the window from (100, 50), 480 x 550.
   WriteDeviceFile(u"\\pictures\\big.png", MakePng(800, 600, false, [](int x, int y) {
                     return 0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF);
