@@ -14,6 +14,7 @@
 #include "settings/row_editing.h"
 #include "settings/screens.h"
 #include "settings/words.h"
+#include "settings/zip_archive.h"
 
 namespace {
 
@@ -66,6 +67,39 @@ constexpr Language kLanguages[] = {
 };
 
 constexpr int kSlotChars = 130;
+// The longest exception name the service reads.
+constexpr size_t kServiceExceptionChars = 49;
+constexpr const WCHAR* kLanguagePackName = u"VarnelLanguagePack.zip";
+// The language file being unpacked; it replaces lang.ini once it is whole.
+constexpr const WCHAR* kNewLanguageFile = u"lang.ini.new";
+constexpr int64_t kLanguageFileMaxBytes = 1 << 20;
+
+void InstallLanguageFile(ZipHandle archive, const ZipEntry& entry) {
+  if (entry.uncompressedSize > kLanguageFileMaxBytes) return;
+  if (UnzipExtractItem(archive, entry.index, kNewLanguageFile) != Zip_Ok) return;
+  WCHAR installed[MAX_PATH], unpacked[MAX_PATH];
+  _snwprintf(installed, MAX_PATH, u"%s\\lang.ini", Companions.ProgramFolder);
+  _snwprintf(unpacked, MAX_PATH, u"%s\\%s", Companions.ProgramFolder, kNewLanguageFile);
+  DeleteFile(installed);
+  if (!MoveFile(unpacked, installed)) DeleteFile(unpacked);
+}
+
+HKEY OpenExceptionsKey() {
+  WCHAR path[MAX_PATH];
+  _snwprintf(path, MAX_PATH, u"%s\\%s", SettingsKeyPath, ExceptionsSubkey);
+  HKEY key = nullptr;
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                     nullptr) != ERROR_SUCCESS)
+    return nullptr;
+  return key;
+}
+
+// A slot that exists and whose text fits the list: its text (terminated) and type.
+bool QuerySlot(HKEY key, LPCWSTR name, WCHAR* value, DWORD* type) {
+  DWORD bytes = kSlotChars * sizeof(WCHAR);
+  return RegQueryValueEx(key, name, nullptr, type, reinterpret_cast<BYTE*>(value), &bytes) ==
+         ERROR_SUCCESS;
+}
 
 void InitList(int textX, const Surface* highlight) {
   int s = ResolutionShift;
@@ -85,7 +119,7 @@ void SetListScroll(int rows) {
 
 bool LanguagePackExists() {
   WCHAR path[MAX_PATH];
-  _snwprintf(path, MAX_PATH, u"%s\\VarnelLanguagePack.zip", Companions.ProgramFolder);
+  _snwprintf(path, MAX_PATH, u"%s\\%s", Companions.ProgramFolder, kLanguagePackName);
   return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -106,11 +140,22 @@ void ShowLanguageList() {
   SetListScroll(int(std::size(kLanguages)) + 1);
 }
 
-// Stand-in: installing the language from the pack comes with the language pack.
 void ChangeLanguage() {
-  WCHAR key[64] = {};
+  WCHAR key[64] = {}, pack[MAX_PATH], member[MAX_PATH];
   List.GetSelectedKey(key, 64);
-  DebugLog(u"ChangeLanguage %s", key);
+  _snwprintf(pack, MAX_PATH, u"%s\\%s", Companions.ProgramFolder, kLanguagePackName);
+  _snwprintf(member, MAX_PATH, u"lang.%s.ini", key);
+  ZipHandle archive = UnzipOpen(pack);
+  DebugLog(u"ChangeLanguage %s %d", member, archive ? 1 : 0);
+  if (archive) {
+    UnzipSetBaseDir(archive, Companions.ProgramFolder);
+    int index = -1;
+    ZipEntry entry{};
+    UnzipFindItem(archive, member, true, &index, &entry);
+    DebugLog(u"ChangeLanguage %s %d", member, index);
+    if (index >= 0) InstallLanguageFile(archive, entry);
+    UnzipClose(archive);
+  }
   List.ClearSelection();
 }
 
@@ -141,14 +186,54 @@ void ShowExceptionList() {
   SetListScroll(count + 1);
 }
 
-// Stand-in: adding the picked program to a slot comes with the exceptions list.
 void AddException() {
-  if (Program.SettingsScreen == State_Exception) ShowExceptionList();
+  WCHAR program[MAX_PATH] = {};
+  if (FAILED(RegistryGetString(HKEY_CURRENT_USER, SettingsKeyPath, u"TempExceptionEXE", program,
+                               MAX_PATH)) ||
+      !program[0])
+    return;
+  DebugLog(u"AddException %s", program);
+  // A name the service cannot read whole would never keep the lock screen away.
+  if (wcslen(program) > kServiceExceptionChars) {
+    LogMessage(u"AddException refused %s", program);
+    return;
+  }
+  HKEY key = OpenExceptionsKey();
+  if (!key) return;
+  for (const SettingSlot& slot : ExceptionSlots) {
+    WCHAR value[kSlotChars + 1] = {};
+    DWORD type = 0;
+    if (!QuerySlot(key, slot.name, value, &type)) continue;
+    DebugLog(u"AddException %s %s", slot.name, value);
+    if (value[0]) continue;
+    RegSetValueEx(key, slot.name, 0, type, reinterpret_cast<const BYTE*>(program),
+                  DWORD(wcslen(program) * sizeof(WCHAR)));
+    break;
+  }
+  RegCloseKey(key);
+  ShowExceptionList();
 }
 
-// Stand-in: emptying the chosen slot comes with the exceptions list.
 void DeleteException() {
+  WCHAR selected[MAX_PATH] = {};
+  List.GetSelectedKey(selected, MAX_PATH);
+  if (!selected[0]) return List.ClearSelection();
+  DebugLog(u"DeleteException %s", selected);
+  HKEY key = OpenExceptionsKey();
+  if (!key) return;
+  for (const SettingSlot& slot : ExceptionSlots) {
+    WCHAR value[kSlotChars + 1] = {};
+    DWORD type = 0;
+    if (!QuerySlot(key, slot.name, value, &type)) continue;
+    DebugLog(u"DeleteException %s %s", slot.name, value);
+    // The whole name: "calc.exe" is not "calc.exe.old".
+    if (_wcsicmp(value, selected) != 0) continue;
+    RegSetValueEx(key, slot.name, 0, type, nullptr, 0);
+    break;
+  }
+  RegCloseKey(key);
   List.ClearSelection();
+  ShowExceptionList();
 }
 
 void ListItemChosen(LPCWSTR text) {

@@ -456,6 +456,31 @@ TEST_F(DeviceFiles, FreeSpace) {
   EXPECT_FALSE(GetDiskFreeSpaceEx(u"\\none", &free_bytes, nullptr, nullptr));
 }
 
+TEST_F(DeviceFiles, AStoreSizeLimitsWhatTheFilesTake) {
+  ASSERT_TRUE(DeviceWrite(u"\\a.bin", std::string(1000, 'a')));
+  std::ofstream(base_ / "device" / "store_size") << 1500;
+  ULARGE_INTEGER free_bytes, total;
+  ASSERT_TRUE(GetDiskFreeSpaceEx(u"\\", &free_bytes, &total, nullptr));
+  EXPECT_EQ(total.QuadPart, 1500u);
+  EXPECT_EQ(free_bytes.QuadPart, 500u);
+  HANDLE h = CreateFile(u"\\b.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::string bytes(400, 'b');
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(h, bytes.data(), 400, &written, nullptr));
+  EXPECT_FALSE(WriteFile(h, bytes.data(), 400, &written, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
+  EXPECT_EQ(written, 0u);
+  // Writing over what the file already holds takes no room.
+  SetFilePointer(h, 0, nullptr, FILE_BEGIN);
+  EXPECT_TRUE(WriteFile(h, bytes.data(), 400, &written, nullptr));
+  CloseHandle(h);
+  fs::remove(base_ / "device" / "store_size");
+  ASSERT_TRUE(GetDiskFreeSpaceEx(u"\\", &free_bytes, &total, nullptr));
+  EXPECT_GT(total.QuadPart, 1500u);
+}
+
 TEST(DeviceFilesWithoutDevice, MissingRootIsPathNotFound) {
   setenv("VARNEL_DEVICE", "/nonexistent-varnel-device", 1);
   EXPECT_EQ(GetFileAttributes(u"\\x"), INVALID_FILE_ATTRIBUTES);
