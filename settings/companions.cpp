@@ -18,13 +18,9 @@ constexpr DWORD kRestartPollMs = 500;
 constexpr BYTE kNotSavedYet = 99;
 constexpr const WCHAR* kServiceFile = u"Kestrin.exe";
 
-// A window of the service, or the process of the one found last, is still there.
-bool ServiceStillRunning() {
+bool ProcessAlive(DWORD process) {
   WCHAR module[MAX_PATH];
-  DWORD process = Companions.serviceProcess;
-  return KestrinIsRunning() ||
-         (process && GetModuleFileName(reinterpret_cast<HMODULE>(uintptr_t(process)), module,
-                                       MAX_PATH) != 0);
+  return GetModuleFileName(reinterpret_cast<HMODULE>(uintptr_t(process)), module, MAX_PATH) != 0;
 }
 
 void ProgramFile(WCHAR* path, const WCHAR* name) {
@@ -126,21 +122,24 @@ bool RestartKestrin() {
   DebugLog(u"Restart Kestrin");
   PostToLockScreen(WM_CLOSE, 0);
   if (KestrinIsRunning()) {
+    DWORD old = Companions.serviceProcess;
     PostToService(WM_CLOSE, 0);
     // The old service cleans up after its window has gone: the new one starts when its process
     // has ended.
     int polls = 0;
-    while (ServiceStillRunning() && polls < kRestartPolls) {
+    while (ProcessAlive(old) && polls < kRestartPolls) {
       Sleep(kRestartPollMs);
       ++polls;
     }
-    if (ServiceStillRunning()) {
+    if (ProcessAlive(old)) {
       MessageBox(nullptr, u"Cannot restart Kestrin, please soft-reset your device.", u"Varnel",
                  MB_ICONINFORMATION | MB_SETFOREGROUND);
       return false;
     }
   }
-  StartKestrin(nullptr);
+  // A lock screen started again meanwhile starts its service itself; a second start would close
+  // that one.
+  if (!KestrinIsRunning()) StartKestrin(nullptr);
   return true;
 }
 

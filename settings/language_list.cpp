@@ -5,6 +5,8 @@
 #include "common/langfile.h"
 #include "common/log.h"
 #include "common/settings_store_values.h"
+#include "graphics/blit.h"
+#include "graphics/helpers.h"
 #include "graphics/text.h"
 #include "settings/companions.h"
 #include "settings/layout.h"
@@ -84,6 +86,12 @@ void InstallLanguageFile(ZipHandle archive, const ZipEntry& entry) {
   if (!MoveFile(unpacked, installed)) DeleteFile(unpacked);
 }
 
+void LoadListPicture(Surface& picture, LPCWSTR name) {
+  WCHAR path[MAX_PATH];
+  _snwprintf(path, MAX_PATH, u"%s\\gfx\\%s", Companions.ProgramFolder, name);
+  if (!FileExists(path) || !picture.LoadFile(Display, path, 0, 0, 0)) picture.Release(false);
+}
+
 HKEY OpenExceptionsKey() {
   WCHAR path[MAX_PATH];
   _snwprintf(path, MAX_PATH, u"%s\\%s", SettingsKeyPath, ExceptionsSubkey);
@@ -116,6 +124,8 @@ void SetListScroll(int rows) {
 }
 
 }  // namespace
+
+ListScreensGfx ListGfx;
 
 bool LanguagePackExists() {
   WCHAR path[MAX_PATH];
@@ -160,19 +170,20 @@ void ChangeLanguage() {
 }
 
 void ShowExceptionList() {
-  InitList(Scaled(10), &Gfx.highlight);
-  HKEY key = nullptr;
+  LoadListPicture(ListGfx.addButton, u"addbutton.png");
+  LoadListPicture(ListGfx.highlightR, u"highlightR.png");
+  InitList(Scaled(10), &ListGfx.highlightR);
   WCHAR path[MAX_PATH];
+  _snwprintf(path, MAX_PATH, u"%s\\gfx\\delete.png", Companions.ProgramFolder);
+  List.LoadBackground(path);
+  HKEY key = nullptr;
   _snwprintf(path, MAX_PATH, u"%s\\%s", SettingsKeyPath, ExceptionsSubkey);
   int count = 0;
   if (RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
     for (const SettingSlot& slot : ExceptionSlots) {
       WCHAR text[kSlotChars + 1] = {};
-      DWORD bytes = kSlotChars * sizeof(WCHAR);
-      if (RegQueryValueEx(key, slot.name, nullptr, nullptr, reinterpret_cast<BYTE*>(text),
-                          &bytes) != ERROR_SUCCESS ||
-          text[0] == 0)
-        continue;
+      DWORD type = 0;
+      if (!QuerySlot(key, slot.name, text, &type) || text[0] == 0) continue;
       List.AddItem(text, text);
       ++count;
     }
@@ -240,6 +251,17 @@ void ListItemChosen(LPCWSTR text) {
   bool language = Program.SettingsScreen == State_Language;
   RenderConfirmItem(language ? Words.s_ChangeTo : Words.s_Delete, text);
   Editing.ConfirmState = language ? Confirm_Language : Confirm_Exception;
+}
+
+bool InExceptionHeaderButton(int x, int y) {
+  return y >= Layout.topBarHeight && y < Scaled(56) && x < Scaled(1) + int(ListGfx.addButton.width);
+}
+
+void DrawExceptionHeader(int x) {
+  if (!ListGfx.addButton.pixels) return;
+  ListGfx.addButton.DrawPart(Display, x + Scaled(1),
+                             Layout.topBarHeight + (Scaled(40) - int(ListGfx.addButton.height)) / 2,
+                             0, 0, 0, 0, DRAW_OPACITY, OPACITY_FULL);
 }
 
 void ExceptionHeaderTapped() {

@@ -499,7 +499,8 @@ void CheckRelease(int x, int y) {
       int entry = MenuEntryAt(y);
       if (entry >= 0) OpenMenuEntry(entry);
     }
-    if (screen == State_Exception && Motion.downY < Scaled(56) && IsNearPenDown(x, y, Scaled(15))) {
+    if (screen == State_Exception && InExceptionHeaderButton(Motion.downX, Motion.downY) &&
+        IsNearPenDown(x, y, Scaled(15))) {
       ExceptionHeaderTapped();
       return;
     }

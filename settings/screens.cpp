@@ -10,6 +10,7 @@
 #include "settings/about.h"
 #include "settings/companions.h"
 #include "settings/frame.h"
+#include "settings/language_list.h"
 #include "settings/layout.h"
 #include "settings/list_box.h"
 #include "settings/motion.h"
@@ -469,6 +470,9 @@ void RunTransition(Transition transition) {
 }
 
 void DrawListFrame(int x) {
+  // The rows' texts are keyed pictures: what the screen showed before must not show through.
+  Display.Select(&Brushes.black);
+  Display.FillRect(x, Layout.topBarHeight, x + Layout.W, Layout.barTop, OPACITY_FULL, false);
   List.Paint(Scroll.offset, Motion.velocity);
   Gfx.headerStrip.DrawPart(Display, x, Layout.topBarHeight, Layout.W, Scaled(40), 0, 0,
                            DRAW_OPACITY, OPACITY_FULL);
@@ -479,4 +483,5 @@ void DrawListFrame(int x) {
   Gfx.listHint.DrawPart(Display, x + (Layout.W - int(Gfx.listHint.width)) / 2,
                         titleY + TextHeight(Gfx.listTitle), 0, 0, 0, 0, DRAW_COLORKEY,
                         OPACITY_FULL);
+  if (Program.SettingsScreen == State_Exception) DrawExceptionHeader(x);
 }

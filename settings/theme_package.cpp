@@ -118,12 +118,8 @@ std::u16string Below(LPCWSTR folder, const std::u16string& relative) {
 
 // ---- The load.
 
-// Every member checked before anything is written: names, sizes and count.
+// Every member checked before anything is written: names and sizes.
 bool ScanPackage(ZipHandle archive, int count, WCHAR* refused) {
-  if (count > kThemeMaxMembers) {
-    wcscpy_s(refused, MAX_PATH, kPackageName);
-    return false;
-  }
   int64_t total = 0;
   for (int index = 0; index < count; ++index) {
     ZipEntry entry;
@@ -257,8 +253,16 @@ void ClearStaging() {
 }
 
 // The load's steps once the package is open; false with the message (empty when stopped).
-bool LoadOpenPackage(ZipHandle archive, const std::atomic<bool>& stop, WCHAR* message,
-                     size_t capacity) {
+bool LoadOpenPackage(ZipHandle archive, LPCWSTR package, const std::atomic<bool>& stop,
+                     WCHAR* message, size_t capacity) {
+  ZipEntry counted;
+  UnzipGetItem(archive, -1, &counted);
+  WCHAR name[MAX_PATH] = {};
+  if (counted.index > kThemeMaxMembers) {
+    GetFileNamePart(package, name, MAX_PATH);
+    Message(message, capacity, Words.s_ThemeNotLoaded, name);
+    return false;
+  }
   int regIndex = -1;
   UnzipFindItem(archive, kThemeRegName, true, &regIndex, nullptr);
   DebugLog(u"LoadThemeEvent .REG %d", regIndex);
@@ -266,9 +270,6 @@ bool LoadOpenPackage(ZipHandle archive, const std::atomic<bool>& stop, WCHAR* me
     Message(message, capacity, Words.s_InvalidTheme, kThemeRegName);
     return false;
   }
-  ZipEntry counted;
-  UnzipGetItem(archive, -1, &counted);
-  WCHAR name[MAX_PATH] = {};
   if (!ScanPackage(archive, counted.index, name)) {
     Message(message, capacity, Words.s_ThemeNotLoaded, name);
     return false;
@@ -432,7 +433,7 @@ bool LoadThemeJob(LPCWSTR package, const std::atomic<bool>& stop, WCHAR* message
   WCHAR staging[MAX_PATH];
   ProgramPath(staging, ThemeStagingFolder);
   UnzipSetBaseDir(archive, staging);
-  bool ok = LoadOpenPackage(archive, stop, message, capacity);
+  bool ok = LoadOpenPackage(archive, package, stop, message, capacity);
   UnzipClose(archive);
   ClearStaging();
   return ok;

@@ -61,8 +61,9 @@ void ReadText(const std::u16string& file, int value, ThemeValues* values) {
   size_t length = wcslen(text);
   if (length == 0) return;
   if (text[length - 1] == u'"') text[--length] = 0;
+  if (length == 0) return;  // an empty text leaves the setting as it is
   bool folder = value == kThemeClockPath || value == kThemeClock2Path;
-  if (length == 0 || length > Entry(value).max || (folder && !IsPlainClockFolder(text))) {
+  if (length > Entry(value).max || (folder && !IsPlainClockFolder(text))) {
     LogMessage(u"LoadThemeReg refused %s", name);
     return;
   }

@@ -1,5 +1,5 @@
 // dusk_theme THEME: a second theme, "Dusk", made from the default one in THEME/shift0 and
-// THEME/shift1: every picture of its gfx folder and clock folders turned from the default's blues
+// THEME/shift1: every picture of its gfx folder and clock folders with the default's blues turned
 // to warm ambers, the wallpapers drawn anew as an evening sky, and a theme.reg of its own, packed
 // as THEME/shiftN/Dusk.varnel (installed beside the programs, where Load Theme looks).
 #include <cstddef>
@@ -24,6 +24,9 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
 constexpr double kHueTurn = 165 * M_PI / 180;  // the default's blue accent becomes amber
+// The hues that turn, in sixths of the colour circle: cyan-blue to violet (150 to 290 degrees).
+constexpr double kTurnedFrom = 150 / 60.0;
+constexpr double kTurnedTo = 290 / 60.0;
 
 // The twenty settings of the theme, as the settings program writes theme.reg.
 constexpr const char* kThemeReg[] = {
@@ -40,7 +43,7 @@ unsigned char Clamp(double value, unsigned char ceiling) {
   return static_cast<unsigned char>(std::clamp(value, 0.0, double(ceiling)) + 0.5);
 }
 
-// The colour's hue turned by kHueTurn, its saturation kept; on premultiplied channels, so the
+// A blue colour's hue turned by kHueTurn, its saturation kept; on premultiplied channels, so the
 // colour is taken apart from its alpha first.
 void Recolour(unsigned char& r, unsigned char& g, unsigned char& b, unsigned char alpha) {
   if (alpha == 0) return;
@@ -49,6 +52,8 @@ void Recolour(unsigned char& r, unsigned char& g, unsigned char& b, unsigned cha
   if (range < 1e-6) return;  // greys stay grey
   double hue = high == R ? std::fmod((G - B) / range + 6, 6) : high == G ? (B - R) / range + 2
                                                                          : (R - G) / range + 4;
+  // Only the blues and violets turn; reds, greens and yellows (a delete mark, a battery) stay.
+  if (hue < kTurnedFrom || hue > kTurnedTo) return;
   hue = std::fmod(hue + kHueTurn * 3 / M_PI, 6);
   double x = range * (1 - std::fabs(std::fmod(hue, 2) - 1));
   double channels[6][3] = {{range, x, 0}, {x, range, 0}, {0, range, x},
