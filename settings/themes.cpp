@@ -29,9 +29,9 @@ namespace {
 constexpr BYTE kNewBoxOpacity = 2;
 constexpr DWORD kNoTimeout = 999;  // seconds: a timeout that is 0 or missing
 
-// A worker waits for its start or quit event; each start runs the job once.
+// A worker waits for its start or quit event; each start runs the job once. The start event stays
+// set until the worker wakes, so a start that comes before it waits is not lost.
 DWORD WorkerLoop(HANDLE* events, const WCHAR* name, void (*job)()) {
-  ResetEvent(events[0]);
   for (;;) {
     DWORD result = WaitForMultipleObjects(2, events, FALSE, INFINITE);
     if (result == WAIT_OBJECT_0) {
