@@ -80,33 +80,6 @@ std::vector<std::u16string> FolderFiles(const WCHAR* folder) {
   return names;
 }
 
-std::vector<std::u16string> SubFolders(const WCHAR* folder) {
-  std::vector<std::u16string> names;
-  WCHAR pattern[MAX_PATH];
-  _snwprintf(pattern, MAX_PATH, u"%s\\*", folder);
-  WIN32_FIND_DATA found;
-  HANDLE find = FindFirstFile(pattern, &found);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::u16string name(found.cFileName);
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != u"." && name != u"..")
-      names.push_back(name);
-  } while (FindNextFile(find, &found));
-  FindClose(find);
-  return names;
-}
-
-bool CreateFolderOf(const std::u16string& path) {
-  for (size_t i = 1; i < path.size(); ++i) {
-    if (!IsSeparator(path[i])) continue;
-    std::u16string folder = path.substr(0, i);
-    if (GetFileAttributes(folder.c_str()) == INVALID_FILE_ATTRIBUTES &&
-        !CreateDirectory(folder.c_str(), nullptr))
-      return false;
-  }
-  return true;
-}
-
 std::u16string Below(LPCWSTR folder, const std::u16string& relative) {
   std::u16string path = Companions.ProgramFolder;
   if (folder) {
@@ -188,69 +161,77 @@ bool VerifyStagedImages(WCHAR* failed) {
   return true;
 }
 
-// The staged files' names below the staging folder: gfx's files and those of its clock folders.
-std::vector<std::u16string> StagedFiles() {
-  std::vector<std::u16string> files;
-  std::u16string gfx = Below(ThemeStagingFolder, u"gfx");
-  for (const std::u16string& name : FolderFiles(gfx.c_str())) files.push_back(u"gfx\\" + name);
-  for (const std::u16string& folder : SubFolders(gfx.c_str())) {
-    std::u16string clock = gfx + u'\\' + folder;
-    for (const std::u16string& name : FolderFiles(clock.c_str()))
-      files.push_back(u"gfx\\" + folder + u'\\' + name);
-  }
-  return files;
+// The entries of a folder (files and folders), by name.
+std::vector<WIN32_FIND_DATA> Entries(const std::u16string& folder) {
+  std::vector<WIN32_FIND_DATA> entries;
+  WIN32_FIND_DATA found;
+  HANDLE find = FindFirstFile((folder + u"\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return entries;
+  do {
+    std::u16string name(found.cFileName);
+    if (name != u"." && name != u"..") entries.push_back(found);
+  } while (FindNextFile(find, &found));
+  FindClose(find);
+  return entries;
 }
 
-struct Replacement {
-  std::u16string relative;
-  bool movedAside;  // the installed file went to the backup folder
-  bool installed;   // the staged file took its place
+std::u16string Folded(const WCHAR* name) {
+  std::u16string folded(name);
+  for (WCHAR& c : folded) c = towlower(c);
+  return folded;
+}
+
+struct Kept {
+  std::u16string from, to;
 };
 
-void Undo(std::vector<Replacement>& done) {
-  for (auto it = done.rbegin(); it != done.rend(); ++it) {
-    std::u16string installed = Below(nullptr, it->relative);
-    if (it->installed) MoveFile(installed.c_str(), Below(ThemeStagingFolder, it->relative).c_str());
-    if (it->movedAside) MoveFile(Below(ThemeBackupFolder, it->relative).c_str(), installed.c_str());
+// What the package does not bring stays: every entry of the old folder missing from the new one
+// moves over; folders both have are merged the same way.
+bool KeepOld(const std::u16string& old, const std::u16string& now, std::vector<Kept>& kept) {
+  std::vector<std::u16string> present;
+  for (const WIN32_FIND_DATA& entry : Entries(now)) present.push_back(Folded(entry.cFileName));
+  for (const WIN32_FIND_DATA& entry : Entries(old)) {
+    std::u16string from = old + u'\\' + entry.cFileName, to = now + u'\\' + entry.cFileName;
+    bool there = std::find(present.begin(), present.end(), Folded(entry.cFileName)) != present.end();
+    if (!there) {
+      if (!MoveFile(from.c_str(), to.c_str())) return false;
+      kept.push_back({from, to});
+    } else if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+               (GetFileAttributes(to.c_str()) & FILE_ATTRIBUTE_DIRECTORY) &&
+               !KeepOld(from, to, kept)) {
+      return false;
+    }
   }
-}
-
-bool Replace(const std::u16string& relative, std::vector<Replacement>& done) {
-  std::u16string installed = Below(nullptr, relative);
-  done.push_back({relative, false, false});
-  if (GetFileAttributes(installed.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    std::u16string aside = Below(ThemeBackupFolder, relative);
-    if (!CreateFolderOf(aside) || !MoveFile(installed.c_str(), aside.c_str())) return false;
-    done.back().movedAside = true;
-  }
-  if (!CreateFolderOf(installed) ||
-      !MoveFile(Below(ThemeStagingFolder, relative).c_str(), installed.c_str()))
-    return false;
-  done.back().installed = true;
   return true;
 }
 
-// The staged files take the places of the installed ones, all or none; then the settings.
-// Installed files that the package does not bring stay.
+// The staged gfx folder takes the place of the installed one, which goes to the backup folder
+// with the files the package replaces; then the settings. All or nothing.
 bool InstallStagedTheme(const ThemeValues& values, WCHAR* failed) {
-  std::vector<Replacement> done;
-  for (const std::u16string& relative : StagedFiles()) {
-    if (Replace(relative, done)) continue;
-    LogMessage(u"LoadThemeEvent install %s", relative.c_str());
-    wcscpy_s(failed, MAX_PATH, relative.c_str());
-    Undo(done);
+  std::u16string installed = Below(nullptr, u"gfx"), staged = Below(ThemeStagingFolder, u"gfx");
+  std::u16string backup = Below(nullptr, ThemeBackupFolder), aside = backup + u"\\gfx";
+  CreateDirectory(backup.c_str(), nullptr);
+  if (!MoveFile(installed.c_str(), aside.c_str())) {
+    wcscpy_s(failed, MAX_PATH, u"gfx");
     return false;
   }
-  if (ApplyThemeValues(values)) return true;
-  wcscpy_s(failed, MAX_PATH, kThemeRegName);
-  Undo(done);
+  std::vector<Kept> kept;
+  bool ok = MoveFile(staged.c_str(), installed.c_str());
+  bool swapped = ok;
+  if (ok) ok = KeepOld(aside, installed, kept);
+  if (!ok) wcscpy_s(failed, MAX_PATH, u"gfx");
+  if (ok && !ApplyThemeValues(values)) {
+    wcscpy_s(failed, MAX_PATH, kThemeRegName);
+    ok = false;
+  }
+  if (ok) return true;
+  LogMessage(u"LoadThemeEvent install %s", failed);
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) MoveFile(it->to.c_str(), it->from.c_str());
+  if (swapped) MoveFile(installed.c_str(), staged.c_str());
+  MoveFile(aside.c_str(), installed.c_str());
   return false;
 }
 
-void ClearStaging() {
-  DeleteTree(Below(nullptr, ThemeStagingFolder).c_str());
-  DeleteTree(Below(nullptr, ThemeBackupFolder).c_str());
-}
 
 // The load's steps once the package is open; false with the message (empty when stopped).
 bool LoadOpenPackage(ZipHandle archive, LPCWSTR package, const std::atomic<bool>& stop,
@@ -368,11 +349,13 @@ bool DeleteFolderFiles(LPCWSTR folder, double from, double to) {
 }
 
 void DeleteTree(LPCWSTR folder) {
-  if (GetFileAttributes(folder) == INVALID_FILE_ATTRIBUTES) return;
-  for (const std::u16string& sub : SubFolders(folder))
-    DeleteTree((std::u16string(folder) + u'\\' + sub).c_str());
-  for (const std::u16string& file : FolderFiles(folder))
-    DeleteFile((std::u16string(folder) + u'\\' + file).c_str());
+  for (const WIN32_FIND_DATA& entry : Entries(folder)) {
+    std::u16string path = std::u16string(folder) + u'\\' + entry.cFileName;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      DeleteTree(path.c_str());
+    else
+      DeleteFile(path.c_str());
+  }
   RemoveDirectory(folder);
 }
 
@@ -420,10 +403,15 @@ bool SaveThemeJob(const ThemeValues& values, const std::atomic<bool>& cancel, WC
   return ok && !cancel;
 }
 
+void ClearThemeStaging() {
+  DeleteTree(Below(nullptr, ThemeStagingFolder).c_str());
+  DeleteTree(Below(nullptr, ThemeBackupFolder).c_str());
+}
+
 bool LoadThemeJob(LPCWSTR package, const std::atomic<bool>& stop, WCHAR* message,
                   size_t capacity) {
   message[0] = 0;
-  ClearStaging();
+  ClearThemeStaging();
   ZipHandle archive = UnzipOpen(package);
   DebugLog(u"LoadThemeEvent %d", archive ? 1 : 0);
   if (!archive) {
@@ -435,6 +423,7 @@ bool LoadThemeJob(LPCWSTR package, const std::atomic<bool>& stop, WCHAR* message
   UnzipSetBaseDir(archive, staging);
   bool ok = LoadOpenPackage(archive, package, stop, message, capacity);
   UnzipClose(archive);
-  ClearStaging();
+  // After a load the replaced files go once the service restarts; a failed load leaves nothing.
+  if (!ok) ClearThemeStaging();
   return ok;
 }

@@ -48,6 +48,9 @@ bool DeleteFolderFiles(LPCWSTR folder, double from, double to);
 // A folder and everything below it.
 void DeleteTree(LPCWSTR folder);
 
+// The staging and backup folders removed (a load leaves the backup of the files it replaced).
+void ClearThemeStaging();
+
 // The two jobs. Each gives false with the text for the box in `message` (empty: stopped).
 bool SaveThemeJob(const ThemeValues& values, const std::atomic<bool>& cancel, WCHAR* message,
                   size_t capacity);

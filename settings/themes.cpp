@@ -69,6 +69,7 @@ void LoadJob() {
                              std::size(ThemeJob.message));
   DebugLog(u"Theme loaded %d", int(!loaded));
   ReportEnd(loaded, Timer_ThemeLoaded);
+  ClearThemeStaging();
 }
 
 bool JobOrBoxUp() { return ThemeJob.job != Job_None || ThemeJob.boxKind != Box_None; }

@@ -45,24 +45,67 @@ bool IsAbsolute(const WCHAR* path) {
 
 // ---- minizip's file functions over the platform's files.
 
+constexpr size_t kReadCacheBytes = 64 * 1024;
+
 voidpf ZCALLBACK OpenArchiveFile(voidpf opaque, const void* path, int mode) {
   ZipFileIo& io = *static_cast<ZipFileIo*>(opaque);
   const WCHAR* name = static_cast<const WCHAR*>(path);
-  if (mode & ZLIB_FILEFUNC_MODE_CREATE)
+  io.reading = !(mode & ZLIB_FILEFUNC_MODE_CREATE);
+  if (!io.reading)
     io.file = CreateFile(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   else
     io.file = CreateFile(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (io.file == INVALID_HANDLE_VALUE) return nullptr;
   io.opened = true;
+  if (io.reading) {
+    DWORD high = 0;
+    DWORD low = GetFileSize(io.file, &high);
+    io.size = uint64_t(high) << 32 | low;
+  }
   return &io;
+}
+
+// The file's bytes from `at`, read straight into `buffer`.
+DWORD ReadAt(ZipFileIo& io, uint64_t at, void* buffer, DWORD size) {
+  LONG high = LONG(at >> 32);
+  DWORD read = 0;
+  if ((SetFilePointer(io.file, LONG(DWORD(at)), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+       GetLastError() != ERROR_SUCCESS) ||
+      !ReadFile(io.file, buffer, size, &read, nullptr)) {
+    io.failure = Zip_ReadFailed;
+    return 0;
+  }
+  return read;
 }
 
 uLong ZCALLBACK ReadArchiveFile(voidpf, voidpf stream, void* buffer, uLong size) {
   ZipFileIo& io = *static_cast<ZipFileIo*>(stream);
-  DWORD read = 0;
-  if (!ReadFile(io.file, buffer, DWORD(size), &read, nullptr)) io.failure = Zip_ReadFailed;
-  return read;
+  if (!io.reading) return 0;
+  BYTE* out = static_cast<BYTE*>(buffer);
+  uLong done = 0;
+  while (done < size && io.position < io.size) {
+    uint64_t cacheEnd = io.cacheStart + io.cache.size();
+    if (io.position >= io.cacheStart && io.position < cacheEnd) {
+      size_t from = size_t(io.position - io.cacheStart);
+      size_t count = std::min<size_t>(size - done, io.cache.size() - from);
+      std::memcpy(out + done, io.cache.data() + from, count);
+      done += uLong(count);
+      io.position += count;
+    } else if (size - done >= kReadCacheBytes) {
+      DWORD read = ReadAt(io, io.position, out + done, DWORD(size - done));
+      if (read == 0) break;
+      done += read;
+      io.position += read;
+    } else {
+      io.cache.resize(kReadCacheBytes);
+      DWORD read = ReadAt(io, io.position, io.cache.data(), DWORD(kReadCacheBytes));
+      io.cache.resize(read);
+      io.cacheStart = io.position;
+      if (read == 0) break;
+    }
+  }
+  return done;
 }
 
 uLong ZCALLBACK WriteArchiveFile(voidpf, voidpf stream, const void* buffer, uLong size) {
@@ -75,6 +118,7 @@ uLong ZCALLBACK WriteArchiveFile(voidpf, voidpf stream, const void* buffer, uLon
 
 ZPOS64_T ZCALLBACK TellArchiveFile(voidpf, voidpf stream) {
   ZipFileIo& io = *static_cast<ZipFileIo*>(stream);
+  if (io.reading) return io.position;
   LONG high = 0;
   DWORD low = SetFilePointer(io.file, 0, &high, FILE_CURRENT);
   if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) {
@@ -86,6 +130,13 @@ ZPOS64_T ZCALLBACK TellArchiveFile(voidpf, voidpf stream) {
 
 long ZCALLBACK SeekArchiveFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   ZipFileIo& io = *static_cast<ZipFileIo*>(stream);
+  if (io.reading) {
+    uint64_t base = origin == ZLIB_FILEFUNC_SEEK_CUR   ? io.position
+                    : origin == ZLIB_FILEFUNC_SEEK_END ? io.size
+                                                       : 0;
+    io.position = base + offset;
+    return 0;
+  }
   DWORD method = origin == ZLIB_FILEFUNC_SEEK_CUR   ? FILE_CURRENT
                  : origin == ZLIB_FILEFUNC_SEEK_END ? FILE_END
                                                     : FILE_BEGIN;
@@ -287,7 +338,10 @@ DWORD ExtractFile(ZipArchive& a, const ZipEntry& entry, const WCHAR* path) {
   for (WCHAR* p = folder; *p; ++p)
     if (IsSeparator(*p)) last = p;
   *last = 0;
-  if (folder[0] && !CreateFolders(folder)) return Zip_NoFile;
+  if (folder[0] && wcscmp(folder, a.madeFolder) != 0) {
+    if (!CreateFolders(folder)) return Zip_NoFile;
+    wcscpy_s(a.madeFolder, MAX_PATH, folder);
+  }
   // Only the archive bit is kept: a read-only or hidden theme file could not be replaced later.
   DWORD attributes = entry.attributes & FILE_ATTRIBUTE_ARCHIVE;
   HANDLE file = CreateFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -39,11 +39,17 @@ struct ZipEntry {
   bool nameCleaned;
 };
 
-// The file of an archive as minizip reads and writes it, with what went wrong last.
+// The file of an archive as minizip reads and writes it, with what went wrong last. minizip reads
+// headers a few bytes at a time: a reading file is read through a cache of its own.
 struct ZipFileIo {
   HANDLE file = INVALID_HANDLE_VALUE;
   bool opened = false;
   DWORD failure = Zip_Ok;  // Zip_WriteFailed, Zip_SeekFailed or Zip_ReadFailed
+  bool reading = false;
+  uint64_t position = 0;    // where minizip reads next
+  uint64_t size = 0;        // of the file being read
+  uint64_t cacheStart = 0;  // the file's bytes from there are in `cache`
+  std::vector<BYTE> cache;
 };
 
 struct ZipArchive {
@@ -58,6 +64,7 @@ struct ZipArchive {
   ZipEntry described;
   std::vector<BYTE> buffer;  // the 16 KB transfer buffer, from the first extraction
   WCHAR baseDir[MAX_PATH];   // ends in a separator
+  WCHAR madeFolder[MAX_PATH];  // the folder made for the last file extracted
   // Writing.
   bool failed;  // a write of the output failed: every later add fails
 };

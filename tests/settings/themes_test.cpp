@@ -278,6 +278,9 @@ TEST_F(ThemesTest, ALoadedPackageBringsBackItsPicturesAndSettings) {
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(clock.data()), clock.size() / 2),
             u"clock\\")
       << "written without its terminator";
+  EXPECT_TRUE(fs::exists(HostPath("\\Program Files\\Varnel\\theme.old\\gfx\\stbg.png")))
+      << "the replaced files, until the service has restarted";
+  ClearThemeStaging();
   EXPECT_FALSE(fs::exists(HostPath("\\Program Files\\Varnel\\theme.new")));
   EXPECT_FALSE(fs::exists(HostPath("\\Program Files\\Varnel\\theme.old")));
 }
@@ -305,6 +308,7 @@ TEST_F(ThemesTest, APackageBringsOnlyItsOwnFilesAndNeverProgramCode) {
       << "a picture the package does not bring stays";
   EXPECT_EQ(ReadNumber(u"CurtainAlpha"), 0x16u);
   EXPECT_EQ(ReadNumber(u"TextSize"), 3u);
+  ClearThemeStaging();
 }
 
 TEST_F(ThemesTest, HostileAndBrokenPackagesChangeNothingAndSaySo) {
