@@ -60,5 +60,6 @@ int Rotate(Args args);
 int LoseSurfaces(Args args);
 int Notifications(Args args);
 int View(Args args);
+int Player(Args args);
 
 }  // namespace cli

@@ -32,6 +32,7 @@ const std::map<std::string, Command>& Commands() {
       {"battery", {cli::Battery, "battery PCT [--ac|--no-ac]"}},
       {"notifications", {cli::Notifications, "notifications"}},
       {"view", {cli::View, "view [--scale S] [--snapshot FILE.png [--frames N]]  (keys: see the window title)"}},
+      {"player", {cli::Player, "player [install | play TITLE... [--artist A] [--album NAME] [--picture DEVICEPATH] | pause | stop | quit]"}},
       {"clock", {cli::Clock, "clock set YYYY-MM-DDTHH:MM:SS | advance MS | speed N"}},
   };
   return commands;
