@@ -61,5 +61,6 @@ int LoseSurfaces(Args args);
 int Notifications(Args args);
 int View(Args args);
 int Player(Args args);
+int Storage(Args args);
 
 }  // namespace cli
