@@ -71,6 +71,21 @@ bool StepSearch(WallpaperCycle& cycle, int steps, WIN32_FIND_DATA& found) {
   return true;
 }
 
+// The picture `steps` further on, from the first again past the folder's end (with the random
+// skip after it); false when the folder has none left.
+bool StepCycle(WallpaperCycle& cycle, int steps) {
+  WIN32_FIND_DATA found = {};
+  if (cycle.Search != INVALID_HANDLE_VALUE && StepSearch(cycle, steps, found)) {
+    TakeFound(cycle, found);
+    // The search remembers the folder as it was: a picture deleted since ends it too.
+    if (FileExists(cycle.File)) return true;
+  }
+  if (!FirstPicture(cycle, found)) return false;
+  if (!StepSearch(cycle, steps - 1, found) && !FirstPicture(cycle, found)) return false;
+  TakeFound(cycle, found);
+  return true;
+}
+
 // A setting naming a folder: the first picture, or with WallpaperRandom one of the first ten.
 void StartCycle(WallpaperCycle& cycle, LPCWSTR setting, bool portrait) {
   const size_t n = wcslen(setting);
@@ -142,18 +157,16 @@ void PlayCached(const AnimatedPicture& gif) {
 
 uint64_t FileTimeValue(const FILETIME& time) { return uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime; }
 
-// The GIF's last change in local time, as the cache files record their writing; 0 when unknown.
-uint64_t LocalWriteTime(LPCWSTR path) {
+// A file's last change as the store records it; 0 when it cannot be read.
+uint64_t WriteTime(LPCWSTR path) {
   WIN32_FIND_DATA found = {};
   HANDLE search = FindFirstFile(path, &found);
   if (search == INVALID_HANDLE_VALUE) return 0;
   FindClose(search);
-  FILETIME local = {};
-  if (!FileTimeToLocalFileTime(&found.ftLastWriteTime, &local)) return 0;
-  return FileTimeValue(local);
+  return FileTimeValue(found.ftLastWriteTime);
 }
 
-// Every frame file is there, screen-sized and written after the GIF last changed.
+// Every frame file is there, screen-sized, and written after the GIF last changed.
 bool CacheUsable(LPCWSTR gif, int count) {
   WCHAR path[MAX_PATH];
   for (int i = 1; i <= count; ++i) {
@@ -162,9 +175,8 @@ bool CacheUsable(LPCWSTR gif, int count) {
   }
   CachePath(1, path);
   FILETIME written = {};
-  if (!WallpaperImages.Picture.LoadCache(path, &written)) return false;
-  return WallpaperImages.Picture.width == Display.screenWidth && WallpaperImages.Picture.height == Display.screenHeight &&
-         FileTimeValue(written) >= LocalWriteTime(gif);
+  if (WriteTime(path) < WriteTime(gif) || !WallpaperImages.Picture.LoadCache(path, &written)) return false;
+  return WallpaperImages.Picture.width == Display.screenWidth && WallpaperImages.Picture.height == Display.screenHeight;
 }
 
 void ShowOutOfSpace(LPCWSTR path, DWORD needed, DWORD freeBytes) {
@@ -382,18 +394,10 @@ void ChangeWallpaper() {
   WallpaperCycle& cycle = Landscape() ? Wallpaper.Landscape : Wallpaper.Portrait;
   if (!cycle.Cycling) return;
   const int steps = Settings.WallpaperRandom ? RandomSkip() + 1 : 1;
-  WIN32_FIND_DATA found = {};
-  const bool stepped = cycle.Search != INVALID_HANDLE_VALUE && StepSearch(cycle, steps, found);
-  // Past the end the folder starts again at its first picture (with the random skip after it).
-  if (!stepped) {
-    if (!FirstPicture(cycle, found)) {
-      cycle.Cycling = 0;
-      CloseSearch(cycle);
-    } else if (!StepSearch(cycle, steps - 1, found) && !FirstPicture(cycle, found)) {
-      cycle.Cycling = 0;
-    }
+  if (!StepCycle(cycle, steps)) {
+    cycle.Cycling = 0;
+    CloseSearch(cycle);
   }
-  if (cycle.Cycling) TakeFound(cycle, found);
   LoadWallpaper();
   DebugLog(u"Change Wallpaper");
   SetScreenTimer(0);
