@@ -139,7 +139,8 @@ void Play(HKEY request) {
   g_player.status = kPlaying;
 }
 
-// The request of `phone player`, taken once and deleted.
+// The request of `phone player`, carried out and then deleted: the deletion tells the phone
+// command that the values show it.
 void TakeRequest() {
   HKEY request = nullptr;
   if (RegOpenKeyEx(HKEY_CURRENT_USER, kRemoteKey, 0, KEY_ALL_ACCESS, &request) != ERROR_SUCCESS) return;
@@ -148,16 +149,13 @@ void TakeRequest() {
     Play(request);
   } else if (command == u"pause") {
     g_player.status = kPaused;
-  } else if (command == u"stop") {
+  } else if (command == u"stop" || command == u"quit") {
     Stop();
   }
   RegCloseKey(request);
-  RegDeleteKey(HKEY_CURRENT_USER, kRemoteKey);
-  if (command == u"quit") {
-    DestroyWindow(g_player.window);
-    return;
-  }
   WriteValues();
+  RegDeleteKey(HKEY_CURRENT_USER, kRemoteKey);
+  if (command == u"quit") DestroyWindow(g_player.window);
 }
 
 void Step(int by) {

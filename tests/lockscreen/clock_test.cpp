@@ -256,6 +256,7 @@ TEST_F(ClockTest, ANewDateAsksTheServiceToReadItsAppointmentsAgain) {
   Settings.ShowAppointment = 1;
   At("2026-03-05T23:59:00");
   UpdateTime(false);
+  PumpFor(5);
   ServiceLog().clear();
   At("2026-03-06T00:00:30");
   UpdateTime(true);
