@@ -1,7 +1,6 @@
 #include "tests/lockscreen/panel_fixture.h"
 
 #include <cstring>
-#include <fstream>
 
 #include "graphics/blit.h"
 #include "lockscreen/drawing/frame.h"
@@ -93,37 +92,6 @@ WORD OverBlack(COLORREF c, BYTE opacity) {
 bool SamePicture(const Surface& a, const Surface& b) {
   return a.width == b.width && a.height == b.height && a.width > 0 &&
          std::memcmp(a.pixels, b.pixels, size_t(a.width) * a.height * 2) == 0;
-}
-
-void WriteBmp(const fs::path& file, int w, int h, COLORREF colour) {
-  const int rowBytes = (w * 3 + 3) / 4 * 4;
-  const uint32_t dataBytes = uint32_t(rowBytes) * h, fileBytes = 54 + dataBytes;
-  std::string bmp(54, '\0');
-  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&bmp[at], &v, 4); };
-  auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&bmp[at], &v, 2); };
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  put32(2, fileBytes);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, uint32_t(w));
-  put32(22, uint32_t(h));
-  put16(26, 1);
-  put16(28, 24);
-  put32(34, dataBytes);
-  std::string row(size_t(rowBytes), '\0');
-  for (int x = 0; x < w; ++x) {
-    row[size_t(x) * 3] = char(GetBValue(colour));
-    row[size_t(x) * 3 + 1] = char(GetGValue(colour));
-    row[size_t(x) * 3 + 2] = char(GetRValue(colour));
-  }
-  for (int y = 0; y < h; ++y) bmp += row;
-  WriteBytes(file, bmp);
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 void PanelTest::SetUp() {

@@ -8,6 +8,7 @@
 
 #include "graphics/surface.h"
 #include "platform/platform.h"
+#include "tests/lockscreen/picture_files.h"
 #include "tests/lockscreen/program_fixture.h"
 
 namespace lockscreen_test {
@@ -54,10 +55,6 @@ std::vector<WORD> Region(int x, int y, int w, int h);
 WORD OverBlack(COLORREF colour, BYTE opacity);
 // Two pictures alike in size and every pixel.
 bool SamePicture(const Surface& a, const Surface& b);
-
-// 24-bit BMP files of one colour, and a file of any bytes.
-void WriteBmp(const std::filesystem::path& file, int w, int h, COLORREF colour);
-void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 
 class PanelTest : public ProgramTest {
  protected:

@@ -2,7 +2,6 @@
 // through, the two orientations' choices, and animated GIFs played from the frame cache in
 // gfx\gif, which is written once, reused, written again when the GIF or a frame file changes, and
 // given up for the out-of-space text when the store is too full.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,31 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
-
-// A GIF of one colour a frame, each `delay` hundredths of a second.
-void WriteGif(const fs::path& file, int w, int h, const std::vector<COLORREF>& frames, int delay) {
-  int error = 0;
-  GifFileType* gif = EGifOpenFileName(file.c_str(), false, &error);
-  ASSERT_NE(gif, nullptr);
-  GifColorType colours[256] = {};
-  for (size_t i = 0; i < frames.size() && i < 256; ++i)
-    colours[i] = {GifByteType(GetRValue(frames[i])), GifByteType(GetGValue(frames[i])), GifByteType(GetBValue(frames[i]))};
-  ColorMapObject* map = GifMakeMapObject(256, colours);
-  EGifSetGifVersion(gif, true);
-  ASSERT_EQ(EGifPutScreenDesc(gif, w, h, 8, 0, map), GIF_OK);
-  std::vector<GifPixelType> row(static_cast<size_t>(w));
-  for (size_t i = 0; i < frames.size(); ++i) {
-    GraphicsControlBlock control = {DISPOSAL_UNSPECIFIED, false, delay, NO_TRANSPARENT_COLOR};
-    GifByteType extension[4];
-    EGifGCBToExtension(&control, extension);
-    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
-    ASSERT_EQ(EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr), GIF_OK);
-    std::fill(row.begin(), row.end(), GifPixelType(i % 256));
-    for (int y = 0; y < h; ++y) EGifPutLine(gif, row.data(), w);
-  }
-  GifFreeMapObject(map);
-  EGifCloseFile(gif, &error);
-}
 
 class WallpaperTest : public PanelTest {
  protected:
@@ -175,7 +149,7 @@ TEST_F(WallpaperTest, AGifIsCachedOncePlayedFromTheCacheAndCachedAgainWhenItChan
   Settings.GifDelayFactor = 1.0;
   Settings.GifEndless = 1;
   const fs::path gif = Pictures() / "three.gif";
-  WriteGif(gif, 40, 30, {kRed, kGreen, kBlue}, 10);
+  ASSERT_TRUE(WriteGif(gif, 40, 30, {kRed, kGreen, kBlue}, 10));
   Use(Device("three.gif"));
   ASSERT_EQ(Wallpaper.FrameCount, 3);
   for (int frame = 1; frame <= 3; ++frame) EXPECT_TRUE(fs::exists(GfxFolder() / "gif" / (std::to_string(frame) + ".bmp")));
@@ -204,7 +178,7 @@ TEST_F(WallpaperTest, AGifIsCachedOncePlayedFromTheCacheAndCachedAgainWhenItChan
   // The GIF replaced under the same name: its frames are cached again.
   const auto second = Written(1);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  WriteGif(gif, 40, 30, {kBlue, kRed}, 10);
+  ASSERT_TRUE(WriteGif(gif, 40, 30, {kBlue, kRed}, 10));
   LoadWallpaper();
   EXPECT_EQ(Wallpaper.FrameCount, 2);
   EXPECT_NE(Written(1), second);
@@ -217,7 +191,7 @@ TEST_F(WallpaperTest, WithoutEndlessPlayTheLastFrameStays) {
   Settings.GifSpeed = 10;
   Settings.GifDelayFactor = 1.0;
   Settings.GifEndless = 0;
-  WriteGif(Pictures() / "two.gif", 40, 30, {kRed, kGreen}, 10);
+  ASSERT_TRUE(WriteGif(Pictures() / "two.gif", 40, 30, {kRed, kGreen}, 10));
   Use(Device("two.gif"));
   ASSERT_EQ(Wallpaper.FrameCount, 2);
   EXPECT_EQ(Wallpaper.FrameWidth, 40) << "uncached: the frames side by side";
@@ -232,7 +206,7 @@ TEST_F(WallpaperTest, AStoreTooFullForTheCacheShowsWhyAndPlaysTheGifUncached) {
   Settings.CacheGIF = 1;
   Settings.GifSpeed = 10;
   Settings.GifDelayFactor = 1.0;
-  WriteGif(Pictures() / "three.gif", 40, 30, {kRed, kGreen, kBlue}, 10);
+  ASSERT_TRUE(WriteGif(Pictures() / "three.gif", 40, 30, {kRed, kGreen, kBlue}, 10));
   // Room for two frames, not for the four the cache asks (three frames and one more).
   uint64_t files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(HostPath("\\")))
@@ -256,7 +230,7 @@ TEST_F(WallpaperTest, AThousandFramesPlayUncached) {
   Settings.CacheGIF = 0;
   std::vector<COLORREF> frames;
   for (int i = 0; i < 1000; ++i) frames.push_back(RGB(i % 256, 0, 255 - i % 256));
-  WriteGif(Pictures() / "long.gif", 4, 4, frames, 2);
+  ASSERT_TRUE(WriteGif(Pictures() / "long.gif", 4, 4, frames, 2));
   Use(Device("long.gif"));
   EXPECT_EQ(Wallpaper.FrameCount, 1000);
   EXPECT_EQ(Wallpaper.FrameWidth, 4);
