@@ -252,6 +252,7 @@ TEST_F(PanelsDevice, AWallpaperShowsAFolderCyclesAndAGifPlaysFromItsCache) {
   WriteBmp(pictures / "b.jpg", 100, 100, RGB(0, 255, 0));
   WriteBmp(pictures / "c.jpg", 100, 100, RGB(0, 0, 255));
   Text(kSettings, "Wallpaper", "\\My Documents\\Pictures\\a.jpg");
+  Setting("GifEndless", "01");
   StartLocked();
   const auto centre = [&] { return device_.Panel().At(kWidth / 2, kHeight / 2); };
   EXPECT_EQ(centre(), 0xFF0000u) << "the wallpaper set in the registry";
