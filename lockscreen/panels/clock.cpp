@@ -1,7 +1,6 @@
 #include "lockscreen/panels/clock.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 #include "common/langfile.h"
@@ -13,6 +12,7 @@
 #include "lockscreen/drawing/layout.h"
 #include "lockscreen/panels/lunar_date.h"
 #include "lockscreen/panels/music_panel.h"
+#include "lockscreen/panels/notice_icons.h"
 #include "lockscreen/panels/panel_text.h"
 #include "lockscreen/program/screen_state.h"
 #include "lockscreen/program/settings.h"
@@ -28,8 +28,6 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr int kTextClockBase = 64;  // the time as text: 64 << shift high
 constexpr uint64_t kTicksPerMinute = 600000000ull, kTicksPerHour = 36000000000ull,
                    kTicksPerDay = 864000000000ull;
-constexpr DWORD kStillPressMs = 50;
-constexpr int kStillSlopBase = 20;
 
 int Shifted(int base) { return base << LayoutShift(); }
 
@@ -267,12 +265,7 @@ void AppendCount(LPWSTR text, int chars, int64_t count, LPCWSTR one, LPCWSTR man
   wcsncat(text, piece, size_t(chars) - wcslen(text) - 1);
 }
 
-bool StillTapOnClock() {
-  if (Input.PenDownX < 0 || GetTickCount() - Input.TapTick <= kStillPressMs) return false;
-  const int slop = Shifted(kStillSlopBase);
-  if (std::abs(Input.PenX - Input.PenDownX) >= slop || std::abs(Input.PenY - Input.PenDownY) >= slop) return false;
-  return Input.PenY >= Lengths.Margin && Input.PenY < Layout.DateTop;
-}
+bool StillTapOnClock() { return IsStillPress() && Input.PenY >= Lengths.Margin && Input.PenY < Layout.DateTop; }
 
 }  // namespace
 

@@ -1,7 +1,6 @@
 #include "lockscreen/panels/music_panel.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "common/log.h"
 #include "common/protocol.h"
@@ -212,12 +211,6 @@ bool ReleaseButtons() {
   return acted;
 }
 
-bool StillTap() {
-  if (Input.PenDownX < 0 || GetTickCount() - Input.TapTick <= 50) return false;
-  const int slop = Shifted(20);
-  return std::abs(Input.PenX - Input.PenDownX) < slop && std::abs(Input.PenY - Input.PenDownY) < slop;
-}
-
 bool OnControlRow() {
   const int rowHeight = std::max(Sizes.musicPressedHeight, Sizes.musicButtonHeight + 2 * Sizes.musicMargin);
   return Input.PenY >= Layout.MusicPanelTop && Input.PenY < Layout.MusicPanelTop + rowHeight;
@@ -381,7 +374,7 @@ bool MusicPanelPenUp() {
   // Taps on the clock are the clock's.
   if (!Music.PanelShown || Input.PenY < Layout.DateTop) return false;
   if (Settings.PondleControl && Music.ControlsOpen && ReleaseButtons()) return true;
-  if (!StillTap() || State.CallBlockMode == 2 || NoticeIconPressed()) return false;
+  if (!IsStillPress() || State.CallBlockMode == 2 || NoticeIconPressed()) return false;
   if (Music.ControlsOpen && OnControlRow()) return true;
   ToggleControls();
   return true;
