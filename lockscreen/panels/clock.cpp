@@ -240,8 +240,9 @@ void RenderTwoLineDate(LPCWSTR date, LPCWSTR lunar) {
   const int width = std::max(first.width, second.width);
   const COLORREF shadow = Settings.ShadowColour;
   Surface& out = ClockImages.Date;
+  // Clear between the lines: even an alpha of 1 takes a step of each colour off a dark wallpaper.
   if (!out.Fill(Display, width, first.height + second.height,
-                Display.MakeColor(GetRValue(shadow), GetGValue(shadow), GetBValue(shadow)), true, 1))
+                Display.MakeColor(GetRValue(shadow), GetGValue(shadow), GetBValue(shadow)), true, 0))
     return;
   Surface::Compose(out, Display, first, LineX(first.width, width), 0, 0, 0, 0, 0, DRAW_COLORKEY, 32);
   Surface::Compose(out, Display, second, LineX(second.width, width), first.height, 0, 0, 0, 0, DRAW_COLORKEY, 32);

@@ -76,8 +76,9 @@ void ComposeTitleBlock(const Surface& artist, const Surface& title, const Surfac
   }
   const COLORREF shadow = Settings.ShadowColour;
   Surface& out = ClockImages.Date;
+  // Clear between the lines: even an alpha of 1 takes a step of each colour off a dark wallpaper.
   if (height <= 0 || !out.Fill(Display, width, height, Display.MakeColor(GetRValue(shadow), GetGValue(shadow),
-                                                                          GetBValue(shadow)), true, 1))
+                                                                          GetBValue(shadow)), true, 0))
     return;
   int y = 0;
   for (const Surface* line : lines) {
