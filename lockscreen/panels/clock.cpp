@@ -268,6 +268,38 @@ void AppendCount(LPWSTR text, int chars, int64_t count, LPCWSTR one, LPCWSTR man
 
 bool StillTapOnClock() { return IsStillPress() && Input.PenY >= Lengths.Margin && Input.PenY < Layout.DateTop; }
 
+// The face, the AM/PM mark and the hands, each centred on the face's height.
+void DrawAnalogueClock(int y, BYTE a) {
+  ClockImages.Face.DrawPart(Display, Clock.ClockX, y, 0, 0, 0, 0, DRAW_OPACITY, a);
+  const int height = ClockImages.Face.height;
+  ClockImages.AmPm.DrawPart(Display, Clock.AmPmX, y + (height - ClockImages.AmPm.height) / 2, 0, 0, 0, 0,
+                            DRAW_OPACITY, a);
+  const std::pair<const ClockHand*, Surface*> hands[] = {{&Clock.HourHand, &ClockImages.HourHand},
+                                                         {&Clock.MinuteHand, &ClockImages.MinuteHand},
+                                                         {&Clock.SecondHand, &ClockImages.SecondHand}};
+  for (auto [hand, picture] : hands)
+    picture->DrawPart(Display, hand->X, y + (height - picture->height) / 2, 0, 0, 0, 0, DRAW_OPACITY, a);
+}
+
+// The digits side by side (over the background picture, centred on it, for that kind), then the
+// AM/PM picture.
+void DrawDigitClock(int y, BYTE a) {
+  int digitsTop = y;
+  if (Clock.Kind == CLOCK_DIGITS_ON_BACKGROUND) {
+    Surface& back = ClockImages.Background;
+    back.DrawPart(Display, Clock.ClockX + (Clock.ClockWidth - back.width) / 2, y, 0, 0, 0, 0, DRAW_OPACITY, a);
+    digitsTop = y + (back.height - ClockImages.Digits[0].height) / 2;
+  }
+  int x = Clock.ClockX;
+  for (int i = 0; i < Clock.DigitCount; ++i) {
+    Surface& digit = ClockImages.Digits[i];
+    if (digit.width == 0) continue;
+    digit.DrawPart(Display, x, digitsTop, 0, 0, 0, 0, DRAW_OPACITY, a);
+    x += digit.width + Shifted(3);
+  }
+  if (Clock.AmPmIndicator) ClockImages.AmPm.DrawPart(Display, x, digitsTop, 0, 0, 0, 0, DRAW_OPACITY, a);
+}
+
 }  // namespace
 
 bool IsHourFormat24(LPCWSTR format) { return wcschr(format, u'H') != nullptr; }
@@ -434,38 +466,10 @@ bool SwapClockOnTap() {
 
 void DrawClockBlock(int y, BYTE a) {
   switch (Clock.Kind) {
-    case CLOCK_TEXT:
-      ClockImages.TextClock.DrawPart(Display, Clock.ClockX, y, 0, 0, 0, 0, DRAW_COLORKEY, a);
-      return;
-    case CLOCK_ANALOGUE: {
-      ClockImages.Face.DrawPart(Display, Clock.ClockX, y, 0, 0, 0, 0, DRAW_OPACITY, a);
-      const int height = ClockImages.Face.height;
-      ClockImages.AmPm.DrawPart(Display, Clock.AmPmX, y + (height - ClockImages.AmPm.height) / 2, 0, 0, 0, 0,
-                                 DRAW_OPACITY, a);
-      const std::pair<const ClockHand*, Surface*> hands[] = {{&Clock.HourHand, &ClockImages.HourHand},
-                                                             {&Clock.MinuteHand, &ClockImages.MinuteHand},
-                                                             {&Clock.SecondHand, &ClockImages.SecondHand}};
-      for (auto [hand, picture] : hands)
-        picture->DrawPart(Display, hand->X, y + (height - picture->height) / 2, 0, 0, 0, 0, DRAW_OPACITY, a);
-      return;
-    }
-    default:
-      break;
+    case CLOCK_TEXT: ClockImages.TextClock.DrawPart(Display, Clock.ClockX, y, 0, 0, 0, 0, DRAW_COLORKEY, a); return;
+    case CLOCK_ANALOGUE: DrawAnalogueClock(y, a); return;
+    default: DrawDigitClock(y, a); return;
   }
-  int digitsTop = y;
-  if (Clock.Kind == CLOCK_DIGITS_ON_BACKGROUND) {
-    Surface& back = ClockImages.Background;
-    back.DrawPart(Display, Clock.ClockX + (Clock.ClockWidth - back.width) / 2, y, 0, 0, 0, 0, DRAW_OPACITY, a);
-    digitsTop = y + (back.height - ClockImages.Digits[0].height) / 2;
-  }
-  int x = Clock.ClockX;
-  for (int i = 0; i < Clock.DigitCount; ++i) {
-    Surface& digit = ClockImages.Digits[i];
-    if (digit.width == 0) continue;
-    digit.DrawPart(Display, x, digitsTop, 0, 0, 0, 0, DRAW_OPACITY, a);
-    x += digit.width + Shifted(3);
-  }
-  if (Clock.AmPmIndicator) ClockImages.AmPm.DrawPart(Display, x, digitsTop, 0, 0, 0, 0, DRAW_OPACITY, a);
 }
 
 void DrawDatePicture(int x, int y, BYTE a) {

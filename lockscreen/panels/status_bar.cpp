@@ -122,7 +122,6 @@ COLORREF BatteryColour(BYTE percent, bool external) {
 }
 
 void ShowBatteryColour(COLORREF colour) {
-  StatusBar.BatteryColour = colour;
   if (!Settings.DigitalBattery) {
     StatusBar.GaugeBrush.Create(Display.MakeColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
     return;

@@ -49,7 +49,6 @@ struct StatusBarState {
   BYTE BatteryPercent;            // 0 until the first battery message; above 100 nothing is drawn
   BYTE PowerSource = ON_BATTERY;
   Brush GaugeBrush;
-  COLORREF BatteryColour;
   double BatteryOpacity = 29.0;   // pulses from 3 to 45 while charging
   BYTE SyncPulse = 29;            // the data-connection icon's opacity source
   LargeBattery Battery;
