@@ -91,7 +91,7 @@ void FollowMusicBar() {
   const int width = bar.right - bar.left;
   if (Input.PenY < bar.top - MusicBarKnobHeight() || width <= 0) return;
   const int volume = std::clamp(Input.PenX - int(bar.left), 0, width) * 100 / width;
-  PostToPlayer(WM_COMMAND, PLAYER_SET_VOLUME, volume);
+  SetPlayerVolume(volume);
 }
 
 void TrySlideUp() {

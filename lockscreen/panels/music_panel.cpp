@@ -237,8 +237,7 @@ void ToggleControls() {
 }
 
 void ChangeVolumeBy(int step) {
-  Music.MusicVolume = BYTE(std::clamp(int(Music.MusicVolume) + step, 0, 100));
-  PostToPlayer(WM_COMMAND, PLAYER_SET_VOLUME, Music.MusicVolume);
+  SetPlayerVolume(Music.MusicVolume + step);
   Music.VolumeKeyDown = 1;
 }
 
@@ -336,6 +335,11 @@ void PlayerCommand(WPARAM id) {
   PostToPlayer(WM_COMMAND, id, 0);
   SetOffLCD(Settings.OffLCD, Settings.ACOffLCD);
   Input.PenDownX = Input.PenDownY = -1;
+}
+
+void SetPlayerVolume(int volume) {
+  Music.MusicVolume = BYTE(std::clamp(volume, 0, 100));
+  PostToPlayer(WM_COMMAND, PLAYER_SET_VOLUME, Music.MusicVolume);
 }
 
 bool MusicKeyDown(UINT key) {

@@ -47,6 +47,8 @@ void DrawMusicPanel(BYTE opacity);
 void PostToPlayer(UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendToPlayer(UINT message, WPARAM wParam, LPARAM lParam);
 void PlayerCommand(WPARAM id);
+// The volume bar's knob dragged to `volume` (0..100): the bar shows it and the player hears it.
+void SetPlayerVolume(int volume);
 // The D-pad while the controls are open: true when the key is one the player takes.
 bool MusicKeyDown(UINT key);
 void MusicKeyUp(UINT key);

@@ -204,6 +204,24 @@ TEST_F(MusicPanelTest, AReleaseNearThePressedButtonActs) {
   }
 }
 
+TEST_F(MusicPanelTest, DraggingTheVolumeKnobSetsTheVolume) {
+  Play(u"Song");
+  const RECT bar = MusicBarRect();
+  const int width = bar.right - bar.left, y = (bar.top + bar.bottom) / 2;
+  Input.PenX = bar.left;
+  Input.PenY = y;
+  ASSERT_TRUE(HitTestPenDown());
+  ASSERT_EQ(Pressed.MusicBarGrabbed, 1);
+  OnPenMove(MAKELPARAM(bar.left + width * 3 / 4, y));
+  EXPECT_EQ(Music.MusicVolume, 75);
+  OnPenMove(MAKELPARAM(bar.right + 40, y));
+  EXPECT_EQ(Music.MusicVolume, 100) << "held to the bar";
+  OnPenUp(MAKELPARAM(bar.right + 40, y));
+  const std::vector<Command> expected = {{304, 75}, {304, 100}, {305, 0}};
+  EXPECT_EQ(Commands(), expected);
+  EXPECT_EQ(Pressed.MusicBarGrabbed, 0);
+}
+
 TEST_F(MusicPanelTest, AStillTapBelowTheClockOpensAndClosesTheControls) {
   Play(u"Song");
   ASSERT_TRUE(MusicControlsOpen());
