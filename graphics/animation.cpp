@@ -13,13 +13,16 @@ constexpr LONG kMaxSide = 8192;
 std::vector<DWORD> ReadDelays(IImageDecoder* decoder) {
   UINT size = 0;
   std::vector<DWORD> delays;
-  if (FAILED(decoder->GetPropertyItemSize(PropertyTagFrameDelay, &size)) || size < sizeof(PropertyItem))
+  if (FAILED(decoder->GetPropertyItemSize(PropertyTagFrameDelay, &size)) ||
+      size < sizeof(PropertyItem))
     return delays;
   std::vector<BYTE> block(size);
   auto* item = reinterpret_cast<PropertyItem*>(block.data());
-  if (FAILED(decoder->GetPropertyItem(PropertyTagFrameDelay, size, item)) || !item->value) return delays;
+  if (FAILED(decoder->GetPropertyItem(PropertyTagFrameDelay, size, item)) || !item->value)
+    return delays;
   const auto* values = static_cast<const LONG*>(item->value);
-  for (ULONG i = 0; i < item->length / sizeof(LONG); ++i) delays.push_back(DWORD(values[i] < 0 ? 0 : values[i]));
+  for (ULONG i = 0; i < item->length / sizeof(LONG); ++i)
+    delays.push_back(DWORD(values[i] < 0 ? 0 : values[i]));
   return delays;
 }
 
@@ -80,7 +83,8 @@ bool AnimatedPicture::DecodeFrame(Screen& screen, int n, Surface& out) {
     return false;
   HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
   RECT rect = canvas_->rect();
-  const bool drawn = black && FillRect(canvas_->dc(), &rect, black) && SUCCEEDED(frame_->Draw(canvas_->dc(), &rect));
+  const bool drawn = black && FillRect(canvas_->dc(), &rect, black) &&
+                     SUCCEEDED(frame_->Draw(canvas_->dc(), &rect));
   if (black) DeleteObject(black);
   if (!drawn || !out.GrowPixels(int64_t(width_) * height_)) return false;
   canvas_->CopyTo(screen, out.pixels, width_);

@@ -35,9 +35,11 @@ void Tick(cairo_t* cr, int i) {
 
 void DrawFace(cairo_t* cr, const Cell&) {
   const double r = kCentre - 2;
-  SoftShadow(cr, [&](cairo_t* m) { cairo_arc(m, kCentre, kCentre, r, 0, 2 * kPi); }, 3.0, 1.5, 0.5);
+  SoftShadow(
+      cr, [&](cairo_t* m) { cairo_arc(m, kCentre, kCentre, r, 0, 2 * kPi); }, 3.0, 1.5, 0.5);
   cairo_arc(cr, kCentre, kCentre, r, 0, 2 * kPi);
-  cairo_pattern_t* glass = cairo_pattern_create_radial(kCentre, kCentre * 0.7, 0, kCentre, kCentre, r);
+  cairo_pattern_t* glass =
+      cairo_pattern_create_radial(kCentre, kCentre * 0.7, 0, kCentre, kCentre, r);
   cairo_pattern_add_color_stop_rgba(glass, 0, kPanel.r, kPanel.g, kPanel.b, 0.55);
   cairo_pattern_add_color_stop_rgba(glass, 1, kInk.r, kInk.g, kInk.b, 0.70);
   cairo_set_source(cr, glass);
@@ -94,12 +96,14 @@ std::span<const Picture> AnalogueClockPictures() {
     const char* prefix;
     DrawCell draw;
   };
-  static constexpr HandKind kHands[] = {{"cs", DrawSecondHand}, {"cm", DrawMinuteHand}, {"ch", DrawHourHand}};
+  static constexpr HandKind kHands[] = {
+      {"cs", DrawSecondHand}, {"cm", DrawMinuteHand}, {"ch", DrawHourHand}};
   // The paths and labels the table points into.
   static const std::vector<std::string> names = [] {
     std::vector<std::string> list;
     for (const HandKind& hand : kHands)
-      for (int step = 0; step < 15; ++step) list.push_back(std::string("gfx/clockA/") + hand.prefix + std::to_string(step) + ".png");
+      for (int step = 0; step < 15; ++step)
+        list.push_back(std::string("gfx/clockA/") + hand.prefix + std::to_string(step) + ".png");
     return list;
   }();
   static const std::vector<std::string> steps = [] {
@@ -108,11 +112,13 @@ std::span<const Picture> AnalogueClockPictures() {
     return list;
   }();
   static const std::vector<Picture> pictures = [] {
-    std::vector<Picture> list = {{"gfx/clockA/cc.png", kFace, kFace, 1, DrawFace},
-                                 {"gfx/clockA/ca.png", kFace, kFace, 1, DrawMark, FileKind::Png, "AM"},
-                                 {"gfx/clockA/cp.png", kFace, kFace, 1, DrawMark, FileKind::Png, "PM"}};
+    std::vector<Picture> list = {
+        {"gfx/clockA/cc.png", kFace, kFace, 1, DrawFace},
+        {"gfx/clockA/ca.png", kFace, kFace, 1, DrawMark, FileKind::Png, "AM"},
+        {"gfx/clockA/cp.png", kFace, kFace, 1, DrawMark, FileKind::Png, "PM"}};
     for (size_t i = 0; i < names.size(); ++i)
-      list.push_back({names[i].c_str(), kFace, kFace, 1, kHands[i / 15].draw, FileKind::Png, steps[i % 15].c_str()});
+      list.push_back({names[i].c_str(), kFace, kFace, 1, kHands[i / 15].draw, FileKind::Png,
+                      steps[i % 15].c_str()});
     return list;
   }();
   return pictures;

@@ -13,7 +13,8 @@ namespace {
 void RoundButton(cairo_t* cr, const Cell& c, double glyphShare,
                  void (*glyph)(cairo_t*, double, double, double)) {
   const double cx = c.w / 2, cy = c.h / 2, r = c.w / 2 - 2;
-  SoftShadow(cr, [&](cairo_t* m) { cairo_arc(m, cx, cy, r, 0, 2 * kPi); }, 2.0, 1.0, 0.45);
+  SoftShadow(
+      cr, [&](cairo_t* m) { cairo_arc(m, cx, cy, r, 0, 2 * kPi); }, 2.0, 1.0, 0.45);
   cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
   SetColour(cr, kInk, 0.35);
   cairo_fill_preserve(cr);
@@ -37,13 +38,18 @@ void DrawBackward(cairo_t* cr, const Cell& c) { RoundButton(cr, c, 0.42, Backwar
 
 void DrawBarKnob(cairo_t* cr, const Cell& c) {
   const double r = c.w / 2 - 2;
-  SoftShadow(cr, [&](cairo_t* m) { cairo_arc(m, c.w / 2, c.h / 2, r, 0, 2 * kPi); }, 1.5, 0.8, 0.6);
+  SoftShadow(
+      cr, [&](cairo_t* m) { cairo_arc(m, c.w / 2, c.h / 2, r, 0, 2 * kPi); }, 1.5, 0.8, 0.6);
   cairo_arc(cr, c.w / 2, c.h / 2, r, 0, 2 * kPi);
   SetColour(cr, kWhite);
   cairo_fill(cr);
 }
 
-void DrawBarOn(cairo_t* cr, const Cell& c) { FillRoundRect(cr, 0, 1, c.w, c.h - 2, (c.h - 2) / 2, kWhite, 0.95); }
-void DrawBarOff(cairo_t* cr, const Cell& c) { FillRoundRect(cr, 0, 1, c.w, c.h - 2, (c.h - 2) / 2, kWhite, 0.30); }
+void DrawBarOn(cairo_t* cr, const Cell& c) {
+  FillRoundRect(cr, 0, 1, c.w, c.h - 2, (c.h - 2) / 2, kWhite, 0.95);
+}
+void DrawBarOff(cairo_t* cr, const Cell& c) {
+  FillRoundRect(cr, 0, 1, c.w, c.h - 2, (c.h - 2) / 2, kWhite, 0.30);
+}
 
 }  // namespace theme

@@ -13,7 +13,8 @@ namespace {
 constexpr double kStripHeight = 16;
 constexpr double kMid = kStripHeight / 2;
 
-// The charging screen's battery: a rim of 4 units; the fill lies 10 units inside the top and bottom.
+// The charging screen's battery: a rim of 4 units; the fill lies 10 units inside the top and
+// bottom.
 constexpr double kBatteryRim = 4;
 constexpr double kBatteryInset = 10;
 constexpr double kBatteryRadius = kRadius * 2;
@@ -46,7 +47,7 @@ void DrawStatusStrip(cairo_t* cr, const Cell&) {
   cairo_stroke(cr);
   RoundRect(cr, 18, 6.5, 2, 3, 0.8);
   cairo_fill(cr);
-  SpeakerIcon(cr, 23 + 9, kMid, 12, true);  // 1: silent
+  SpeakerIcon(cr, 23 + 9, kMid, 12, true);   // 1: silent
   SpeakerIcon(cr, 45 + 9, kMid, 12, false);  // 2: normal
   VibrateIcon(cr, 66 + 9, kMid, 12);         // 3: vibrate
   BluetoothIcon(cr, 89 + 6.5, kMid, 12);     // 4: Bluetooth on
@@ -86,7 +87,8 @@ void DrawFlight(cairo_t* cr, const Cell& c) {
 void DrawBatteryLeft(cairo_t* cr, const Cell& c) {
   // The left end: a rounded rim that the middle piece continues.
   const double r = kBatteryRadius;
-  SoftShadow(cr, [&](cairo_t* m) { RoundRect(m, 0, 0, c.w + r, c.h, r); }, 2.0, 1.0, 0.4);
+  SoftShadow(
+      cr, [&](cairo_t* m) { RoundRect(m, 0, 0, c.w + r, c.h, r); }, 2.0, 1.0, 0.4);
   RoundRect(cr, kBatteryRim, kBatteryRim, c.w + r, c.h - 2 * kBatteryRim, r - kBatteryRim);
   SetColour(cr, kInk, 0.45);
   cairo_fill(cr);
@@ -125,7 +127,8 @@ void DrawBatteryFill(cairo_t* cr, const Cell& c) {
   const Rgb colour = c.frame == 0 ? kGreen : kRed;
   const double top = kBatteryInset, height = c.h - 2 * kBatteryInset;
   cairo_rectangle(cr, 0, top, c.w, height);
-  VerticalGradient(cr, top, top + height, {colour.r + 0.12, colour.g + 0.12, colour.b + 0.12}, 1.0, colour, 1.0);
+  VerticalGradient(cr, top, top + height, {colour.r + 0.12, colour.g + 0.12, colour.b + 0.12}, 1.0,
+                   colour, 1.0);
   cairo_fill(cr);
   cairo_rectangle(cr, 0, top + 2, c.w, height * 0.28);
   VerticalGradient(cr, top + 2, top + 2 + height * 0.28, kWhite, 0.35, kWhite, 0.0);
@@ -133,7 +136,8 @@ void DrawBatteryFill(cairo_t* cr, const Cell& c) {
 }
 
 void DrawBatteryCharging(cairo_t* cr, const Cell& c) {
-  SoftShadow(cr, [&](cairo_t* m) { BoltIcon(m, c.w / 2, c.h / 2, c.w); }, 2.0, 1.0, 0.6);
+  SoftShadow(
+      cr, [&](cairo_t* m) { BoltIcon(m, c.w / 2, c.h / 2, c.w); }, 2.0, 1.0, 0.6);
   SetColour(cr, {1.0, 0.85, 0.25});
   BoltIcon(cr, c.w / 2, c.h / 2, c.w);
 }

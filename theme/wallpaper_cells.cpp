@@ -32,7 +32,8 @@ void PaintGlow(cairo_t* cr, const Cell& c, const Glow& g) {
 // A wide soft band of light across the picture, like a ribbon of an aurora.
 void PaintRibbon(cairo_t* cr, const Cell& c, double y0, double y1, Rgb colour, double alpha) {
   cairo_move_to(cr, -0.1 * c.w, y0 * c.h);
-  cairo_curve_to(cr, 0.35 * c.w, (y0 - 0.18) * c.h, 0.62 * c.w, (y1 + 0.16) * c.h, 1.1 * c.w, y1 * c.h);
+  cairo_curve_to(cr, 0.35 * c.w, (y0 - 0.18) * c.h, 0.62 * c.w, (y1 + 0.16) * c.h, 1.1 * c.w,
+                 y1 * c.h);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   // Wide strokes of falling alpha make the band's soft edge.
   for (int i = 6; i >= 1; --i) {

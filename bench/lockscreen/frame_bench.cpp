@@ -128,7 +128,8 @@ void NextFrameMoves(int64_t frame) {
 void SetText(HKEY root, LPCWSTR key, LPCWSTR name, LPCWSTR text) {
   HKEY opened = nullptr;
   RegCreateKeyEx(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened, nullptr);
-  RegSetValueEx(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), DWORD((wcslen(text) + 1) * 2));
+  RegSetValueEx(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                DWORD((wcslen(text) + 1) * 2));
   RegCloseKey(opened);
 }
 
@@ -151,15 +152,16 @@ void ShowEveryPanel() {
   LayoutTopBar();
 }
 
-// A full-screen GIF of `frames` frames, each a different pattern of the 256 colours, in the device's
-// My Documents; its device path.
+// A full-screen GIF of `frames` frames, each a different pattern of the 256 colours, in the
+// device's My Documents; its device path.
 std::u16string WriteScreenGif(int frames) {
   const std::string host = std::string(std::getenv("VARNEL_DEVICE")) + "/root/My Documents";
   std::filesystem::create_directories(host);
   int error = 0;
   GifFileType* gif = EGifOpenFileName((host + "/bench.gif").c_str(), false, &error);
   GifColorType colours[256];
-  for (int i = 0; i < 256; ++i) colours[i] = {GifByteType(i), GifByteType(255 - i), GifByteType(i * 7)};
+  for (int i = 0; i < 256; ++i)
+    colours[i] = {GifByteType(i), GifByteType(255 - i), GifByteType(i * 7)};
   ColorMapObject* map = GifMakeMapObject(256, colours);
   EGifPutScreenDesc(gif, 480, 800, 8, 0, map);
   std::vector<GifPixelType> row(480);
@@ -170,7 +172,8 @@ std::u16string WriteScreenGif(int frames) {
     EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
     EGifPutImageDesc(gif, 0, 0, 480, 800, false, nullptr);
     for (int y = 0; y < 800; ++y) {
-      for (int x = 0; x < 480; ++x) row[size_t(x)] = GifPixelType((x / 3 + y / 5 + f * 17 + (x * y >> 7)) & 0xFF);
+      for (int x = 0; x < 480; ++x)
+        row[size_t(x)] = GifPixelType((x / 3 + y / 5 + f * 17 + (x * y >> 7)) & 0xFF);
       EGifPutLine(gif, row.data(), 480);
     }
   }
@@ -192,7 +195,8 @@ void BM_GifFrameFromCache(benchmark::State& state) {
   int frame = 0;
   for (auto _ : state) {
     WCHAR path[MAX_PATH];
-    _snwprintf(path, MAX_PATH, u"\\Program Files\\Varnel\\gfx\\gif\\%d.bmp", frame % kGifFrames + 1);
+    const int shown = frame % kGifFrames + 1;
+    _snwprintf(path, MAX_PATH, u"\\Program Files\\Varnel\\gfx\\gif\\%d.bmp", shown);
     FILETIME written;
     WallpaperImages.Picture.LoadCache(path, &written);
     WallpaperImages.Picture.CopyToBackBuffer(Display, 32);
@@ -269,8 +273,15 @@ int RunOneBackEnd(int mode, int argc, char** argv) {
       ->ReportAggregatesOnly(true)
       ->Unit(benchmark::kMicrosecond);
   if (mode == 0) {
-    benchmark::RegisterBenchmark("BM_GifFrameFromCache", BM_GifFrameFromCache)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("BM_GifFrameDecoded", BM_GifFrameDecoded)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    using Function = void (*)(benchmark::State&);
+    const std::pair<const char*, Function> gifs[] = {{"BM_GifFrameFromCache", BM_GifFrameFromCache},
+                                                     {"BM_GifFrameDecoded", BM_GifFrameDecoded}};
+    for (auto [name, function] : gifs) {
+      benchmark::RegisterBenchmark(name, function)
+          ->Unit(benchmark::kMicrosecond)
+          ->Repetitions(5)
+          ->ReportAggregatesOnly(true);
+    }
   }
   // The same frames with every panel of the lock screen's information shown.
   benchmark::RegisterBenchmark((std::string("BM_EveryPanelFrame/") + kModeNames[mode]).c_str(),

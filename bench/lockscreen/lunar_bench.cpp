@@ -17,7 +17,8 @@ struct Civil {
 // Days spread over the table's years, both sides of the new years.
 std::vector<Civil> Dates() {
   std::vector<Civil> dates;
-  for (int i = 0; i < 4096; ++i) dates.push_back({1902 + i * 37 % 198, 1 + i * 5 % 12, 1 + i * 11 % 28});
+  for (int i = 0; i < 4096; ++i)
+    dates.push_back({1902 + i * 37 % 198, 1 + i * 5 % 12, 1 + i * 11 % 28});
   return dates;
 }
 
@@ -31,9 +32,11 @@ double IcuNanoseconds(const std::vector<Civil>& dates) {
     ucal_setDate(gregorian, c.y, c.m - 1, c.d, &status);
     ucal_setMillis(chinese, ucal_getMillis(gregorian, &status), &status);
     sum += ucal_get(chinese, UCAL_MONTH, &status) + ucal_get(chinese, UCAL_DATE, &status) +
-           ucal_get(chinese, UCAL_IS_LEAP_MONTH, &status) + ucal_get(chinese, UCAL_EXTENDED_YEAR, &status);
+           ucal_get(chinese, UCAL_IS_LEAP_MONTH, &status) +
+           ucal_get(chinese, UCAL_EXTENDED_YEAR, &status);
   }
-  const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+  const double ns =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
   benchmark::DoNotOptimize(sum);
   ucal_close(gregorian);
   ucal_close(chinese);
@@ -49,8 +52,9 @@ void BM_SolarToLunar(benchmark::State& state) {
     const Civil& c = dates[i++ & 4095];
     benchmark::DoNotOptimize(SolarToLunar(c.y, c.m, c.d));
   }
-  const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                    double(std::max<int64_t>(state.iterations(), 1));
+  const double ns =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+      double(std::max<int64_t>(state.iterations(), 1));
   state.counters["ns"] = ns;
   state.counters["icu_ns"] = icu;
   state.counters["vs_icu"] = ns / icu;

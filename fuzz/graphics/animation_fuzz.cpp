@@ -20,19 +20,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   screen.UsePixelFormat(SCREEN_FORMAT_RGB565);
   AnimatedPicture picture;
   if (!picture.Open(u"\\Varnel\\a.gif")) return 0;
-  if (picture.FrameCount() < 1 || picture.Width() <= 0 || picture.Height() <= 0 || picture.Width() > 8192 ||
-      picture.Height() > 8192)
+  if (picture.FrameCount() < 1 || picture.Width() <= 0 || picture.Height() <= 0 ||
+      picture.Width() > 8192 || picture.Height() > 8192)
     std::abort();
   Surface frame;
   for (int n = 1; n <= picture.FrameCount(); ++n) {
     if (n > kFramesDecoded && n != picture.FrameCount()) continue;
     if (!picture.DecodeFrame(screen, n, frame)) continue;
-    if (frame.width != picture.Width() || frame.height != picture.Height() || frame.HasAlpha()) std::abort();
+    if (frame.width != picture.Width() || frame.height != picture.Height() || frame.HasAlpha())
+      std::abort();
     volatile WORD last = frame.pixels[frame.PixelCount() - 1];
     (void)last;
     (void)picture.FrameDelay(n);
   }
-  if (picture.DecodeFrame(screen, 0, frame) || picture.DecodeFrame(screen, picture.FrameCount() + 1, frame))
+  if (picture.DecodeFrame(screen, 0, frame) ||
+      picture.DecodeFrame(screen, picture.FrameCount() + 1, frame))
     std::abort();
   return 0;
 }

@@ -390,7 +390,8 @@ void AdvanceFrameAnimations() {
 bool FrameAnimating() {
   const bool promptZooming = Frame.PromptZoom != 0 && Frame.PromptZoom < 32;
   const bool creditScrolling = Frame.CreditLinePos > -double(Pictures.CreditLinePicture.width);
-  return Frame.ClockFade < 32 || promptZooming || creditScrolling || OnExternalPower() || ChargingScreenShown();
+  return Frame.ClockFade < 32 || promptZooming || creditScrolling || OnExternalPower() ||
+         ChargingScreenShown();
 }
 
 void ScaleCurtainPicture(int height) {

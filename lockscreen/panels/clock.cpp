@@ -60,14 +60,16 @@ uint64_t LocalFileTimeNow() {
 void ForgetShownTime() {
   Clock.LastTimeText[0] = 0;
   Clock.ShownDigits[0] = 0;
-  Clock.SecondHand.LastPosition = Clock.MinuteHand.LastPosition = Clock.HourHand.LastPosition = kNoPosition;
+  Clock.SecondHand.LastPosition = Clock.MinuteHand.LastPosition = Clock.HourHand.LastPosition =
+      kNoPosition;
   Clock.LastHour = kNoPosition;
 }
 
 void ReleaseClockPictures() {
   for (Surface& digit : ClockImages.Digits) digit.Release(true);
-  for (Surface* s : {&ClockImages.Face, &ClockImages.Background, &ClockImages.SecondHand, &ClockImages.MinuteHand,
-                     &ClockImages.HourHand, &ClockImages.AmPm, &ClockImages.TextClock})
+  for (Surface* s :
+       {&ClockImages.Face, &ClockImages.Background, &ClockImages.SecondHand,
+        &ClockImages.MinuteHand, &ClockImages.HourHand, &ClockImages.AmPm, &ClockImages.TextClock})
     s->Release(true);
   Clock.DigitCount = 0;
 }
@@ -75,9 +77,12 @@ void ReleaseClockPictures() {
 int AlignedX(int width) {
   const int w = Layout.ScreenWidth;
   switch (Settings.AlignClock) {
-    case 0: return Shifted(6);
-    case 1: return (w - width) / 2;
-    default: return w - Shifted(6) - width;
+    case 0:
+      return Shifted(6);
+    case 1:
+      return (w - width) / 2;
+    default:
+      return w - Shifted(6) - width;
   }
 }
 
@@ -103,7 +108,8 @@ void ChooseAnalogueKind() {
   LoadClockFile(ClockImages.Face, u"cc.png");
   Sizes.clockHeight = ClockImages.Face.height;
   Clock.ClockX = AlignedX(ClockImages.Face.width);
-  wcscpy_s(Clock.Format, kClockTextChars, ClockFileExists(Clock.Folder, u"cs0.png") ? u"Hmmss" : u"H':'mm");
+  wcscpy_s(Clock.Format, kClockTextChars,
+           ClockFileExists(Clock.Folder, u"cs0.png") ? u"Hmmss" : u"H':'mm");
 }
 
 // ---- The time applied to the pictures
@@ -129,9 +135,15 @@ void ApplyDigits(const WCHAR* text) {
   Clock.ClockWidth = width;
   const int w = Layout.ScreenWidth;
   switch (Settings.AlignClock) {
-    case 0: Clock.ClockX = Shifted(6); break;
-    case 1: Clock.ClockX = (w + Shifted(3) - width) / 2; break;
-    default: Clock.ClockX = Shifted(3) + w - Shifted(6) - width; break;
+    case 0:
+      Clock.ClockX = Shifted(6);
+      break;
+    case 1:
+      Clock.ClockX = (w + Shifted(3) - width) / 2;
+      break;
+    default:
+      Clock.ClockX = Shifted(3) + w - Shifted(6) - width;
+      break;
   }
 }
 
@@ -146,7 +158,8 @@ int HandX(const Surface& hand) {
   return Clock.ClockX + (ClockImages.Face.width - hand.width) / 2;
 }
 
-// Position 0..59: picture <prefix><position mod 15>.png, turned clockwise by the position's quarter.
+// Position 0..59: picture <prefix><position mod 15>.png, turned clockwise by the position's
+// quarter.
 void ApplyHand(ClockHand& hand, Surface& picture, LPCWSTR prefix, int position) {
   if (position == hand.LastPosition) return;
   hand.LastPosition = BYTE(position);
@@ -156,7 +169,8 @@ void ApplyHand(ClockHand& hand, Surface& picture, LPCWSTR prefix, int position) 
   const int turn = kTurn[position / 15 % 4];
   if (turn == 0) {
     LoadClockFile(picture, file);
-  } else if (!LoadClockFile(ClockImages.Scratch, file) || !Surface::Rotate(picture, ClockImages.Scratch, turn)) {
+  } else if (!LoadClockFile(ClockImages.Scratch, file) ||
+             !Surface::Rotate(picture, ClockImages.Scratch, turn)) {
     picture.Release(false);
   }
   hand.X = HandX(picture);
@@ -183,8 +197,12 @@ void ApplyTime(const SYSTEMTIME& now, LPCWSTR text) {
       ApplyDigits(text);
       if (Clock.AmPmIndicator) ApplyAmPm(now, u"a.png", u"p.png");
       break;
-    case CLOCK_ANALOGUE: ApplyHands(now); break;
-    case CLOCK_TEXT: ApplyTextClock(text); break;
+    case CLOCK_ANALOGUE:
+      ApplyHands(now);
+      break;
+    case CLOCK_TEXT:
+      ApplyTextClock(text);
+      break;
   }
 }
 
@@ -192,7 +210,8 @@ void ApplyTime(const SYSTEMTIME& now, LPCWSTR text) {
 void OnNewTimeText(const SYSTEMTIME& now, LPCWSTR text) {
   wcscpy_s(Clock.LastTimeText, kClockTextChars, text);
   const BYTE state = State.ScreenState;
-  if (state == SCREEN_VOLUME || state == SCREEN_SHUTDOWN || state == SCREEN_PIN || state == SCREEN_DIAL_PAD)
+  if (state == SCREEN_VOLUME || state == SCREEN_SHUTDOWN || state == SCREEN_PIN ||
+      state == SCREEN_DIAL_PAD)
     UpdateTime2();
   if (state == SCREEN_PIN || state == SCREEN_DIAL_PAD) return;
   ApplyTime(now, text);
@@ -202,7 +221,8 @@ void OnNewTimeText(const SYSTEMTIME& now, LPCWSTR text) {
 
 void OnNewMinute(const SYSTEMTIME& now) {
   WCHAR minute[10];
-  if (GetTimeFormat(LOCALE_SYSTEM_DEFAULT, TIME_FORCE24HOURFORMAT | TIME_NOSECONDS, &now, nullptr, minute, 10) <= 0 ||
+  if (GetTimeFormat(LOCALE_SYSTEM_DEFAULT, TIME_FORCE24HOURFORMAT | TIME_NOSECONDS, &now, nullptr,
+                    minute, 10) <= 0 ||
       wcscmp(minute, Clock.MinuteText) == 0)
     return;
   DebugLog(u"HHmm update %s", minute);
@@ -213,8 +233,8 @@ void OnNewMinute(const SYSTEMTIME& now) {
 }
 
 bool FormatDate(const SYSTEMTIME& now, LPWSTR date) {
-  return GetDateFormat(LOCALE_SYSTEM_DEFAULT, 0, &now, Settings.DateFormat[0] ? Settings.DateFormat : nullptr, date,
-                       50) > 0;
+  return GetDateFormat(LOCALE_SYSTEM_DEFAULT, 0, &now,
+                       Settings.DateFormat[0] ? Settings.DateFormat : nullptr, date, 50) > 0;
 }
 
 // A new date: the weather is read again, and the service re-reads its appointments.
@@ -227,9 +247,12 @@ void OnNewDate(LPCWSTR date, bool postToService) {
 // A line of the two-line date picture, placed by AlignClock.
 int LineX(int lineWidth, int width) {
   switch (Settings.AlignClock) {
-    case 0: return 0;
-    case 1: return (width - lineWidth) / 2;
-    default: return width - lineWidth;
+    case 0:
+      return 0;
+    case 1:
+      return (width - lineWidth) / 2;
+    default:
+      return width - lineWidth;
   }
 }
 
@@ -242,10 +265,13 @@ void RenderTwoLineDate(LPCWSTR date, LPCWSTR lunar) {
   Surface& out = ClockImages.Date;
   // Clear between the lines: even an alpha of 1 takes a step of each colour off a dark wallpaper.
   if (!out.Fill(Display, width, first.height + second.height,
-                Display.MakeColor(GetRValue(shadow), GetGValue(shadow), GetBValue(shadow)), true, 0))
+                Display.MakeColor(GetRValue(shadow), GetGValue(shadow), GetBValue(shadow)), true,
+                0))
     return;
-  Surface::Compose(out, Display, first, LineX(first.width, width), 0, 0, 0, 0, 0, DRAW_COLORKEY, 32);
-  Surface::Compose(out, Display, second, LineX(second.width, width), first.height, 0, 0, 0, 0, DRAW_COLORKEY, 32);
+  Surface::Compose(out, Display, first, LineX(first.width, width), 0, 0, 0, 0, 0, DRAW_COLORKEY,
+                   32);
+  Surface::Compose(out, Display, second, LineX(second.width, width), first.height, 0, 0, 0, 0,
+                   DRAW_COLORKEY, 32);
 }
 
 void RenderAlarmLine() {
@@ -266,19 +292,23 @@ void AppendCount(LPWSTR text, int chars, int64_t count, LPCWSTR one, LPCWSTR man
   wcsncat(text, piece, size_t(chars) - wcslen(text) - 1);
 }
 
-bool StillTapOnClock() { return IsStillPress() && Input.PenY >= Lengths.Margin && Input.PenY < Layout.DateTop; }
+bool StillTapOnClock() {
+  return IsStillPress() && Input.PenY >= Lengths.Margin && Input.PenY < Layout.DateTop;
+}
 
 // The face, the AM/PM mark and the hands, each centred on the face's height.
 void DrawAnalogueClock(int y, BYTE a) {
   ClockImages.Face.DrawPart(Display, Clock.ClockX, y, 0, 0, 0, 0, DRAW_OPACITY, a);
   const int height = ClockImages.Face.height;
-  ClockImages.AmPm.DrawPart(Display, Clock.AmPmX, y + (height - ClockImages.AmPm.height) / 2, 0, 0, 0, 0,
-                            DRAW_OPACITY, a);
-  const std::pair<const ClockHand*, Surface*> hands[] = {{&Clock.HourHand, &ClockImages.HourHand},
-                                                         {&Clock.MinuteHand, &ClockImages.MinuteHand},
-                                                         {&Clock.SecondHand, &ClockImages.SecondHand}};
+  ClockImages.AmPm.DrawPart(Display, Clock.AmPmX, y + (height - ClockImages.AmPm.height) / 2, 0, 0,
+                            0, 0, DRAW_OPACITY, a);
+  const std::pair<const ClockHand*, Surface*> hands[] = {
+      {&Clock.HourHand, &ClockImages.HourHand},
+      {&Clock.MinuteHand, &ClockImages.MinuteHand},
+      {&Clock.SecondHand, &ClockImages.SecondHand}};
   for (auto [hand, picture] : hands)
-    picture->DrawPart(Display, hand->X, y + (height - picture->height) / 2, 0, 0, 0, 0, DRAW_OPACITY, a);
+    picture->DrawPart(Display, hand->X, y + (height - picture->height) / 2, 0, 0, 0, 0,
+                      DRAW_OPACITY, a);
 }
 
 // The digits side by side (over the background picture, centred on it, for that kind), then the
@@ -287,7 +317,8 @@ void DrawDigitClock(int y, BYTE a) {
   int digitsTop = y;
   if (Clock.Kind == CLOCK_DIGITS_ON_BACKGROUND) {
     Surface& back = ClockImages.Background;
-    back.DrawPart(Display, Clock.ClockX + (Clock.ClockWidth - back.width) / 2, y, 0, 0, 0, 0, DRAW_OPACITY, a);
+    back.DrawPart(Display, Clock.ClockX + (Clock.ClockWidth - back.width) / 2, y, 0, 0, 0, 0,
+                  DRAW_OPACITY, a);
     digitsTop = y + (back.height - ClockImages.Digits[0].height) / 2;
   }
   int x = Clock.ClockX;
@@ -297,7 +328,8 @@ void DrawDigitClock(int y, BYTE a) {
     digit.DrawPart(Display, x, digitsTop, 0, 0, 0, 0, DRAW_OPACITY, a);
     x += digit.width + Shifted(3);
   }
-  if (Clock.AmPmIndicator) ClockImages.AmPm.DrawPart(Display, x, digitsTop, 0, 0, 0, 0, DRAW_OPACITY, a);
+  if (Clock.AmPmIndicator)
+    ClockImages.AmPm.DrawPart(Display, x, digitsTop, 0, 0, 0, 0, DRAW_OPACITY, a);
 }
 
 }  // namespace
@@ -342,7 +374,8 @@ void ReloadClock() {
 }
 
 void UpdateTime(bool noServicePost) {
-  if (State.ScreenState == SCREEN_INCOMING_CALL || State.ScreenState == SCREEN_OUTGOING_CALL) return;
+  if (State.ScreenState == SCREEN_INCOMING_CALL || State.ScreenState == SCREEN_OUTGOING_CALL)
+    return;
   SYSTEMTIME now = {};
   GetLocalTime(&now);
   WCHAR text[kClockTextChars] = {};
@@ -384,9 +417,16 @@ void DrawDateLine(LPCWSTR date) {
   GetLocalTime(&now);
   const LunarDate lunar = SolarToLunar(now.wYear, now.wMonth, now.wDay);
   switch (Settings.ShowLunarDate) {
-    case 1: RenderPanelText(ClockImages.Date, Settings.TextHeight, 500, kWhite, LunarDate::ToString(lunar)); break;
-    case 2: RenderTwoLineDate(date, LunarDate::ToString(lunar)); break;
-    default: RenderPanelText(ClockImages.Date, Settings.TextHeight, 500, kWhite, date); break;
+    case 1:
+      RenderPanelText(ClockImages.Date, Settings.TextHeight, 500, kWhite,
+                      LunarDate::ToString(lunar));
+      break;
+    case 2:
+      RenderTwoLineDate(date, LunarDate::ToString(lunar));
+      break;
+    default:
+      RenderPanelText(ClockImages.Date, Settings.TextHeight, 500, kWhite, date);
+      break;
   }
   Sizes.dateWidth = ClockImages.Date.width;
   Sizes.dateHeight = ClockImages.Date.height;
@@ -399,8 +439,10 @@ void UpdateNextAlarm() {
   DWORD size = sizeof(next), type = 0;
   HKEY key = nullptr;
   bool read = false;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, u"System\\State\\Shell\\Alarms", 0, KEY_READ, &key) == ERROR_SUCCESS) {
-    read = RegQueryValueEx(key, u"Next", nullptr, &type, reinterpret_cast<BYTE*>(&next), &size) == ERROR_SUCCESS &&
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, u"System\\State\\Shell\\Alarms", 0, KEY_READ, &key) ==
+      ERROR_SUCCESS) {
+    read = RegQueryValueEx(key, u"Next", nullptr, &type, reinterpret_cast<BYTE*>(&next), &size) ==
+               ERROR_SUCCESS &&
            size == sizeof(next);
     RegCloseKey(key);
   }
@@ -412,7 +454,8 @@ void UpdateNextAlarm() {
   }
   Clock.AlarmTime = FileTimeValue(next);
   WCHAR text[kClockTextChars] = {};
-  GetTimeFormat(LOCALE_SYSTEM_DEFAULT, 0, &when, Settings.AppointmentTimeFormat, text, kClockTextChars);
+  GetTimeFormat(LOCALE_SYSTEM_DEFAULT, 0, &when, Settings.AppointmentTimeFormat, text,
+                kClockTextChars);
   for (WCHAR* c = text; *c; ++c)
     if (*c >= u'A' && *c <= u'Z') *c = WCHAR(*c - u'A' + u'a');
   wcscpy_s(Clock.AlarmText, kClockTextChars, text);
@@ -466,9 +509,15 @@ bool SwapClockOnTap() {
 
 void DrawClockBlock(int y, BYTE a) {
   switch (Clock.Kind) {
-    case CLOCK_TEXT: ClockImages.TextClock.DrawPart(Display, Clock.ClockX, y, 0, 0, 0, 0, DRAW_COLORKEY, a); return;
-    case CLOCK_ANALOGUE: DrawAnalogueClock(y, a); return;
-    default: DrawDigitClock(y, a); return;
+    case CLOCK_TEXT:
+      ClockImages.TextClock.DrawPart(Display, Clock.ClockX, y, 0, 0, 0, 0, DRAW_COLORKEY, a);
+      return;
+    case CLOCK_ANALOGUE:
+      DrawAnalogueClock(y, a);
+      return;
+    default:
+      DrawDigitClock(y, a);
+      return;
   }
 }
 
@@ -480,8 +529,9 @@ void DrawAlarmLine(BYTE a) {
   if (!Settings.ShowAlarm || Clock.AlarmText[0] == 0 || ClockImages.Alarm.width == 0) return;
   const int y = Layout.DateTop + Sizes.dateHeight + DateBlockGap();
   const int iconHeight = Pictures.SystemPicture.height;
-  Pictures.SystemPicture.DrawPart(Display, Layout.AlarmX, y + (ClockImages.Alarm.height - iconHeight) / 2,
+  Pictures.SystemPicture.DrawPart(Display, Layout.AlarmX,
+                                  y + (ClockImages.Alarm.height - iconHeight) / 2,
                                   Lengths.AlarmIcon, 0, Shifted(140), 0, DRAW_OPACITY, Min(a, 29));
   ClockImages.Alarm.DrawPart(Display, Layout.AlarmX + Lengths.AlarmIcon + Shifted(3), y, 0, 0, 0, 0,
-                              DRAW_COLORKEY, a);
+                             DRAW_COLORKEY, a);
 }

@@ -28,21 +28,21 @@ struct ClockHand {
 
 struct ClockState {
   ClockKind Kind = CLOCK_TEXT;
-  WCHAR Folder[30];                 // the active pair: ClockPath and its format, or the second
+  WCHAR Folder[30];  // the active pair: ClockPath and its format, or the second
   WCHAR Format[kClockTextChars];
   BYTE SecondClockShown;
   WCHAR LastTimeText[kClockTextChars];
   WCHAR ShownDigits[kClockDigits + 1];  // the characters whose pictures are loaded
   int DigitCount;
-  BYTE BlankDigit;                  // <folder>b.png exists
-  BYTE AmPmIndicator;               // digits on a background with a 12-hour format
+  BYTE BlankDigit;     // <folder>b.png exists
+  BYTE AmPmIndicator;  // digits on a background with a 12-hour format
   int ClockX, ClockWidth;
   ClockHand SecondHand, MinuteHand, HourHand;
   int AmPmX;
   BYTE LastHour = kNoPosition;
   WCHAR DateText[50];
   WCHAR AlarmText[kClockTextChars];
-  uint64_t AlarmTime;               // local file time of the next alarm
+  uint64_t AlarmTime;  // local file time of the next alarm
   WCHAR MinuteText[10];
   WCHAR SmallClockText[kClockTextChars];
 };
@@ -52,14 +52,14 @@ struct ClockPictures {
   // One picture a character; the PIN keypad borrows them for its labels, and ReloadClock puts
   // the clock back.
   Surface Digits[kClockDigits];
-  Surface Face, Background;         // cc.png, bg.png
+  Surface Face, Background;  // cc.png, bg.png
   Surface SecondHand, MinuteHand, HourHand, AmPm;
   Surface TextClock;
   // The date line, or the music panel's title block while that takes its place.
   Surface Date;
   Surface Alarm;
   Surface SmallClock;
-  Surface Scratch;                  // a hand picture before it is turned
+  Surface Scratch;  // a hand picture before it is turned
 };
 extern ClockPictures ClockImages;
 

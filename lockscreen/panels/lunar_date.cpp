@@ -9,13 +9,14 @@ namespace {
 constexpr int kLeapYearDays[12] = {1, 32, 61, 92, 122, 153, 183, 214, 245, 275, 306, 336};
 constexpr int kYearDays[12] = {1, 32, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
 
-constexpr LPCWSTR kDigits[10] = {u"零", u"一", u"二", u"三", u"四", u"五", u"六", u"七", u"八", u"九"};
-constexpr LPCWSTR kMonths[12] = {u"正", u"二", u"三", u"四", u"五", u"六",
+constexpr LPCWSTR kDigits[10] = {u"零", u"一", u"二", u"三", u"四",
+                                 u"五", u"六", u"七", u"八", u"九"};
+constexpr LPCWSTR kMonths[12] = {u"正", u"二", u"三", u"四", u"五",   u"六",
                                  u"七", u"八", u"九", u"十", u"十一", u"腊"};
-constexpr LPCWSTR kDays[30] = {u"初一", u"初二", u"初三", u"初四", u"初五", u"初六", u"初七", u"初八",
-                               u"初九", u"初十", u"十一", u"十二", u"十三", u"十四", u"十五", u"十六",
-                               u"十七", u"十八", u"十九", u"二十", u"廿一", u"廿二", u"廿三", u"廿四",
-                               u"廿五", u"廿六", u"廿七", u"廿八", u"廿九", u"三十"};
+constexpr LPCWSTR kDays[30] = {
+    u"初一", u"初二", u"初三", u"初四", u"初五", u"初六", u"初七", u"初八", u"初九", u"初十",
+    u"十一", u"十二", u"十三", u"十四", u"十五", u"十六", u"十七", u"十八", u"十九", u"二十",
+    u"廿一", u"廿二", u"廿三", u"廿四", u"廿五", u"廿六", u"廿七", u"廿八", u"廿九", u"三十"};
 constexpr LPCWSTR kYearWord = u"年", kMonthWord = u"月", kLeapMark = u"閏";
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -78,7 +79,8 @@ void LunarDate::Format(const LunarDate& date, LPWSTR buffer, size_t chars) {
   if (chars == 0) return;
   buffer[0] = 0;
   const unsigned year = unsigned(date.year);
-  for (unsigned unit = 1000; unit >= 1; unit /= 10) Append(buffer, chars, kDigits[year / unit % 10]);
+  for (unsigned unit = 1000; unit >= 1; unit /= 10)
+    Append(buffer, chars, kDigits[year / unit % 10]);
   if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 30) return;
   Append(buffer, chars, kYearWord);
   if (date.isLeapMonth) Append(buffer, chars, kLeapMark);

@@ -16,8 +16,8 @@ constexpr int kLunarTextChars = 20;
 
 struct LunarDate {
   int year;
-  int month;         // 1..12; 0: the date was not converted
-  int day;           // 1..30
+  int month;  // 1..12; 0: the date was not converted
+  int day;    // 1..30
   BYTE isLeapMonth;
 
   // The year digit by digit, then the month and day; an unconverted date gives the year's digits

@@ -58,12 +58,14 @@ int main(int argc, char** argv) {
   UErrorCode status = U_ZERO_ERROR;
   UCalendar* chinese = ucal_open(u"UTC", -1, "en_US@calendar=chinese", UCAL_DEFAULT, &status);
   if (U_FAILURE(status)) {
-    std::fprintf(stderr, "lunar_table_generator: ICU has no Chinese calendar (%s)\n", u_errorName(status));
+    std::fprintf(stderr, "lunar_table_generator: ICU has no Chinese calendar (%s)\n",
+                 u_errorName(status));
     return 1;
   }
   // Every first day of a month from the new year of 1901 to past the new year of 2100.
   std::vector<MonthStart> starts;
-  for (int64_t day = DaysFromCivil(kFirstYear, 1, 1); day <= DaysFromCivil(kLastYear + 1, 3, 1); ++day) {
+  for (int64_t day = DaysFromCivil(kFirstYear, 1, 1); day <= DaysFromCivil(kLastYear + 1, 3, 1);
+       ++day) {
     ucal_setMillis(chinese, UDate(day * kMsPerDay + kMsPerDay / 2), &status);
     if (ucal_get(chinese, UCAL_DATE, &status) != 1) continue;
     starts.push_back({day, ucal_get(chinese, UCAL_MONTH, &status) + 1,
@@ -76,7 +78,8 @@ int main(int argc, char** argv) {
   }
   FILE* out = std::fopen(argv[1], "w");
   if (!out) return 1;
-  std::fprintf(out, "// Written by lunar_table_generator from ICU's Chinese calendar; do not edit.\n");
+  std::fprintf(out,
+               "// Written by lunar_table_generator from ICU's Chinese calendar; do not edit.\n");
   std::fprintf(out, "constexpr uint32_t kLunarYearWords[%d] = {\n", kLastYear - kFirstYear + 1);
   int written = 0;
   for (size_t i = 0; i < starts.size(); ++i) {

@@ -33,17 +33,20 @@ int Shifted(int base) { return base << LayoutShift(); }
 BYTE Min(BYTE a, BYTE b) { return a < b ? a : b; }
 
 bool ReadPlayerText(LPCWSTR name, LPWSTR text, UINT chars) {
-  return SUCCEEDED(RegistryGetString(HKEY_CURRENT_USER, kPlayerKey, name, text, chars)) && text[0] != 0;
+  return SUCCEEDED(RegistryGetString(HKEY_CURRENT_USER, kPlayerKey, name, text, chars)) &&
+         text[0] != 0;
 }
 
 void ReadPlayStatus() {
   DWORD status = 0;
-  if (SUCCEEDED(RegistryGetDWORD(HKEY_CURRENT_USER, kPlayerKey, u"Status", &status))) Music.MusicPlayState = status != 0;
+  if (SUCCEEDED(RegistryGetDWORD(HKEY_CURRENT_USER, kPlayerKey, u"Status", &status)))
+    Music.MusicPlayState = status != 0;
 }
 
 int TextWidth() {
-  const int curtain = Settings.TopCurtain == 2 && Pictures.FullTopBarPicture.width != 0 ? Pictures.FullTopBarPicture.width
-                                                                                        : Layout.ScreenWidth;
+  const int curtain = Settings.TopCurtain == 2 && Pictures.FullTopBarPicture.width != 0
+                          ? Pictures.FullTopBarPicture.width
+                          : Layout.ScreenWidth;
   return curtain - Shifted(6);
 }
 
@@ -52,21 +55,25 @@ void RenderLine(Surface& line, LPCWSTR text, COLORREF colour, int width) {
   RenderPanelText(line, Settings.TextHeight, 500, colour, text, DT_SINGLELINE | DT_NOPREFIX);
   if (line.width <= width) return;
   const int height = line.height;
-  RenderPanelText(line, Settings.TextHeight, 500, colour, text, DT_SINGLELINE | DT_NOPREFIX | DT_WORD_ELLIPSIS, width,
-                  height);
+  RenderPanelText(line, Settings.TextHeight, 500, colour, text,
+                  DT_SINGLELINE | DT_NOPREFIX | DT_WORD_ELLIPSIS, width, height);
 }
 
 int AlignedX(int lineWidth, int width) {
   switch (Settings.AlignClock) {
-    case 0: return 0;
-    case 1: return (width - lineWidth) / 2;
-    default: return width - lineWidth;
+    case 0:
+      return 0;
+    case 1:
+      return (width - lineWidth) / 2;
+    default:
+      return width - lineWidth;
   }
 }
 
 // Artist on top, the title, the album name, each line a little over the one before.
 void ComposeTitleBlock(const Surface& artist, const Surface& title, const Surface& album) {
-  const int overlap = Settings.TextShadow ? Shifted(2) * (Settings.TextShadow - 2) + title.height / 4 : 0;
+  const int overlap =
+      Settings.TextShadow ? Shifted(2) * (Settings.TextShadow - 2) + title.height / 4 : 0;
   const Surface* lines[3] = {&artist, &title, &album};
   int width = 0, height = 0;
   for (const Surface* line : lines) {
@@ -77,14 +84,17 @@ void ComposeTitleBlock(const Surface& artist, const Surface& title, const Surfac
   const COLORREF shadow = Settings.ShadowColour;
   Surface& out = ClockImages.Date;
   // Clear between the lines: even an alpha of 1 takes a step of each colour off a dark wallpaper.
-  if (height <= 0 || !out.Fill(Display, width, height, Display.MakeColor(GetRValue(shadow), GetGValue(shadow),
-                                                                          GetBValue(shadow)), true, 0))
+  if (height <= 0 ||
+      !out.Fill(Display, width, height,
+                Display.MakeColor(GetRValue(shadow), GetGValue(shadow), GetBValue(shadow)), true,
+                0))
     return;
   int y = 0;
   for (const Surface* line : lines) {
     if (line->width == 0) continue;
     if (y) y -= overlap;
-    Surface::Compose(out, Display, *line, AlignedX(line->width, width), y, 0, 0, 0, 0, DRAW_COLORKEY, 32);
+    Surface::Compose(out, Display, *line, AlignedX(line->width, width), y, 0, 0, 0, 0,
+                     DRAW_COLORKEY, 32);
     y += line->height;
   }
 }
@@ -102,8 +112,9 @@ void ShowHiddenAppointments() {
 }
 
 void ReleaseControls() {
-  for (Surface* s : {&MusicImages.Play, &MusicImages.Pause, &MusicImages.Next, &MusicImages.Previous,
-                     &MusicImages.BarKnob, &MusicImages.BarOn, &MusicImages.BarOff})
+  for (Surface* s :
+       {&MusicImages.Play, &MusicImages.Pause, &MusicImages.Next, &MusicImages.Previous,
+        &MusicImages.BarKnob, &MusicImages.BarOn, &MusicImages.BarOff})
     s->Release(true);
   Music.ControlsLoaded = 0;
 }
@@ -131,8 +142,10 @@ void RenderTitleBlock(LPCWSTR title) {
     RenderLine(titleLine, title, kWhite, width);
     WCHAR text[kTitleChars];
     if (Music.ControlsOpen) {
-      if (ReadPlayerText(u"CurrentArtist", text, kTitleChars)) RenderLine(artist, text, kGrey, width);
-      if (ReadPlayerText(u"CurrentAlbumName", text, kTitleChars)) RenderLine(album, text, kGrey, width);
+      if (ReadPlayerText(u"CurrentArtist", text, kTitleChars))
+        RenderLine(artist, text, kGrey, width);
+      if (ReadPlayerText(u"CurrentAlbumName", text, kTitleChars))
+        RenderLine(album, text, kGrey, width);
     }
     ComposeTitleBlock(artist, titleLine, album);
   }
@@ -153,13 +166,14 @@ Surface& PlayButtonPicture() { return Music.MusicPlayState ? MusicImages.Play : 
 
 int ButtonTop() { return Layout.MusicPanelTop; }
 int BarTop() {
-  return Layout.MusicPanelTop + Sizes.musicButtonHeight + Sizes.musicMargin - MusicImages.BarOff.height / 2;
+  return Layout.MusicPanelTop + Sizes.musicButtonHeight + Sizes.musicMargin -
+         MusicImages.BarOff.height / 2;
 }
 
 void DrawGlow(const RECT& r, BYTE opacity) {
   Surface& glow = Pictures.PressedPicture;
-  glow.DrawPart(Display, (r.left + r.right - glow.width) / 2, (r.top + r.bottom - glow.height) / 2, 0, 0, 0, 0,
-                DRAW_OPACITY, opacity);
+  glow.DrawPart(Display, (r.left + r.right - glow.width) / 2, (r.top + r.bottom - glow.height) / 2,
+                0, 0, 0, 0, DRAW_OPACITY, opacity);
 }
 
 void DrawButton(Surface& picture, int button, BYTE pressed, BYTE o) {
@@ -173,7 +187,9 @@ void DrawVolumeBar(BYTE o) {
   const int width = bar.right - bar.left;
   MusicImages.BarOff.DrawPart(Display, bar.left, bar.top, 0, 0, 0, 0, DRAW_OPACITY, Min(o, 20));
   const int filled = Music.MusicVolume * width / 100;
-  if (filled > 0) MusicImages.BarOn.DrawPart(Display, bar.left, bar.top, filled, 0, 0, 0, DRAW_OPACITY, Min(o, 30));
+  if (filled > 0)
+    MusicImages.BarOn.DrawPart(Display, bar.left, bar.top, filled, 0, 0, 0, DRAW_OPACITY,
+                               Min(o, 30));
   Surface& knob = MusicImages.BarKnob;
   const int centreY = (bar.top + bar.bottom) / 2;
   const RECT knobRect = {bar.left + filled - knob.width / 2, centreY - knob.height / 2,
@@ -208,17 +224,20 @@ bool ReleaseButtons() {
     PostToPlayer(WM_COMMAND, PLAYER_VOLUME_DONE, 0);
     acted = true;
   }
-  Pressed.MusicPlayPressed = Pressed.MusicNextPressed = Pressed.MusicPrevPressed = Pressed.MusicBarGrabbed = 0;
+  Pressed.MusicPlayPressed = Pressed.MusicNextPressed = Pressed.MusicPrevPressed =
+      Pressed.MusicBarGrabbed = 0;
   return acted;
 }
 
 bool OnControlRow() {
-  const int rowHeight = std::max(Sizes.musicPressedHeight, Sizes.musicButtonHeight + 2 * Sizes.musicMargin);
+  const int rowHeight =
+      std::max(Sizes.musicPressedHeight, Sizes.musicButtonHeight + 2 * Sizes.musicMargin);
   return Input.PenY >= Layout.MusicPanelTop && Input.PenY < Layout.MusicPanelTop + rowHeight;
 }
 
 bool NoticeIconPressed() {
-  return std::any_of(std::begin(Pressed.NoticePressed), std::end(Pressed.NoticePressed), [](BYTE p) { return p != 0; });
+  return std::any_of(std::begin(Pressed.NoticePressed), std::end(Pressed.NoticePressed),
+                     [](BYTE p) { return p != 0; });
 }
 
 void ToggleControls() {
@@ -241,7 +260,9 @@ void ChangeVolumeBy(int step) {
   Music.VolumeKeyDown = 1;
 }
 
-bool IsVolumeKey(UINT key) { return key == VK_UP || key == VK_F6 || key == VK_DOWN || key == VK_F7; }
+bool IsVolumeKey(UINT key) {
+  return key == VK_UP || key == VK_F6 || key == VK_DOWN || key == VK_F7;
+}
 
 }  // namespace
 
@@ -265,12 +286,14 @@ void UpdateMusicAlbum() {
   const int side = std::min(Layout.ScreenWidth, Layout.ScreenHeight);
   Music.AlbumShown = 0;
   if (Settings.PondleAlbum && ReadPlayerText(u"CurrentAlbum", path, kAlbumPathChars) &&
-      MusicImages.Album.LoadFile(Display, path, 4, side, side) && Surface::Reflection(MusicImages.AlbumReflection, MusicImages.Album, 0)) {
+      MusicImages.Album.LoadFile(Display, path, 4, side, side) &&
+      Surface::Reflection(MusicImages.AlbumReflection, MusicImages.Album, 0)) {
     Display.Clear(0);
     const int x = (Layout.ScreenWidth - MusicImages.Album.width) / 2;
     const int y = std::max(0, Layout.ScreenHeight - Shifted(60) - int(MusicImages.Album.height));
     MusicImages.Album.DrawPart(Display, x, y, 0, 0, 0, 0, DRAW_OPACITY, 32);
-    MusicImages.AlbumReflection.DrawPart(Display, x, y + MusicImages.Album.height, 0, 0, 0, 0, DRAW_OPACITY, 32);
+    MusicImages.AlbumReflection.DrawPart(Display, x, y + MusicImages.Album.height, 0, 0, 0, 0,
+                                         DRAW_OPACITY, 32);
     TakeBackBufferAsWallpaper();
     Music.AlbumShown = 1;
   } else {
@@ -301,7 +324,8 @@ void LoadMusicControls() {
   // Room below the buttons for the volume bar and its knob.
   Sizes.musicMargin = MusicImages.BarKnob.height;
   Sizes.musicPressedHeight = Pictures.PressedPicture.height;
-  Sizes.musicPanelHeight = std::max(Sizes.musicPressedHeight, Sizes.musicButtonHeight + 2 * Sizes.musicMargin);
+  Sizes.musicPanelHeight =
+      std::max(Sizes.musicPressedHeight, Sizes.musicButtonHeight + 2 * Sizes.musicMargin);
   LayoutMusicPanel();
 }
 
@@ -323,7 +347,8 @@ void DrawMusicPanel(BYTE a) {
 }
 
 void PostToPlayer(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (HWND player = FindWindow(PondleWindowName, nullptr)) PostMessage(player, message, wParam, lParam);
+  if (HWND player = FindWindow(PondleWindowName, nullptr))
+    PostMessage(player, message, wParam, lParam);
 }
 
 LRESULT SendToPlayer(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -406,14 +431,19 @@ bool MusicPanelHoldsRender() {
 
 RECT MusicButtonRect(int button) {
   if (!Music.ControlsLoaded) return RECT{};
-  const Surface& picture = button == 0 ? MusicImages.Previous : button == 2 ? MusicImages.Next : PlayButtonPicture();
-  const int x = button == 0 ? Layout.MusicPrevX : button == 2 ? Layout.MusicNextX : Layout.MusicPlayX;
+  const Surface& picture = button == 0   ? MusicImages.Previous
+                           : button == 2 ? MusicImages.Next
+                                         : PlayButtonPicture();
+  const int x = button == 0   ? Layout.MusicPrevX
+                : button == 2 ? Layout.MusicNextX
+                              : Layout.MusicPlayX;
   return RECT{x, ButtonTop(), x + picture.width, ButtonTop() + picture.height};
 }
 
 RECT MusicBarRect() {
   if (!Music.ControlsLoaded) return RECT{};
-  return RECT{Layout.MusicBarX, BarTop(), Layout.MusicBarX + MusicImages.BarOff.width, BarTop() + MusicImages.BarOff.height};
+  return RECT{Layout.MusicBarX, BarTop(), Layout.MusicBarX + MusicImages.BarOff.width,
+              BarTop() + MusicImages.BarOff.height};
 }
 
 int MusicBarKnobWidth() { return MusicImages.BarKnob.width; }

@@ -12,22 +12,22 @@ enum PlayerCommandId : WPARAM {
   PLAYER_PLAY_PAUSE = 301,
   PLAYER_NEXT = 302,
   PLAYER_PREVIOUS = 303,
-  PLAYER_SET_VOLUME = 304,   // lParam 0..100
+  PLAYER_SET_VOLUME = 304,  // lParam 0..100
   PLAYER_VOLUME_DONE = 305,
   PLAYER_SEEK_FORWARD = 0x6C,
   PLAYER_SEEK_BACK = 0x6D,
 };
 
 struct MusicPanelState {
-  BYTE PanelShown;        // the player reports a title
-  BYTE TitleIsBlank;      // a title of one blank: the date line stays
+  BYTE PanelShown;    // the player reports a title
+  BYTE TitleIsBlank;  // a title of one blank: the date line stays
   BYTE ControlsOpen;
   BYTE ControlsLoaded;
-  BYTE AlbumShown;        // the album picture is the wallpaper
-  BYTE MusicPlayState;    // the player's "Status": nonzero shows the play picture, 0 the pause one
-  BYTE MusicVolume;       // 0..100
-  BYTE ControlsFade;      // 0..32
-  BYTE VolumeKeyDown;     // a volume key changed the volume; its key-up finishes the change
+  BYTE AlbumShown;      // the album picture is the wallpaper
+  BYTE MusicPlayState;  // the player's "Status": nonzero shows the play picture, 0 the pause one
+  BYTE MusicVolume;     // 0..100
+  BYTE ControlsFade;    // 0..32
+  BYTE VolumeKeyDown;   // a volume key changed the volume; its key-up finishes the change
   BYTE HiddenAppointments;  // appointment rows hidden while the controls are open
 };
 extern MusicPanelState Music;

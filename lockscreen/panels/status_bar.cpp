@@ -67,8 +67,8 @@ DWORD ReadState(HKEY root, LPCWSTR key, LPCWSTR name) {
 }
 
 void DrawIcon(int icon, int x, int y, BYTE opacity) {
-  Pictures.SystemPicture.DrawPart(Display, x, y, Shifted(kIconWidth[icon]), 0, Shifted(kIconX[icon]), 0,
-                                  DRAW_OPACITY, opacity);
+  Pictures.SystemPicture.DrawPart(Display, x, y, Shifted(kIconWidth[icon]), 0,
+                                  Shifted(kIconX[icon]), 0, DRAW_OPACITY, opacity);
 }
 
 // The battery's opacity: 32 from 32.0 up, else the value truncated.
@@ -104,7 +104,8 @@ bool LoadOperatorLogo(LPCWSTR name) {
 
 // A name longer than the limit keeps limit - 2 characters and three dots.
 void CutName(LPWSTR name) {
-  const bool iconFollows = StatusBar.StatusIcons[SLOT_CONNECTIONS] != 0 || StatusBar.ConnectionType != 0;
+  const bool iconFollows =
+      StatusBar.StatusIcons[SLOT_CONNECTIONS] != 0 || StatusBar.ConnectionType != 0;
   const size_t limit = iconFollows ? kNameLimitWithIcon : kNameLimit;
   if (wcslen(name) <= limit) return;
   wcscpy_s(name + limit - 2, 4, u"...");
@@ -123,7 +124,8 @@ COLORREF BatteryColour(BYTE percent, bool external) {
 
 void ShowBatteryColour(COLORREF colour) {
   if (!Settings.DigitalBattery) {
-    StatusBar.GaugeBrush.Create(Display.MakeColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+    StatusBar.GaugeBrush.Create(
+        Display.MakeColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
     return;
   }
   WCHAR text[8];
@@ -135,7 +137,9 @@ void ShowBatteryColour(COLORREF colour) {
 // The level the large picture shows, at most 100.
 int ShownLevel() { return std::min<int>(StatusBar.BatteryPercent, 100); }
 
-bool LoadPiece(Surface& piece, LPCWSTR name) { return LoadThemePicture(piece, name) && piece.width > 0; }
+bool LoadPiece(Surface& piece, LPCWSTR name) {
+  return LoadThemePicture(piece, name) && piece.width > 0;
+}
 
 void PlaceChargingPicture(int width, int height) {
   Sizes.chargingWidth = width;
@@ -197,15 +201,18 @@ void DrawBatteryPieces(BYTE opacity) {
     p.BatterySingle.DrawPart(Display, x, y, 0, 0, 0, 0, DRAW_OPACITY, opacity);
     return;
   }
-  if (OnExternalPower()) p.BatteryPlug.DrawPart(Display, x - p.BatteryPlug.width, y, 0, 0, 0, 0, DRAW_OPACITY, opacity);
+  if (OnExternalPower())
+    p.BatteryPlug.DrawPart(Display, x - p.BatteryPlug.width, y, 0, 0, 0, 0, DRAW_OPACITY, opacity);
   p.BatteryLeft.DrawPart(Display, x, y, 0, 0, 0, 0, DRAW_OPACITY, opacity);
   const int middleX = x + p.BatteryLeft.width;
   p.BatteryMiddle.DrawPart(Display, middleX, y, 0, 0, 0, 0, DRAW_OPACITY, opacity);
-  p.BatteryRight.DrawPart(Display, middleX + p.BatteryMiddle.width, y, 0, 0, 0, 0, DRAW_OPACITY, opacity);
+  p.BatteryRight.DrawPart(Display, middleX + p.BatteryMiddle.width, y, 0, 0, 0, 0, DRAW_OPACITY,
+                          opacity);
   const int fill = int(b.FillLength);
   // The second fill of batteryg.png, from the fill width on, is the low one.
   const int source = StatusBar.BatteryPercent <= kLowBattery ? b.FillWidth : 0;
-  if (fill > 0) p.BatteryFill.DrawPart(Display, middleX, y, fill, 0, source, 0, DRAW_OPACITY, opacity);
+  if (fill > 0)
+    p.BatteryFill.DrawPart(Display, middleX, y, fill, 0, source, 0, DRAW_OPACITY, opacity);
 }
 
 // ---- Top bar
@@ -230,7 +237,8 @@ void DrawConnectionIcons(int x, BYTE a) {
   const BYTE type = StatusBar.ConnectionType;
   if (type > 0 && type <= 7 && Frame.ConnectionIconWidth > 0) {
     const int w = Frame.ConnectionIconWidth;
-    Pictures.ConnectionPicture.DrawPart(Display, x, Shifted(1), w, 0, (type - 1) * w, 0, DRAW_OPACITY, opacity);
+    Pictures.ConnectionPicture.DrawPart(Display, x, Shifted(1), w, 0, (type - 1) * w, 0,
+                                        DRAW_OPACITY, opacity);
   } else if (StatusBar.StatusIcons[SLOT_CONNECTIONS] != 0) {
     DrawIcon(StatusBar.StatusIcons[SLOT_CONNECTIONS], x, 0, opacity);
   }
@@ -238,8 +246,8 @@ void DrawConnectionIcons(int x, BYTE a) {
 
 void DrawOperatorSide(BYTE a) {
   Surface& name = StatusImages.Operator;
-  name.DrawPart(Display, StatusBar.OperatorX, (BarHeight() - name.height) / 2, 0, 0, 0, 0, DRAW_COLORKEY,
-                Min(a, 32));
+  name.DrawPart(Display, StatusBar.OperatorX, (BarHeight() - name.height) / 2, 0, 0, 0, 0,
+                DRAW_COLORKEY, Min(a, 32));
   if (StatusBar.OperatorX == Margin()) {
     const BYTE icon = StatusBar.StatusIcons[SLOT_CONNECTIONS];
     if (icon != 0) DrawIcon(icon, 2 * Margin() + name.width, 0, Min(a, SyncOpacity()));
@@ -273,11 +281,13 @@ void DrawStatusIcons(BYTE a) {
     DrawIcon(icon, x, 0, Min(a, kIconOpacity));
   }
   Surface& music = StatusImages.MusicRunning;
-  if (music.width != 0) music.DrawPart(Display, x - music.width, 0, 0, 0, 0, 0, DRAW_OPACITY, Min(a, kIconOpacity));
+  if (music.width != 0)
+    music.DrawPart(Display, x - music.width, 0, 0, 0, 0, 0, DRAW_OPACITY, Min(a, kIconOpacity));
 }
 
 bool PlainSliderLabelsShown() {
-  return State.ScreenState == SCREEN_LOCK && State.LockMode == LOCKMODE_NONE && !Slider.TwoWaySlider;
+  return State.ScreenState == SCREEN_LOCK && State.LockMode == LOCKMODE_NONE &&
+         !Slider.TwoWaySlider;
 }
 
 }  // namespace
@@ -288,7 +298,8 @@ BYTE ReadSoundProfile() {
   DWORD mode = 0;
   BYTE icon = ICON_SILENT;
   // A missing value counts as the normal profile.
-  if (FAILED(RegistryGetDWORD(HKEY_CURRENT_USER, u"ControlPanel\\Notifications\\ShellOverrides", u"Mode", &mode)) ||
+  if (FAILED(RegistryGetDWORD(HKEY_CURRENT_USER, u"ControlPanel\\Notifications\\ShellOverrides",
+                              u"Mode", &mode)) ||
       mode == 0) {
     icon = ICON_NORMAL;
   } else if (mode == 1) {
@@ -330,14 +341,16 @@ void UpdateStatusIcons() {
       break;
     }
   }
-  if (ReadState(HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\RIL", u"CFU_State") != 0) SetCallForwardIcon(true);
+  if (ReadState(HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\RIL", u"CFU_State") != 0)
+    SetCallForwardIcon(true);
 }
 
 void UpdateOperator() {
   StatusBar.OperatorX = Margin();
   if (ReadState(HKEY_LOCAL_MACHINE, kStatePhone, u"Status") & kRadioOff) {
     StatusBar.OperatorIsName = 0;
-    if (ThemeFileExists(u"flight.png") && LoadThemePicture(StatusImages.Operator, u"flight.png")) return;
+    if (ThemeFileExists(u"flight.png") && LoadThemePicture(StatusImages.Operator, u"flight.png"))
+      return;
     RenderOperator(s_FlightMode);
     return;
   }
@@ -362,7 +375,8 @@ bool OnExternalPower() { return StatusBar.PowerSource != ON_BATTERY; }
 void UpdateBattery(BYTE percent, BYTE source) {
   DebugLog(u"UpdateBattery %d(%d)", int(percent), int(source));
   const BYTE state = State.ScreenState;
-  if (source != StatusBar.PowerSource && (state == SCREEN_LOCK || state == SCREEN_PIN || state == SCREEN_DIAL_PAD) &&
+  if (source != StatusBar.PowerSource &&
+      (state == SCREEN_LOCK || state == SCREEN_PIN || state == SCREEN_DIAL_PAD) &&
       GetForegroundWindow() == Program.LockWindow) {
     SetOffLCD(Settings.OffLCD, Settings.ACOffLCD);
   }
@@ -387,7 +401,8 @@ void LoadBatteryImages() {
   b.SingleForm = SingleFormPresent();
   b.Loaded = true;
   if (b.SingleForm) {
-    for (Surface* s : {&p.BatteryLeft, &p.BatteryMiddle, &p.BatteryRight, &p.BatteryFill, &p.BatteryPlug})
+    for (Surface* s :
+         {&p.BatteryLeft, &p.BatteryMiddle, &p.BatteryRight, &p.BatteryFill, &p.BatteryPlug})
       s->Release(true);
     b.FillWidth = 0;
     LoadSingleBattery();
@@ -399,13 +414,14 @@ void LoadBatteryImages() {
   LoadPiece(p.BatteryFill, u"batteryg.png");
   LoadPiece(p.BatteryPlug, u"batteryc.png");
   b.FillWidth = p.BatteryMiddle.width;
-  PlaceChargingPicture(p.BatteryLeft.width + p.BatteryMiddle.width + p.BatteryRight.width, p.BatteryLeft.height);
+  PlaceChargingPicture(p.BatteryLeft.width + p.BatteryMiddle.width + p.BatteryRight.width,
+                       p.BatteryLeft.height);
 }
 
 void ReleaseBatteryImages() {
   StatusBarPictures& p = StatusImages;
-  for (Surface* s : {&p.BatterySingle, &p.BatteryLeft, &p.BatteryMiddle, &p.BatteryRight, &p.BatteryFill,
-                     &p.BatteryPlug})
+  for (Surface* s : {&p.BatterySingle, &p.BatteryLeft, &p.BatteryMiddle, &p.BatteryRight,
+                     &p.BatteryFill, &p.BatteryPlug})
     s->Release(true);
   StatusBar.Battery = {};
 }
@@ -465,7 +481,8 @@ void SetCallForwardIcon(bool shown) {
 }
 
 void UpdateOwnerInfo() {
-  UpdateOwnerInfo(Display, Owner, Settings.ShowOwnerInfo != 0, Settings.TextHeight, Settings.ShadowShown != 0, 1);
+  UpdateOwnerInfo(Display, Owner, Settings.ShowOwnerInfo != 0, Settings.TextHeight,
+                  Settings.ShadowShown != 0, 1);
 }
 
 void DrawOwnerLine(BYTE a) {
@@ -486,12 +503,14 @@ void DrawCurtainAndBattery(BYTE curtainOpacity) {
     Display.FillRect(0, 0, Layout.ScreenWidth, BarHeight(), curtainOpacity, false);
   }
   if (!Settings.DigitalBattery) {
-    DrawIcon(ICON_BATTERY_FRAME, Layout.ScreenWidth - Shifted(kIconWidth[ICON_BATTERY_FRAME]), 0, kIconOpacity);
+    DrawIcon(ICON_BATTERY_FRAME, Layout.ScreenWidth - Shifted(kIconWidth[ICON_BATTERY_FRAME]), 0,
+             kIconOpacity);
   }
 }
 
 void DrawTopBar(BYTE a) {
-  const bool volume = State.ScreenState == SCREEN_VOLUME || State.ScreenState == SCREEN_VOLUME_IN_CALL;
+  const bool volume =
+      State.ScreenState == SCREEN_VOLUME || State.ScreenState == SCREEN_VOLUME_IN_CALL;
   DrawCurtainAndBattery(volume ? 32 : 12);
   DrawOperatorSide(a);
   DrawBattery(a);
@@ -523,6 +542,6 @@ void DrawTopBarCentre(BYTE a) {
                    DRAW_COLORKEY, Min(a, 32));
     return;
   }
-  Pictures.SystemPicture.DrawPart(Display, middle - Shifted(4), 0, Shifted(kMarkWidth), 0, Shifted(kMarkX), 0,
-                                  DRAW_OPACITY, Min(a, kIconOpacity));
+  Pictures.SystemPicture.DrawPart(Display, middle - Shifted(4), 0, Shifted(kMarkWidth), 0,
+                                  Shifted(kMarkX), 0, DRAW_OPACITY, Min(a, kIconOpacity));
 }

@@ -10,7 +10,14 @@
 #include "platform/platform.h"
 
 // The status icon slots and the icons of system.png they hold (0: nothing).
-enum StatusSlot { SLOT_SOUND, SLOT_BLUETOOTH, SLOT_WIFI, SLOT_HEADSET, SLOT_CONNECTIONS, STATUS_SLOTS };
+enum StatusSlot {
+  SLOT_SOUND,
+  SLOT_BLUETOOTH,
+  SLOT_WIFI,
+  SLOT_HEADSET,
+  SLOT_CONNECTIONS,
+  STATUS_SLOTS
+};
 enum StatusIcon : BYTE {
   ICON_BATTERY_FRAME = 0,
   ICON_SILENT = 1,
@@ -20,8 +27,8 @@ enum StatusIcon : BYTE {
   ICON_WIFI = 5,
   ICON_WIRED_HEADSET = 6,
   ICON_CONNECTIONS = 7,
-  ICON_BT_HEADSET = 8,      // Bluetooth flag 0x10
-  ICON_BT_HANDS_FREE = 9,   // Bluetooth flag 0x4
+  ICON_BT_HEADSET = 8,     // Bluetooth flag 0x10
+  ICON_BT_HANDS_FREE = 9,  // Bluetooth flag 0x4
   STATUS_ICONS = 10,
 };
 
@@ -31,36 +38,36 @@ enum PowerSource : BYTE { ON_BATTERY = 0, ON_AC = 1, FULL_ON_AC = 2 };
 
 // The large battery picture: the five-piece form, or the one picture of the level.
 struct LargeBattery {
-  bool SingleForm;     // battery0.png is present: battery<p>.png shows the level
+  bool SingleForm;  // battery0.png is present: battery<p>.png shows the level
   bool Loaded;
-  double FillLength;   // pixels of the fill drawn
-  int FillWidth;       // the middle piece's width (0 in the single-image form)
-  BYTE Fade;           // 0..32
-  BYTE Animating;      // shown on external power (or ShowBattery 2)
+  double FillLength;  // pixels of the fill drawn
+  int FillWidth;      // the middle piece's width (0 in the single-image form)
+  BYTE Fade;          // 0..32
+  BYTE Animating;     // shown on external power (or ShowBattery 2)
 };
 
 struct StatusBarState {
-  BYTE SignalBars;                // 0..5
-  int OperatorX;                  // 1 << shift without an operator name, else 22 << shift
-  BYTE OperatorIsName;            // not in flight mode
+  BYTE SignalBars;      // 0..5
+  int OperatorX;        // 1 << shift without an operator name, else 22 << shift
+  BYTE OperatorIsName;  // not in flight mode
   BYTE StatusIcons[STATUS_SLOTS];
-  BYTE ConnectionType;            // 0 none, else the frame of conicon.png + 1
+  BYTE ConnectionType;  // 0 none, else the frame of conicon.png + 1
   BYTE MusicRunning;
-  BYTE BatteryPercent;            // 0 until the first battery message; above 100 nothing is drawn
+  BYTE BatteryPercent;  // 0 until the first battery message; above 100 nothing is drawn
   BYTE PowerSource = ON_BATTERY;
   Brush GaugeBrush;
-  double BatteryOpacity = 29.0;   // pulses from 3 to 45 while charging
-  BYTE SyncPulse = 29;            // the data-connection icon's opacity source
+  double BatteryOpacity = 29.0;  // pulses from 3 to 45 while charging
+  BYTE SyncPulse = 29;           // the data-connection icon's opacity source
   LargeBattery Battery;
-  DWORD LastChargingTick;         // the large picture's last frame
+  DWORD LastChargingTick;  // the large picture's last frame
 };
 extern StatusBarState StatusBar;
 
 struct StatusBarPictures {
-  Surface Operator;       // operator text, operator logo or flight-mode picture
-  Surface Forwarding;     // diverted.png while calls are forwarded
-  Surface MusicRunning;   // smusic.png
-  Surface Percentage;     // "%d%%" with DigitalBattery
+  Surface Operator;      // operator text, operator logo or flight-mode picture
+  Surface Forwarding;    // diverted.png while calls are forwarded
+  Surface MusicRunning;  // smusic.png
+  Surface Percentage;    // "%d%%" with DigitalBattery
   Surface BatterySingle, BatteryLeft, BatteryMiddle, BatteryRight, BatteryFill, BatteryPlug;
 };
 extern StatusBarPictures StatusImages;

@@ -27,7 +27,7 @@ namespace {
 constexpr int kRandomSkips = 10;
 constexpr double kLastFrameRest = 0.99;  // the position stays this far into the last frame
 constexpr DWORD kLongestGifStepMs = 60;
-constexpr DWORD kDefaultDelay = 30;      // hundredths of a second, for a frame without one
+constexpr DWORD kDefaultDelay = 30;  // hundredths of a second, for a frame without one
 
 bool EndsWithNoCase(LPCWSTR name, LPCWSTR ending) {
   const size_t n = wcslen(name), e = wcslen(ending);
@@ -35,7 +35,8 @@ bool EndsWithNoCase(LPCWSTR name, LPCWSTR ending) {
 }
 
 bool IsPictureName(LPCWSTR name) {
-  return EndsWithNoCase(name, u".jpg") || EndsWithNoCase(name, u".png") || IsBmpFile(name) || IsGifFile(name);
+  return EndsWithNoCase(name, u".jpg") || EndsWithNoCase(name, u".png") || IsBmpFile(name) ||
+         IsGifFile(name);
 }
 
 bool Landscape() {
@@ -99,7 +100,8 @@ void StartCycle(WallpaperCycle& cycle, LPCWSTR setting, bool portrait) {
   DebugLog(portrait ? u"P Directory:%s %d" : u"L Directory:%s %d", cycle.File, int(cycle.Cycling));
 }
 
-void Resolve(LPCWSTR setting, LPCWSTR defaultName, LPWSTR path, WallpaperCycle& cycle, bool portrait) {
+void Resolve(LPCWSTR setting, LPCWSTR defaultName, LPWSTR path, WallpaperCycle& cycle,
+             bool portrait) {
   cycle.Cycling = 0;
   CloseSearch(cycle);
   if (setting[0] == 0) {
@@ -129,8 +131,8 @@ void ReleasePicture() {
 // `frame` centred on a black back buffer, which becomes `into` (a full-screen picture).
 void CentreOnBlack(Surface& frame, Surface& into) {
   Display.Clear(0);
-  frame.DrawPart(Display, (Layout.ScreenWidth - frame.width) / 2, (Layout.ScreenHeight - frame.height) / 2, 0, 0, 0,
-                 0, DRAW_OPACITY, 32);
+  frame.DrawPart(Display, (Layout.ScreenWidth - frame.width) / 2,
+                 (Layout.ScreenHeight - frame.height) / 2, 0, 0, 0, 0, DRAW_OPACITY, 32);
   into.Load(Display, nullptr, 0, 0, 0, false);
 }
 
@@ -155,7 +157,9 @@ void PlayCached(const AnimatedPicture& gif) {
   for (int i = 1; i <= gif.FrameCount(); ++i) Wallpaper.FrameDelays.push_back(gif.FrameDelay(i));
 }
 
-uint64_t FileTimeValue(const FILETIME& time) { return uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime; }
+uint64_t FileTimeValue(const FILETIME& time) {
+  return uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
 
 // A file's last change as the store records it; 0 when it cannot be read.
 uint64_t WriteTime(LPCWSTR path) {
@@ -175,19 +179,22 @@ bool CacheUsable(LPCWSTR gif, int count) {
   }
   CachePath(1, path);
   FILETIME written = {};
-  if (WriteTime(path) < WriteTime(gif) || !WallpaperImages.Picture.LoadCache(path, &written)) return false;
-  return WallpaperImages.Picture.width == Display.screenWidth && WallpaperImages.Picture.height == Display.screenHeight;
+  if (WriteTime(path) < WriteTime(gif) || !WallpaperImages.Picture.LoadCache(path, &written))
+    return false;
+  return WallpaperImages.Picture.width == Display.screenWidth &&
+         WallpaperImages.Picture.height == Display.screenHeight;
 }
 
 void ShowOutOfSpace(LPCWSTR path, DWORD needed, DWORD freeBytes) {
   WCHAR text[MAX_PATH + 160];
   _snwprintf(text, MAX_PATH + 160,
-             u"Not enough device memory to cache:\r\n%s\r\n\r\nAll frames need: %d\r\n\r\nDevice memory left: %d", path,
-             int(needed), int(freeBytes));
+             u"Not enough device memory to cache:\r\n%s\r\n\r\nAll frames need: %d\r\n\r\nDevice "
+             u"memory left: %d",
+             path, int(needed), int(freeBytes));
   // As high as its lines: it then stands in the middle of the screen.
   Surface message;
-  DrawPlainText(message, Display, Settings.TextHeight, 400, RGB(255, 255, 255), text, DT_WORDBREAK | DT_CENTER,
-                Layout.ScreenWidth, Layout.ScreenHeight, 0, 0);
+  DrawPlainText(message, Display, Settings.TextHeight, 400, RGB(255, 255, 255), text,
+                DT_WORDBREAK | DT_CENTER, Layout.ScreenWidth, Layout.ScreenHeight, 0, 0);
   CentreOnBlack(message, WallpaperImages.Picture);
 }
 
@@ -200,7 +207,8 @@ void PlayUncached(LPCWSTR path) {
   }
   Wallpaper.FrameCount = count;
   Wallpaper.FrameWidth = WallpaperImages.Picture.width / count;
-  for (int i = 1; i <= count; ++i) Wallpaper.FrameDelays.push_back(WallpaperImages.Picture.FrameDelay(i));
+  for (int i = 1; i <= count; ++i)
+    Wallpaper.FrameDelays.push_back(WallpaperImages.Picture.FrameDelay(i));
 }
 
 // Writes every frame; false (and no cache) when a frame cannot be decoded or written.
@@ -224,7 +232,8 @@ void RebuildCache(AnimatedPicture& gif, LPCWSTR path) {
   const uint64_t frameBytes = uint64_t(Display.screenWidth) * Display.screenHeight * 2;
   const uint64_t needed64 = (uint64_t(gif.FrameCount()) + 1) * frameBytes;
   const DWORD needed = DWORD(std::min<uint64_t>(needed64, 0x7FFFFFFF));
-  DebugLog(u"Cache GIF Wallpaper: free=%d(%d) vs %d", int(store.dwFreeSize), int(store.dwStoreSize), int(needed));
+  DebugLog(u"Cache GIF Wallpaper: free=%d(%d) vs %d", int(store.dwFreeSize), int(store.dwStoreSize),
+           int(needed));
   if (store.dwFreeSize < needed64) {
     DebugLog(u"OUT OF MEMORY: %s", path);
     Wallpaper.CacheOff = 1;
@@ -244,8 +253,8 @@ void RebuildCache(AnimatedPicture& gif, LPCWSTR path) {
 }
 
 void LogFrames() {
-  DebugLog(u"WP FC=%d WD=%d CX=%d CY=%d", Wallpaper.FrameCount, Wallpaper.FrameWidth, int(WallpaperImages.Picture.width),
-           int(WallpaperImages.Picture.height));
+  DebugLog(u"WP FC=%d WD=%d CX=%d CY=%d", Wallpaper.FrameCount, Wallpaper.FrameWidth,
+           int(WallpaperImages.Picture.width), int(WallpaperImages.Picture.height));
   for (int i = 2; i <= Wallpaper.FrameCount && size_t(i) <= Wallpaper.FrameDelays.size(); ++i)
     DebugLog(u"%d - %d", i, int(Wallpaper.FrameDelays[size_t(i - 1)]));
 }
@@ -263,13 +272,13 @@ void DrawDebugFrameNumber(int frame) {
   if (frame != Wallpaper.DebugFrameShown) {
     WCHAR text[12];
     _snwprintf(text, 12, u"%d", frame);
-    DrawPlainText(WallpaperImages.DebugFrameNumber, Display, Lengths.CounterText, 700, RGB(255, 255, 255), text, 0, 0, 0, 0,
-                  0);
+    DrawPlainText(WallpaperImages.DebugFrameNumber, Display, Lengths.CounterText, 700,
+                  RGB(255, 255, 255), text, 0, 0, 0, 0, 0);
     Wallpaper.DebugFrameShown = frame;
   }
   Surface& number = WallpaperImages.DebugFrameNumber;
-  number.DrawPart(Display, Layout.ScreenWidth - number.width, Layout.ScreenHeight - number.height, 0, 0, 0, 0,
-                  DRAW_OPACITY, 32);
+  number.DrawPart(Display, Layout.ScreenWidth - number.width, Layout.ScreenHeight - number.height,
+                  0, 0, 0, 0, DRAW_OPACITY, 32);
 }
 
 void DrawGifFrame(BYTE level) {
@@ -280,8 +289,9 @@ void DrawGifFrame(BYTE level) {
   } else {
     Display.Clear(0);
     const int w = Wallpaper.FrameWidth;
-    WallpaperImages.Picture.DrawPart(Display, (Layout.ScreenWidth - w) / 2, (Layout.ScreenHeight - WallpaperImages.Picture.height) / 2,
-                               w, 0, (frame - 1) * w, 0, DRAW_OPACITY, level);
+    WallpaperImages.Picture.DrawPart(Display, (Layout.ScreenWidth - w) / 2,
+                                     (Layout.ScreenHeight - WallpaperImages.Picture.height) / 2, w,
+                                     0, (frame - 1) * w, 0, DRAW_OPACITY, level);
   }
   DrawDebugFrameNumber(frame);
 }
@@ -336,7 +346,8 @@ void ReadWallpaperPaths() {
 void UpdateWallpaper() {
   srand(unsigned(GetTickCount()));
   Resolve(Settings.Wallpaper, u"wallpaper.jpg", Wallpaper.PortraitPath, Wallpaper.Portrait, true);
-  Resolve(Settings.WallpaperL, u"wallpaperL.jpg", Wallpaper.LandscapePath, Wallpaper.Landscape, false);
+  Resolve(Settings.WallpaperL, u"wallpaperL.jpg", Wallpaper.LandscapePath, Wallpaper.Landscape,
+          false);
   DebugLog(u"UpdateWallpaper %s(%s)", Wallpaper.PortraitPath, Wallpaper.LandscapePath);
 }
 
@@ -344,7 +355,9 @@ void LoadWallpaper() {
   ReleasePicture();
   const bool landscape = Landscape();
   const WallpaperCycle& cycle = landscape ? Wallpaper.Landscape : Wallpaper.Portrait;
-  const WCHAR* path = cycle.Cycling ? cycle.File : landscape ? Wallpaper.LandscapePath : Wallpaper.PortraitPath;
+  const WCHAR* path = cycle.Cycling ? cycle.File
+                      : landscape   ? Wallpaper.LandscapePath
+                                    : Wallpaper.PortraitPath;
   if (cycle.Cycling) {
     DebugLog(landscape ? u"Cycle WallpaperL: %s" : u"Cycle Wallpaper: %s", path);
   } else {
@@ -440,4 +453,6 @@ void LoadCachedGifFrame(LPCWSTR path) {
   if (WallpaperImages.Picture.LoadCache(path, &written)) Wallpaper.ShownCacheFrame = 1;
 }
 
-bool EndlessGifPlaying() { return Wallpaper.FrameCount > 1 && Settings.GifEndless && !MusicAlbumShown(); }
+bool EndlessGifPlaying() {
+  return Wallpaper.FrameCount > 1 && Settings.GifEndless && !MusicAlbumShown();
+}

@@ -18,13 +18,13 @@ struct WallpaperCycle {
 };
 
 struct WallpaperState {
-  int FrameCount;          // 0 for a still picture
+  int FrameCount;  // 0 for a still picture
   int FrameWidth;
-  std::vector<DWORD> FrameDelays;  // hundredths of a second, frame 1 first
+  std::vector<DWORD> FrameDelays;                         // hundredths of a second, frame 1 first
   WCHAR PortraitPath[MAX_PATH], LandscapePath[MAX_PATH];  // the files the settings resolve to
   WallpaperCycle Portrait, Landscape;
-  BYTE CacheOff;           // the store was too full to cache: no cache for this run
-  int ShownCacheFrame;     // the cached frame in Picture (0: none)
+  BYTE CacheOff;        // the store was too full to cache: no cache for this run
+  int ShownCacheFrame;  // the cached frame in Picture (0: none)
   DWORD LastGifTick;
   int DebugFrameShown;
 };
@@ -33,7 +33,7 @@ extern WallpaperState Wallpaper;
 struct WallpaperPictures {
   // Full-screen; an uncached GIF holds all its frames side by side.
   Surface Picture;
-  Surface CacheCanvas;     // a frame while the cache is written
+  Surface CacheCanvas;  // a frame while the cache is written
   Surface DebugFrameNumber;
 };
 extern WallpaperPictures WallpaperImages;

@@ -280,7 +280,8 @@ void OnWM_CHANGE_CONNECTIONSCOUNT(WPARAM wParam, LPARAM lParam) {
 }
 
 void OnWM_CHANGE_BT_MSHEADPHONE(WPARAM wParam, LPARAM lParam) {
-  StatusBar.StatusIcons[SLOT_HEADSET] = (wParam & 4) ? ICON_BT_HANDS_FREE : (wParam & 16) ? ICON_BT_HEADSET : 0;
+  StatusBar.StatusIcons[SLOT_HEADSET] =
+      (wParam & 4) ? ICON_BT_HANDS_FREE : (wParam & 16) ? ICON_BT_HEADSET : 0;
   DebugLog(u"WM_CHANGE_BT_MSHEADPHONE");
   Render(lParam);
 }

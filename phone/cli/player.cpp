@@ -51,8 +51,8 @@ std::u16string ReadTitle() {
   DWORD size = sizeof(title) - sizeof(WCHAR), type = 0;
   HKEY key = nullptr;
   if (RegOpenKeyEx(HKEY_CURRENT_USER, kValuesKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
-  if (RegQueryValueEx(key, u"CurrentTitle", nullptr, &type, reinterpret_cast<BYTE*>(title), &size) !=
-      ERROR_SUCCESS)
+  if (RegQueryValueEx(key, u"CurrentTitle", nullptr, &type, reinterpret_cast<BYTE*>(title),
+                      &size) != ERROR_SUCCESS)
     title[0] = 0;
   RegCloseKey(key);
   return title;
@@ -62,7 +62,8 @@ std::u16string ReadTitle() {
 bool WaitTaken() {
   for (int waited = 0; waited < kAnswerMs; waited += 20) {
     HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, kRemoteKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kRemoteKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+      return true;
     RegCloseKey(key);
     ::usleep(20000);
   }
@@ -133,7 +134,9 @@ int Player(Args args) {
   TakeOption(args, "--album", &album);
   TakeOption(args, "--picture", &picture);
   if (command == "play") {
-    if (args.empty()) return Fail("player play TITLE [TITLE...] [--artist A] [--album NAME] [--picture DEVICEPATH]");
+    if (args.empty())
+      return Fail(
+          "player play TITLE [TITLE...] [--artist A] [--album NAME] [--picture DEVICEPATH]");
     return Request(command, args, artist, album, picture);
   }
   if (command == "pause" || command == "stop" || command == "quit") {

@@ -25,7 +25,8 @@ int Storage(Args args) {
   }
   ::setenv("VARNEL_DEVICE", DeviceFolder().c_str(), 1);
   ULARGE_INTEGER available{}, total{};
-  if (!GetDiskFreeSpaceEx(u"\\", &available, &total, nullptr)) return Fail("storage: the device has no root folder");
+  if (!GetDiskFreeSpaceEx(u"\\", &available, &total, nullptr))
+    return Fail("storage: the device has no root folder");
   std::printf("{\"size\": %llu, \"free\": %llu}\n", (unsigned long long)total.QuadPart,
               (unsigned long long)available.QuadPart);
   return 0;

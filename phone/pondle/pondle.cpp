@@ -143,7 +143,8 @@ void Play(HKEY request) {
 // command that the values show it.
 void TakeRequest() {
   HKEY request = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, kRemoteKey, 0, KEY_ALL_ACCESS, &request) != ERROR_SUCCESS) return;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, kRemoteKey, 0, KEY_ALL_ACCESS, &request) != ERROR_SUCCESS)
+    return;
   const std::u16string command = ReadText(request, u"Command");
   if (command == u"play") {
     Play(request);
@@ -173,15 +174,24 @@ void OnCommand(WPARAM id, LPARAM value) {
       g_player.status = g_player.status == kPlaying ? kPaused : kPlaying;
       WriteValues();
       return;
-    case kNext: Step(1); return;
-    case kPrevious: Step(-1); return;
+    case kNext:
+      Step(1);
+      return;
+    case kPrevious:
+      Step(-1);
+      return;
     case kSetVolume:
       g_player.volume = DWORD(std::clamp<LPARAM>(value, 0, 100));
       WriteValues();
       return;
-    case kSeekForward: g_player.position += kSeekStepSeconds; return;
-    case kSeekBack: g_player.position = std::max(0, g_player.position - kSeekStepSeconds); return;
-    default: return;  // kVolumeDone: nothing left to do
+    case kSeekForward:
+      g_player.position += kSeekStepSeconds;
+      return;
+    case kSeekBack:
+      g_player.position = std::max(0, g_player.position - kSeekStepSeconds);
+      return;
+    default:
+      return;  // kVolumeDone: nothing left to do
   }
 }
 
@@ -228,15 +238,15 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   // Below the task bar, hidden until someone brings it to the front: it starts in the background.
   RECT work{};
   SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-  g_player.window = CreateWindowEx(0, kWindowName, kWindowName, 0, work.left, work.top,
-                                   work.right - work.left, work.bottom - work.top, nullptr, nullptr,
-                                   instance, nullptr);
+  g_player.window =
+      CreateWindowEx(0, kWindowName, kWindowName, 0, work.left, work.top, work.right - work.left,
+                     work.bottom - work.top, nullptr, nullptr, instance, nullptr);
   if (!g_player.window) return 2;
   HKEY key = nullptr;
   if (RegOpenKeyEx(HKEY_CURRENT_USER, kValuesKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
     DWORD volume = 0, size = sizeof(volume), type = 0;
-    if (RegQueryValueEx(key, u"MusicVolume", nullptr, &type, reinterpret_cast<BYTE*>(&volume), &size) ==
-            ERROR_SUCCESS &&
+    if (RegQueryValueEx(key, u"MusicVolume", nullptr, &type, reinterpret_cast<BYTE*>(&volume),
+                        &size) == ERROR_SUCCESS &&
         type == REG_DWORD)
       g_player.volume = std::min<DWORD>(volume, 100);
     RegCloseKey(key);

@@ -124,8 +124,8 @@ TEST_F(ClockTest, AnalogueHandsAreQuarterPicturesTurnedByTheirQuarter) {
       ASSERT_EQ(h.hand.LastPosition, h.position) << c.time;
       Surface file, turned;
       const std::string step = std::to_string(h.position % 15);
-      const std::u16string name =
-          u"clockA\\" + std::u16string(h.prefix) + std::u16string(step.begin(), step.end()) + u".png";
+      const std::u16string name = u"clockA\\" + std::u16string(h.prefix) +
+                                  std::u16string(step.begin(), step.end()) + u".png";
       ASSERT_TRUE(LoadThemePicture(file, name.c_str())) << c.time;
       static constexpr int kTurn[4] = {0, 1, 2, 4};
       const int turn = kTurn[h.position / 15];
@@ -135,7 +135,8 @@ TEST_F(ClockTest, AnalogueHandsAreQuarterPicturesTurnedByTheirQuarter) {
         ASSERT_TRUE(Surface::Rotate(turned, file, turn));
         EXPECT_TRUE(SamePicture(h.picture, turned)) << c.time << " " << int(h.position);
       }
-      EXPECT_EQ(h.hand.X, (Layout.ScreenWidth - h.picture.width) / 2) << "centred with AlignClock 1";
+      EXPECT_EQ(h.hand.X, (Layout.ScreenWidth - h.picture.width) / 2)
+          << "centred with AlignClock 1";
     }
     EXPECT_TRUE(IsFile(ClockImages.AmPm, c.second == 15 ? u"clockA\\ca.png" : u"clockA\\cp.png"));
   }
@@ -242,7 +243,8 @@ TEST_F(ClockTest, TheNextAlarmIsReadAndShownBelowTheDate) {
   UpdateNextAlarm();
   EXPECT_EQ(std::u16string(Clock.AlarmText), u"7:30a");
   Surface line;
-  RenderPanelText(line, Settings.TextHeight, 400, RGB(255, 255, 255), u"7:30a (in 9 hours 30 minutes)");
+  RenderPanelText(line, Settings.TextHeight, 400, RGB(255, 255, 255),
+                  u"7:30a (in 9 hours 30 minutes)");
   EXPECT_TRUE(SamePicture(ClockImages.Alarm, line));
   EXPECT_EQ(Sizes.belowDateHeight, line.height);
   const uint64_t none = 0;

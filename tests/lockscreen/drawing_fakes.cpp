@@ -245,7 +245,8 @@ void DrawMusicPanel(BYTE) {}
 bool MusicPanelPenUp() { return false; }
 void SetPlayerVolume(int volume) { Record("SetPlayerVolume " + std::to_string(volume)); }
 void PostToPlayer(UINT message, WPARAM wParam, LPARAM lParam) {
-  Record("PostToPlayer " + std::to_string(message) + " " + std::to_string(wParam) + " " + std::to_string(lParam));
+  Record("PostToPlayer " + std::to_string(message) + " " + std::to_string(wParam) + " " +
+         std::to_string(lParam));
 }
 Surface& PromptBoxPicture() {
   static Surface box;

@@ -49,10 +49,13 @@ TEST(LunarDate, EveryDayFrom1902To2099IsIcusChineseDate) {
         const bool leap = ucal_get(icu, UCAL_IS_LEAP_MONTH, &status) != 0;
         const int day = ucal_get(icu, UCAL_DATE, &status);
         const LunarDate ours = SolarToLunar(y, m, d);
-        if (ours.year == year && ours.month == month && bool(ours.isLeapMonth) == leap && ours.day == day) continue;
+        if (ours.year == year && ours.month == month && bool(ours.isLeapMonth) == leap &&
+            ours.day == day)
+          continue;
         char line[160];
-        std::snprintf(line, sizeof line, "%04d-%02d-%02d: ICU %d/%s%d/%d, the table's rule %d/%s%d/%d", y, m, d,
-                      year, leap ? "leap " : "", month, day, ours.year, ours.isLeapMonth ? "leap " : "",
+        std::snprintf(line, sizeof line,
+                      "%04d-%02d-%02d: ICU %d/%s%d/%d, the table's rule %d/%s%d/%d", y, m, d, year,
+                      leap ? "leap " : "", month, day, ours.year, ours.isLeapMonth ? "leap " : "",
                       ours.month, ours.day);
         differences.push_back(line);
       }
@@ -78,7 +81,11 @@ TEST(LunarDate, TheDatesOfTheRules) {
       {2010, 2, 14, {2010, 1, 1, 0}, u"二零一零年正月初一"},
       {2020, 5, 23, {2020, 4, 1, 1}, u"二零二零年閏四月初一"},  // the leap month after month 4
       {2023, 3, 22, {2023, 2, 1, 1}, u"二零二三年閏二月初一"},
-      {1902, 1, 1, {1901, 11, 22, 0}, u"一九零一年十一月廿二"},  // before the new year: the year before's word
+      {1902,
+       1,
+       1,
+       {1901, 11, 22, 0},
+       u"一九零一年十一月廿二"},  // before the new year: the year before's word
       {2099, 12, 31, {2099, 11, 20, 0}, u"二零九九年十一月二十"},
       // Outside 1902..2099 nothing is converted: the year's digits alone.
       {1901, 12, 31, {1901, 0, 0, 0}, u"一九零一"},

@@ -32,7 +32,8 @@ std::vector<Posted>& PlayerLog() {
 }
 
 LRESULT RecordingPlayer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMAND || message == WM_SETFOCUS) PlayerLog().push_back({message, wParam, lParam});
+  if (message == WM_COMMAND || message == WM_SETFOCUS)
+    PlayerLog().push_back({message, wParam, lParam});
   return DefWindowProc(window, message, wParam, lParam);
 }
 
@@ -42,8 +43,8 @@ HWND MakePlayerWindow() {
     wc.lpfnWndProc = RecordingPlayer;
     wc.lpszClassName = PondleWindowName;
     RegisterClass(&wc);
-    return CreateWindowEx(0, PondleWindowName, PondleWindowName, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                          nullptr);
+    return CreateWindowEx(0, PondleWindowName, PondleWindowName, 0, 0, 0, 10, 10, nullptr, nullptr,
+                          nullptr, nullptr);
   }();
   return window;
 }
@@ -68,7 +69,8 @@ class MusicPanelTest : public PanelTest {
     Settings.PondleControl = 1;
     Settings.DpadOn = 1;
     DeleteSetting(u"LastPondleControl");
-    for (LPCWSTR name : {u"CurrentArtist", u"CurrentAlbumName", u"CurrentAlbum"}) DeleteValue(HKEY_CURRENT_USER, kPlayer, name);
+    for (LPCWSTR name : {u"CurrentArtist", u"CurrentAlbumName", u"CurrentAlbum"})
+      DeleteValue(HKEY_CURRENT_USER, kPlayer, name);
     SetDword(HKEY_CURRENT_USER, kPlayer, u"Status", 0);
     PlayerLog().clear();
   }
@@ -107,7 +109,8 @@ TEST_F(MusicPanelTest, TheTitleTakesTheDateLinesPlace) {
   Line(title, u"A Song", RGB(255, 255, 255));
   Line(artist, u"The Band", RGB(200, 200, 200));
   Line(album, u"First Album", RGB(200, 200, 200));
-  EXPECT_EQ(ClockImages.Date.height, artist.height + title.height + album.height) << "artist, title, album";
+  EXPECT_EQ(ClockImages.Date.height, artist.height + title.height + album.height)
+      << "artist, title, album";
   EXPECT_EQ(ClockImages.Date.width, std::max({artist.width, title.width, album.width}));
   EXPECT_EQ(Sizes.dateWidth, ClockImages.Date.width);
   EXPECT_EQ(Settings.ShowAppointment, 0) << "the controls hide the appointments";
@@ -127,7 +130,8 @@ TEST_F(MusicPanelTest, TheTitleTakesTheDateLinesPlace) {
 TEST_F(MusicPanelTest, ABlankTitleKeepsTheDateAndNoTitleEndsThePanel) {
   UpdateDateOnly();
   Surface date;
-  ASSERT_TRUE(Surface::Crop(date, ClockImages.Date, ClockImages.Date.width, ClockImages.Date.height, 0, 0, 0));
+  ASSERT_TRUE(Surface::Crop(date, ClockImages.Date, ClockImages.Date.width, ClockImages.Date.height,
+                            0, 0, 0));
   Play(u" ");
   EXPECT_TRUE(MusicPanelShown()) << "a title of one blank counts";
   EXPECT_FALSE(MusicTitleShown());
@@ -138,7 +142,8 @@ TEST_F(MusicPanelTest, ABlankTitleKeepsTheDateAndNoTitleEndsThePanel) {
   UpdateMusicTitle();
   EXPECT_FALSE(MusicPanelShown());
   EXPECT_TRUE(SamePicture(ClockImages.Date, date)) << "the date line again";
-  EXPECT_EQ(ReadSettingByte(u"LastPondleControl", 9), 1) << "the controls' state kept for next time";
+  EXPECT_EQ(ReadSettingByte(u"LastPondleControl", 9), 1)
+      << "the controls' state kept for next time";
 }
 
 TEST_F(MusicPanelTest, ALongTitleIsCutToTheScreensWidth) {
@@ -164,7 +169,8 @@ TEST_F(MusicPanelTest, TheDpadDrivesThePlayerWhileTheControlsAreOpen) {
   press(VK_LEFT);
   press(VK_RIGHT);
   press(VK_RETURN);
-  const std::vector<Command> expected = {{304, 100}, {305, 0}, {304, 0}, {305, 0}, {303, 0}, {302, 0}, {301, 0}};
+  const std::vector<Command> expected = {{304, 100}, {305, 0}, {304, 0}, {305, 0},
+                                         {303, 0},   {302, 0}, {301, 0}};
   EXPECT_EQ(Commands(), expected);
   EXPECT_EQ(Input.KnobGrabbed, 0) << "left and right were the player's, not the knob's";
 }

@@ -33,7 +33,8 @@ void SetDword(HKEY root, LPCWSTR key, LPCWSTR name, DWORD value) {
 
 void SetText(HKEY root, LPCWSTR key, LPCWSTR name, LPCWSTR text) {
   HKEY opened = Create(root, key);
-  RegSetValueEx(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), DWORD((wcslen(text) + 1) * 2));
+  RegSetValueEx(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                DWORD((wcslen(text) + 1) * 2));
   RegCloseKey(opened);
 }
 
@@ -86,7 +87,8 @@ std::vector<WORD> Region(int x, int y, int w, int h) {
 }
 
 WORD OverBlack(COLORREF c, BYTE opacity) {
-  return Spread(Display).Blend(0, Display.MakeColor(GetRValue(c), GetGValue(c), GetBValue(c)), opacity);
+  return Spread(Display).Blend(0, Display.MakeColor(GetRValue(c), GetGValue(c), GetBValue(c)),
+                               opacity);
 }
 
 bool SamePicture(const Surface& a, const Surface& b) {

@@ -49,7 +49,9 @@ class PanelsDevice : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(device_.booted());
     ASSERT_EQ(device_.Phone({"install"}), 0);
-    ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"}), 0);
+    ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend",
+                             "REG_DWORD", "0"}),
+              0);
     for (const char* name : {"TextShadow", "OffLCD", "ACOffLCD"}) Setting(name, "00");
     Setting("DebugOn", "01");
     Setting("TextSize", "02");
@@ -64,10 +66,12 @@ class PanelsDevice : public ::testing::Test {
   // Kestrin starts Varnel; the display goes off and the phone locks; a key turns it on again.
   void StartLocked() {
     ASSERT_NE(device_.Run("\\Program Files\\Varnel\\Kestrin.exe"), 0u);
-    ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_RefreshBattery), 8000));
+    ASSERT_TRUE(device_.WaitTrace(
+        harness::MessageTrace("post", "Varnel", "Kestrin", WM_RefreshBattery), 8000));
     const int64_t since = device_.LastTraceTime();
     ASSERT_EQ(device_.Phone({"power", "timeout", "500"}), 0);
-    ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_Locked), 8000, nullptr, since));
+    ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_Locked),
+                                  8000, nullptr, since));
     ASSERT_EQ(device_.Phone({"power", "timeout", "0"}), 0);
     ASSERT_EQ(device_.Phone({"key", "action"}), 0);
     ASSERT_TRUE(Settled());
@@ -106,7 +110,9 @@ class PanelsDevice : public ::testing::Test {
   // panel between rows `from` and `to`; -1 when it is not there.
   int FindText(const harness::Picture& shot, LPCWSTR text, int weight, int from, int to) {
     Surface picture;
-    if (!DrawPlainText(picture, screen_, kTextHeight, weight, RGB(255, 255, 255), text, 0, 0, 0, 0, 0)) return -1;
+    if (!DrawPlainText(picture, screen_, kTextHeight, weight, RGB(255, 255, 255), text, 0, 0, 0, 0,
+                       0))
+      return -1;
     const WORD key = picture.pixels[0];
     for (int y = from; y + picture.height <= to; ++y) {
       for (int dx = -2; dx <= 2; ++dx) {
@@ -148,14 +154,16 @@ TEST_F(PanelsDevice, TheBatteryGaugeFollowsTheLevelAndThePower) {
   const int low = (7 << kShift) * (15 + 2) / 50;
   for (int i = 0; i < (14 << kShift); ++i) {
     const uint32_t c = shot.At(gaugeX + i, gaugeY);
-    EXPECT_EQ(Red(c) > 180 && Green(c) < 60, i < low) << "15 %: red, " << low << " wide; column " << i;
+    EXPECT_EQ(Red(c) > 180 && Green(c) < 60, i < low)
+        << "15 %: red, " << low << " wide; column " << i;
   }
   ASSERT_EQ(device_.Phone({"battery", "100", "--ac"}), 0);
   ASSERT_TRUE(Settled());
   shot = device_.Panel();
   for (int i = 0; i < (14 << kShift); ++i) {
     const uint32_t c = shot.At(gaugeX + i, gaugeY);
-    EXPECT_TRUE(Green(c) > 200 && Red(c) < 40) << "full on external power: green across; column " << i;
+    EXPECT_TRUE(Green(c) > 200 && Red(c) < 40)
+        << "full on external power: green across; column " << i;
   }
   // The large battery over the screen while charging: its fill in the middle of the screen.
   const uint32_t middle = shot.At(kWidth / 2, kHeight / 2);
@@ -167,7 +175,9 @@ TEST_F(PanelsDevice, TheStatusValuesShowWhereTheBarPutsThem) {
   harness::Picture before = device_.Panel();
   // Bars only with an operator's name: "No Service" stands alone.
   const int barX = (1 << kShift) + 2 * (4 << kShift) + 1;  // the third bar
-  ASSERT_EQ(device_.Phone({"reg", "set", "HKLM\\System\\State\\Phone", "Current Operator Name", "REG_SZ", "Carrier"}), 0);
+  ASSERT_EQ(device_.Phone({"reg", "set", "HKLM\\System\\State\\Phone", "Current Operator Name",
+                           "REG_SZ", "Carrier"}),
+            0);
   Tell(WM_CHANGE_SN_PHONEOPERATORNAME, 0);
   Tell(WM_CHANGE_SIGNALSTRENGTH, 60);  // 3 bars
   Tell(WM_CHANGE_SN_BLUETOOTH, 1);
@@ -207,8 +217,11 @@ TEST_F(PanelsDevice, TheDateLineShowsTheLunarDateAndTheNextAlarmItsCountdown) {
   SystemTimeToFileTime(&alarm, &next);
   char hex[17];
   const uint64_t value = uint64_t(next.dwHighDateTime) << 32 | next.dwLowDateTime;
-  for (int i = 0; i < 8; ++i) std::snprintf(hex + 2 * i, 3, "%02X", unsigned(value >> (8 * i) & 0xFF));
-  ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\System\\State\\Shell\\Alarms", "Next", "REG_BINARY", hex}), 0);
+  for (int i = 0; i < 8; ++i)
+    std::snprintf(hex + 2 * i, 3, "%02X", unsigned(value >> (8 * i) & 0xFF));
+  ASSERT_EQ(device_.Phone(
+                {"reg", "set", "HKCU\\System\\State\\Shell\\Alarms", "Next", "REG_BINARY", hex}),
+            0);
   StartLocked();
   const harness::Picture shot = device_.Panel();
   const int date = FindText(shot, u"Sunday, 22 January", 500, 100, 400);
@@ -217,9 +230,11 @@ TEST_F(PanelsDevice, TheDateLineShowsTheLunarDateAndTheNextAlarmItsCountdown) {
   ASSERT_GT(lunar, date) << "the lunar date below it";
   // The alarm line: the icon and the text side by side; the text's place follows from its width.
   Surface line;
-  ASSERT_TRUE(DrawPlainText(line, screen_, kTextHeight, 400, RGB(255, 255, 255), u"7:00a (in 21 hours)", 0, 0, 0, 0, 0));
+  ASSERT_TRUE(DrawPlainText(line, screen_, kTextHeight, 400, RGB(255, 255, 255),
+                            u"7:00a (in 21 hours)", 0, 0, 0, 0, 0));
   bool found = false;
-  const int textX = (kWidth - (3 << kShift) - (11 << kShift) - line.width) / 2 + (11 << kShift) + (3 << kShift);
+  const int textX =
+      (kWidth - (3 << kShift) - (11 << kShift) - line.width) / 2 + (11 << kShift) + (3 << kShift);
   for (int y = lunar + 10; y < 500 && !found; ++y) {
     bool all = true;
     for (int py = 0; py < line.height && all; ++py)
@@ -237,8 +252,9 @@ TEST_F(PanelsDevice, TheTimeAndTheDateChangeAndTheServiceHearsOfTheNewDay) {
   ASSERT_EQ(device_.Phone({"clock", "set", "2026-04-30T23:59:56"}), 0);
   StartLocked();
   const int64_t since = device_.LastTraceTime();
-  EXPECT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", PIM_ITEM_CHANGED_REMOTE), 10000,
-                                nullptr, since))
+  EXPECT_TRUE(
+      device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", PIM_ITEM_CHANGED_REMOTE),
+                        10000, nullptr, since))
       << "a new date: the service reads its appointments again";
   ASSERT_TRUE(Settled());
   EXPECT_GE(FindText(device_.Panel(), u"Friday, 1 May", 500, 100, 400), 0);
@@ -268,17 +284,21 @@ TEST_F(PanelsDevice, AWallpaperShowsAFolderCyclesAndAGifPlaysFromItsCache) {
   }
 
   // A GIF of three frames: cached once in gfx\gif, then played frame by frame from the files.
-  ASSERT_TRUE(WriteGif(pictures / "three.gif", 40, 40, {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)}, 20));
+  ASSERT_TRUE(WriteGif(pictures / "three.gif", 40, 40,
+                       {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)}, 20));
   Text(kSettings, "Wallpaper", "\\My Documents\\Pictures\\three.gif");
   Tell(WM_CHANGE_WALLPAPER, 0);
-  const fs::path cache = fs::path(device_.folder()) / "root" / "Program Files" / "Varnel" / "gfx" / "gif";
-  for (int frame = 1; frame <= 3; ++frame) EXPECT_TRUE(fs::exists(cache / (std::to_string(frame) + ".bmp"))) << frame;
+  const fs::path cache =
+      fs::path(device_.folder()) / "root" / "Program Files" / "Varnel" / "gfx" / "gif";
+  for (int frame = 1; frame <= 3; ++frame)
+    EXPECT_TRUE(fs::exists(cache / (std::to_string(frame) + ".bmp"))) << frame;
   std::set<uint32_t> seen;
   for (int i = 0; i < 40 && seen.size() < 3; ++i) {
     seen.insert(device_.Panel().At(kWidth / 2, kHeight / 2));
     usleep(50000);
   }
-  EXPECT_EQ(seen, (std::set<uint32_t>{0xFF0000u, 0x00FF00u, 0x0000FFu})) << "the three frames in turn";
+  EXPECT_EQ(seen, (std::set<uint32_t>{0xFF0000u, 0x00FF00u, 0x0000FFu}))
+      << "the three frames in turn";
 }
 
 TEST_F(PanelsDevice, TheMusicPanelComesWithThePlayersTitleAndItsControlsReachThePlayer) {
@@ -293,16 +313,21 @@ TEST_F(PanelsDevice, TheMusicPanelComesWithThePlayersTitleAndItsControlsReachThe
   const std::string log = Log();
   const std::regex topBar("TopBar ([0-9]+)");
   std::string curtain;
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), topBar); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), topBar); it != std::sregex_iterator();
+       ++it)
     curtain = (*it)[1];
   ASSERT_FALSE(curtain.empty());
   const int rowTop = (20 << kShift) + std::stoi(curtain) - (36 << kShift) - 2 * (16 << kShift);
   const int64_t since = device_.LastTraceTime();
-  ASSERT_EQ(device_.Phone({"tap", std::to_string(kWidth / 2), std::to_string(rowTop + (18 << kShift))}), 0);
+  ASSERT_EQ(
+      device_.Phone({"tap", std::to_string(kWidth / 2), std::to_string(rowTop + (18 << kShift))}),
+      0);
   std::string posted;
-  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Pondle", WM_COMMAND), 3000, &posted, since));
+  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Pondle", WM_COMMAND), 3000,
+                                &posted, since));
   EXPECT_NE(posted.find("\"wParam\":301"), std::string::npos) << posted;
-  EXPECT_NE(device_.PhoneOut({"player"}).find("\"Status\": 1"), std::string::npos) << "the player paused";
+  EXPECT_NE(device_.PhoneOut({"player"}).find("\"Status\": 1"), std::string::npos)
+      << "the player paused";
 
   ASSERT_EQ(device_.Phone({"player", "stop"}), 0);
   Tell(WM_CHANGE_PONDLETITLE, 0);

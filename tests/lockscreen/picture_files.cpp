@@ -50,7 +50,8 @@ bool WriteGif(const fs::path& file, int w, int h, const std::vector<COLORREF>& f
   if (!gif) return false;
   GifColorType colours[256] = {};
   for (size_t i = 0; i < frames.size() && i < 256; ++i)
-    colours[i] = {GifByteType(GetRValue(frames[i])), GifByteType(GetGValue(frames[i])), GifByteType(GetBValue(frames[i]))};
+    colours[i] = {GifByteType(GetRValue(frames[i])), GifByteType(GetGValue(frames[i])),
+                  GifByteType(GetBValue(frames[i]))};
   ColorMapObject* map = GifMakeMapObject(256, colours);
   EGifSetGifVersion(gif, true);
   bool written = EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK;

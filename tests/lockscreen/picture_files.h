@@ -12,7 +12,8 @@ namespace lockscreen_test {
 // A 24-bit BMP of one colour (0x00BBGGRR).
 void WriteBmp(const std::filesystem::path& file, int w, int h, COLORREF colour);
 // A GIF of one colour a frame, each `delay` hundredths of a second; false when giflib refused.
-bool WriteGif(const std::filesystem::path& file, int w, int h, const std::vector<COLORREF>& frames, int delay);
+bool WriteGif(const std::filesystem::path& file, int w, int h, const std::vector<COLORREF>& frames,
+              int delay);
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 
 }  // namespace lockscreen_test

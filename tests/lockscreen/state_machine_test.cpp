@@ -239,11 +239,15 @@ TEST_F(StateMachineTest, StatusForwardsStoreTheirValue) {
     BYTE expected;
   };
   const Case cases[] = {
-      {WM_CHANGE_SN_BLUETOOTH, 1, &StatusBar.StatusIcons[SLOT_BLUETOOTH], 4}, {WM_CHANGE_SN_BLUETOOTH, 2, &StatusBar.StatusIcons[SLOT_BLUETOOTH], 0},
-      {WM_CHANGE_SN_WIFI, 2, &StatusBar.StatusIcons[SLOT_WIFI], 5},           {WM_CHANGE_SN_WIFI, 1, &StatusBar.StatusIcons[SLOT_WIFI], 0},
+      {WM_CHANGE_SN_BLUETOOTH, 1, &StatusBar.StatusIcons[SLOT_BLUETOOTH], 4},
+      {WM_CHANGE_SN_BLUETOOTH, 2, &StatusBar.StatusIcons[SLOT_BLUETOOTH], 0},
+      {WM_CHANGE_SN_WIFI, 2, &StatusBar.StatusIcons[SLOT_WIFI], 5},
+      {WM_CHANGE_SN_WIFI, 1, &StatusBar.StatusIcons[SLOT_WIFI], 0},
       {WM_CHANGE_CONNECTIONSCOUNT, 3, &StatusBar.StatusIcons[SLOT_CONNECTIONS], 7},
-      {WM_CHANGE_HEADPHONE, 1, &StatusBar.StatusIcons[SLOT_HEADSET], 6},      {WM_CHANGE_BT_MSHEADPHONE, 0x14, &StatusBar.StatusIcons[SLOT_HEADSET], 9},
-      {WM_CHANGE_BT_MSHEADPHONE, 0x10, &StatusBar.StatusIcons[SLOT_HEADSET], 8}, {WM_CHANGE_BT_MSHEADPHONE, 0, &StatusBar.StatusIcons[SLOT_HEADSET], 0},
+      {WM_CHANGE_HEADPHONE, 1, &StatusBar.StatusIcons[SLOT_HEADSET], 6},
+      {WM_CHANGE_BT_MSHEADPHONE, 0x14, &StatusBar.StatusIcons[SLOT_HEADSET], 9},
+      {WM_CHANGE_BT_MSHEADPHONE, 0x10, &StatusBar.StatusIcons[SLOT_HEADSET], 8},
+      {WM_CHANGE_BT_MSHEADPHONE, 0, &StatusBar.StatusIcons[SLOT_HEADSET], 0},
   };
   for (const Case& c : cases) {
     Post(c.message, c.value, 1);

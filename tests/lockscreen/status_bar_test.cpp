@@ -52,8 +52,10 @@ TEST_F(StatusBarTest, OperatorNamesAreTrimmedAndCutToTheRoomBeforeTheIcons) {
       {u"  Spaced Out \t", false, u"Spaced Out"},
       // Control characters read as blanks: a line break in a name from the network breaks nothing.
       {u"Line\r\nBreak\x07X", false, u"Line  Brea..."},
-      {u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
-       u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+      {u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+       u"AAAAA"
+       u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+       u"AAAAAAAA"
        u"AAAAAAA",
        false, u"AAAAAAAAAA..."},  // 200 characters
   };
@@ -109,7 +111,7 @@ TEST_F(StatusBarTest, TheGaugeShowsTheLevelInItsColour) {
     int width;
     BYTE opacity;
   };
-  const Case cases[] = {{21, 0, kGrey, 3, 29}, {20, 0, kRed, 3, 29},  {0, 0, kRed, 0, 29},
+  const Case cases[] = {{21, 0, kGrey, 3, 29},   {20, 0, kRed, 3, 29},   {0, 0, kRed, 0, 29},
                         {100, 0, kGrey, 14, 29}, {50, 1, kGreen, 7, 32}, {100, 1, kGreen, 14, 32}};
   const int x = Layout.ScreenWidth - 18;
   for (const Case& c : cases) {
@@ -181,8 +183,10 @@ TEST_F(StatusBarTest, StatusIconsStandRightToLeftInSlotOrder) {
     int x, sourceX, width;
   };
   const Placed icons[] = {{W - 40, 45, 18}, {W - 54, 89, 13}, {W - 76, 110, 21}, {W - 94, 152, 17}};
-  for (const Placed& p : icons) Pictures.SystemPicture.DrawPart(Display, p.x, 0, p.width, 0, p.sourceX, 0, DRAW_OPACITY, 29);
-  StatusImages.MusicRunning.DrawPart(Display, W - 94 - StatusImages.MusicRunning.width, 0, 0, 0, 0, 0, DRAW_OPACITY, 29);
+  for (const Placed& p : icons)
+    Pictures.SystemPicture.DrawPart(Display, p.x, 0, p.width, 0, p.sourceX, 0, DRAW_OPACITY, 29);
+  StatusImages.MusicRunning.DrawPart(Display, W - 94 - StatusImages.MusicRunning.width, 0, 0, 0, 0,
+                                     0, DRAW_OPACITY, 29);
   EXPECT_EQ(drawn, Region(left, 0, W - 21 - left, 16));
   UpdateMusicRunning(0);
   EXPECT_EQ(StatusImages.MusicRunning.width, 0);
@@ -226,7 +230,8 @@ TEST_F(StatusBarTest, StartUpReadsTheStatusValues) {
   }
   DeleteValue(HKEY_CURRENT_USER, u"ControlPanel\\Notifications\\ShellOverrides", u"Mode");
   EXPECT_EQ(ReadSoundProfile(), ICON_NORMAL) << "a missing Mode is the normal profile";
-  for (LPCWSTR name : {u"Bluetooth", u"Headset", u"Wifi"}) DeleteValue(HKEY_LOCAL_MACHINE, kHardware, name);
+  for (LPCWSTR name : {u"Bluetooth", u"Headset", u"Wifi"})
+    DeleteValue(HKEY_LOCAL_MACHINE, kHardware, name);
   DeleteValue(HKEY_LOCAL_MACHINE, kPhone, u"Cellular System Connected");
 }
 
@@ -236,8 +241,9 @@ TEST_F(StatusBarTest, TheLargeBatteryFillsWhileChargingAndFadesOutAfter) {
   ASSERT_TRUE(ChargingScreenShown());
   const LargeBattery& b = StatusBar.Battery;
   EXPECT_EQ(b.FillWidth, StatusImages.BatteryMiddle.width);
-  EXPECT_EQ(Layout.ChargingX, (Layout.ScreenWidth - StatusImages.BatteryLeft.width - StatusImages.BatteryMiddle.width -
-                               StatusImages.BatteryRight.width) / 2);
+  EXPECT_EQ(Layout.ChargingX, (Layout.ScreenWidth - StatusImages.BatteryLeft.width -
+                               StatusImages.BatteryMiddle.width - StatusImages.BatteryRight.width) /
+                                  2);
   for (int frame = 0; frame < 40; ++frame) {
     DrawChargingScreen(32);
     EXPECT_LE(b.FillLength, b.FillWidth / 2.0) << "at 50 % the fill restarts at half the width";

@@ -62,7 +62,9 @@ class WallpaperTest : public PanelTest {
     DrawWallpaper(32);
     return Pixel(Layout.ScreenWidth / 2, Layout.ScreenHeight / 2);
   }
-  static WORD Native(COLORREF c) { return Display.MakeColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+  static WORD Native(COLORREF c) {
+    return Display.MakeColor(GetRValue(c), GetGValue(c), GetBValue(c));
+  }
   static fs::file_time_type Written(int frame) {
     return fs::last_write_time(GfxFolder() / "gif" / (std::to_string(frame) + ".bmp"));
   }
@@ -84,7 +86,8 @@ TEST_F(WallpaperTest, WhatCannotBeShownLeavesTheBackgroundBlack) {
   WriteBytes(Pictures() / "broken.jpg", "not a picture at all");
   // A header of 8192 x 8192 with nothing behind it.
   std::string huge(54, '\0');
-  huge[0] = 'B', huge[1] = 'M', huge[10] = 54, huge[14] = 40, huge[19] = 0x20, huge[23] = 0x20, huge[26] = 1, huge[28] = 24;
+  huge[0] = 'B', huge[1] = 'M', huge[10] = 54, huge[14] = 40, huge[19] = 0x20, huge[23] = 0x20,
+  huge[26] = 1, huge[28] = 24;
   WriteBytes(Pictures() / "huge.bmp", huge);
   for (const char* name : {"broken.jpg", "huge.bmp", "missing.png"}) {
     Display.Clear(Native(kBlue));
@@ -152,7 +155,8 @@ TEST_F(WallpaperTest, AGifIsCachedOncePlayedFromTheCacheAndCachedAgainWhenItChan
   ASSERT_TRUE(WriteGif(gif, 40, 30, {kRed, kGreen, kBlue}, 10));
   Use(Device("three.gif"));
   ASSERT_EQ(Wallpaper.FrameCount, 3);
-  for (int frame = 1; frame <= 3; ++frame) EXPECT_TRUE(fs::exists(GfxFolder() / "gif" / (std::to_string(frame) + ".bmp")));
+  for (int frame = 1; frame <= 3; ++frame)
+    EXPECT_TRUE(fs::exists(GfxFolder() / "gif" / (std::to_string(frame) + ".bmp")));
   WCHAR last[MAX_PATH];
   ASSERT_TRUE(ReadSettingString(u"LastCacheGIF", last, MAX_PATH));
   EXPECT_EQ(std::u16string(last), Device("three.gif"));

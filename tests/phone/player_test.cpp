@@ -60,9 +60,10 @@ TEST_F(Player, PlaysWhatThePhoneCommandGaveIt) {
   EXPECT_NE(shown.find("\"running\": true"), std::string::npos) << shown;
   EXPECT_NE(shown.find("\"CurrentArtist\": \"Band\""), std::string::npos) << shown;
   // The service finds the player by the installer's record.
-  EXPECT_NE(device_.PhoneOut({"reg", "get", "HKLM\\Security\\AppInstall\\Tolvane Pondle", "InstallDir"})
-                .find("\\\\Program Files\\\\Pondle"),
-            std::string::npos);
+  EXPECT_NE(
+      device_.PhoneOut({"reg", "get", "HKLM\\Security\\AppInstall\\Tolvane Pondle", "InstallDir"})
+          .find("\\\\Program Files\\\\Pondle"),
+      std::string::npos);
 }
 
 TEST_F(Player, TheControlsStepPlayPauseAndSetTheVolume) {
