@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "phone/phoned/frames.h"
 #include "phone/phoned/trace.h"
 #include "platform/kernel/device_clock.h"
 
@@ -118,11 +119,11 @@ bool ReadFrom(Connection& c) {
   if (n <= 0) return false;
   c.in.insert(c.in.end(), buf, buf + n);
   size_t used = 0;
-  while (c.in.size() - used >= sizeof(ipc::FrameHeader)) {
+  for (;;) {
     ipc::FrameHeader h;
-    std::memcpy(&h, c.in.data() + used, sizeof h);
-    if (h.size > ipc::kMaxFrame) return false;
-    if (c.in.size() - used - sizeof h < h.size) break;
+    frames::Front front = frames::FrontFrame(c.in.data() + used, c.in.size() - used, &h);
+    if (front == frames::Front::TooLarge) return false;
+    if (front == frames::Front::Partial) break;
     Dispatch(c, h, c.in.data() + used + sizeof h);
     used += sizeof h + h.size;
     if (g_connections.find(c.client.fd) == g_connections.end()) return true;
