@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "phone/phoned/frames.h"
 #include "platform/ipc/describe.h"
+#include "platform/ipc/frames.h"
 
 namespace {
 
@@ -37,12 +37,10 @@ void Frame(const ipc::FrameHeader& h, const uint8_t* body) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  size_t used = 0;
-  for (;;) {
-    ipc::FrameHeader h;
-    if (frames::FrontFrame(data + used, size - used, &h) != frames::Front::Whole) break;
-    Frame(h, data + used + sizeof h);
-    used += sizeof h + h.size;
-  }
+  ipc::FrameBuffer in;
+  in.Add(data, size);
+  ipc::FrameHeader h;
+  const uint8_t* body = nullptr;
+  while (in.Next(&h, &body)) Frame(h, body);
   return 0;
 }

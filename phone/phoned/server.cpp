@@ -12,8 +12,8 @@
 #include <mutex>
 #include <vector>
 
-#include "phone/phoned/frames.h"
 #include "phone/phoned/trace.h"
+#include "platform/ipc/frames.h"
 #include "platform/kernel/device_clock.h"
 
 namespace server {
@@ -21,7 +21,7 @@ namespace {
 
 struct Connection {
   Client client;
-  std::vector<uint8_t> in;  // bytes received, not yet a whole frame
+  ipc::FrameBuffer in;  // bytes received, not yet a whole frame
   bool hello = false;
 };
 
@@ -42,28 +42,9 @@ bool g_quiet = false;
 // rather than stopping the whole device.
 constexpr int kWriteTimeoutMs = 2000;
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
-  while (size > 0) {
-    ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      pollfd pfd{fd, POLLOUT, 0};
-      ::poll(&pfd, 1, 50);
-      continue;
-    }
-    if (n <= 0) return false;
-    p += n;
-    size -= size_t(n);
-  }
-  return true;
-}
-
 void WriteFrame(Client& to, uint16_t type, uint16_t flags, uint32_t seq, const ipc::Writer& out) {
   ipc::FrameHeader h{uint32_t(out.bytes().size()), type, flags, seq};
-  if (WriteAll(to.fd, &h, sizeof h) && WriteAll(to.fd, out.bytes().data(), out.bytes().size())) return;
+  if (ipc::SendFrame(to.fd, h, out.bytes(), kWriteTimeoutMs)) return;
   ::shutdown(to.fd, SHUT_RDWR);  // a frame half written: the loop drops this program next turn
 }
 
@@ -113,23 +94,16 @@ void Dispatch(Connection& c, const ipc::FrameHeader& h, const uint8_t* body) {
 
 // Returns false when the connection is finished.
 bool ReadFrom(Connection& c) {
-  uint8_t buf[65536];
-  ssize_t n = ::recv(c.client.fd, buf, sizeof buf, 0);
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
-  if (n <= 0) return false;
-  c.in.insert(c.in.end(), buf, buf + n);
-  size_t used = 0;
-  for (;;) {
-    ipc::FrameHeader h;
-    frames::Front front = frames::FrontFrame(c.in.data() + used, c.in.size() - used, &h);
-    if (front == frames::Front::TooLarge) return false;
-    if (front == frames::Front::Partial) break;
-    Dispatch(c, h, c.in.data() + used + sizeof h);
-    used += sizeof h + h.size;
-    if (g_connections.find(c.client.fd) == g_connections.end()) return true;
+  ipc::FrameBuffer::Received got = c.in.ReadFrom(c.client.fd);
+  if (got == ipc::FrameBuffer::Received::Closed) return false;
+  int fd = c.client.fd;
+  ipc::FrameHeader h;
+  const uint8_t* body = nullptr;
+  while (c.in.Next(&h, &body)) {
+    Dispatch(c, h, body);
+    if (g_connections.find(fd) == g_connections.end()) return true;
   }
-  c.in.erase(c.in.begin(), c.in.begin() + long(used));
-  return true;
+  return !c.in.broken();
 }
 
 void Drop(int fd) {
@@ -231,6 +205,7 @@ void Halt() {
   ForEachClient([](Client& c) {
     if (!c.is_tool) SendEvent<ipc::Quit>(c, {});
   });
+  trace::Flush();  // the programs' ends may take a while
   for (auto* fn : g_on_halt) fn();
   RequestStop();
 }
@@ -244,6 +219,7 @@ int Run(int listen_fd) {
     fds.push_back({listen_fd, POLLIN, 0});
     fds.push_back({g_wake[0], POLLIN, 0});
     for (auto& [fd, c] : g_connections) fds.push_back({fd, POLLIN, 0});
+    trace::Flush();
     int ready = ::poll(fds.data(), fds.size(), PollTimeoutMs());
     if (ready < 0 && errno != EINTR) return 1;
     if (fds[1].revents & POLLIN) {

@@ -547,16 +547,15 @@ void TraceMessage(const char* ev, uint32_t from_pid, uint32_t thread, const Wind
 }
 
 // Posts m from a program's thread (process id 0: phoned itself); false for an invalid window.
+// The message goes out before its trace line: the line is written before phoned reads anything
+// the receiver does next.
 bool Post(uint32_t from_pid, uint32_t thread, const Message& m) {
   const Window* w = Find(m.hwnd);
   if (!w) return false;
   uint32_t target = w->route_pid();
+  if (target) server::SendEventTo<ipc::WindowPosted>(target, {m});
   if (target != from_pid) TraceMessage("post", from_pid, thread, *w, m);
-  if (target) {
-    server::SendEventTo<ipc::WindowPosted>(target, {m});
-  } else {
-    DeviceMessage(m);
-  }
+  if (!target) DeviceMessage(m);
   return true;
 }
 
@@ -582,11 +581,11 @@ void OnSend(server::Client& from, const ipc::WindowSend::Args& in) {
     SendDone(from.process_id, in.token, 0);
     return;
   }
-  if (target != from.process_id) TraceMessage("send", from.process_id, in.thread, *w, m);
   uint32_t id = g_next_send++;
   if (g_next_send == 0) g_next_send = 1;
   g_sends[id] = PendingSend{from.process_id, in.token, target};
   server::SendEventTo<ipc::WindowSent>(target, {.send_id = id, .msg = m, .to_owner = in.to_owner});
+  if (target != from.process_id) TraceMessage("send", from.process_id, in.thread, *w, m);
 }
 
 void OnSendReply(server::Client& from, const ipc::WindowSendReply::Args& in) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/base/utf.h"
+#include "platform/ipc/frames.h"
 #include "platform/kernel/device_clock.h"
 
 
@@ -34,6 +35,7 @@ struct Connection {
   uint32_t next_seq = 1;
   uint32_t process_id = 0;
   std::map<uint32_t, Pending*> pending;
+  FrameBuffer in;  // what phoned sent; read by the Hello, then by the reader thread
   std::atomic<EventHandler> handlers[1024] = {};
   bool reconnect = false;  // a connection was up before: a new device may be behind the socket
   std::u16string device_path;
@@ -45,32 +47,10 @@ Connection& Conn() {
   return *c;
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  while (size > 0) {
-    ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    p += n;
-    size -= size_t(n);
-  }
-  return true;
-}
-
-bool ReadAll(int fd, void* data, size_t size) {
-  auto* p = static_cast<uint8_t*>(data);
-  while (size > 0) {
-    ssize_t n = ::recv(fd, p, size, 0);
-    if (n <= 0) return false;
-    p += n;
-    size -= size_t(n);
-  }
-  return true;
-}
-
 bool WriteFrame(Connection& c, uint16_t type, uint16_t flags, uint32_t seq, const Writer& w) {
   FrameHeader h{uint32_t(w.bytes().size()), type, flags, seq};
   std::lock_guard<std::mutex> guard(c.write_lock);
-  return WriteAll(c.fd, &h, sizeof h) && WriteAll(c.fd, w.bytes().data(), w.bytes().size());
+  return SendFrame(c.fd, h, w.bytes(), -1);
 }
 
 void DefaultQuit(Reader&) { ::_exit(0); }
@@ -92,27 +72,31 @@ void Disconnect(Connection& c) {
   c.replied.notify_all();
 }
 
+// A frame from phoned, on the reader thread.
+void Take(Connection& c, const FrameHeader& h, const uint8_t* body) {
+  if (h.flags & kIsReply) {
+    std::lock_guard<std::mutex> guard(c.lock);
+    auto it = c.pending.find(h.seq);
+    if (it == c.pending.end()) return;
+    it->second->reply.assign(body, body + h.size);
+    it->second->ok = true;
+    it->second->done = true;
+    c.pending.erase(it);
+    c.replied.notify_all();
+  } else if (h.flags & kIsEvent) {
+    EventHandler handler = h.type < 1024 ? c.handlers[h.type].load() : nullptr;
+    if (!handler) return;
+    Reader r(body, h.size);
+    handler(r);
+  }
+}
+
 void ReaderLoop(Connection* c) {
+  FrameHeader h;
+  const uint8_t* body = nullptr;
   for (;;) {
-    FrameHeader h{};
-    if (!ReadAll(c->fd, &h, sizeof h) || h.size > kMaxFrame) break;
-    std::vector<uint8_t> body(h.size);
-    if (!ReadAll(c->fd, body.data(), body.size())) break;
-    if (h.flags & kIsReply) {
-      std::lock_guard<std::mutex> guard(c->lock);
-      auto it = c->pending.find(h.seq);
-      if (it == c->pending.end()) continue;
-      it->second->reply = std::move(body);
-      it->second->ok = true;
-      it->second->done = true;
-      c->pending.erase(it);
-      c->replied.notify_all();
-    } else if (h.flags & kIsEvent) {
-      EventHandler handler = h.type < 1024 ? c->handlers[h.type].load() : nullptr;
-      if (!handler) continue;
-      Reader r(body);
-      handler(r);
-    }
+    while (c->in.Next(&h, &body)) Take(*c, h, body);
+    if (c->in.broken() || c->in.ReadFrom(c->fd) == FrameBuffer::Received::Closed) break;
   }
   Disconnect(*c);
 }
@@ -137,13 +121,14 @@ bool SayHello(Connection& c, int fd) {
   Hello::Args hello{.host_pid = uint32_t(::getpid()), .device_path = c.device_path, .command_line = c.command_line};
   uint32_t seq = c.next_seq++;
   if (!WriteFrame(c, uint16_t(Request::Hello), kWantsReply, seq, Encode(hello))) return false;
+  c.in = FrameBuffer();  // nothing comes before the reply; what comes after is the reader's
   FrameHeader h{};
-  std::vector<uint8_t> body;
-  if (!ReadAll(fd, &h, sizeof h) || h.size > kMaxFrame) return false;
-  body.resize(h.size);
-  if (!ReadAll(fd, body.data(), body.size())) return false;
+  const uint8_t* body = nullptr;
+  while (!c.in.Next(&h, &body))
+    if (c.in.broken() || c.in.ReadFrom(fd) == FrameBuffer::Received::Closed) return false;
   Hello::Reply reply;
-  if (!Decode(body, reply) || reply.error) return false;
+  Reader r(body, h.size);
+  if (!Decode(r, reply) || reply.error) return false;
   c.process_id = reply.process_id;
   return true;
 }
