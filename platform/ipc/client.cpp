@@ -6,15 +6,17 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "platform/base/utf.h"
+#include "platform/ipc/channel.h"
 #include "platform/ipc/frames.h"
 #include "platform/kernel/device_clock.h"
-
 
 namespace ipc {
 namespace {
@@ -25,17 +27,32 @@ struct Pending {
   std::vector<uint8_t> reply;
 };
 
+// One connection to one phoned: the socket (its end is the device's end) and the channel the
+// frames travel through. Its reader and watcher threads hold it until they end.
+struct Link {
+  int socket = -1;
+  SharedMemory channel;
+  SharedMemory device_bell;
+  ChannelLayout* layout = nullptr;
+  Pipe to_phoned;    // written by the program's threads, under Connection::write_lock
+  Pipe to_program;   // read by the reader thread
+  FrameBuffer in;
+  std::atomic<bool> gone{false};
+  ~Link() {
+    if (socket >= 0) ::close(socket);
+  }
+};
+
 struct Connection {
-  std::mutex lock;  // guards everything below but the socket's reads
+  std::mutex lock;  // guards everything below but the handlers and what the link's threads own
   std::condition_variable replied;
   std::mutex write_lock;
-  int fd = -1;
+  std::shared_ptr<Link> link;
   bool tried = false;
   bool alive = false;
   uint32_t next_seq = 1;
   uint32_t process_id = 0;
   std::map<uint32_t, Pending*> pending;
-  FrameBuffer in;  // what phoned sent; read by the Hello, then by the reader thread
   std::atomic<EventHandler> handlers[1024] = {};
   bool reconnect = false;  // a connection was up before: a new device may be behind the socket
   std::u16string device_path;
@@ -43,27 +60,38 @@ struct Connection {
 };
 
 Connection& Conn() {
-  static Connection* c = new Connection;  // lives until exit: the reader thread uses it
+  static Connection* c = new Connection;  // lives until exit: the link's threads use it
   return *c;
 }
 
-bool WriteFrame(Connection& c, uint16_t type, uint16_t flags, uint32_t seq, const Writer& w) {
-  FrameHeader h{uint32_t(w.bytes().size()), type, flags, seq};
-  std::lock_guard<std::mutex> guard(c.write_lock);
-  return SendFrame(c.fd, h, w.bytes(), -1);
-}
+// A program of the device (phoned started it) ends with its device; a tool or a test process
+// connects again to whatever device comes up next.
+bool IsDeviceProgram() { return std::getenv("VARNEL_DEVICE_PROGRAM") != nullptr; }
 
 void DefaultQuit(Reader&) { ::_exit(0); }
 
-// The connection is gone: every waiting call fails, and the next request connects again (the
-// device may have been halted and booted anew).
-void Disconnect(Connection& c) {
+bool WriteFrame(Connection& c, uint16_t type, uint16_t flags, uint32_t seq, const Writer& w) {
+  std::shared_ptr<Link> link;
   {
-    std::lock_guard<std::mutex> write_guard(c.write_lock);
-    ::close(c.fd);
-    c.fd = -1;
+    std::lock_guard<std::mutex> guard(c.lock);
+    link = c.link;
+  }
+  if (!link || link->gone) return false;
+  FrameHeader h{uint32_t(w.bytes().size()), type, flags, seq};
+  std::lock_guard<std::mutex> guard(c.write_lock);
+  return link->to_phoned.Write(h, w.bytes(), -1) && !link->gone;
+}
+
+// The link is gone: every waiting call fails, and the next request connects again (the device may
+// have been halted and booted anew). A program of the device ends instead.
+void Disconnect(Connection& c, const std::shared_ptr<Link>& link) {
+  if (IsDeviceProgram()) {
+    std::fprintf(stderr, "varnel: the device's phoned is gone; this program ends\n");
+    ::_exit(1);
   }
   std::lock_guard<std::mutex> guard(c.lock);
+  if (c.link != link) return;
+  c.link.reset();
   c.alive = false;
   c.tried = false;
   c.reconnect = true;
@@ -91,14 +119,35 @@ void Take(Connection& c, const FrameHeader& h, const uint8_t* body) {
   }
 }
 
-void ReaderLoop(Connection* c) {
+// The reader thread: takes what phoned writes into the channel, sleeping on the program's bell.
+void ReaderLoop(std::shared_ptr<Link> link) {
+  Connection& c = Conn();
+  Bell& bell = link->layout->program_bell;
   FrameHeader h;
   const uint8_t* body = nullptr;
   for (;;) {
-    while (c->in.Next(&h, &body)) Take(*c, h, body);
-    if (c->in.broken() || c->in.ReadFrom(c->fd) == FrameBuffer::Received::Closed) break;
+    uint32_t seen = bell.Seen();
+    size_t taken = 0;
+    if (!link->to_program.Read(&link->in, kPipeBytes, &taken)) break;
+    while (link->in.Next(&h, &body)) Take(c, h, body);
+    if (link->in.broken()) break;
+    if (taken) continue;
+    if (link->gone) break;
+    bell.Wait(seen, -1);
   }
-  Disconnect(*c);
+  link->gone = true;
+  Disconnect(c, link);
+}
+
+// The watcher thread: nothing comes over the socket after the Hello's reply; its end is the
+// device's end (or phoned cutting this program off). What phoned wrote before is read first.
+void WatchLoop(std::shared_ptr<Link> link) {
+  char byte;
+  while (::recv(link->socket, &byte, 1, 0) > 0) {
+  }
+  link->gone = true;
+  link->layout->program_bell.Ring();
+  link->layout->to_phoned.room.Ring();  // a writer waiting for room gives up
 }
 
 std::string HostPathOfSelf() {
@@ -107,8 +156,8 @@ std::string HostPathOfSelf() {
   return n > 0 ? std::string(buf, size_t(n)) : std::string();
 }
 
-// Connects and says Hello, under c.lock. False leaves no socket open.
-bool SayHello(Connection& c, int fd) {
+// Says Hello over the socket and maps the channel that comes with the reply, under c.lock.
+std::shared_ptr<Link> SayHello(Connection& c, int fd) {
   if (c.device_path.empty()) {
     const char* exe = std::getenv("VARNEL_EXE");
     c.device_path = utf::ToUtf16(exe ? exe : HostPathOfSelf());
@@ -119,18 +168,29 @@ bool SayHello(Connection& c, int fd) {
   }
   if (!c.handlers[uint16_t(Event::Quit)].load()) c.handlers[uint16_t(Event::Quit)] = DefaultQuit;
   Hello::Args hello{.host_pid = uint32_t(::getpid()), .device_path = c.device_path, .command_line = c.command_line};
-  uint32_t seq = c.next_seq++;
-  if (!WriteFrame(c, uint16_t(Request::Hello), kWantsReply, seq, Encode(hello))) return false;
-  c.in = FrameBuffer();  // nothing comes before the reply; what comes after is the reader's
+  Writer out = Encode(hello);
+  FrameHeader sent{uint32_t(out.bytes().size()), uint16_t(Request::Hello), kWantsReply, c.next_seq++};
+  if (!SendFrame(fd, sent, out.bytes(), -1)) return nullptr;
+  auto link = std::make_shared<Link>();
+  std::vector<int> files;
   FrameHeader h{};
   const uint8_t* body = nullptr;
-  while (!c.in.Next(&h, &body))
-    if (c.in.broken() || c.in.ReadFrom(fd) == FrameBuffer::Received::Closed) return false;
+  while (!link->in.Next(&h, &body))
+    if (link->in.broken() || link->in.ReadFrom(fd, &files) == FrameBuffer::Received::Closed) break;
   Hello::Reply reply;
-  Reader r(body, h.size);
-  if (!Decode(r, reply) || reply.error) return false;
+  Reader r(body, body ? h.size : 0);
+  bool ok = body && Decode(r, reply) && !reply.error && files.size() == 2 &&
+            link->channel.Map(files[0], sizeof(ChannelLayout)) && link->device_bell.Map(files[1], sizeof(Bell));
+  for (size_t i = ok ? 2 : 0; i < files.size(); ++i) ::close(files[i]);
+  if (!ok) return nullptr;
+  link->in = FrameBuffer();
+  link->socket = fd;
+  link->layout = static_cast<ChannelLayout*>(link->channel.address());
+  link->to_phoned = Pipe(&link->layout->to_phoned, link->layout->to_phoned_data,
+                         static_cast<Bell*>(link->device_bell.address()), &link->gone);
+  link->to_program = Pipe(&link->layout->to_program, link->layout->to_program_data, &link->layout->program_bell);
   c.process_id = reply.process_id;
-  return true;
+  return link;
 }
 
 void Open(Connection& c) {
@@ -142,19 +202,17 @@ void Open(Connection& c) {
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  std::shared_ptr<Link> link;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) link = SayHello(c, fd);
+  if (!link) {
     ::close(fd);
-    return;
-  }
-  c.fd = fd;
-  if (!SayHello(c, fd)) {
-    ::close(fd);
-    c.fd = -1;
     return;
   }
   if (c.reconnect) device_clock::Attach(DeviceFolder() + "/clock");
+  c.link = link;
   c.alive = true;
-  std::thread(ReaderLoop, &c).detach();
+  std::thread(ReaderLoop, link).detach();
+  std::thread(WatchLoop, link).detach();
 }
 
 }  // namespace

@@ -3,12 +3,18 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 
 namespace ipc {
+namespace {
+
+constexpr size_t kMostFiles = 4;  // passed with one frame
+
+}  // namespace
 
 bool SendFrame(int fd, const FrameHeader& header, const std::vector<uint8_t>& payload, int timeout_ms) {
   iovec parts[2] = {{const_cast<FrameHeader*>(&header), sizeof header},
@@ -41,9 +47,48 @@ bool SendFrame(int fd, const FrameHeader& header, const std::vector<uint8_t>& pa
   return true;
 }
 
-FrameBuffer::Received FrameBuffer::ReadFrom(int fd) {
+bool SendFrameWithFiles(int fd, const FrameHeader& header, const std::vector<uint8_t>& payload,
+                        const std::vector<int>& files) {
+  iovec parts[2] = {{const_cast<FrameHeader*>(&header), sizeof header},
+                    {const_cast<uint8_t*>(payload.data()), payload.size()}};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMostFiles)] = {};
+  if (files.size() > kMostFiles) return false;
+  msghdr message{};
+  message.msg_iov = parts;
+  message.msg_iovlen = payload.empty() ? 1 : 2;
+  message.msg_control = control;
+  message.msg_controllen = CMSG_SPACE(sizeof(int) * files.size());
+  cmsghdr* c = CMSG_FIRSTHDR(&message);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof(int) * files.size());
+  std::memcpy(CMSG_DATA(c), files.data(), sizeof(int) * files.size());
+  ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+  return n == ssize_t(sizeof header + payload.size());
+}
+
+FrameBuffer::Received FrameBuffer::ReadFrom(int fd, std::vector<int>* files) {
   uint8_t chunk[64 * 1024];
-  ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+  iovec part{chunk, sizeof chunk};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMostFiles)];
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  ssize_t n = ::recvmsg(fd, &message, MSG_CMSG_CLOEXEC);
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); n >= 0 && c; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (size_t i = 0; i < count; ++i) {
+      int received;
+      std::memcpy(&received, CMSG_DATA(c) + i * sizeof(int), sizeof received);
+      if (files)
+        files->push_back(received);
+      else
+        ::close(received);  // nobody asked for it
+    }
+  }
   if (n > 0) {
     Add(chunk, size_t(n));
     return Received::Some;
