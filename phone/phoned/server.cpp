@@ -105,8 +105,9 @@ void Identify(Client& client, const ipc::Hello::Args& hello) {
 bool OpenChannel(Connection& c) {
   if (!TheBell().bell || !c.channel.Create("varnel-channel", sizeof(ipc::ChannelLayout))) return false;
   auto* layout = new (c.channel.address()) ipc::ChannelLayout;
-  c.to_program = ipc::Pipe(&layout->to_program, layout->to_program_data, &layout->program_bell);
-  c.to_phoned = ipc::Pipe(&layout->to_phoned, layout->to_phoned_data, TheBell().bell);
+  c.to_program = ipc::Pipe(&layout->to_program, layout->to_program_data,
+                           {&layout->waiters_bell, &layout->reader_bell, &layout->sleepers});
+  c.to_phoned = ipc::Pipe(&layout->to_phoned, layout->to_phoned_data, {TheBell().bell});
   return true;
 }
 

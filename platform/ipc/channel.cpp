@@ -14,9 +14,9 @@
 
 namespace ipc {
 
-void FutexWait(std::atomic<uint32_t>* word, uint32_t seen, int timeout_ms) {
-  timespec timeout{timeout_ms / 1000, long(timeout_ms % 1000) * 1000000};
-  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, seen, timeout_ms < 0 ? nullptr : &timeout,
+void FutexWait(std::atomic<uint32_t>* word, uint32_t seen, int64_t timeout_ns) {
+  timespec timeout{time_t(timeout_ns / 1000000000), long(timeout_ns % 1000000000)};
+  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, seen, timeout_ns < 0 ? nullptr : &timeout,
             nullptr, 0);
 }
 
@@ -30,7 +30,7 @@ bool Pipe::WritePart(const uint8_t* data, size_t size, int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (size > 0) {
     uint32_t seen = counts_->room.Seen();
-    uint64_t taken = counts_->taken.load(std::memory_order_acquire);
+    uint64_t taken = counts_->taken.load();
     if (taken > written_ || written_ - taken > kPipeBytes) return false;
     size_t room = kPipeBytes - size_t(written_ - taken);
     if (room == 0) {
@@ -41,7 +41,7 @@ bool Pipe::WritePart(const uint8_t* data, size_t size, int timeout_ms) {
         if (now >= deadline) return false;
         left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
       }
-      reader_bell_->Ring();  // what is there already may not have been announced
+      reader_.Ring();  // what is there already may not have been announced
       counts_->room.Wait(seen, left);
       continue;
     }
@@ -49,7 +49,7 @@ bool Pipe::WritePart(const uint8_t* data, size_t size, int timeout_ms) {
     size_t n = std::min({size, room, kPipeBytes - at});
     std::memcpy(data_ + at, data, n);
     written_ += n;
-    counts_->written.store(written_, std::memory_order_release);
+    counts_->written.store(written_);
     data += n;
     size -= n;
   }
@@ -59,13 +59,13 @@ bool Pipe::WritePart(const uint8_t* data, size_t size, int timeout_ms) {
 bool Pipe::Write(const FrameHeader& header, const std::vector<uint8_t>& payload, int timeout_ms) {
   bool ok = WritePart(reinterpret_cast<const uint8_t*>(&header), sizeof header, timeout_ms) &&
             WritePart(payload.data(), payload.size(), timeout_ms);
-  reader_bell_->Ring();
+  reader_.Ring();
   return ok;
 }
 
 bool Pipe::Read(FrameBuffer* into, size_t most, size_t* read) {
   *read = 0;
-  uint64_t written = counts_->written.load(std::memory_order_acquire);
+  uint64_t written = counts_->written.load();
   if (written < taken_ || written - taken_ > kPipeBytes) return false;
   while (taken_ < written && *read < most) {
     size_t at = size_t(taken_ % kPipeBytes);
@@ -75,7 +75,7 @@ bool Pipe::Read(FrameBuffer* into, size_t most, size_t* read) {
     *read += n;
   }
   if (*read > 0) {
-    counts_->taken.store(taken_, std::memory_order_release);
+    counts_->taken.store(taken_);
     counts_->room.Ring();
   }
   return true;

@@ -1,9 +1,10 @@
 // The frames between a program and phoned travel through memory they share, not through the
 // socket: each connection has a channel (made by phoned at the Hello and handed to the program
-// with the reply) holding one byte pipe each way. The reader of a pipe sleeps on a futex word, its
-// bell, which the writer rings after writing: phoned's bell is one for the whole device, each
-// program's is in its channel. The socket stays the connection's life: its end is the end of the
-// program or of phoned.
+// with the reply) holding one byte pipe each way. The reader of a pipe sleeps on a futex word, a
+// bell, which the writer rings after writing: phoned's bell is one for the whole device. In a
+// program every wait sleeps on the channel's waiters' bell, so phoned wakes the thread that waits
+// (which takes in what came); only when no thread waits does it ring the reader thread's bell.
+// The socket stays the connection's life: its end is the end of the program or of phoned.
 //
 // Either side may be hostile to the other: each keeps its own count of what it wrote or read and
 // takes the other's counts only within the pipe's size; the memory is sealed at its size.
@@ -17,9 +18,9 @@
 
 namespace ipc {
 
-// Sleeps while *word still holds `seen`, for at most timeout_ms (-1: no limit); it may return
+// Sleeps while *word still holds `seen`, for at most `timeout_ns` (-1: no limit); it may return
 // early. Wake wakes every sleeper.
-void FutexWait(std::atomic<uint32_t>* word, uint32_t seen, int timeout_ms);
+void FutexWait(std::atomic<uint32_t>* word, uint32_t seen, int64_t timeout_ns);
 void FutexWake(std::atomic<uint32_t>* word);
 
 // A bell: rung after the thing it announces is in memory, waited on with what it read before
@@ -31,7 +32,21 @@ struct Bell {
     rung.fetch_add(1);
     FutexWake(&rung);
   }
-  void Wait(uint32_t seen, int timeout_ms) { FutexWait(&rung, seen, timeout_ms); }
+  void Wait(uint32_t seen, int timeout_ms) { FutexWait(&rung, seen, timeout_ms < 0 ? -1 : int64_t(timeout_ms) * 1000000); }
+};
+
+// Who is told that a pipe has something: its reader's bell, or in a program the bell of the
+// threads that wait while any does (`sleepers` counts them), else the reader thread's.
+struct Doorbell {
+  Bell* bell = nullptr;
+  Bell* when_none_waits = nullptr;
+  std::atomic<int32_t>* sleepers = nullptr;
+  void Ring() const {
+    if (when_none_waits && sleepers->load() <= 0)
+      when_none_waits->Ring();
+    else
+      bell->Ring();
+  }
 };
 
 // The counts of one pipe, in the shared memory.
@@ -48,8 +63,8 @@ class Pipe {
  public:
   Pipe() = default;
   // A writer waiting for room gives up once *gone is set (and the room bell rung).
-  Pipe(PipeCounts* counts, uint8_t* data, Bell* reader_bell, const std::atomic<bool>* gone = nullptr)
-      : counts_(counts), data_(data), reader_bell_(reader_bell), gone_(gone) {}
+  Pipe(PipeCounts* counts, uint8_t* data, Doorbell reader, const std::atomic<bool>* gone = nullptr)
+      : counts_(counts), data_(data), reader_(reader), gone_(gone) {}
 
   // Writes a frame, waiting for room while the pipe is full, and rings the reader's bell; false
   // when no room came for timeout_ms (-1: no limit) or the reader is gone, or when the reader's
@@ -58,13 +73,14 @@ class Pipe {
   // Moves what is waiting (at most `most` bytes) into *into, and *read says how much; false when
   // the writer's count is not one a writer could have.
   bool Read(FrameBuffer* into, size_t most, size_t* read);
+  bool Empty() const { return counts_->written.load() == taken_; }  // at the reading end
 
  private:
   bool WritePart(const uint8_t* data, size_t size, int timeout_ms);
 
   PipeCounts* counts_ = nullptr;
   uint8_t* data_ = nullptr;
-  Bell* reader_bell_ = nullptr;
+  Doorbell reader_;
   const std::atomic<bool>* gone_ = nullptr;
   uint64_t written_ = 0;  // this end's own counts
   uint64_t taken_ = 0;
@@ -72,7 +88,9 @@ class Pipe {
 
 // The shared memory of one connection.
 struct ChannelLayout {
-  Bell program_bell;  // the program's reader sleeps on it
+  Bell waiters_bell;                  // the program's waiting threads sleep on it
+  std::atomic<int32_t> sleepers{0};  // how many do (the program's count)
+  Bell reader_bell;                   // the program's reader thread sleeps on it
   PipeCounts to_program;
   PipeCounts to_phoned;
   alignas(64) uint8_t to_program_data[kPipeBytes];

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -28,26 +27,34 @@ struct Pending {
 };
 
 // One connection to one phoned: the socket (its end is the device's end) and the channel the
-// frames travel through. Its reader and watcher threads hold it until they end.
+// frames travel through. Its reader and watcher threads, and whoever sleeps on its bell, hold it.
 struct Link {
   int socket = -1;
   SharedMemory channel;
   SharedMemory device_bell;
   ChannelLayout* layout = nullptr;
   Pipe to_phoned;    // written by the program's threads, under Connection::write_lock
-  Pipe to_program;   // read by the reader thread
+  Pipe to_program;   // read by one thread at a time, the one that set `taking`
   FrameBuffer in;
+  std::atomic<bool> taking{false};
   std::atomic<bool> gone{false};
   ~Link() {
     if (socket >= 0) ::close(socket);
   }
 };
 
+// Before there is a device the waits sleep on a bell of the program's own.
+struct LocalWaits {
+  Bell bell;
+  std::atomic<int32_t> sleepers{0};
+};
+
 struct Connection {
   std::mutex lock;  // guards everything below but the handlers and what the link's threads own
-  std::condition_variable replied;
   std::mutex write_lock;
+  std::mutex link_lock;  // a leaf: guards `link` for the waits, which hold other locks
   std::shared_ptr<Link> link;
+  LocalWaits local;
   bool tried = false;
   bool alive = false;
   uint32_t next_seq = 1;
@@ -64,6 +71,27 @@ Connection& Conn() {
   return *c;
 }
 
+std::shared_ptr<Link> CurrentLink(Connection& c) {
+  std::lock_guard<std::mutex> guard(c.link_lock);
+  return c.link;
+}
+
+void SetLink(Connection& c, std::shared_ptr<Link> link) {
+  {
+    std::lock_guard<std::mutex> guard(c.link_lock);
+    c.link = std::move(link);
+  }
+  c.local.bell.Ring();  // whoever sleeps on the other bell looks again
+}
+
+Bell& WaitersBell(const std::shared_ptr<Link>& link) {
+  return link ? link->layout->waiters_bell : Conn().local.bell;
+}
+
+std::atomic<int32_t>& Sleepers(const std::shared_ptr<Link>& link) {
+  return link ? link->layout->sleepers : Conn().local.sleepers;
+}
+
 // A program of the device (phoned started it) ends with its device; a tool or a test process
 // connects again to whatever device comes up next.
 bool IsDeviceProgram() { return std::getenv("VARNEL_DEVICE_PROGRAM") != nullptr; }
@@ -71,11 +99,7 @@ bool IsDeviceProgram() { return std::getenv("VARNEL_DEVICE_PROGRAM") != nullptr;
 void DefaultQuit(Reader&) { ::_exit(0); }
 
 bool WriteFrame(Connection& c, uint16_t type, uint16_t flags, uint32_t seq, const Writer& w) {
-  std::shared_ptr<Link> link;
-  {
-    std::lock_guard<std::mutex> guard(c.lock);
-    link = c.link;
-  }
+  std::shared_ptr<Link> link = CurrentLink(c);
   if (!link || link->gone) return false;
   FrameHeader h{uint32_t(w.bytes().size()), type, flags, seq};
   std::lock_guard<std::mutex> guard(c.write_lock);
@@ -89,15 +113,17 @@ void Disconnect(Connection& c, const std::shared_ptr<Link>& link) {
     std::fprintf(stderr, "varnel: the device's phoned is gone; this program ends\n");
     ::_exit(1);
   }
-  std::lock_guard<std::mutex> guard(c.lock);
-  if (c.link != link) return;
-  c.link.reset();
-  c.alive = false;
-  c.tried = false;
-  c.reconnect = true;
-  for (auto& [seq, p] : c.pending) p->done = true;
-  c.pending.clear();
-  c.replied.notify_all();
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (CurrentLink(c) != link) return;
+    SetLink(c, nullptr);
+    c.alive = false;
+    c.tried = false;
+    c.reconnect = true;
+    for (auto& [seq, p] : c.pending) p->done = true;
+    c.pending.clear();
+  }
+  link->layout->waiters_bell.Ring();
 }
 
 // A frame from phoned, on the reader thread.
@@ -110,7 +136,7 @@ void Take(Connection& c, const FrameHeader& h, const uint8_t* body) {
     it->second->ok = true;
     it->second->done = true;
     c.pending.erase(it);
-    c.replied.notify_all();
+    WakeWaiters();
   } else if (h.flags & kIsEvent) {
     EventHandler handler = h.type < 1024 ? c.handlers[h.type].load() : nullptr;
     if (!handler) return;
@@ -119,24 +145,35 @@ void Take(Connection& c, const FrameHeader& h, const uint8_t* body) {
   }
 }
 
-// The reader thread: takes what phoned writes into the channel, sleeping on the program's bell.
-void ReaderLoop(std::shared_ptr<Link> link) {
-  Connection& c = Conn();
-  Bell& bell = link->layout->program_bell;
-  FrameHeader h;
-  const uint8_t* body = nullptr;
+// Takes in what phoned wrote, unless another thread is at it (or this one, further up); true when
+// there was something.
+bool TakeIn(Link& link) {
+  bool took = false;
   for (;;) {
-    uint32_t seen = bell.Seen();
+    bool expected = false;
+    if (!link.taking.compare_exchange_strong(expected, true)) return took;
     size_t taken = 0;
-    if (!link->to_program.Read(&link->in, kPipeBytes, &taken)) break;
-    while (link->in.Next(&h, &body)) Take(c, h, body);
-    if (link->in.broken()) break;
-    if (taken) continue;
-    if (link->gone) break;
-    bell.Wait(seen, -1);
+    FrameHeader h;
+    const uint8_t* body = nullptr;
+    bool ok = link.to_program.Read(&link.in, kPipeBytes, &taken);
+    while (ok && link.in.Next(&h, &body)) Take(Conn(), h, body);
+    if (!ok || link.in.broken()) link.gone = true;
+    link.taking = false;
+    took = took || taken > 0;
+    // What came after the last read and before `taking` was put back is nobody's yet.
+    if (link.gone || link.to_program.Empty()) return took;
   }
-  link->gone = true;
-  Disconnect(c, link);
+}
+
+// The reader thread: takes in what phoned writes while no thread of the program waits.
+void ReaderLoop(std::shared_ptr<Link> link) {
+  Bell& bell = link->layout->reader_bell;
+  while (!link->gone) {
+    uint32_t seen = bell.Seen();
+    TakeIn(*link);
+    if (!link->gone) bell.Wait(seen, -1);
+  }
+  Disconnect(Conn(), link);
 }
 
 // The watcher thread: nothing comes over the socket after the Hello's reply; its end is the
@@ -146,7 +183,8 @@ void WatchLoop(std::shared_ptr<Link> link) {
   while (::recv(link->socket, &byte, 1, 0) > 0) {
   }
   link->gone = true;
-  link->layout->program_bell.Ring();
+  link->layout->reader_bell.Ring();
+  link->layout->waiters_bell.Ring();
   link->layout->to_phoned.room.Ring();  // a writer waiting for room gives up
 }
 
@@ -187,8 +225,8 @@ std::shared_ptr<Link> SayHello(Connection& c, int fd) {
   link->socket = fd;
   link->layout = static_cast<ChannelLayout*>(link->channel.address());
   link->to_phoned = Pipe(&link->layout->to_phoned, link->layout->to_phoned_data,
-                         static_cast<Bell*>(link->device_bell.address()), &link->gone);
-  link->to_program = Pipe(&link->layout->to_program, link->layout->to_program_data, &link->layout->program_bell);
+                         {static_cast<Bell*>(link->device_bell.address())}, &link->gone);
+  link->to_program = Pipe(&link->layout->to_program, link->layout->to_program_data, {});
   c.process_id = reply.process_id;
   return link;
 }
@@ -209,7 +247,7 @@ void Open(Connection& c) {
     return;
   }
   if (c.reconnect) device_clock::Attach(DeviceFolder() + "/clock");
-  c.link = link;
+  SetLink(c, link);
   c.alive = true;
   std::thread(ReaderLoop, link).detach();
   std::thread(WatchLoop, link).detach();
@@ -246,7 +284,7 @@ bool CallFrame(uint16_t type, const Writer& payload, std::vector<uint8_t>* reply
     return false;
   }
   std::unique_lock<std::mutex> guard(c.lock);
-  c.replied.wait(guard, [&] { return pending.done; });
+  while (!pending.done) SleepUnlocked(guard, std::nullopt);
   if (pending.ok && reply) *reply = std::move(pending.reply);
   return pending.ok;
 }
@@ -272,6 +310,26 @@ void SetIdentity(const std::u16string& device_path, const std::u16string& comman
   std::lock_guard<std::mutex> guard(c.lock);
   c.device_path = device_path;
   c.command_line = command_line;
+}
+
+void WakeWaiters() {
+  std::shared_ptr<Link> link = CurrentLink(Conn());
+  Bell& bell = WaitersBell(link);
+  bell.rung.fetch_add(1);
+  if (Sleepers(link).load() > 0) FutexWake(&bell.rung);
+}
+
+void SleepUnlocked(std::unique_lock<std::mutex>& lock, std::optional<std::chrono::nanoseconds> timeout) {
+  std::shared_ptr<Link> link = CurrentLink(Conn());  // held while its bell is slept on
+  Bell& bell = WaitersBell(link);
+  std::atomic<int32_t>& sleepers = Sleepers(link);
+  uint32_t seen = bell.Seen();
+  sleepers.fetch_add(1);
+  lock.unlock();
+  if (!link || !TakeIn(*link)) FutexWait(&bell.rung, seen, timeout ? int64_t(timeout->count()) : -1);
+  sleepers.fetch_sub(1);
+  if (link) TakeIn(*link);  // phoned may have written while this thread counted as waiting
+  lock.lock();
 }
 
 }  // namespace ipc

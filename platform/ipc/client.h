@@ -3,6 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,18 @@ uint32_t ProcessId();  // the device process id phoned gave this program (0 with
 
 // For test programs that connect with a chosen identity before anything else runs.
 void SetIdentity(const std::u16string& device_path, const std::u16string& command_line);
+
+// ---- waiting: every wait of the program (the kernel's waits, a call waiting for its reply)
+// sleeps on one bell. The program's own changes ring it; phoned rings it when it writes to the
+// program while a thread waits, and the thread that wakes takes in what phoned sent, so that what
+// comes from the device reaches the thread waiting for it without a hand-over.
+
+// Whoever changed something a waiter may be waiting for (after the change, outside the lock the
+// waiter looks under, or inside it).
+void WakeWaiters();
+// With `lock` (the one the caller looked under) released meanwhile: takes in what phoned sent,
+// then sleeps until the bell rings or `timeout` passes (nullopt: no limit). It may return early.
+void SleepUnlocked(std::unique_lock<std::mutex>& lock, std::optional<std::chrono::nanoseconds> timeout);
 
 // ---- the untyped frames beneath
 

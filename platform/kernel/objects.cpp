@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "platform/ipc/client.h"
+
 namespace kernel {
 namespace {
 
@@ -64,12 +66,7 @@ std::mutex& WaitMutex() {
   return *m;
 }
 
-std::condition_variable& WaitCondition() {
-  static std::condition_variable* c = new std::condition_variable;
-  return *c;
-}
-
-void NotifyWaiters() { WaitCondition().notify_all(); }
+void NotifyWaiters() { ipc::WakeWaiters(); }
 
 }  // namespace kernel
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -42,10 +41,10 @@ std::shared_ptr<T> LookupAs(HANDLE handle, Kind kind) {
   return std::static_pointer_cast<T>(object);
 }
 
-// One lock and one condition for every wait of the process: state changes are rare and waiters
-// few, so waking all of them on each change is simplest and correct.
+// One lock for every wait of the process, and one bell they sleep on (ipc::SleepUnlocked, which
+// phoned rings too): state changes are rare and waiters few, so waking all of them on each change
+// is simplest and correct.
 std::mutex& WaitMutex();
-std::condition_variable& WaitCondition();
 void NotifyWaiters();
 
 }  // namespace kernel

@@ -177,11 +177,11 @@ std::optional<DWORD> WaitLocked(Waiter& waiter, std::optional<uint64_t> deadline
     if (TerminatePending()) return std::nullopt;
     if (std::optional<DWORD> taken = TryAcquire(waiter)) return taken;
     if (!deadline) {
-      WaitCondition().wait(lock);
+      ipc::SleepUnlocked(lock, std::nullopt);
       continue;
     }
     if (device_clock::NowMs() >= *deadline) return WAIT_TIMEOUT;
-    WaitCondition().wait_for(lock, device_clock::WaitSlice(*deadline));
+    ipc::SleepUnlocked(lock, device_clock::WaitSlice(*deadline));
   }
 }
 
