@@ -60,15 +60,19 @@ constexpr size_t kTurnBytes = 64 * 1024;
 
 // phoned's bell, shared with every program: rung with each frame written to phoned, and by the
 // watcher and Post.
-struct DeviceBell {
+struct Bell {
   ipc::SharedMemory memory;
+  ipc::DeviceBell* shared = nullptr;
   ipc::Bell* bell = nullptr;
 };
 
-DeviceBell& TheBell() {
-  static DeviceBell* made = [] {
-    auto* b = new DeviceBell;
-    if (b->memory.Create("varnel-bell", sizeof(ipc::Bell))) b->bell = new (b->memory.address()) ipc::Bell;
+Bell& TheBell() {
+  static Bell* made = [] {
+    auto* b = new Bell;
+    if (b->memory.Create("varnel-bell", sizeof(ipc::DeviceBell))) {
+      b->shared = new (b->memory.address()) ipc::DeviceBell;
+      b->bell = &b->shared->bell;
+    }
     return b;
   }();
   return *made;
@@ -106,8 +110,8 @@ bool OpenChannel(Connection& c) {
   if (!TheBell().bell || !c.channel.Create("varnel-channel", sizeof(ipc::ChannelLayout))) return false;
   auto* layout = new (c.channel.address()) ipc::ChannelLayout;
   c.to_program = ipc::Pipe(&layout->to_program, layout->to_program_data,
-                           {&layout->waiters_bell, &layout->reader_bell, &layout->sleepers});
-  c.to_phoned = ipc::Pipe(&layout->to_phoned, layout->to_phoned_data, {TheBell().bell});
+                           {&layout->waiters_bell, &layout->sleepers, &layout->reader_bell});
+  c.to_phoned = ipc::Pipe(&layout->to_phoned, layout->to_phoned_data, {TheBell().bell, &TheBell().shared->sleepers});
   return true;
 }
 
@@ -376,7 +380,9 @@ int Run(int listen_fd) {
     RunDueTimers();
     if (busy) continue;
     trace::Flush();
+    TheBell().shared->sleepers = 1;
     TheBell().bell->Wait(seen, PollTimeoutMs());
+    TheBell().shared->sleepers = 0;
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 // registered message numbers, and the open message boxes.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct Window {
   uint32_t subclass_pid = 0;  // the program whose procedure sees the messages first
   uint32_t subclass_thread = 0;
   bool activates = true;  // false for the shell's bars: they never become the active window
+  std::set<uint32_t> posters;  // programs that were told it exists when they posted to it
 
   bool child() const { return (style & WS_CHILD) != 0; }
   bool topmost() const { return (ex_style & WS_EX_TOPMOST) != 0; }
@@ -279,7 +281,10 @@ ipc::WindowCreate::Reply OnCreate(server::Client& from, const ipc::WindowCreate:
 }
 
 void Forget(uint32_t hwnd) {
-  g_windows.erase(hwnd);
+  auto gone = g_windows.find(hwnd);
+  if (gone == g_windows.end()) return;
+  for (uint32_t pid : gone->second.posters) server::SendEventTo<ipc::WindowGone>(pid, {hwnd});
+  g_windows.erase(gone);
   std::erase(g_z, hwnd);
   if (g_foreground == hwnd) g_foreground = 0;
   if (g_focus == hwnd) g_focus = 0;
@@ -561,6 +566,7 @@ bool Post(uint32_t from_pid, uint32_t thread, const Message& m) {
 
 ipc::WindowPost::Reply OnPost(server::Client& from, const ipc::WindowPost::Args& in) {
   if (!Post(from.process_id, in.thread, in.msg)) return {.error = ERROR_INVALID_WINDOW_HANDLE};
+  if (Window* w = Find(in.msg.hwnd)) w->posters.insert(from.process_id);
   return {};
 }
 
@@ -716,6 +722,7 @@ ipc::WindowTable::Reply OnTable(server::Client&, const ipc::WindowTable::Args&) 
 // ---- programs that end
 
 void OnProgramGone(server::Client& c) {
+  for (auto& [h, w] : g_windows) w.posters.erase(c.process_id);
   for (auto it = g_sends.begin(); it != g_sends.end();) {
     if (it->second.to_pid == c.process_id) SendDone(it->second.from_pid, it->second.token, 0);
     bool drop = it->second.to_pid == c.process_id || it->second.from_pid == c.process_id;

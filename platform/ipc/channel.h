@@ -28,25 +28,35 @@ void FutexWake(std::atomic<uint32_t>* word);
 struct Bell {
   std::atomic<uint32_t> rung{0};
   uint32_t Seen() const { return rung.load(); }
+  void Bump() { rung.fetch_add(1); }  // for whoever looks next: nobody sleeps on it
   void Ring() {
-    rung.fetch_add(1);
+    Bump();
     FutexWake(&rung);
   }
   void Wait(uint32_t seen, int timeout_ms) { FutexWait(&rung, seen, timeout_ms < 0 ? -1 : int64_t(timeout_ms) * 1000000); }
 };
 
-// Who is told that a pipe has something: its reader's bell, or in a program the bell of the
-// threads that wait while any does (`sleepers` counts them), else the reader thread's.
+// Who is told that a pipe has something: the bell its reader sleeps on while `sleepers` counts
+// any sleeping there (in a program, the threads that wait); else the reader thread's bell, or for
+// phoned, nobody needs waking.
 struct Doorbell {
   Bell* bell = nullptr;
-  Bell* when_none_waits = nullptr;
   std::atomic<int32_t>* sleepers = nullptr;
+  Bell* when_none_sleeps = nullptr;
   void Ring() const {
-    if (when_none_waits && sleepers->load() <= 0)
-      when_none_waits->Ring();
-    else
+    if (sleepers->load() > 0)
       bell->Ring();
+    else if (when_none_sleeps)
+      when_none_sleeps->Ring();
+    else
+      bell->Bump();
   }
+};
+
+// phoned's bell, one for the device: every program rings it after writing to phoned.
+struct DeviceBell {
+  Bell bell;
+  std::atomic<int32_t> sleepers{0};  // 1 while phoned's loop sleeps
 };
 
 // The counts of one pipe, in the shared memory.

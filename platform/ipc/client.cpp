@@ -218,14 +218,15 @@ std::shared_ptr<Link> SayHello(Connection& c, int fd) {
   Hello::Reply reply;
   Reader r(body, body ? h.size : 0);
   bool ok = body && Decode(r, reply) && !reply.error && files.size() == 2 &&
-            link->channel.Map(files[0], sizeof(ChannelLayout)) && link->device_bell.Map(files[1], sizeof(Bell));
+            link->channel.Map(files[0], sizeof(ChannelLayout)) && link->device_bell.Map(files[1], sizeof(DeviceBell));
   for (size_t i = ok ? 2 : 0; i < files.size(); ++i) ::close(files[i]);
   if (!ok) return nullptr;
   link->in = FrameBuffer();
   link->socket = fd;
   link->layout = static_cast<ChannelLayout*>(link->channel.address());
-  link->to_phoned = Pipe(&link->layout->to_phoned, link->layout->to_phoned_data,
-                         {static_cast<Bell*>(link->device_bell.address())}, &link->gone);
+  auto* device = static_cast<DeviceBell*>(link->device_bell.address());
+  link->to_phoned = Pipe(&link->layout->to_phoned, link->layout->to_phoned_data, {&device->bell, &device->sleepers},
+                         &link->gone);
   link->to_program = Pipe(&link->layout->to_program, link->layout->to_program_data, {});
   c.process_id = reply.process_id;
   return link;
