@@ -57,6 +57,7 @@ bool g_quiet = false;
 constexpr int kWriteTimeoutMs = 2000;
 // What the loop takes from one program in one turn, so that none keeps the others waiting.
 constexpr size_t kTurnBytes = 64 * 1024;
+constexpr auto kAwaitBriefly = std::chrono::microseconds(50);
 
 // phoned's bell, shared with every program: rung with each frame written to phoned, and by the
 // watcher and Post.
@@ -363,6 +364,15 @@ void Halt() {
 
 void RequestStop() { g_stop = true; }
 
+// After a turn with work another request often follows within microseconds (the answer to what
+// was just handed on): looking for it a little while is cheaper than a sleep and a wake-up.
+bool AwaitBriefly(uint32_t seen) {
+  auto until = std::chrono::steady_clock::now() + kAwaitBriefly;
+  while (std::chrono::steady_clock::now() < until)
+    if (TheBell().bell->Seen() != seen) return true;
+  return false;
+}
+
 int Run(int listen_fd) {
   g_listen = listen_fd;
   ::fcntl(listen_fd, F_SETFL, ::fcntl(listen_fd, F_GETFL) | O_NONBLOCK);  // accepts until none waits
@@ -380,6 +390,7 @@ int Run(int listen_fd) {
     RunDueTimers();
     if (busy) continue;
     trace::Flush();
+    if (AwaitBriefly(seen)) continue;
     TheBell().shared->sleepers = 1;
     TheBell().bell->Wait(seen, PollTimeoutMs());
     TheBell().shared->sleepers = 0;
