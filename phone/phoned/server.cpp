@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -287,10 +288,16 @@ void RunPosted() {
   for (auto& fn : work) fn();
 }
 
-int PollTimeoutMs() {
-  if (g_timers.empty()) return 200;
-  auto slice = device_clock::WaitSlice(g_timers.begin()->first);
-  return int(std::chrono::duration_cast<std::chrono::milliseconds>(slice).count()) + 1;
+// Until the next timer is due, in host time; null (no timeout) without one, or in stepped mode,
+// where only a request moves the clock.
+// Until the first timer's deadline in host time; -1 without one, or in stepped mode, where the
+// clock moves only when phoned is told to move it.
+int64_t SleepNs() {
+  if (g_timers.empty()) return -1;
+  auto deadline = device_clock::HostDeadline(g_timers.begin()->first);
+  if (!deadline) return -1;
+  auto left = std::max(*deadline - std::chrono::steady_clock::now(), std::chrono::nanoseconds(0));
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
 }
 
 }  // namespace
@@ -392,7 +399,7 @@ int Run(int listen_fd) {
     trace::Flush();
     if (AwaitBriefly(seen)) continue;
     TheBell().shared->sleepers = 1;
-    TheBell().bell->Wait(seen, PollTimeoutMs());
+    ipc::FutexWait(&TheBell().bell->rung, seen, SleepNs());
     TheBell().shared->sleepers = 0;
   }
   return 0;

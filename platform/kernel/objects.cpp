@@ -68,6 +68,13 @@ std::mutex& WaitMutex() {
 
 void NotifyWaiters() { ipc::WakeWaiters(); }
 
+// The clock changed outside the wait lock: taking it orders the change before any wait that has
+// not yet gone to sleep, so none sleeps on a stale deadline.
+void WakeTimedWaiters() {
+  { std::lock_guard<std::mutex> guard(WaitMutex()); }
+  ipc::WakeWaiters();
+}
+
 }  // namespace kernel
 
 BOOL CloseHandle(HANDLE handle) {

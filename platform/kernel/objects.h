@@ -42,10 +42,11 @@ std::shared_ptr<T> LookupAs(HANDLE handle, Kind kind) {
 }
 
 // One lock for every wait of the process, and one bell they sleep on (ipc::SleepUnlocked, which
-// phoned rings too): state changes are rare and waiters few, so waking all of them on each change
-// is simplest and correct.
+// phoned rings too): state changes are rare and waiters few, so NotifyWaiters() wakes all of
+// them, and so does a change of the device clock (WakeTimedWaiters(), for the timed ones).
 std::mutex& WaitMutex();
 void NotifyWaiters();
+void WakeTimedWaiters();
 
 }  // namespace kernel
 
