@@ -62,15 +62,15 @@ constexpr auto kAwaitBriefly = std::chrono::microseconds(50);
 
 // phoned's bell, shared with every program: rung with each frame written to phoned, and by the
 // watcher and Post.
-struct Bell {
+struct PhonedBell {
   ipc::SharedMemory memory;
   ipc::DeviceBell* shared = nullptr;
   ipc::Bell* bell = nullptr;
 };
 
-Bell& TheBell() {
-  static Bell* made = [] {
-    auto* b = new Bell;
+PhonedBell& TheBell() {
+  static PhonedBell* made = [] {
+    auto* b = new PhonedBell;
     if (b->memory.Create("varnel-bell", sizeof(ipc::DeviceBell))) {
       b->shared = new (b->memory.address()) ipc::DeviceBell;
       b->bell = &b->shared->bell;

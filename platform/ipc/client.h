@@ -1,5 +1,7 @@
-// This program's connection to its device's phoned (a Unix socket in the device folder). Opened at
-// the first request; a program without a device (a plain unit test) simply has no connection.
+// This program's connection to its device's phoned: a Unix socket in the device folder for the
+// Hello and the connection's life, and the shared channel the frames travel through after it
+// (channel.h). Opened at the first request; a program without a device (a plain unit test) simply
+// has no connection. A program phoned started ends when its connection does.
 #pragma once
 
 #include <atomic>
@@ -27,9 +29,10 @@ typename R::Reply Call(const typename R::Args& args = {});
 template <class R>
 bool Send(const typename R::Args& args = {});
 
-// Events from phoned run their handler on the connection's reader thread, in arrival order. A
-// handler must be quick and must not make requests (it hands work to the owning thread). An event
-// that does not decode is dropped.
+// Events from phoned run their handler, in arrival order, on the thread that takes in what phoned
+// sent: one of the program's waiting threads, or the connection's reader thread when none waits.
+// A handler must be quick, must not wait and must not make requests (it hands work to the owning
+// thread). An event that does not decode is dropped.
 template <class E>
 void SetEventHandler(void (*handler)(const typename E::Args& event));
 
