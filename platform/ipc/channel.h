@@ -83,7 +83,8 @@ class Pipe {
   // Moves what is waiting (at most `most` bytes) into *into, and *read says how much; false when
   // the writer's count is not one a writer could have.
   bool Read(FrameBuffer* into, size_t most, size_t* read);
-  bool Empty() const { return counts_->written.load() == taken_; }  // at the reading end
+  // Nothing waits in it; from any thread at the reading end.
+  bool Empty() const { return counts_->written.load() == counts_->taken.load(); }
 
  private:
   bool WritePart(const uint8_t* data, size_t size, int timeout_ms);
