@@ -18,8 +18,8 @@
 
 namespace ipc {
 
-// Sleeps while *word still holds `seen`, for at most `timeout_ns` (-1: no limit); it may return
-// early. Wake wakes every sleeper.
+// Sleeps while *word still holds `seen`, for at most `timeout_ns` (negative: no limit); it may
+// return early. Wake wakes every sleeper.
 void FutexWait(std::atomic<uint32_t>* word, uint32_t seen, int64_t timeout_ns);
 void FutexWake(std::atomic<uint32_t>* word);
 

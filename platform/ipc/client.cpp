@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -328,7 +329,8 @@ void SleepUnlocked(std::unique_lock<std::mutex>& lock, std::optional<std::chrono
   uint32_t seen = bell.Seen();
   sleepers.fetch_add(1);
   lock.unlock();
-  if (!link || !TakeIn(*link)) FutexWait(&bell.rung, seen, timeout ? int64_t(timeout->count()) : -1);
+  int64_t timeout_ns = timeout ? std::max<int64_t>(timeout->count(), 0) : -1;  // a deadline past: none
+  if (!link || !TakeIn(*link)) FutexWait(&bell.rung, seen, timeout_ns);
   sleepers.fetch_sub(1);
   if (link) TakeIn(*link);  // phoned may have written while this thread counted as waiting
   lock.lock();
