@@ -127,7 +127,7 @@ void Disconnect(Connection& c, const std::shared_ptr<Link>& link) {
   link->layout->waiters_bell.Ring();
 }
 
-// A frame from phoned, on the reader thread.
+// A frame from phoned, on the thread that takes it in.
 void Take(Connection& c, const FrameHeader& h, const uint8_t* body) {
   if (h.flags & kIsReply) {
     std::lock_guard<std::mutex> guard(c.lock);
@@ -166,12 +166,15 @@ bool TakeIn(Link& link) {
   }
 }
 
-// The reader thread: takes in what phoned writes while no thread of the program waits.
+// The reader thread: takes in what phoned writes while no thread of the program waits, and what
+// it wrote before the end.
 void ReaderLoop(std::shared_ptr<Link> link) {
   Bell& bell = link->layout->reader_bell;
-  while (!link->gone) {
+  for (;;) {
     uint32_t seen = bell.Seen();
+    bool gone = link->gone;
     TakeIn(*link);
+    if (gone) break;
     if (!link->gone) bell.Wait(seen, -1);
   }
   Disconnect(Conn(), link);
