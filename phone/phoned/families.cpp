@@ -10,6 +10,9 @@ void InitRegistry();
 void InitInput();
 void InitPower();
 void InitShell();
+void InitContacts();
+void InitTelephony();
+void InitPhoneProgram();
 
 void InitAll() {
   InitCore();
@@ -21,6 +24,9 @@ void InitAll() {
   InitInput();
   InitPower();
   InitShell();
+  InitContacts();
+  InitTelephony();
+  InitPhoneProgram();
 }
 
 }  // namespace families
