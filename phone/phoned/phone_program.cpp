@@ -681,10 +681,18 @@ ipc::PhoneCalls::Reply OnPhoneCalls(server::Client&, const ipc::PhoneCalls::Args
   return {.json = json + "]"};
 }
 
+ipc::CallLogRead::Reply OnCallLogRead(server::Client&, const ipc::CallLogRead::Args&) {
+  ipc::CallLogRead::Reply reply;
+  for (const pim::CallRecord& r : pim::CallLog())
+    reply.entries.push_back({r.start, r.end, r.flags, r.number, r.name, r.number_tag});
+  return reply;
+}
+
 }  // namespace
 
 void InitPhoneProgram() {
   server::Handle<ipc::PhoneCall>(OnPhoneCall);
+  server::Handle<ipc::CallLogRead>(OnCallLogRead);
   server::Handle<ipc::PhoneCalls>(OnPhoneCalls);
   ChooseLanguage();
   if (!display::ProfileFlag("telephony", true)) return;
