@@ -4,8 +4,10 @@
 // System\State\Phone values it keeps; the call log and the missed-call count; and `phone call`,
 // which acts as the network or as the phone program's user.
 //
-// While a call rings, the incoming dialog sends itself a timer each second and comes back to
-// the front when the timer reaches it (unless a program that subclasses it keeps it).
+// The incoming dialog hears WM_NCACTIVATE when it comes up. With the phone skin on, the skinned
+// dialog shows too: it sends itself a timer each second while the call rings and comes back to
+// the front when the timer reaches it (unless a program that subclasses it keeps it), and hears
+// WM_ERASEBKGND each time it shows.
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -343,6 +345,7 @@ void PaintHistory(HDC dc, const RECT& area) {
 
 void Paint() {
   shell::PaintDeviceWindow(g_w.incoming, PaintIncoming);
+  if (g_w.skin) shell::PaintDeviceWindow(g_w.skin, PaintIncoming);
   shell::PaintDeviceWindow(g_w.incoming_bar, PaintIncomingBar);
   shell::PaintDeviceWindow(g_w.call, PaintCall);
   shell::PaintDeviceWindow(g_w.main, PaintHistory);
@@ -354,13 +357,19 @@ void Paint() {
 void ArmRingTimer();
 void ArmElapsedTimer();
 
+void ShowSkin() {
+  windows::RaiseDeviceWindow(g_w.skin, false);
+  windows::PostFromDevice(g_w.skin, WM_ERASEBKGND, 0, 0);
+}
+
 void ShowIncoming(const Call& call) {
   g_ringing_for = call.id;
   windows::RaiseDeviceWindow(g_w.incoming, true);
   windows::RaiseDeviceWindow(g_w.incoming_bar, false);
-  if (g_w.skin) windows::RaiseDeviceWindow(g_w.skin, false);
-  windows::PostFromDevice(g_w.incoming, WM_ERASEBKGND, 0, 0);
+  windows::PostFromDevice(g_w.incoming, WM_NCACTIVATE, 1, 0);
   power::UserActivity();  // a ringing phone lights up
+  if (!g_w.skin) return;
+  ShowSkin();
   ArmRingTimer();
 }
 
@@ -420,7 +429,7 @@ void ArmRingTimer() {
   uint64_t generation = ++g_ring_generation;
   server::At(device_clock::NowMs() + kSecondMs, [generation] {
     if (generation != g_ring_generation || !Ringing()) return;
-    windows::PostFromDevice(g_w.incoming, WM_TIMER, kRingTimer, 0);
+    windows::PostFromDevice(g_w.skin, WM_TIMER, kRingTimer, 0);
     ArmRingTimer();
   });
 }
@@ -436,12 +445,9 @@ void ArmElapsedTimer() {
   });
 }
 
-// The ring timer got through: the dialog comes back to the front while the call rings.
+// The ring timer got through: the skinned dialog comes back to the front while the call rings.
 void RingTimerReached() {
-  if (!Ringing() || !g_ringing_for) return;
-  windows::RaiseDeviceWindow(g_w.incoming, false);
-  windows::RaiseDeviceWindow(g_w.incoming_bar, false);
-  windows::PostFromDevice(g_w.incoming, WM_ERASEBKGND, 0, 0);
+  if (Ringing() && g_ringing_for) ShowSkin();
 }
 
 // ---- what the phone program's user does
@@ -505,7 +511,7 @@ int64_t OnPhoneWindowMessage(uint32_t hwnd, uint32_t message, uint64_t wparam, i
     return 1;
   }
   if (hwnd == g_w.incoming_bar && message == kSoftKeyMessage) return 1;
-  if (hwnd == g_w.incoming && message == WM_TIMER && wparam == kRingTimer) {
+  if (hwnd == g_w.skin && message == WM_TIMER && wparam == kRingTimer) {
     server::Post(RingTimerReached);
     return 0;
   }

@@ -136,12 +136,13 @@ TEST_F(PhoneProgramTest, TheCallWindowHoldsTheCallersIdAndTheElapsedTime) {
   Call({"hangup"});
 }
 
-// Hides the dialog and keeps its timer from bringing it back.
-LRESULT Keeping(HWND hwnd, UINT message, WPARAM w, LPARAM l);
+// Counts what the dialog hears, hides it at WM_ERASEBKGND and keeps its timer.
 LONG_PTR g_previous = 0;
 int g_timers_kept = 0;
+int g_activations = 0;
 
 LRESULT Keeping(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCACTIVATE) ++g_activations;
   if (message == WM_TIMER) {
     ++g_timers_kept;
     return 0;
@@ -153,27 +154,20 @@ LRESULT Keeping(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
   return CallWindowProc(reinterpret_cast<WNDPROC>(g_previous), hwnd, message, w, l);
 }
 
-TEST_F(PhoneProgramTest, TheRingingDialogComesBackUnlessASubclassKeepsIt) {
-  Call({"in", "5551234567"});
-  ASSERT_TRUE(harness::Pump([&] { return IsWindowVisible(dialog_); }));
-  ShowWindow(dialog_, SW_HIDE);
-  Advance(1000);
-  ASSERT_TRUE(harness::Pump([&] { return IsWindowVisible(dialog_); }));  // its timer
-
+TEST_F(PhoneProgramTest, TheIncomingDialogHearsThatItComesUp) {
   g_previous = SetWindowLong(dialog_, GWL_WNDPROC, LONG_PTR(Keeping));
   ASSERT_NE(g_previous, 0);
+  g_activations = 0;
+  Call({"in", "5551234567"});
+  ASSERT_TRUE(harness::Pump([] { return g_activations == 1; }));
   ShowWindow(dialog_, SW_HIDE);
   for (int i = 0; i < 3; ++i) Advance(1000);
-  ASSERT_TRUE(harness::Pump([] { return g_timers_kept >= 3; }));
-  EXPECT_FALSE(IsWindowVisible(dialog_));
+  harness::PumpFor(50);
+  EXPECT_FALSE(IsWindowVisible(dialog_));  // hidden once, it stays so
   // Keys still reach the phone program through the subclass.
   SetForegroundWindow(dialog_);
   Phone({"key", "send"});
-  ASSERT_TRUE(harness::Pump([&] {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
-    return device_.PhoneOut({"calls"}).find("connected") != std::string::npos;
-  }));
+  EXPECT_TRUE(CallsShow("connected"));
   SetWindowLong(dialog_, GWL_WNDPROC, g_previous);
 }
 
@@ -210,7 +204,7 @@ TEST_F(GermanPhoneTest, ThePhonesWindowsAndNotificationAreInTheDevicesLanguage) 
   EXPECT_EQ(list[8], 0);
 }
 
-TEST_F(PhoneProgramTest, WithThePhoneSkinOnASkinnedDialogShowsWhileACallRings) {
+TEST_F(PhoneProgramTest, WithThePhoneSkinTheSkinnedDialogComesBackUnlessASubclassKeepsIt) {
   EXPECT_EQ(FindWindow(u"Dialog", u""), nullptr);
   Phone({"reg", "set", "HKLM\\Security\\Phone\\Skin", "Enabled", "REG_DWORD", "1"});
   device_.Halt();
@@ -218,8 +212,21 @@ TEST_F(PhoneProgramTest, WithThePhoneSkinOnASkinnedDialogShowsWhileACallRings) {
   HWND skin = FindWindow(u"Dialog", u"");
   ASSERT_NE(skin, nullptr);
   EXPECT_EQ(GetWindow(skin, GW_CHILD), nullptr);
+
   Call({"in", "5551234567"});
   ASSERT_TRUE(harness::Pump([&] { return IsWindowVisible(skin); }));
+  ShowWindow(skin, SW_HIDE);
+  Advance(1000);
+  ASSERT_TRUE(harness::Pump([&] { return IsWindowVisible(skin); }));  // its timer brought it back
+
+  g_previous = SetWindowLong(skin, GWL_WNDPROC, LONG_PTR(Keeping));
+  ASSERT_NE(g_previous, 0);
+  ShowWindow(skin, SW_HIDE);
+  g_timers_kept = 0;
+  for (int i = 0; i < 3; ++i) Advance(1000);
+  ASSERT_TRUE(harness::Pump([] { return g_timers_kept >= 3; }));
+  EXPECT_FALSE(IsWindowVisible(skin));
+  SetWindowLong(skin, GWL_WNDPROC, g_previous);
   Call({"hangup"});
   ASSERT_TRUE(harness::Pump([&] { return !IsWindowVisible(skin); }));
 }
