@@ -200,6 +200,87 @@ ipc::DisplayPower::Reply OnPower(server::Client&, const ipc::DisplayPower::Args&
 
 // ---- composition
 
+// What is waiting to reach the panel: the rectangles of the screen to compose again (from the
+// windows' drawing and from windows that moved, showed, hid or changed places), composed at the
+// end of the loop's turn that reported them.
+struct Compositor {
+  bool scheduled = false;
+  std::vector<windows::Placed> shown;  // the shown top-level windows as last composed, top first
+  std::vector<RECT> damage;            // screen coordinates
+};
+
+Compositor g_compositor;
+
+void ComposeDamage();
+
+void Schedule() {
+  if (g_compositor.scheduled) return;
+  g_compositor.scheduled = true;
+  server::Post(ComposeDamage);
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool Contains(const RECT& outer, const RECT& inner) {
+  RECT overlap;
+  return gdi::Intersect(outer, inner, &overlap) && SameRect(overlap, inner);
+}
+
+// A rectangle already waiting that holds the new one takes it; those it holds go.
+void AddDamage(const RECT& area) {
+  RECT on_screen;
+  if (!gdi::Intersect(area, ScreenRect(), &on_screen)) return;
+  std::vector<RECT>& damage = g_compositor.damage;
+  for (const RECT& waiting : damage)
+    if (Contains(waiting, on_screen)) return;
+  std::erase_if(damage, [&](const RECT& waiting) { return Contains(on_screen, waiting); });
+  damage.push_back(on_screen);
+  Schedule();
+}
+
+// Where the shown windows differ from the last composition: the old and new places of windows
+// that appeared, went or moved, and the overlap of two windows that changed order.
+void AddLayoutDamage(const std::vector<windows::Placed>& shown) {
+  const std::vector<windows::Placed>& before = g_compositor.shown;
+  auto index_in = [](const std::vector<windows::Placed>& list, uint32_t hwnd) {
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.hwnd == hwnd; });
+    return size_t(it - list.begin());
+  };
+  auto unchanged = [&](const windows::Placed& p, const std::vector<windows::Placed>& other) {
+    size_t at = index_in(other, p.hwnd);
+    return at < other.size() && SameRect(other[at].rect, p.rect);
+  };
+  for (const windows::Placed& p : before)
+    if (!unchanged(p, shown)) AddDamage(p.rect);
+  for (const windows::Placed& p : shown)
+    if (!unchanged(p, before)) AddDamage(p.rect);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    for (size_t j = i + 1; j < shown.size(); ++j) {
+      size_t was_i = index_in(before, shown[i].hwnd), was_j = index_in(before, shown[j].hwnd);
+      RECT overlap;
+      if (was_i < before.size() && was_j < before.size() && was_i > was_j &&
+          gdi::Intersect(shown[i].rect, shown[j].rect, &overlap))
+        AddDamage(overlap);
+    }
+  }
+}
+
+// What the programs drew into the stores of shown windows since the last composition.
+void AddStoreDamage(const std::vector<windows::Placed>& shown) {
+  for (auto& [hwnd, store] : g_stores) {
+    RECT drawn;
+    if (!store.mapping.TakeDamage(&drawn) || g_direct.count(hwnd)) continue;
+    for (const windows::Placed& p : shown) {
+      if (p.hwnd != hwnd) continue;
+      RECT area{drawn.left + p.rect.left, drawn.top + p.rect.top, drawn.right + p.rect.left,
+                drawn.bottom + p.rect.top};
+      if (gdi::Intersect(area, p.rect, &area)) AddDamage(area);
+    }
+  }
+}
+
 // Stores of windows that are gone are dropped (their files too).
 void DropStoresOfGoneWindows(const std::vector<windows::Placed>& placed) {
   std::set<uint32_t> alive;
@@ -226,21 +307,23 @@ ptrdiff_t LogicalXStep() {
 }
 
 // Paints columns [left, right) of logical row y that no window above covers, from `src` (a
-// window's store at `rect`; empty: nothing is painted), and marks them covered. Returns how
-// many it marked.
+// window's store at `rect`; empty: nothing is painted), and marks them covered in `mask` (the
+// row's marks, mask[0] for column mask_left). Returns how many it marked.
 size_t PaintRow(const gdi::Surface& src, const RECT& rect, LONG y, LONG left, LONG right,
-                uint8_t* mask, ptrdiff_t x_step) {
+                uint8_t* mask, LONG mask_left, ptrdiff_t x_step) {
   size_t marked = 0;
   const LONG sy = y - rect.top;
   const LONG painted_right = sy < src.height ? std::min(right, rect.left + src.width) : left;
+  auto mark = [&](LONG x) { return mask + (x - mask_left); };
   for (LONG x = left; x < right;) {
-    if (mask[x]) {
+    if (*mark(x)) {
       ++x;
       continue;
     }
-    const void* next_covered = std::memchr(mask + x, 1, size_t(right - x));
-    LONG end = next_covered ? LONG(static_cast<const uint8_t*>(next_covered) - mask) : right;
-    std::memset(mask + x, 1, size_t(end - x));
+    const void* next_covered = std::memchr(mark(x), 1, size_t(right - x));
+    LONG end = next_covered ? mask_left + LONG(static_cast<const uint8_t*>(next_covered) - mask)
+                            : right;
+    std::memset(mark(x), 1, size_t(end - x));
     marked += size_t(end - x);
     LONG paint_end = std::min(end, painted_right);
     if (x < paint_end) {
@@ -257,34 +340,47 @@ size_t PaintRow(const gdi::Surface& src, const RECT& rect, LONG y, LONG left, LO
   return marked;
 }
 
-// Windows from the top down: each paints the part of the screen that no window above it
-// covers. A window without a store, or whose program writes the panel itself, paints nothing
-// there: the panel keeps what was written.
-void Compose() {
-  std::vector<windows::Placed> placed = windows::TopLevelWindows();
-  DropStoresOfGoneWindows(placed);
-  const LONG w = g_panel.LogicalWidth(), h = g_panel.LogicalHeight();
+// Windows from the top down: each paints the part of `area` that no window above it covers. A
+// window without a store, or whose program writes the panel itself, paints nothing there: the
+// panel keeps what was written.
+void ComposeArea(const RECT& area, const std::vector<windows::Placed>& shown) {
+  const LONG width = area.right - area.left;
   const ptrdiff_t x_step = LogicalXStep();
   static std::vector<uint8_t> covered;
-  covered.assign(size_t(w) * size_t(h), 0);
+  covered.assign(size_t(width) * size_t(area.bottom - area.top), 0);
   size_t uncovered = covered.size();
-  for (const windows::Placed& p : placed) {
-    if (!p.shown) continue;
+  for (const windows::Placed& p : shown) {
     if (uncovered == 0) break;
     auto it = g_direct.count(p.hwnd) ? g_stores.end() : g_stores.find(p.hwnd);
     gdi::Surface src = it == g_stores.end() ? gdi::Surface{} : it->second.mapping.surface();
-    RECT area;
-    if (!gdi::Intersect(p.rect, RECT{0, 0, w, h}, &area)) continue;
-    for (LONG y = area.top; y < area.bottom; ++y)
-      uncovered -= PaintRow(src, p.rect, y, area.left, area.right,
-                            covered.data() + size_t(y) * size_t(w), x_step);
+    RECT part;
+    if (!gdi::Intersect(p.rect, area, &part)) continue;
+    for (LONG y = part.top; y < part.bottom; ++y)
+      uncovered -= PaintRow(src, p.rect, y, part.left, part.right,
+                            covered.data() + size_t(y - area.top) * size_t(width), area.left,
+                            x_step);
   }
 }
 
+void ComposeDamage() {
+  g_compositor.scheduled = false;
+  std::vector<windows::Placed> placed = windows::TopLevelWindows();
+  DropStoresOfGoneWindows(placed);
+  std::erase_if(placed, [](const windows::Placed& p) { return !p.shown; });
+  AddLayoutDamage(placed);
+  AddStoreDamage(placed);
+  g_compositor.shown = placed;
+  std::vector<RECT> damage;
+  damage.swap(g_compositor.damage);
+  for (const RECT& area : damage) ComposeArea(area, placed);
+}
+
 ipc::DisplayCompose::Reply OnCompose(server::Client&, const ipc::DisplayCompose::Args&) {
-  Compose();
+  ComposeDamage();
   return {};
 }
+
+void OnDamage(server::Client&, const ipc::DisplayDamage::Args&) { Schedule(); }
 
 // ---- stores
 
@@ -310,7 +406,7 @@ const Store* StoreFor(const windows::Placed& p) {
   made.name = store::FileName(p.hwnd);
   if (!made.mapping.Create(device::Path(made.name), LONG(std::max(h.width, h.height)), h.format))
     return nullptr;
-  Compose();
+  ComposeDamage();
   FillFromPanel(made.mapping.surface(), p.rect);
   return &g_stores.emplace(p.hwnd, std::move(made)).first->second;
 }
@@ -339,6 +435,7 @@ ipc::DisplayRotate::Reply OnRotate(server::Client&, const ipc::DisplayRotate::Ar
     g_panel.header()->orientation.store(in.orientation);
     g_panel.header()->surface_epoch.fetch_add(1);  // a mode change loses DirectDraw surfaces
     windows::ScreenTurned(before, ScreenRect(), kSettingScreenRotated);
+    AddDamage(ScreenRect());  // every pixel has a new place
   }
   return {};
 }
@@ -388,6 +485,15 @@ uint32_t KeysHolder() { return g_keys_holder; }
 uint32_t Dpi() { return g_panel.header()->dpi; }
 uint32_t OsBuild() { return g_panel.header()->os_build; }
 
+void DeviceWindowDrawn(uint32_t hwnd, const RECT& area) {
+  auto it = g_stores.find(hwnd);
+  if (it == g_stores.end()) return;
+  it->second.mapping.AddDamage(area);
+  Schedule();
+}
+
+void WindowsChanged() { Schedule(); }
+
 gdi::Surface DeviceWindowStore(uint32_t hwnd) {
   for (const windows::Placed& p : windows::TopLevelWindows()) {
     if (p.hwnd != hwnd || p.pid != 0) continue;
@@ -396,8 +502,6 @@ gdi::Surface DeviceWindowStore(uint32_t hwnd) {
   }
   return gdi::Surface{};
 }
-
-void ComposeNow() { Compose(); }
 
 }  // namespace display
 
@@ -416,6 +520,7 @@ void InitDisplay() {
   server::Handle<ipc::DisplayDirect>(OnDirect);
   server::Handle<ipc::DisplayLoseSurfaces>(OnLoseSurfaces);
   server::Handle<ipc::DisplayKeys>(OnKeys);
+  server::Handle<ipc::DisplayDamage>(OnDamage);
   server::OnDisconnect(OnProgramGone);
 }
 

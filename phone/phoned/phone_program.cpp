@@ -349,7 +349,6 @@ void Paint() {
   shell::PaintDeviceWindow(g_w.incoming_bar, PaintIncomingBar);
   shell::PaintDeviceWindow(g_w.call, PaintCall);
   shell::PaintDeviceWindow(g_w.main, PaintHistory);
-  display::ComposeNow();
 }
 
 // ---- the windows follow the calls
@@ -440,7 +439,6 @@ void ArmElapsedTimer() {
     if (generation != g_elapsed_generation || !g_call_window_up) return;
     UpdateCallWindow();
     shell::PaintDeviceWindow(g_w.call, PaintCall);
-    display::ComposeNow();
     ArmElapsedTimer();
   });
 }

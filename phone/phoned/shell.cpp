@@ -92,7 +92,6 @@ void Redraw() {
   g_shown_time = Formatted(false, u"H':'mm");
   shell::PaintDeviceWindow(windows::Desktop(), PaintHome);
   shell::PaintDeviceWindow(g_taskbar, PaintTaskBar);
-  display::ComposeNow();
 }
 
 void PostRedraw() {
@@ -343,7 +342,10 @@ void PaintDeviceWindow(uint32_t hwnd, const std::function<void(HDC dc, const REC
   if (!dc) return;
   RECT area{0, 0, std::min(place.right - place.left, store.width),
             std::min(place.bottom - place.top, store.height)};
-  if (area.right > 0 && area.bottom > 0) paint(dc, area);
+  if (area.right > 0 && area.bottom > 0) {
+    paint(dc, area);
+    display::DeviceWindowDrawn(hwnd, area);
+  }
   DeleteDC(dc);
 }
 

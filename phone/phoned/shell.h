@@ -29,7 +29,7 @@ uint32_t AddNotification(const Notification& note);
 uint32_t RemoveNotification(const std::u16string& class_id, uint32_t id);
 
 // Draws into one of phoned's own windows through its backing store: `paint` gets a DC and the
-// window's area from (0, 0). The panel shows it at the next composition (display::ComposeNow).
+// window's area from (0, 0); the display is told what was drawn.
 void PaintDeviceWindow(uint32_t hwnd, const std::function<void(HDC dc, const RECT& area)>& paint);
 // The height of the shell's bars (the task bar, a soft-key bar) on this panel.
 int BarHeight();
