@@ -33,7 +33,6 @@ constexpr int CanonicalCopyChars = 80;
 constexpr int EntryFrames = 6;
 constexpr int ExitFrames = 5;
 constexpr DWORD TransitionFrameMs = 50;
-constexpr COLORREF PlateColour = 0xFFFFFF;
 constexpr WORD PlateWhite = 0xFFFF;
 constexpr WPARAM RingMuteHotKey = 2;
 constexpr LPARAM RingMuteDown = 0x750000, RingMuteUp = 0x751000;  // key 0x75 down, then up

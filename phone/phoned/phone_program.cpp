@@ -82,7 +82,6 @@ constexpr uint32_t kHistoryMessage = WM_APP + 26;
 constexpr uint32_t kRingTimer = 1;
 constexpr uint64_t kSecondMs = 1000;
 constexpr uint32_t kFirstBuildOf65 = 21000;
-constexpr uint64_t kFileTimeSecond = 10000000;
 
 constexpr COLORREF kBackground = RGB(24, 30, 40);
 constexpr COLORREF kText = RGB(255, 255, 255);
@@ -700,9 +699,12 @@ void InitPhoneProgram() {
   server::Handle<ipc::PhoneCalls>(OnPhoneCalls);
   ChooseLanguage();
   if (!display::ProfileFlag("telephony", true)) return;
-  MakeWindows();
-  windows::OnDeviceWindowMessage(OnPhoneWindowMessage);
   telephony::OnChange(OnCallChanged);
+  // A profile can leave the phone program's windows out: the calls go on without them.
+  if (display::ProfileFlag("phonewindows", true)) {
+    MakeWindows();
+    windows::OnDeviceWindowMessage(OnPhoneWindowMessage);
+  }
   server::Post([] {
     WriteBootState();
     Paint();

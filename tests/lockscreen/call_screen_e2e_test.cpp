@@ -4,6 +4,7 @@
 // opens a PIN-locked phone.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -34,6 +35,13 @@ int LitPixels(const harness::Picture& p, int top, int bottom) {
 
 class CallScreenE2E : public ::testing::Test {
  protected:
+  static harness::BootOptions Profile(const std::string& name) {
+    harness::BootOptions o;
+    o.profile = name;
+    return o;
+  }
+  explicit CallScreenE2E(const std::string& profile = "default") : device_(Profile(profile)) {}
+
   void SetUp() override {
     ASSERT_TRUE(device_.booted());
     ASSERT_EQ(device_.Phone({"install"}), 0);
@@ -221,9 +229,29 @@ TEST_F(CallScreenE2E, AnOutgoingCallWhileLockedShowsTheCalleeAndItsUnlockEndAsks
 
   Drag(240, 5);  // the left end: the unlock request
   ASSERT_TRUE(WaitLog("PW loading gfx")) << "the PIN keypad, not an unlocked phone";
+  ASSERT_EQ(device_.Phone({"call", "hangup"}), 0);
+  harness::PumpFor(2500);
+  EXPECT_TRUE(LockScreenShown()) << "the call's end leaves the phone locked";
   const std::regex unlock(harness::MessageTrace("post", "Varnel", "Kestrin", WM_Unlock));
   for (const std::string& l : device_.Trace(since)) EXPECT_FALSE(std::regex_search(l, unlock)) << l;
-  ASSERT_EQ(device_.Phone({"call", "hangup"}), 0);
+}
+
+class NoPhoneWindowsE2E : public CallScreenE2E {
+ protected:
+  NoPhoneWindowsE2E() : CallScreenE2E("nodialer") {}
+};
+
+// Without the phone program's windows the call screen still comes at once (the search for them
+// never holds the service up), and ignoring the call drops it on the line.
+TEST_F(NoPhoneWindowsE2E, TheCallScreenShowsAndIgnoringDropsTheCall) {
+  StartSuite();
+  auto start = std::chrono::steady_clock::now();
+  Ring({"5551234567"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  int64_t since = device_.LastTraceTime();
+  ASSERT_EQ(device_.Phone({"tap", std::to_string(EndX), std::to_string(ButtonY)}), 0);
+  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"drop\",.*\"by\":\"Kestrin.exe\"", 5000, nullptr, since));
+  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_EndCaller), 5000, nullptr, since));
 }
 
 }  // namespace
