@@ -568,8 +568,14 @@ void MakeWindows() {
       DeviceWindowSpec{u"MSCprog", g_lang->phone_title, whole, 0, false, 0, false, true});
 }
 
+std::string LanguageCode() {
+  std::string code = "en";
+  telephony::BootProfile().Text("language", &code);
+  return code;
+}
+
 void ChooseLanguage() {
-  std::string code = display::ProfileText("language", "en");
+  std::string code = LanguageCode();
   for (const Language& l : kLanguages)
     if (code == l.code) g_lang = &l;
 }
@@ -641,7 +647,7 @@ ipc::PhoneCall::Reply CallOut(const ipc::PhoneCall::Args& in) {
 
 ipc::PhoneCall::Reply OnPhoneCall(server::Client& from, const ipc::PhoneCall::Args& in) {
   if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
-  if (!display::ProfileFlag("telephony", true)) return {.error = ERROR_NOT_SUPPORTED};
+  if (!telephony::ProfileFlag("telephony", true)) return {.error = ERROR_NOT_SUPPORTED};
   switch (in.op) {
     case ipc::PhoneCallOp::In: return CallIn(in);
     case ipc::PhoneCallOp::Answer: return CallAnswer(in);
@@ -698,10 +704,10 @@ void InitPhoneProgram() {
   server::Handle<ipc::CallLogRead>(OnCallLogRead);
   server::Handle<ipc::PhoneCalls>(OnPhoneCalls);
   ChooseLanguage();
-  if (!display::ProfileFlag("telephony", true)) return;
+  if (!telephony::ProfileFlag("telephony", true)) return;
   telephony::OnChange(OnCallChanged);
   // A profile can leave the phone program's windows out: the calls go on without them.
-  if (display::ProfileFlag("phonewindows", true)) {
+  if (telephony::ProfileFlag("phonewindows", true)) {
     MakeWindows();
     windows::OnDeviceWindowMessage(OnPhoneWindowMessage);
   }

@@ -12,7 +12,7 @@
 #include <deque>
 #include <map>
 
-#include "phone/phoned/display.h"
+#include "phone/phoned/device.h"
 #include "phone/phoned/pim_store.h"
 #include "phone/phoned/server.h"
 #include "phone/phoned/trace.h"
@@ -90,8 +90,8 @@ HookSwitch g_hookswitch[] = {{PHONEHOOKSWITCHDEV_HANDSET}, {PHONEHOOKSWITCHDEV_S
 bool g_speaker = false;
 std::set<uint32_t> g_sim_watchers;
 
-bool HasTelephony() { return display::ProfileFlag("telephony", true); }
-bool HasSim() { return HasTelephony() && display::ProfileFlag("sim", true); }
+bool HasTelephony() { return telephony::ProfileFlag("telephony", true); }
+bool HasSim() { return HasTelephony() && telephony::ProfileFlag("sim", true); }
 uint64_t Now() { return device_clock::NowMs(); }
 
 uint64_t FileTimeNow() {
@@ -555,7 +555,9 @@ ipc::SimAdd::Reply OnSimAdd(server::Client& from, const ipc::SimAdd::Args& in) {
 
 ipc::EmergencyNumbers::Reply OnEmergencyNumbers(server::Client&, const ipc::EmergencyNumbers::Args&) {
   ipc::EmergencyNumbers::Reply reply;
-  for (const std::string& n : display::ProfileList("emergency", {"112", "911"}))
+  const profile::Profile& p = telephony::BootProfile();
+  std::vector<std::string> listed = p.Has("emergency") ? p.List("emergency") : std::vector<std::string>{"112", "911"};
+  for (const std::string& n : listed)
     reply.numbers.push_back(std::u16string(n.begin(), n.end()));
   return reply;
 }
@@ -596,6 +598,19 @@ void InitTelephony() {
 }  // namespace families
 
 namespace telephony {
+
+const profile::Profile& BootProfile() {
+  static const profile::Profile booted = [] {
+    std::string text;
+    profile::Read(device::Get().profile, &text);
+    return profile::Profile(text);
+  }();
+  return booted;
+}
+
+bool ProfileFlag(const char* key, bool missing) {
+  return BootProfile().Has(key) ? BootProfile().Flag(key) : missing;
+}
 
 using families::Live;
 using families::SetState;

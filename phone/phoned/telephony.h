@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "phone/phoned/profile.h"
+
 namespace telephony {
 
 struct Call {
@@ -56,6 +58,11 @@ uint32_t Dial(const std::u16string& number, uint32_t media, long* error);
 
 // The speakerphone: the phone device's hook-switch modes follow it.
 void SetSpeaker(bool on);
+
+// The device profile of this boot, read once: "telephony" (false: no line, phone device or SIM),
+// "sim", "language", "emergency" (the numbers), "phonewindows".
+const profile::Profile& BootProfile();
+bool ProfileFlag(const char* key, bool missing);
 
 // The program that the phone program is, as the line apps see it.
 constexpr const char16_t* kPhoneProgramName = u"cprog.exe";
