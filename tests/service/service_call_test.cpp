@@ -75,6 +75,7 @@ TEST_F(ServiceCallTest, TheCallerIsNamedFromTheContactsThenTheSimForTheCallScree
   Phone({"sim", "add", "5551234567", "Alice on the SIM"});
   Phone({"sim", "add", "5551234", "Carol"});
   Phone({"sim", "add", "123", "Dave"});
+  Phone({"sim", "add", "5550009999", "Erin", "--entry", "200"});  // the SIM's used entries are sparse
   struct Case {
     std::vector<std::string> call;
     const char* number;  // IncomingNumber
@@ -86,6 +87,7 @@ TEST_F(ServiceCallTest, TheCallerIsNamedFromTheContactsThenTheSimForTheCallScree
       {{"+15551234"}, "+15551234", "Carol"},     // the SIM, by the number's end
       {{"123"}, "123", "Dave"},                  // three characters: exactly only
       {{"9123"}, "9123", ""},                    // never by the end of a short entry
+      {{"5550009999"}, "5550009999", "Erin"},
       {{"4445550000"}, "4445550000", ""},        // nobody
       {{"5551234567", "--withheld"}, "unknown", ""},
       {{"5551234567", "--outofarea"}, "outofarea", ""},
@@ -105,6 +107,16 @@ TEST_F(ServiceCallTest, TheCallerIsNamedFromTheContactsThenTheSimForTheCallScree
     Phone({"call", "hangup"});
     ASSERT_TRUE(PostedToLockScreen(WM_EndCaller, since)) << c.call[0];
   }
+}
+
+TEST_F(ServiceCallTest, ADataCallNeverReachesTheLockScreen) {
+  int64_t since = device_.LastTraceTime();
+  Phone({"call", "in", "5551234567", "--data"});
+  ASSERT_TRUE(CallsShow("\"media\":\"data\""));
+  harness::PumpFor(500);
+  EXPECT_FALSE(device_.WaitTrace(Post("Kestrin", "Varnel", WM_RunCaller), 200, nullptr, since));
+  EXPECT_FALSE(device_.WaitTrace(Post("Kestrin", "Varnel", WM_CallActive), 200, nullptr, since));
+  Phone({"call", "hangup"});
 }
 
 TEST_F(ServiceCallTest, TheIncomingDialogIsFoundByItsTitleAndPutOutOfSight) {
