@@ -476,7 +476,6 @@ void AwakeCallerID() {
   SetLockTimer(LockTimer::CallClock, 1000);
   ShowWindow(Program.LockWindow, SW_SHOW);
   SetForegroundWindow(Program.LockWindow);
-  State.LockScreenUp = 1;
   HideForeignWindows();
   Display.Resume();
   EntryTransition();

@@ -136,7 +136,9 @@ TEST_F(CallScreenE2E, ALockedPhoneShowsTheCallerSlidesToAnswerAndIsLockedAfterTh
   EXPECT_TRUE(WaitLog("Update Last Call"));
 }
 
+// With a PIN set too: the call came over an unlocked phone, and leaves it so.
 TEST_F(CallScreenE2E, AnUnlockedPhoneShowsTheCallScreenAndGoesBackAfterTheCall) {
+  Set("PasswordLock", "01");
   StartSuite();
   int kind = 0;
   Ring({"5551234567"}, &kind);
