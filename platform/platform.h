@@ -27,3 +27,4 @@
 #include "platform/outlook/outlook.h"
 #include "platform/outlook/contacts.h"
 #include "platform/audio/wave_out.h"
+#include "platform/makers/htc_nav.h"
