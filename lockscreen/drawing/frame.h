@@ -36,12 +36,11 @@ constexpr int kThemeCoreImageCount = 44;
 extern const LPCWSTR ThemeCoreImages[kThemeCoreImageCount];
 
 // Files of the theme's gfx folder by their names there ("system.png", "clock\0.png"): the full
-// path (MAX_PATH characters), whether it exists, and a picture loaded from it (false, and the
-// picture empty, when it is missing or cannot be decoded).
+// path (MAX_PATH characters) and whether it exists.
 void ThemePath(LPCWSTR name, LPWSTR path);
 bool ThemeFileExists(LPCWSTR name);
-bool LoadThemePicture(Surface& picture, LPCWSTR name);
-
+// A picture of the theme's gfx folder; false (and released) when it is missing or unreadable.
+bool LoadPicture(Surface& picture, LPCWSTR name);
 // One frame of the current screen, presented; nothing while a relock after a call is pending.
 BOOL DrawScreen(BYTE bodyOpacity, BYTE backgroundOpacity);
 // false when a picture is missing or of the wrong resolution (the box has been shown).

@@ -42,7 +42,7 @@ bool ClockFileExists(LPCWSTR folder, LPCWSTR ending) {
 bool LoadClockFile(Surface& picture, LPCWSTR ending) {
   WCHAR name[64];
   _snwprintf(name, 64, u"%s%s", Clock.Folder, ending);
-  return LoadThemePicture(picture, name);
+  return LoadPicture(picture, name);
 }
 
 uint64_t FileTimeValue(const FILETIME& time) {

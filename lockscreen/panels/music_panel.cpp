@@ -309,13 +309,13 @@ void UpdateMusicAlbum() {
 void LoadMusicControls() {
   ReadPlayStatus();
   if (!Music.ControlsLoaded) {
-    LoadThemePicture(MusicImages.Play, u"pplay.png");
-    LoadThemePicture(MusicImages.Pause, u"ppause.png");
-    LoadThemePicture(MusicImages.Next, u"pforward.png");
-    LoadThemePicture(MusicImages.Previous, u"pbackward.png");
-    LoadThemePicture(MusicImages.BarKnob, u"pbarbutton.png");
-    LoadThemePicture(MusicImages.BarOn, u"pbaron.png");
-    LoadThemePicture(MusicImages.BarOff, u"pbaroff.png");
+    LoadPicture(MusicImages.Play, u"pplay.png");
+    LoadPicture(MusicImages.Pause, u"ppause.png");
+    LoadPicture(MusicImages.Next, u"pforward.png");
+    LoadPicture(MusicImages.Previous, u"pbackward.png");
+    LoadPicture(MusicImages.BarKnob, u"pbarbutton.png");
+    LoadPicture(MusicImages.BarOn, u"pbaron.png");
+    LoadPicture(MusicImages.BarOff, u"pbaroff.png");
     Music.ControlsLoaded = 1;
   }
   Sizes.musicPlayWidth = MusicImages.Play.width;

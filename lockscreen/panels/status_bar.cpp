@@ -99,7 +99,7 @@ bool LoadOperatorLogo(LPCWSTR name) {
   if (!IsPlainFileName(name)) return false;
   WCHAR file[MAX_PATH];
   if (_snwprintf(file, MAX_PATH, u"operator\\%s.png", name) < 0) return false;
-  return LoadThemePicture(StatusImages.Operator, file);
+  return LoadPicture(StatusImages.Operator, file);
 }
 
 // A name longer than the limit keeps limit - 2 characters and three dots.
@@ -138,7 +138,7 @@ void ShowBatteryColour(COLORREF colour) {
 int ShownLevel() { return std::min<int>(StatusBar.BatteryPercent, 100); }
 
 bool LoadPiece(Surface& piece, LPCWSTR name) {
-  return LoadThemePicture(piece, name) && piece.width > 0;
+  return LoadPicture(piece, name) && piece.width > 0;
 }
 
 void PlaceChargingPicture(int width, int height) {
@@ -349,7 +349,7 @@ void UpdateOperator() {
   StatusBar.OperatorX = Margin();
   if (ReadState(HKEY_LOCAL_MACHINE, kStatePhone, u"Status") & kRadioOff) {
     StatusBar.OperatorIsName = 0;
-    if (ThemeFileExists(u"flight.png") && LoadThemePicture(StatusImages.Operator, u"flight.png"))
+    if (ThemeFileExists(u"flight.png") && LoadPicture(StatusImages.Operator, u"flight.png"))
       return;
     RenderOperator(s_FlightMode);
     return;
@@ -468,13 +468,13 @@ void UpdateMusicRunning(BYTE running) {
   if (!running) {
     StatusImages.MusicRunning.Release(true);
   } else if (StatusImages.MusicRunning.width == 0) {
-    LoadThemePicture(StatusImages.MusicRunning, u"smusic.png");
+    LoadPicture(StatusImages.MusicRunning, u"smusic.png");
   }
 }
 
 void SetCallForwardIcon(bool shown) {
   if (shown) {
-    LoadThemePicture(StatusImages.Forwarding, u"diverted.png");
+    LoadPicture(StatusImages.Forwarding, u"diverted.png");
   } else {
     StatusImages.Forwarding.Release(true);
   }

@@ -62,5 +62,9 @@ int Notifications(Args args);
 int View(Args args);
 int Player(Args args);
 int Storage(Args args);
+int CallCommand(Args args);
+int Calls(Args args);
+int Contact(Args args);
+int Sim(Args args);
 
 }  // namespace cli

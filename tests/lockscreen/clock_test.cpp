@@ -57,7 +57,7 @@ class ClockTest : public PanelTest {
   }
   static bool IsFile(const Surface& picture, const std::u16string& name) {
     Surface file;
-    return LoadThemePicture(file, name.c_str()) && SamePicture(picture, file);
+    return LoadPicture(file, name.c_str()) && SamePicture(picture, file);
   }
   LockSettings saved_;
 };
@@ -126,7 +126,7 @@ TEST_F(ClockTest, AnalogueHandsAreQuarterPicturesTurnedByTheirQuarter) {
       const std::string step = std::to_string(h.position % 15);
       const std::u16string name = u"clockA\\" + std::u16string(h.prefix) +
                                   std::u16string(step.begin(), step.end()) + u".png";
-      ASSERT_TRUE(LoadThemePicture(file, name.c_str())) << c.time;
+      ASSERT_TRUE(LoadPicture(file, name.c_str())) << c.time;
       static constexpr int kTurn[4] = {0, 1, 2, 4};
       const int turn = kTurn[h.position / 15];
       if (turn == 0) {

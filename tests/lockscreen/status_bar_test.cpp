@@ -79,7 +79,7 @@ TEST_F(StatusBarTest, NoNameIsNoServiceAndFlightModeIsItsPictureOrItsWords) {
   SetDword(HKEY_LOCAL_MACHINE, kPhone, u"Status", 0x10);
   UpdateOperator();
   Surface flight;
-  ASSERT_TRUE(LoadThemePicture(flight, u"flight.png"));
+  ASSERT_TRUE(LoadPicture(flight, u"flight.png"));
   EXPECT_TRUE(SamePicture(StatusImages.Operator, flight));
   EXPECT_EQ(StatusBar.OperatorIsName, 0);
   {
@@ -95,7 +95,7 @@ TEST_F(StatusBarTest, AnOperatorLogoIsTakenOnlyFromTheOperatorFolder) {
   SetText(HKEY_LOCAL_MACHINE, kPhone, u"Current Operator Name", u" Carrier ");
   UpdateOperator();
   Surface music;
-  ASSERT_TRUE(LoadThemePicture(music, u"smusic.png"));
+  ASSERT_TRUE(LoadPicture(music, u"smusic.png"));
   EXPECT_TRUE(SamePicture(StatusImages.Operator, music)) << "gfx\\operator\\Carrier.png";
   // A name that would reach out of the folder is shown as text.
   SetText(HKEY_LOCAL_MACHINE, kPhone, u"Current Operator Name", u"..\\smusic");
@@ -276,7 +276,7 @@ TEST_F(StatusBarTest, TheSingleImageFormShowsTheLevelInTens) {
   Settings.ShowBattery = 1;
   UpdateBattery(57, 1);
   Surface flight;
-  ASSERT_TRUE(LoadThemePicture(flight, u"flight.png"));
+  ASSERT_TRUE(LoadPicture(flight, u"flight.png"));
   EXPECT_TRUE(SamePicture(StatusImages.BatterySingle, flight)) << "battery50.png";
   EXPECT_EQ(StatusBar.Battery.FillWidth, 0);
   EXPECT_EQ(StatusImages.BatteryMiddle.width, 0) << "the pieces are released";
