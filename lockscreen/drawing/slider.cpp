@@ -281,13 +281,15 @@ void SetSliderTextByMode() {
     SetLabels(u"", s_VelkText);
     return;
   }
-  const bool vibrate = GetSoundProfile() == kVibrateProfile;
+  const bool vibrate = ReadSoundProfile() == kVibrateProfile;
   SetLabels(Settings.Slide2Ring ? (vibrate ? s_ringer : s_vibrate) : s_VelkText, s_VelkText);
 }
 
 void SetSliderText(LPCWSTR text) { SetLabels(Settings.SliderPosition ? text : u"", text); }
 
 void SetCallSliderText() { SetLabels(s_VelkText, s_End); }
+
+void SetSliderLabels(LPCWSTR leftText, LPCWSTR rightText) { SetLabels(leftText, rightText); }
 
 void SetTwoWayText(LPCWSTR leftText, LPCWSTR rightText) {
   Slider.TwoWaySlider = 1;
@@ -301,6 +303,12 @@ void LoadSliderArrows() {
   Slider.TwoWaySlider = 0;
   if (!Timers.EndActionGuard) Slider.KnobX = KnobRest();
   PlaceSliderLabels();
+}
+
+bool LoadKnobNamed(LPCWSTR name) {
+  if (!LoadKnobFile(name)) return false;
+  TakeKnobSize();
+  return true;
 }
 
 void LoadKnobPicture() {

@@ -82,37 +82,20 @@ T Fail(DWORD error, T result) {
 
 BOOL FailErrno() { return Fail(ErrorFromErrno(errno), FALSE); }
 
-// The size of the device's store when one is set (`phone store size`): the bytes that the files of
-// root/ may take together. Without one the host's free space counts.
-bool StoreSize(uint64_t* size) {
-  std::ifstream in(ipc::DeviceFolder() + "/store_size");
-  unsigned long long bytes = 0;
-  if (!(in >> bytes)) return false;
-  *size = bytes;
-  return true;
-}
-
-uint64_t StoreUsed() {
-  uint64_t used = 0;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(device_fs::HostRoot(), ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    std::error_code size_error;
-    if (it->is_regular_file(size_error)) used += it->file_size(size_error);
-  }
-  return used;
-}
+// The store's size when `phone storage` set one, and what the files of a folder take.
+bool StoreSize(ULONGLONG* size);
+ULONGLONG BytesOfFiles(const std::string& folder);
 
 // A write that would make the files take more than the store holds.
 bool StoreFull(int fd, DWORD bytes) {
-  uint64_t size = 0;
+  ULONGLONG size = 0;
   if (!StoreSize(&size)) return false;
   struct stat st{};
   off_t position = lseek(fd, 0, SEEK_CUR);
   if (fstat(fd, &st) != 0 || position < 0) return false;
   uint64_t end = uint64_t(position) + bytes;
   uint64_t growth = end > uint64_t(st.st_size) ? end - uint64_t(st.st_size) : 0;
-  return growth > 0 && StoreUsed() + growth > size;
+  return growth > 0 && BytesOfFiles(device_fs::HostRoot()) + growth > size;
 }
 
 bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
@@ -725,6 +708,27 @@ BOOL RemoveDirectoryW(LPCWSTR path) {
   return rmdir(r.host.c_str()) == 0 ? TRUE : FailErrno();
 }
 
+namespace {
+
+// The device's store as `phone storage` sized it: "storage" in the device folder holds its size
+// in bytes; without the file the store is the host's disk.
+bool StoreSize(ULONGLONG* size) {
+  std::ifstream in(ipc::DeviceFolder() + "/storage");
+  return bool(in >> *size);
+}
+
+ULONGLONG BytesOfFiles(const std::string& folder) {
+  std::error_code ec;
+  ULONGLONG bytes = 0;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec)) bytes += it->file_size(ec);
+  }
+  return bytes;
+}
+
+}  // namespace
+
 BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER free_to_caller,
                          PULARGE_INTEGER total_bytes, PULARGE_INTEGER total_free) {
   Resolved r;
@@ -732,16 +736,18 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER free_to_caller,
   if (!ResolveExisting(directory ? directory : u"\\", &r, &st)) return FALSE;
   struct statvfs vfs{};
   if (statvfs(r.host.c_str(), &vfs) != 0) return FailErrno();
-  if (free_to_caller) free_to_caller->QuadPart = ULONGLONG(vfs.f_bavail) * vfs.f_frsize;
-  if (total_bytes) total_bytes->QuadPart = ULONGLONG(vfs.f_blocks) * vfs.f_frsize;
-  if (total_free) total_free->QuadPart = ULONGLONG(vfs.f_bfree) * vfs.f_frsize;
-  uint64_t size = 0;
+  ULONGLONG total = ULONGLONG(vfs.f_blocks) * vfs.f_frsize;
+  ULONGLONG available = ULONGLONG(vfs.f_bavail) * vfs.f_frsize;
+  ULONGLONG free_all = ULONGLONG(vfs.f_bfree) * vfs.f_frsize;
+  ULONGLONG size = 0;
   if (StoreSize(&size)) {
-    uint64_t used = StoreUsed(), free_bytes = used < size ? size - used : 0;
-    if (free_to_caller) free_to_caller->QuadPart = free_bytes;
-    if (total_bytes) total_bytes->QuadPart = size;
-    if (total_free) total_free->QuadPart = free_bytes;
+    const ULONGLONG used = BytesOfFiles(device_fs::HostRoot());
+    total = size;
+    available = free_all = std::min(available, size > used ? size - used : 0);
   }
+  if (free_to_caller) free_to_caller->QuadPart = available;
+  if (total_bytes) total_bytes->QuadPart = total;
+  if (total_free) total_free->QuadPart = free_all;
   return TRUE;
 }
 

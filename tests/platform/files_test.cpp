@@ -458,7 +458,7 @@ TEST_F(DeviceFiles, FreeSpace) {
 
 TEST_F(DeviceFiles, AStoreSizeLimitsWhatTheFilesTake) {
   ASSERT_TRUE(DeviceWrite(u"\\a.bin", std::string(1000, 'a')));
-  std::ofstream(base_ / "device" / "store_size") << 1500;
+  std::ofstream(base_ / "device" / "storage") << 1500;
   ULARGE_INTEGER free_bytes, total;
   ASSERT_TRUE(GetDiskFreeSpaceEx(u"\\", &free_bytes, &total, nullptr));
   EXPECT_EQ(total.QuadPart, 1500u);
@@ -476,9 +476,21 @@ TEST_F(DeviceFiles, AStoreSizeLimitsWhatTheFilesTake) {
   SetFilePointer(h, 0, nullptr, FILE_BEGIN);
   EXPECT_TRUE(WriteFile(h, bytes.data(), 400, &written, nullptr));
   CloseHandle(h);
-  fs::remove(base_ / "device" / "store_size");
+  fs::remove(base_ / "device" / "storage");
   ASSERT_TRUE(GetDiskFreeSpaceEx(u"\\", &free_bytes, &total, nullptr));
   EXPECT_GT(total.QuadPart, 1500u);
+// `phone storage` sizes the device's store: what the files under root take is no longer free.
+TEST_F(DeviceFiles, AStoreOfAGivenSizeCountsTheFilesOnIt) {
+  HostWrite(base_ / "device" / "storage", "10000\n");
+  HostWrite(root_ / "a" / "b.bin", std::string(3000, 'x'));
+  HostWrite(root_ / "c.bin", std::string(1000, 'y'));
+  STORE_INFORMATION store{};
+  ASSERT_TRUE(GetStoreInformation(&store));
+  EXPECT_EQ(store.dwStoreSize, 10000u);
+  EXPECT_EQ(store.dwFreeSize, 6000u);
+  HostWrite(root_ / "d.bin", std::string(7000, 'z'));
+  ASSERT_TRUE(GetStoreInformation(&store));
+  EXPECT_EQ(store.dwFreeSize, 0u) << "a full store has nothing free, not less";
 }
 
 TEST(DeviceFilesWithoutDevice, MissingRootIsPathNotFound) {

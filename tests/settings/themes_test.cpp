@@ -49,6 +49,14 @@ std::map<std::string, std::string> FilesBelow(const std::string& devicePath) {
   return files;
 }
 
+// What the device's files take.
+uint64_t UsedBytes() {
+  uint64_t used = 0;
+  for (const auto& e : fs::recursive_directory_iterator(HostPath("\\")))
+    if (e.is_regular_file()) used += e.file_size();
+  return used;
+}
+
 // Every file of the device but the logs, by path.
 std::set<std::string> DeviceTree() {
   std::set<std::string> files;
@@ -133,7 +141,7 @@ class ThemesTest : public SettingsProgramTest {
   }
   void TearDown() override {
     std::error_code ec;
-    fs::remove(fs::path(TheDevice().folder()) / "store_size", ec);
+    fs::remove(fs::path(TheDevice().folder()) / "storage", ec);
     // The installed theme as the other tests expect it.
     if (changedTheme_) TheDevice().Phone({"install", "--profile", "qvga"});
   }
@@ -371,10 +379,7 @@ TEST_F(ThemesTest, HostileAndBrokenPackagesChangeNothingAndSaySo) {
 
 TEST_F(ThemesTest, AFullStoreDuringTheLoadKeepsTheInstalledTheme) {
   WritePackage("\\Program Files\\Varnel\\full.varnel", InstalledTheme());
-  std::string used;
-  TheDevice().Phone({"store"}, &used);
-  uint64_t bytes = std::stoull(used.substr(used.find("\"used\": ") + 8));
-  ASSERT_EQ(TheDevice().Phone({"store", "size", std::to_string(bytes + 60000)}), 0);
+  ASSERT_EQ(TheDevice().Phone({"storage", std::to_string(UsedBytes() + 60000)}), 0);
   WCHAR message[2 * MAX_PATH];
   std::atomic<bool> stop{false};
   auto gfx = FilesBelow("\\Program Files\\Varnel\\gfx");
@@ -383,7 +388,7 @@ TEST_F(ThemesTest, AFullStoreDuringTheLoadKeepsTheInstalledTheme) {
   EXPECT_EQ(utf::ToUtf8(message).rfind("Theme not loaded: gfx/", 0), 0u) << utf::ToUtf8(message);
   EXPECT_TRUE(gfx == FilesBelow("\\Program Files\\Varnel\\gfx"));
   EXPECT_FALSE(fs::exists(HostPath("\\Program Files\\Varnel\\theme.new")));
-  ASSERT_EQ(TheDevice().Phone({"store", "size", "none"}), 0);
+  ASSERT_EQ(TheDevice().Phone({"storage", "host"}), 0);
   fs::remove(HostPath("\\Program Files\\Varnel\\full.varnel"));
 }
 
@@ -422,13 +427,10 @@ TEST_F(ThemesTest, TheSaveButtonRunsTheJobWithItsBoxAndACancelKeepsTheEarlierPac
   EXPECT_EQ(ReadHostFile("\\Program Files\\Varnel\\theme.varnel"), saved);
   EXPECT_FALSE(fs::exists(HostPath("\\Program Files\\Varnel\\theme.varnel.part")));
 
-  std::string used;
-  TheDevice().Phone({"store"}, &used);
-  uint64_t bytes = std::stoull(used.substr(used.find("\"used\": ") + 8));
-  ASSERT_EQ(TheDevice().Phone({"store", "size", std::to_string(bytes + 20000)}), 0);
+  ASSERT_EQ(TheDevice().Phone({"storage", std::to_string(UsedBytes() + 20000)}), 0);
   StartThemeSave();
   ASSERT_TRUE(Pump([] { return ThemeJob.job == Job_None; }));
-  ASSERT_EQ(TheDevice().Phone({"store", "size", "none"}), 0);
+  ASSERT_EQ(TheDevice().Phone({"storage", "host"}), 0);
   EXPECT_EQ(ThemeJob.boxKind, Box_Message) << "a failed save says so";
   EXPECT_EQ(utf::ToUtf8(ThemeJob.message).rfind("Theme not saved: ", 0), 0u);
   EXPECT_EQ(ReadHostFile("\\Program Files\\Varnel\\theme.varnel"), saved);

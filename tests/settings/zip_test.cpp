@@ -285,7 +285,7 @@ TEST_F(ZipFiles, AFullStoreFailsCleanly) {
   uint64_t used = 0;
   for (const auto& e : fs::recursive_directory_iterator(root_))
     if (e.is_regular_file()) used += e.file_size();
-  std::ofstream(base_ / "device" / "store_size") << used + 1000;
+  std::ofstream(base_ / "device" / "storage") << used + 1000;
 
   ZipHandle zip = UnzipOpen(u"\\pack.zip");
   ASSERT_NE(zip, nullptr);
