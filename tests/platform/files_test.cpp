@@ -456,13 +456,10 @@ TEST_F(DeviceFiles, FreeSpace) {
   EXPECT_FALSE(GetDiskFreeSpaceEx(u"\\none", &free_bytes, nullptr, nullptr));
 }
 
-TEST_F(DeviceFiles, AStoreSizeLimitsWhatTheFilesTake) {
+// A write that would make the files take more than the store holds fails as on a full store.
+TEST_F(DeviceFiles, AWriteBeyondTheStoreFailsAsOnAFullStore) {
   ASSERT_TRUE(DeviceWrite(u"\\a.bin", std::string(1000, 'a')));
-  std::ofstream(base_ / "device" / "storage") << 1500;
-  ULARGE_INTEGER free_bytes, total;
-  ASSERT_TRUE(GetDiskFreeSpaceEx(u"\\", &free_bytes, &total, nullptr));
-  EXPECT_EQ(total.QuadPart, 1500u);
-  EXPECT_EQ(free_bytes.QuadPart, 500u);
+  HostWrite(base_ / "device" / "storage", "1500\n");
   HANDLE h = CreateFile(u"\\b.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                         nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -477,8 +474,9 @@ TEST_F(DeviceFiles, AStoreSizeLimitsWhatTheFilesTake) {
   EXPECT_TRUE(WriteFile(h, bytes.data(), 400, &written, nullptr));
   CloseHandle(h);
   fs::remove(base_ / "device" / "storage");
-  ASSERT_TRUE(GetDiskFreeSpaceEx(u"\\", &free_bytes, &total, nullptr));
-  EXPECT_GT(total.QuadPart, 1500u);
+  ASSERT_TRUE(DeviceWrite(u"\\c.bin", std::string(4000, 'c'))) << "the host's disk again";
+}
+
 // `phone storage` sizes the device's store: what the files under root take is no longer free.
 TEST_F(DeviceFiles, AStoreOfAGivenSizeCountsTheFilesOnIt) {
   HostWrite(base_ / "device" / "storage", "10000\n");
