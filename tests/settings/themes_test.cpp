@@ -252,8 +252,10 @@ TEST_F(ThemesTest, TheSavedPackageHoldsGfxTheClockFoldersAndThemeRegInOrder) {
     }
     UnzipClose(zip);
     size_t gfxFiles = 0, clockFiles = 0;
-    for (const auto& [path, bytes] : FilesBelow("\\Program Files\\Varnel\\gfx"))
-      (path.find('/') == std::string::npos ? gfxFiles : clockFiles)++;
+    for (const auto& [path, bytes] : FilesBelow("\\Program Files\\Varnel\\gfx")) {
+      if (path.find('/') == std::string::npos) ++gfxFiles;
+      if (path.rfind("clock/", 0) == 0 || path.rfind("clockH/", 0) == 0) ++clockFiles;
+    }
     ASSERT_EQ(names.size(), gfxFiles + (clocks ? clockFiles : 0) + 1);
     EXPECT_EQ(names.back(), "theme.reg");
     EXPECT_EQ(names[0].rfind("gfx/", 0), 0u);
