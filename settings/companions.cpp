@@ -100,8 +100,8 @@ BOOL FindKestrinProc(HWND window, LPARAM) {
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
   WCHAR module[MAX_PATH] = {};
-  if (!process || !GetModuleFileName(reinterpret_cast<HMODULE>(uintptr_t(process)), module, MAX_PATH))
-    return 1;
+  HMODULE program = reinterpret_cast<HMODULE>(uintptr_t(process));
+  if (!process || !GetModuleFileName(program, module, MAX_PATH)) return 1;
   const WCHAR* name = wcsrchr(module, u'\\');
   if (_wcsicmp(name ? name + 1 : module, kServiceFile) != 0) return 1;
   DebugLog(u"Kestrin is running");

@@ -192,7 +192,8 @@ bool KeepOld(const std::u16string& old, const std::u16string& now, std::vector<K
   for (const WIN32_FIND_DATA& entry : Entries(now)) present.push_back(Folded(entry.cFileName));
   for (const WIN32_FIND_DATA& entry : Entries(old)) {
     std::u16string from = old + u'\\' + entry.cFileName, to = now + u'\\' + entry.cFileName;
-    bool there = std::find(present.begin(), present.end(), Folded(entry.cFileName)) != present.end();
+    std::u16string folded = Folded(entry.cFileName);
+    bool there = std::find(present.begin(), present.end(), folded) != present.end();
     if (!there) {
       if (!MoveFile(from.c_str(), to.c_str())) return false;
       kept.push_back({from, to});
@@ -285,7 +286,8 @@ ThemeMemberUse ThemeMemberUseOf(const ZipEntry& entry, const ThemeValues& values
   if (entry.nameCleaned) return Member_Refuse;
   if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) return Member_Skip;
   std::vector<std::u16string> parts = Components(entry.name);
-  if (parts.size() == 1) return _wcsicmp(entry.name, kThemeRegName) == 0 ? Member_Take : Member_Skip;
+  if (parts.size() == 1)
+    return _wcsicmp(entry.name, kThemeRegName) == 0 ? Member_Take : Member_Skip;
   if (_wcsicmp(parts[0].c_str(), u"gfx") != 0 || !HasThemeSuffix(parts.back())) return Member_Skip;
   if (parts.size() == 2) return Member_Take;
   return parts.size() == 3 && IsThemeClockFolder(parts[1], values) ? Member_Take : Member_Skip;
@@ -331,21 +333,6 @@ int CheckThemePackage(ZipHandle archive, WCHAR* missing, size_t capacity, double
     Advance(step);
   }
   return 1;
-}
-
-bool DeleteFolderFiles(LPCWSTR folder, double from, double to) {
-  std::vector<std::u16string> files = FolderFiles(folder);
-  size_t length = wcslen(folder);
-  bool separated = length && IsSeparator(folder[length - 1]);
-  double step = files.empty() ? 0 : (to - from) / double(files.size());
-  bool deleted = false;
-  for (const std::u16string& file : files) {
-    WCHAR path[MAX_PATH];
-    _snwprintf(path, MAX_PATH, separated ? u"%s%s" : u"%s\\%s", folder, file.c_str());
-    if (DeleteFile(path)) deleted = true;
-    Advance(step);
-  }
-  return deleted;
 }
 
 void DeleteTree(LPCWSTR folder) {

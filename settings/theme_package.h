@@ -42,9 +42,6 @@ int HasZipItem(ZipHandle archive, LPCWSTR name, WCHAR* out, size_t capacity);
 // else 0 with the first missing member's name.
 int CheckThemePackage(ZipHandle archive, WCHAR* missing, size_t capacity, double from, double to,
                       const std::atomic<bool>& stop);
-// Files of a folder deleted (a trailing separator or not); the progress advances from `from` to
-// `to`. Gives whether any file was deleted.
-bool DeleteFolderFiles(LPCWSTR folder, double from, double to);
 // A folder and everything below it.
 void DeleteTree(LPCWSTR folder);
 

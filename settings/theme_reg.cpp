@@ -72,7 +72,8 @@ void ReadText(const std::u16string& file, int value, ThemeValues* values) {
   values->present[value] = true;
 }
 
-void ReadByte(const std::u16string& file, int value, ThemeValues* values) {
+// A one-byte value's line: "name"=hex: and two hex digits.
+void LoadThemeRegHex(const std::u16string& file, int value, ThemeValues* values) {
   const WCHAR* name = ThemeValueNames[value];
   std::u16string prefix = Quoted(name) + u"=hex:";
   WCHAR text[kLongestLine] = {};
@@ -163,7 +164,7 @@ bool LoadThemeReg(LPCWSTR path, ThemeValues* values) {
   for (int value = 0; value < kThemeValueCount; ++value)
     if (IsThemeText(value)) ReadText(file, value, values);
   for (int value = 0; value < kThemeValueCount; ++value)
-    if (!IsThemeText(value)) ReadByte(file, value, values);
+    if (!IsThemeText(value)) LoadThemeRegHex(file, value, values);
   return true;
 }
 

@@ -136,7 +136,8 @@ bool LoadThemePageGfx() {
   LoadNamed(ThemeGfx.button, u"buttonG.png");
   LoadNamed(ThemeGfx.barOn, u"tbaron.png");
   LoadNamed(ThemeGfx.barOff, u"tbaroff.png");
-  if (!LoadNamed(ThemeGfx.boxButton, u"ptbuttonL.png")) LoadNamed(ThemeGfx.boxButton, u"ptbutton.png");
+  if (!LoadNamed(ThemeGfx.boxButton, u"ptbuttonL.png"))
+    LoadNamed(ThemeGfx.boxButton, u"ptbutton.png");
   Surface box;
   LoadNamed(box, u"ptbox.png");
   StretchKeepingEdges(ThemeGfx.box, box, box.width, std::max(int(box.height), BoxContentHeight()));
@@ -170,8 +171,9 @@ void UnloadThemePageGfx() {
 
 void DrawThemeScreen(int x) {
   ThemeGfx.background.DrawPart(Display, x, 0, 0, 0, 0, 0, DRAW_OPACITY, OPACITY_FULL);
-  DrawButton(x + ThemeGfx.buttonX, ThemeGfx.saveY, ThemeGfx.saveText, ArmedButtonOf(ThemeButton_Save));
-  DrawButton(x + ThemeGfx.buttonX, ThemeGfx.loadY, ThemeGfx.loadText, ArmedButtonOf(ThemeButton_Load));
+  int left = x + ThemeGfx.buttonX;
+  DrawButton(left, ThemeGfx.saveY, ThemeGfx.saveText, ArmedButtonOf(ThemeButton_Save));
+  DrawButton(left, ThemeGfx.loadY, ThemeGfx.loadText, ArmedButtonOf(ThemeButton_Load));
 }
 
 void DrawThemeBox() {

@@ -86,7 +86,8 @@ bool RecolourPng(const fs::path& file, Bytes* out) {
   }
   cairo_surface_mark_dirty(surface);
   auto append = [](void* closure, const unsigned char* bytes, unsigned int length) {
-    static_cast<Bytes*>(closure)->insert(static_cast<Bytes*>(closure)->end(), bytes, bytes + length);
+    Bytes& out = *static_cast<Bytes*>(closure);
+    out.insert(out.end(), bytes, bytes + length);
     return CAIRO_STATUS_SUCCESS;
   };
   bool written = cairo_surface_write_to_png_stream(surface, append, out) == CAIRO_STATUS_SUCCESS;

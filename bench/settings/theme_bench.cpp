@@ -127,7 +127,8 @@ template <typename F>
 double Milliseconds(F&& f) {
   auto start = std::chrono::steady_clock::now();
   f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  return std::chrono::duration<double, std::milli>(elapsed).count();
 }
 
 void BM_LoadPackageAgainstUnzip(benchmark::State& state) {

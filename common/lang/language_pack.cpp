@@ -18,7 +18,11 @@ namespace {
 bool AppendUtf16(const std::string& line, std::string* out) {
   for (size_t i = 0; i < line.size();) {
     unsigned char c = static_cast<unsigned char>(line[i]);
-    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    int extra = c < 0x80             ? 0
+                : (c & 0xE0) == 0xC0 ? 1
+                : (c & 0xF0) == 0xE0 ? 2
+                : (c & 0xF8) == 0xF0 ? 3
+                                     : -1;
     if (extra < 0 || i + extra >= line.size() + (extra == 0)) return false;
     uint32_t code = extra == 0 ? c : c & (0x3F >> extra);
     for (int k = 1; k <= extra; ++k) code = code << 6 | (static_cast<unsigned char>(line[i + k]) & 0x3F);
@@ -76,8 +80,8 @@ int main(int argc, char** argv) {
     std::string member = "lang." + source.stem().string() + ".ini";
     zip_fileinfo info{};
     info.tmz_date = {0, 0, 12, 1, 0, 2024};
-    ok = zipOpenNewFileInZip(zip, member.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                             8) == ZIP_OK &&
+    ok = zipOpenNewFileInZip(zip, member.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                             Z_DEFLATED, 8) == ZIP_OK &&
          zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK &&
          zipCloseFileInZip(zip) == ZIP_OK;
     if (!ok) break;

@@ -1,8 +1,8 @@
-// Any bytes as a theme package that the user picked: the whole load (the members checked, unpacked
-// into the staging folder, the pictures decoded, the installed theme replaced) runs as on the phone,
-// without a registry, so that every load ends by putting the installed theme back. Whatever the
-// package holds, nothing is written outside the staging folder, the staging folders are gone
-// afterwards and the installed theme is as it was.
+// Any bytes as a theme package that the user picked: the whole load (the members checked,
+// unpacked into the staging folder, the pictures decoded, the installed theme replaced) runs as on
+// the phone, without a registry, so that every load ends by putting the installed theme back.
+// Whatever the package holds, nothing is written outside the staging folder, the staging folders
+// are gone afterwards and the installed theme is as it was.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

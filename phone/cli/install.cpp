@@ -100,7 +100,8 @@ int Install(Args args) {
     CopyTree(build / "content" / shift, documents / "Themes");
   }
   for (const char* file : {"lang.ini", "VarnelLanguagePack.zip"})
-    if (fs::exists(build / file)) fs::copy_file(build / file, folder / file, fs::copy_options::overwrite_existing, ec);
+    if (fs::exists(build / file))
+      fs::copy_file(build / file, folder / file, fs::copy_options::overwrite_existing, ec);
   if (fs::exists(build / "service/Kestrin")) {
     fs::path startup = HostPathForWrite("\\Windows\\StartUp");
     fs::create_directories(startup, ec);

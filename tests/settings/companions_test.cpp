@@ -37,8 +37,8 @@ void FillSlots(const std::vector<std::pair<int, std::u16string>>& texts) {
   HKEY key = Slots();
   for (int i = 0; i < 20; ++i) RegSetValueEx(key, SlotName(i).c_str(), 0, REG_SZ, nullptr, 0);
   for (const auto& [slot, text] : texts)
-    RegSetValueEx(key, SlotName(slot).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
-                  DWORD(text.size() * 2));
+    RegSetValueEx(key, SlotName(slot).c_str(), 0, REG_SZ,
+                  reinterpret_cast<const BYTE*>(text.data()), DWORD(text.size() * 2));
   RegCloseKey(key);
 }
 

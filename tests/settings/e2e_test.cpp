@@ -575,11 +575,13 @@ TEST_F(SettingsThemes, AChosenLanguageIsWhatTheProgramsShowAfterTheRestart) {
       Press({200, -393 + 65 * 12});  // the menu is still at its end
       Settle(900);
     }
-    if (languages[i].row > 8) {
-      Drag(240, 600, 240, 300, 400);
-      Settle(1500);
+    // A slow drag: the list moves with the pen and does not fling.
+    int scrolled = languages[i].row > 8 ? 120 : 0;
+    if (scrolled) {
+      Drag(240, 600, 240, 600 - scrolled, 1500);
+      Settle(800);
     }
-    int y = languages[i].row > 8 ? ListRowY(languages[i].row) - 300 - 90 : ListRowY(languages[i].row);
+    int y = ListRowY(languages[i].row) - scrolled;
     int64_t since = device_.LastTraceTime();
     Press({200, y});
     Settle(500);

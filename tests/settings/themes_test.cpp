@@ -43,8 +43,8 @@ std::map<std::string, std::string> FilesBelow(const std::string& devicePath) {
   std::map<std::string, std::string> files;
   fs::path root = HostPath(devicePath);
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
-       ++it)
+  for (auto it = fs::recursive_directory_iterator(root, ec);
+       it != fs::recursive_directory_iterator(); ++it)
     if (it->is_regular_file()) files[fs::relative(it->path(), root).string()] = Slurp(it->path());
   return files;
 }
@@ -328,7 +328,8 @@ TEST_F(ThemesTest, HostileAndBrokenPackagesChangeNothingAndSaySo) {
     edit(members);
     return members;
   };
-  auto replace = [](std::vector<Member>& members, const std::string& name, const std::string& data) {
+  auto replace = [](std::vector<Member>& members, const std::string& name,
+                    const std::string& data) {
     for (Member& m : members)
       if (m.name == name) m.data = data;
   };
@@ -359,7 +360,8 @@ TEST_F(ThemesTest, HostileAndBrokenPackagesChangeNothingAndSaySo) {
       {"too small", with([&](auto& m) { replace(m, "gfx/stbox.png", TinyPng()); }),
        "Theme not loaded: gfx/stbox.png"},
       {"resolution", with([&](auto& m) {
-         replace(m, "gfx/stsystem.png", Slurp(fs::path(harness::BuildDir()) / "theme/shift1/gfx/stsystem.png"));
+         fs::path wide = fs::path(harness::BuildDir()) / "theme/shift1/gfx/stsystem.png";
+         replace(m, "gfx/stsystem.png", Slurp(wide));
        }),
        "Theme not loaded: gfx/stsystem.png"},
   };
@@ -398,8 +400,9 @@ TEST_F(ThemesTest, AFullStoreDuringTheLoadKeepsTheInstalledTheme) {
 void StartWorkers() {
   static bool started = [] {
     using Procedure = DWORD (*)(LPVOID);
-    for (auto [worker, procedure] : {std::pair<ThemeWorker*, Procedure>{&Workers.save, SaveThemeEvent},
-                                     std::pair<ThemeWorker*, Procedure>{&Workers.load, LoadThemeEvent}}) {
+    using Start = std::pair<ThemeWorker*, Procedure>;
+    for (auto [worker, procedure] :
+         {Start{&Workers.save, SaveThemeEvent}, Start{&Workers.load, LoadThemeEvent}}) {
       worker->events[0] = CreateEvent(nullptr, TRUE, FALSE, nullptr);
       worker->events[1] = CreateEvent(nullptr, TRUE, FALSE, nullptr);
       worker->thread = CreateThread(nullptr, 0, procedure, worker->events, 0, nullptr);

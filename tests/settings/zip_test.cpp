@@ -134,8 +134,8 @@ TEST_F(ZipFiles, WhatItWritesReadsBackWithTimesNamesAndMethods) {
 TEST_F(ZipFiles, AnArchiveMadeByZipLoads) {
   Write("\\made\\gfx\\clockH\\0.png", "zero");
   Write("\\made\\gfx\\stbox.png", Compressible());
-  ASSERT_EQ(std::system(("cd '" + Host("\\made").string() + "' && zip -qr8 ../made.zip gfx").c_str()),
-            0);
+  std::string command = "cd '" + Host("\\made").string() + "' && zip -qr8 ../made.zip gfx";
+  ASSERT_EQ(std::system(command.c_str()), 0);
   ZipHandle zip = UnzipOpen(u"\\made.zip");
   ASSERT_NE(zip, nullptr);
   UnzipSetBaseDir(zip, u"\\out\\");
