@@ -16,6 +16,8 @@
 #include "platform/kernel/modules.h"
 #include "platform/imaging/imaging.h"
 #include "platform/power/power.h"
+#include "platform/messaging/mapi.h"
+#include "platform/notify/notify.h"
 #include "platform/window/input.h"
 #include "platform/window/window.h"
 #include "platform/shell/shell.h"

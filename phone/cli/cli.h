@@ -60,5 +60,11 @@ int Rotate(Args args);
 int LoseSurfaces(Args args);
 int Notifications(Args args);
 int View(Args args);
+int Sms(Args args);
+int Mms(Args args);
+int Mail(Args args);
+int Read(Args args);
+int Voicemail(Args args);
+int State(Args args);
 
 }  // namespace cli

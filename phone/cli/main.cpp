@@ -33,6 +33,12 @@ const std::map<std::string, Command>& Commands() {
       {"notifications", {cli::Notifications, "notifications"}},
       {"view", {cli::View, "view [--scale S] [--snapshot FILE.png [--frames N]]  (keys: see the window title)"}},
       {"clock", {cli::Clock, "clock set YYYY-MM-DDTHH:MM:SS | advance MS | speed N"}},
+      {"sms", {cli::Sms, "sms in NUMBER TEXT"}},
+      {"mms", {cli::Mms, "mms in NUMBER TEXT"}},
+      {"mail", {cli::Mail, "mail in ACCOUNT FROM SUBJECT  (FROM: an address, or 'Name <address>')"}},
+      {"read", {cli::Read, "read sms|mms|mail|all  (the user reads every unread message of a kind)"}},
+      {"voicemail", {cli::Voicemail, "voicemail N  (the voice mails waiting)"}},
+      {"state", {cli::State, "state [NAME VALUE]  (System\\State values: signal, operator, ...)"}},
   };
   return commands;
 }

@@ -10,6 +10,9 @@ void InitRegistry();
 void InitInput();
 void InitPower();
 void InitShell();
+void InitState();
+void InitMessaging();
+void InitTimeNotifications();
 
 void InitAll() {
   InitCore();
@@ -21,6 +24,9 @@ void InitAll() {
   InitInput();
   InitPower();
   InitShell();
+  InitState();
+  InitMessaging();
+  InitTimeNotifications();
 }
 
 }  // namespace families

@@ -39,8 +39,9 @@ class Writer {
   Writer& Str(const std::string& s) { return Bytes(s.data(), s.size()); }
   Writer& WStr(const std::u16string& s) { return Bytes(s.data(), s.size() * 2); }
   Writer& Raw(const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + size);
+    size_t at = bytes_.size();
+    bytes_.resize(at + size);
+    if (size) std::memcpy(bytes_.data() + at, data, size);
     return *this;
   }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
