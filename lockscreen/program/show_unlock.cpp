@@ -162,7 +162,7 @@ void Unlock(BYTE animate, BYTE withoutAction) {
     State.CallBlockMode = 0;
     LayoutTopBar();
   }
-  Unlocking.UnlockTick = GetTickCount();
+  Unlocking.UnlockTick = GetTickCount() | 1;  // never 0, the mark of "no unlock yet"
   if (State.LastCallKind == CALL_NONE && State.CallBlockMode != 2) {
     if (State.LockMode != LOCKMODE_NONE && !withoutAction) {
       if (animate) FlyOut(1, 0);

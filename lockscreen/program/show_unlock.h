@@ -6,7 +6,7 @@
 #include "platform/platform.h"
 
 struct UnlockState {
-  DWORD UnlockTick;       // GetTickCount at the last unlock
+  DWORD UnlockTick;       // GetTickCount at the last unlock, 0 before the first
   BYTE PinAccepted;       // the PIN keypad took the right PIN
   BYTE RelockPending;     // a call's end keeps the device locked; nothing is drawn
   double GifFramePosition = 1.0;

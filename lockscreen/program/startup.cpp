@@ -7,6 +7,7 @@
 #include "lockscreen/drawing/layout.h"
 #include "lockscreen/screens/pin_keypad.h"
 #include "lockscreen/program/screen_state.h"
+#include "lockscreen/program/service_watch.h"
 #include "lockscreen/program/settings.h"
 #include "lockscreen/drawing/slider.h"
 #include "lockscreen/program/timers.h"
@@ -172,17 +173,19 @@ int LockScreenMain(HINSTANCE instance, LPCWSTR commandLine) {
     return 0;
   }
   if (!service) {
-    StartKestrin();
+    StartKestrin(u"-show");
     return 0;
   }
   OpenLog(g_Log, LOG_NAME_LOCKSCREEN, LOG_LOCKSCREEN);
   if (!InitInstance(instance)) return 0;
   StartWeatherThread();
+  StartServiceWatch();
   MSG msg = {};
   while (GetMessage(&msg, nullptr, 0, 0)) {
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
+  StopServiceWatch();
   StopWeatherThread();
   return int(msg.wParam);
 }
@@ -305,14 +308,14 @@ void FindPondleFolder() {
   RegCloseKey(list);
 }
 
-void StartKestrin() {
+void StartKestrin(LPCWSTR parameters) {
   WCHAR path[MAX_PATH];
   _snwprintf(path, MAX_PATH, u"%s\\Kestrin.exe", Program.ProgramFolder);
   SHELLEXECUTEINFO info = {};
   info.cbSize = sizeof(info);
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
   info.lpFile = path;
-  info.lpParameters = u"-show";
+  info.lpParameters = parameters;
   info.nShow = SW_SHOWNORMAL;
   DebugLog(u"StartKestrin %s", path);
   if (ShellExecuteEx(&info) && info.hProcess) CloseHandle(info.hProcess);

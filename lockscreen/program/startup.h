@@ -30,7 +30,8 @@ bool InitInstance(HINSTANCE instance);
 bool CheckThemeFiles(LPWSTR path, size_t capacity);
 bool CheckInstallPath();
 void FindPondleFolder();
-void StartKestrin();
+// "-show" at the lock screen's own start; nothing from the watch of a service that has gone.
+void StartKestrin(LPCWSTR parameters);
 void CloseSingleInstance();
 // A second start hands its command line to the running lock window; false when none runs.
 bool ForwardToRunningInstance(LPCWSTR commandLine);

@@ -65,7 +65,8 @@ bool NeverTimesOut(BYTE state) {
 void OnSetFocus(WPARAM wParam) {
   DebugLog(u"WM_SETFOCUS %d(S=%d)", int(wParam), State.ScreenState);
   if (wParam == 2 && !IsForeground()) return;
-  if (wParam == 0 && State.ScreenState == SCREEN_LOCK &&
+  // Refused just after an unlock; never before the first one, nor while a PIN would be due.
+  if (wParam == 0 && State.ScreenState == SCREEN_LOCK && Unlocking.UnlockTick != 0 && !IsPinDue() &&
       GetTickCount() - Unlocking.UnlockTick < Settings.WakeupDelayMS + RelockGuardMs) {
     SetLockTimer(LockTimer::ForegroundBack, 100);
     return;
