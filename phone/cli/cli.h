@@ -66,5 +66,8 @@ int Mail(Args args);
 int Read(Args args);
 int Voicemail(Args args);
 int State(Args args);
+int Appt(Args args);
+int Task(Args args);
+int Reminder(Args args);
 
 }  // namespace cli

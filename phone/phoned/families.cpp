@@ -13,6 +13,7 @@ void InitShell();
 void InitState();
 void InitMessaging();
 void InitTimeNotifications();
+void InitCalendar();
 
 void InitAll() {
   InitCore();
@@ -27,6 +28,7 @@ void InitAll() {
   InitState();
   InitMessaging();
   InitTimeNotifications();
+  InitCalendar();
 }
 
 }  // namespace families

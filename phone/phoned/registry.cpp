@@ -206,6 +206,8 @@ bool DeleteValue(uint64_t hive, const std::u16string& key, const std::u16string&
   return regstore::OpenKey(hive, key, false, &id, &created) == ERROR_SUCCESS && Unset(id, name) == ERROR_SUCCESS;
 }
 
+bool DeleteKey(uint64_t hive, const std::u16string& key) { return RemoveKey(hive, key) == ERROR_SUCCESS; }
+
 }  // namespace registry
 
 namespace families {

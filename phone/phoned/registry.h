@@ -15,5 +15,6 @@ bool SetDword(uint64_t hive, const std::u16string& key, const std::u16string& na
 bool SetString(uint64_t hive, const std::u16string& key, const std::u16string& name,
                const std::u16string& text);  // a REG_SZ with its terminating zero
 bool DeleteValue(uint64_t hive, const std::u16string& key, const std::u16string& name);
+bool DeleteKey(uint64_t hive, const std::u16string& key);  // with its subkeys
 
 }  // namespace registry

@@ -49,6 +49,7 @@ constexpr struct {
 } kDeviceKeys[] = {
     {kHkcu, u"System\\State\\Phone"},
     {kHkcu, u"System\\State\\Shell\\Alarms"},
+    {kHkcu, u"ControlPanel\\Notifications\\ShellOverrides"},
 };
 
 constexpr size_t kMaxTextChars = 256;  // an operator name is short; the registry keeps no more
