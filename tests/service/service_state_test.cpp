@@ -38,7 +38,7 @@ class ServiceState : public ::testing::Test {
   }
 
   void Lock() {
-    int64_t since = device_.LastTraceTime();
+    int64_t since = device_.LastTraceTime() + 1;
     ASSERT_EQ(device_.Phone({"power", "timeout", "300"}), 0);
     ASSERT_TRUE(device_.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 5000, nullptr, since));
     ASSERT_EQ(device_.Phone({"power", "timeout", "0"}), 0);
@@ -46,7 +46,7 @@ class ServiceState : public ::testing::Test {
 
   // Runs the phone command and waits for the line that follows it.
   void Expect(const std::vector<std::string>& command, const std::string& pattern) {
-    int64_t since = device_.LastTraceTime();
+    int64_t since = device_.LastTraceTime() + 1;
     ASSERT_EQ(device_.Phone(command), 0);
     EXPECT_TRUE(device_.WaitTrace(pattern, 5000, nullptr, since)) << command[0] << " " << command[1];
   }
@@ -75,7 +75,7 @@ TEST_F(ServiceState, UnreadCountsReachTheLockedScreenAndFallWhenRead) {
   Expect({"mail", "in", "Work", "bob@example.org", "Lunch"}, ToLockScreen(WM_CHANGE_MESSAGINGTOTALEMAILUNREAD, 1, 1));
   Expect({"mail", "in", "Home", "ann@example.org", "Tea"}, ToLockScreen(WM_CHANGE_MESSAGINGTOTALEMAILUNREAD, 2, 1));
   Expect({"voicemail", "2"}, ToLockScreen(WM_CHANGE_MESSAGINGVOICEMAILTOTALUNREAD, 2, 1));
-  int64_t since = device_.LastTraceTime();
+  int64_t since = device_.LastTraceTime() + 1;
   ASSERT_EQ(device_.Phone({"read", "all"}), 0);
   for (UINT message : {WM_CHANGE_MESSAGINGSMSUNREAD, WM_CHANGE_MESSAGINGMMSUNREAD, WM_CHANGE_MESSAGINGTOTALEMAILUNREAD})
     EXPECT_TRUE(device_.WaitTrace(ToLockScreen(message, 0, 1), 5000, nullptr, since)) << message;
@@ -113,7 +113,7 @@ TEST_F(ServiceState, WatchedValuesReachTheLockScreenAndTheListeners) {
       {"callforward", "1", WM_CHANGE_CALLFORWARD, 1, false},
   };
   for (const Case& c : cases) {
-    int64_t since = device_.LastTraceTime();
+    int64_t since = device_.LastTraceTime() + 1;
     ASSERT_EQ(device_.Phone({"state", c.name, c.value}), 0);
     EXPECT_TRUE(device_.WaitTrace(ToLockScreen(c.message, c.wparam, 0), 5000, nullptr, since)) << c.name;
     if (c.broadcast) {
@@ -126,7 +126,7 @@ TEST_F(ServiceState, WatchedValuesReachTheLockScreenAndTheListeners) {
 }
 
 TEST_F(ServiceState, ABluetoothBurstArrivesOnceWithItsLastValue) {
-  int64_t since = device_.LastTraceTime();
+  int64_t since = device_.LastTraceTime() + 1;
   for (const char* value : {"4", "20", "16"}) ASSERT_EQ(device_.Phone({"state", "bluetooth", value}), 0);
   std::string hardware = Carrying(Post("phoned", "Kestrin", WM_CHANGE_BLUETOOTHHW), 16, 0);
   ASSERT_TRUE(device_.WaitTrace(hardware, 5000, nullptr, since));
@@ -149,7 +149,7 @@ TEST_F(ServiceState, TheSmsCountMovesToTheHiveKoreanSMSpatchNames) {
   Expect({"reg", "set", "HKCU\\System\\State\\Messages\\SMS\\Unread", "Count", "REG_DWORD", "5"},
          Carrying(Post("phoned", "Kestrin", WM_CHANGE_MESSAGINGSMSUNREAD), 5, 0));
   ASSERT_TRUE(SetSetting(device_, "KoreanSMSpatch", "REG_BINARY", "01"));
-  int64_t since = device_.LastTraceTime();
+  int64_t since = device_.LastTraceTime() + 1;
   ASSERT_TRUE(PostMessage(FindWindow(ServiceWindowName, nullptr), WM_RefreshSetting, 0, 0));
   ASSERT_TRUE(device_.WaitTrace(Post("Varnel", "Kestrin", WM_RequestState), 5000, nullptr, since));
   Expect({"reg", "set", "HKLM\\System\\State\\Messages\\SMS\\Unread", "Count", "REG_DWORD", "7"},
@@ -170,7 +170,7 @@ TEST_F(ServiceTasks, WithShowTask2OnlyTasksDueTodayAreCounted) {
   GetLocalTime(&today);
   char date[32];
   std::snprintf(date, sizeof date, "%04u-%02u-%02u", today.wYear, today.wMonth, today.wDay);
-  int64_t since = device_.LastTraceTime();
+  int64_t since = device_.LastTraceTime() + 1;
   ASSERT_EQ(device_.Phone({"task", "add", "Some day"}), 0);
   ASSERT_EQ(device_.Phone({"task", "add", "Today", "--due", date}), 0);
   EXPECT_TRUE(device_.WaitTrace(ToLockScreen(WM_CHANGE_TASKSACTIVE, 1, 0), 5000, nullptr, since));
