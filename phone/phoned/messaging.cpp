@@ -232,7 +232,8 @@ uint32_t CheckArrival(const ipc::MessageArrive::Args& in) {
   return 0;
 }
 
-ipc::MessageArrive::Reply OnArrive(server::Client&, const ipc::MessageArrive::Args& in) {
+ipc::MessageArrive::Reply OnArrive(server::Client& from, const ipc::MessageArrive::Args& in) {
+  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
   if (uint32_t error = CheckArrival(in)) return {.error = error};
   std::u16string store_name =
       in.kind == MessageKind::Sms ? kSmsStore : in.kind == MessageKind::Mms ? kMmsStore : in.account;
@@ -258,7 +259,8 @@ ipc::MessageArrive::Reply OnArrive(server::Client&, const ipc::MessageArrive::Ar
   return {.entry_id = EntryId(Names::Message, m.store, m.id)};
 }
 
-ipc::MessageReadAll::Reply OnReadAll(server::Client&, const ipc::MessageReadAll::Args& in) {
+ipc::MessageReadAll::Reply OnReadAll(server::Client& from, const ipc::MessageReadAll::Args& in) {
+  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
   uint32_t count = 0;
   for (msgstore::Message& m : msgstore::Unread(in.kind)) count += MarkRead(m);
   trace::Write("message", trace::Json().Str("op", "read").Num("kind", int64_t(in.kind)).Num("count", count));
@@ -266,7 +268,8 @@ ipc::MessageReadAll::Reply OnReadAll(server::Client&, const ipc::MessageReadAll:
   return {.count = count};
 }
 
-ipc::Voicemail::Reply OnVoicemail(server::Client&, const ipc::Voicemail::Args& in) {
+ipc::Voicemail::Reply OnVoicemail(server::Client& from, const ipc::Voicemail::Args& in) {
+  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
   registry::SetDword(regstore::kCurrentUser, CounterKey(u"VMail\\Total\\Unread"), u"Count", in.count);
   trace::Write("voicemail", trace::Json().Num("count", in.count));
   return {};

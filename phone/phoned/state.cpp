@@ -92,7 +92,8 @@ uint32_t Set(const std::string& name, const std::u16string& text) {
   return error;
 }
 
-ipc::StateSet::Reply OnStateSet(server::Client&, const ipc::StateSet::Args& in) {
+ipc::StateSet::Reply OnStateSet(server::Client& from, const ipc::StateSet::Args& in) {
+  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
   return {.error = Set(in.name, in.value)};
 }
 
