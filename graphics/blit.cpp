@@ -100,6 +100,12 @@ struct CopyOp {
   static constexpr bool kCopy = true;
   static constexpr bool kAlpha = false;
   WORD operator()(WORD, WORD s, BYTE) const { return s; }
+#if defined(__SSE2__)
+  bool operator()(__m128i, __m128i s, __m128i, __m128i& out) const {
+    out = s;
+    return true;
+  }
+#endif
 };
 
 struct KeyCopyOp {
@@ -170,27 +176,40 @@ struct AlphaOp {
 #endif
 };
 
-template <typename Op>
+// A line whose destination runs in order, eight pixels at a time where the processor can. The
+// source runs alongside (kOneSource false), or is one pixel and its alpha for the whole line (a
+// column stretched across).
+template <bool kOneSource, typename Op>
 void RunContiguous(WORD* d, const WORD* s, const BYTE* a, int64_t count, const Op& op) {
+  auto source = [&](int64_t i) { return kOneSource ? s[0] : s[i]; };
+  auto alpha = [&](int64_t i) -> BYTE {
+    if constexpr (Op::kAlpha) return kOneSource ? a[0] : a[i];
+    return 0;
+  };
   int64_t i = 0;
 #if defined(__SSE2__)
+  __m128i oneSource = _mm_setzero_si128(), oneAlpha = _mm_setzero_si128();
+  if constexpr (kOneSource) oneSource = _mm_set1_epi16(short(s[0]));
+  if constexpr (kOneSource && Op::kAlpha) oneAlpha = _mm_set1_epi16(short(a[0]));
   for (; i + 8 <= count; i += 8) {
-    __m128i alpha = _mm_setzero_si128();
-    if constexpr (Op::kAlpha) {
-      alpha = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)),
-                                _mm_setzero_si128());
+    __m128i wideAlpha = oneAlpha, wideSource = oneSource;
+    if constexpr (Op::kAlpha && !kOneSource) {
+      wideAlpha = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)),
+                                    _mm_setzero_si128());
+    }
+    if constexpr (!kOneSource) {
+      wideSource = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     }
     __m128i* at = reinterpret_cast<__m128i*>(d + i);
-    __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     __m128i out;
-    if (op(_mm_loadu_si128(at), source, alpha, out)) {
+    if (op(_mm_loadu_si128(at), wideSource, wideAlpha, out)) {
       _mm_storeu_si128(at, out);
       continue;
     }
-    for (int64_t j = i; j < i + 8; ++j) d[j] = op(d[j], s[j], Op::kAlpha ? a[j] : BYTE(0));
+    for (int64_t j = i; j < i + 8; ++j) d[j] = op(d[j], source(j), alpha(j));
   }
 #endif
-  for (; i < count; ++i) d[i] = op(d[i], s[i], Op::kAlpha ? a[i] : BYTE(0));
+  for (; i < count; ++i) d[i] = op(d[i], source(i), alpha(i));
 }
 
 template <typename Op>
@@ -200,8 +219,12 @@ void RunLine(BYTE* dst, ptrdiff_t dstStep, const WORD* src, const BYTE* alpha, p
     if constexpr (Op::kCopy) {
       memcpy(dst, src, size_t(count) * 2);
     } else {
-      RunContiguous(reinterpret_cast<WORD*>(dst), src, alpha, count, op);
+      RunContiguous<false>(reinterpret_cast<WORD*>(dst), src, alpha, count, op);
     }
+    return;
+  }
+  if (dstStep == 2 && srcStep == 0) {
+    RunContiguous<true>(reinterpret_cast<WORD*>(dst), src, alpha, count, op);
     return;
   }
   for (int64_t i = 0; i < count; ++i) {

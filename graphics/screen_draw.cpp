@@ -1,6 +1,7 @@
 // The drawing side of the Screen: pixel format, views, and the primitives drawn straight into
 // the back buffer.
 #include <algorithm>
+#include <cstring>
 
 #include "graphics/blit.h"
 #include "graphics/screen.h"
@@ -132,7 +133,18 @@ WORD Screen::MakeColor(BYTE r, BYTE g, BYTE b) const {
 }
 
 BOOL Screen::Clear(WORD colour) {
-  std::fill_n(backBuffer, pixelCount, colour);
+  if (!backBuffer || pixelCount == 0) return 1;
+  if ((colour & 0xFF) == colour >> 8) {  // black, white: the same byte twice
+    std::memset(backBuffer, colour & 0xFF, size_t(pixelCount) * 2);
+    return 1;
+  }
+  // A run filled pixel by pixel, small enough to stay in the first-level cache, then copied
+  // along the buffer: the copies run at memcpy's speed, the 16-bit stores would not.
+  constexpr DWORD kRun = 2048;
+  const DWORD run = std::min(pixelCount, kRun);
+  std::fill_n(backBuffer, run, colour);
+  for (DWORD at = run; at < pixelCount; at += run)
+    std::memcpy(backBuffer + at, backBuffer, size_t(std::min(run, pixelCount - at)) * 2);
   return 1;
 }
 

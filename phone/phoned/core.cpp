@@ -25,14 +25,19 @@ ipc::ClockSet::Reply OnClockSet(server::Client&, const ipc::ClockSet::Args& in) 
   return {};
 }
 
+// Every program's timed waits sleep until a host moment worked out from the clock: they look again.
+void TellClockChanged() {
+  server::ForEachClient([](server::Client& c) { server::SendEvent<ipc::ClockChanged>(c, {}); });
+}
+
 ipc::ClockAdvance::Reply OnClockAdvance(server::Client&, const ipc::ClockAdvance::Args& in) {
-  device_clock::Advance(in.ms);
+  if (device_clock::Advance(in.ms)) TellClockChanged();
   return {};
 }
 
 ipc::ClockSpeed::Reply OnClockSpeed(server::Client&, const ipc::ClockSpeed::Args& in) {
   if (in.speed_milli == 0) return {.error = ERROR_INVALID_PARAMETER};
-  device_clock::SetSpeed(in.speed_milli);
+  if (device_clock::SetSpeed(in.speed_milli)) TellClockChanged();
   return {};
 }
 

@@ -10,6 +10,7 @@ void InitRegistry();
 void InitInput();
 void InitPower();
 void InitShell();
+void InitHardware();
 void InitState();
 void InitMessaging();
 void InitTimeNotifications();
@@ -25,6 +26,7 @@ void InitAll() {
   InitInput();
   InitPower();
   InitShell();
+  InitHardware();
   InitState();
   InitMessaging();
   InitTimeNotifications();

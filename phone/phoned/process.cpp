@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -80,13 +82,41 @@ void Exited(uint32_t pid, uint32_t code) {
   server::ForEachClient([&](server::Client& c) { server::SendEvent<ipc::ProcessExited>(c, {pid, code}); });
 }
 
+// Programs started so far; the reaper sleeps on it while there is no child to wait for.
+struct Spawns {
+  std::mutex lock;
+  std::condition_variable started;
+  uint64_t count = 0;
+};
+
+Spawns& GetSpawns() {
+  static Spawns* spawns = new Spawns;  // the reaper thread uses it until exit
+  return *spawns;
+}
+
+void CountSpawn() {
+  Spawns& s = GetSpawns();
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    ++s.count;
+  }
+  s.started.notify_all();
+}
+
 // Reaps ended children on its own thread and hands each exit to the loop.
 void ReaperLoop() {
+  Spawns& spawns = GetSpawns();
   for (;;) {
+    uint64_t spawned;
+    {
+      std::lock_guard<std::mutex> guard(spawns.lock);
+      spawned = spawns.count;
+    }
     int status = 0;
     pid_t pid = ::waitpid(-1, &status, 0);
-    if (pid < 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (pid < 0) {  // no child now: wait for the next start
+      std::unique_lock<std::mutex> guard(spawns.lock);
+      spawns.started.wait(guard, [&] { return spawns.count != spawned; });
       continue;
     }
     uint32_t code = WIFEXITED(status) ? uint32_t(WEXITSTATUS(status)) : 0xC0000005u;  // a crash
@@ -127,6 +157,7 @@ uint32_t StartProgram(const std::u16string& device_path, const std::u16string& c
   int rc = ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return kErrorBadExeFormat;
+  CountSpawn();
   g_programs[uint32_t(pid)] = Program{device_path, command_line, parent, true};
   trace::Write("start", trace::Json()
                             .Num("pid", pid)

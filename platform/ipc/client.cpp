@@ -182,7 +182,8 @@ std::string DeviceFolder() {
 bool Connected() {
   Connection& c = Conn();
   std::lock_guard<std::mutex> guard(c.lock);
-  if (!c.tried) Open(c);
+  // A program whose device went away keeps trying: the device may be booted again.
+  if (!c.tried || (c.reconnect && !c.alive)) Open(c);
   return c.alive;
 }
 
