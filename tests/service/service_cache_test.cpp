@@ -139,6 +139,7 @@ TEST_F(ServiceCache, LongTextsAreCutAndOddSendersKept) {
   EXPECT_EQ(subject, std::u16string(253, u'x')) << "cut before the character that would not fit";
   std::string log = ServiceLog(device_);
   EXPECT_EQ(log.find("xxxxxxxx"), std::string::npos) << "no message text in the log";
+  for (const std::string& line : device_.Trace()) EXPECT_EQ(line.find("xxxxxxxx"), std::string::npos) << line;
 }
 
 }  // namespace

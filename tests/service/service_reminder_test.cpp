@@ -25,8 +25,8 @@ constexpr int64_t Minute = 60000;
 constexpr const char* SmsAlarm = R"(NamedEvents\\KestrinNotifySMS",)";
 
 // An 8-byte REG_BINARY of a local time, as `phone reg set` takes it.
-std::string FileTimeHex(int year, int month, int day, int hour, int minute) {
-  SYSTEMTIME t{WORD(year), WORD(month), 0, WORD(day), WORD(hour), WORD(minute), 0, 0};
+std::string FileTimeHex(int year, int month, int day, int hour, int minute, int second = 0) {
+  SYSTEMTIME t{WORD(year), WORD(month), 0, WORD(day), WORD(hour), WORD(minute), WORD(second), 0};
   FILETIME f{};
   SystemTimeToFileTime(&t, &f);
   uint64_t ticks = uint64_t(f.dwHighDateTime) << 32 | f.dwLowDateTime;
@@ -101,7 +101,14 @@ class ServiceReminders : public ::testing::Test {
 };
 
 TEST_F(ServiceReminders, AnUnreadSmsRepeatsItsAlertUntilTheRepeatHoursEnd) {
+  // Another program's notification, which the service's start leaves alone.
+  CE_NOTIFICATION_TRIGGER other{sizeof(CE_NOTIFICATION_TRIGGER), CNT_TIME, 0,
+                                const_cast<LPWSTR>(u"\\Windows\\clock.exe")};
+  GetLocalTime(&other.stStartTime);
+  other.stStartTime.wYear = 2027;
+  ASSERT_NE(CeSetUserNotificationEx(nullptr, &other, nullptr), nullptr);
   Start("2026-12-24T10:00:00", 8, 20);
+  EXPECT_NE(Notifications().find(R"("application":"\\Windows\\clock.exe")"), std::string::npos);
   EXPECT_TRUE(Armed("KestrinNotifyStart", "2026-12-25T08:00:00")) << Notifications();
   EXPECT_TRUE(Armed("KestrinNotifyEndStart", "2026-12-24T20:00:00")) << Notifications();
 
@@ -159,8 +166,8 @@ TEST_F(ServiceReminders, TheSleepTimerStopsThePlayerAndSwitchesOff) {
   ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Pondle", "Status", "REG_DWORD", "0"}), 0);
   HWND service = FindWindow(ServiceWindowName, nullptr);
 
-  // The settings program writes a time already reached: it is dropped.
-  ASSERT_TRUE(SetSetting(device_, "SleepTimer", "REG_BINARY", FileTimeHex(2026, 12, 24, 22, 0).c_str()));
+  // The settings program writes a time 3 s ahead: too close, it is dropped.
+  ASSERT_TRUE(SetSetting(device_, "SleepTimer", "REG_BINARY", FileTimeHex(2026, 12, 24, 22, 0, 3).c_str()));
   ASSERT_TRUE(PostMessage(service, WM_ADD_SLEEPTIMER, 0, 0));
   ASSERT_TRUE(harness::Pump([&] { return device_.Phone({"reg", "get", SettingsKey, "SleepTimer"}) != 0; }));
   EXPECT_EQ(Notifications().find("KestrinNotifyPondle"), std::string::npos);
