@@ -115,6 +115,11 @@ bool ParseValue(Scanner& s, double* value) {
 
 }  // namespace
 
+bool ParseProperty(std::u16string_view text, Property* property) {
+  Scanner s(text);
+  return ParseProperty(s, property) && s.AtEnd();
+}
+
 bool ParseRestriction(std::u16string_view text, std::vector<Condition>* conditions) {
   Scanner s(text);
   std::vector<Condition> parsed;

@@ -18,6 +18,8 @@ struct Condition {
   double value;  // TRUE 1, FALSE 0
 };
 
+// A property's name in brackets ("[Start]"), as Sort takes it.
+bool ParseProperty(std::u16string_view text, Property* property);
 // False for a text that is not such a restriction (nothing is added then).
 bool ParseRestriction(std::u16string_view text, std::vector<Condition>* conditions);
 bool Holds(Compare compare, double left, double right);
