@@ -28,5 +28,6 @@
 #include "platform/telephony/call_log.h"
 #include "platform/outlook/outlook.h"
 #include "platform/outlook/contacts.h"
+#include "platform/outlook/calendar.h"
 #include "platform/audio/wave_out.h"
 #include "platform/makers/htc_nav.h"

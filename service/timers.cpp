@@ -92,14 +92,8 @@ void OnDelayUnlockTimer() {
 void OnBootHooks() {
   InstallKeyboardHook();
   Replace65LockButton();
-  if (Settings.ShowAppointment) {
-    SubscribeFolder(9);
-    DebugLog(u"SubNotifyApt %d", 0);
-  }
-  if (Settings.ShowTask) {
-    SubscribeFolder(13);
-    DebugLog(u"SubNotifyTask %d", 0);
-  }
+  if (Settings.ShowAppointment) DebugLog(u"SubNotifyApt %d", SubscribeFolder(olFolderCalendar));
+  if (Settings.ShowTask) DebugLog(u"SubNotifyTask %d", SubscribeFolder(olFolderTasks));
 }
 
 void OnRelockTimer() {
