@@ -1,5 +1,6 @@
 // The messaging family: the SMS, MMS and e-mail stores (CE MAPI's requests), messages arriving
-// from the network and read by the user, and what the device's messaging program keeps for
+// from the network (an SMS or MMS from a contact's number under the contact's name) and read by
+// the user, and what the device's messaging program keeps for
 // others to watch: the unread counters under System\State\Messages (the SMS count also under
 // HKLM, where some devices keep it), the last account that received a mail, the voice mails
 // waiting, and a notification on the screen for each new message when its class asks for one.
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "phone/phoned/contacts.h"
 #include "phone/phoned/device_time.h"
 #include "phone/phoned/message_store.h"
 #include "phone/phoned/notification_classes.h"
@@ -243,8 +245,10 @@ ipc::MessageArrive::Reply OnArrive(server::Client& from, const ipc::MessageArriv
   if (in.kind == MessageKind::Mail) {
     SplitMailSender(in.sender, &m.sender_name, &m.sender_address);
   } else {
-    m.sender_name = in.sender;
-    m.sender_address = u"\"" + in.sender + u"\" <" + in.sender + u">";
+    // The messaging program names a number by its contact, and keeps the number in the address.
+    std::optional<contacts::Match> contact = contacts::ByNumber(in.sender);
+    m.sender_name = contact ? contact->name : in.sender;
+    m.sender_address = u"\"" + m.sender_name + u"\" <" + in.sender + u">";
   }
   m.subject = in.text;
   m.delivered = devtime::NowUtc();

@@ -197,6 +197,22 @@ TEST_F(Mapi, TheContentsTableGivesTheNewestFirstInTheColumnsAskedFor) {
   store->Release();
 }
 
+TEST_F(Mapi, AContactsMessageCarriesTheContactsNameAndTheNumber) {
+  Phone({"contact", "add", "Ann Smith", "+441111"});
+  Phone({"sms", "in", "+441111", "hello"});
+  LPMDB store = OpenStore(u"SMS");
+  SizedSPropTagArray(2, columns) = {2, {PR_SENDER_NAME, PR_SENDER_EMAIL_ADDRESS}};
+  LPMAPITABLE table = Contents(store, reinterpret_cast<LPSPropTagArray>(&columns));
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(table->QueryRows(1, 0, &rows), S_OK);
+  ASSERT_EQ(rows->cRows, 1u);
+  EXPECT_EQ(std::u16string(rows->aRow[0].lpProps[0].Value.lpszW), u"Ann Smith");
+  EXPECT_EQ(std::u16string(rows->aRow[0].lpProps[1].Value.lpszW), u"\"Ann Smith\" <+441111>");
+  FreeProws(rows);
+  table->Release();
+  store->Release();
+}
+
 TEST_F(Mapi, MarkingAMessageReadNeedsWriteAccessAndLowersTheCounts) {
   Phone({"sms", "in", "+441111", "one"});
   Phone({"sms", "in", "+442222", "two"});
