@@ -103,7 +103,11 @@ ipc::StateList::Reply OnStateList(server::Client&, const ipc::StateList::Args&) 
     std::u16string hive = v.hive == kHklm ? u"HKLM\\" : u"HKCU\\";
     trace::Json j;
     j.WStr("key", hive + v.key).WStr("name", v.value).Raw("value", CurrentJson(v));
-    json += (json.size() > 1 ? "," : "") + trace::Quote(v.name) + ":{" + j.members() + "}";
+    if (json.size() > 1) json += ',';
+    json += trace::Quote(v.name);
+    json += ":{";
+    json += j.members();
+    json += '}';
   }
   return {.json = json + "}"};
 }

@@ -176,7 +176,10 @@ ipc::TimeNoteList::Reply OnList(server::Client&, const ipc::TimeNoteList::Args&)
     j.Str("type", "time").Num("handle", note.handle).WStr("application", note.application);
     j.WStr("arguments", note.arguments).Str("start", devtime::Iso(note.start));
     j.Num("owner", note.owner);
-    json += (json.size() > 1 ? "," : "") + ("{" + j.members() + "}");
+    if (json.size() > 1) json += ',';
+    json += '{';
+    json += j.members();
+    json += '}';
   }
   return {.json = json + "]"};
 }

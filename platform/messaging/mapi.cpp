@@ -131,7 +131,8 @@ std::vector<ULONG> Tags(LPSPropTagArray tags) {
   return std::vector<ULONG>(tags->aulPropTag, tags->aulPropTag + tags->cValues);
 }
 
-// -1, 0 or 1 as a's property sorts before, with or after b's; a missing property sorts first.
+// -1, 0 or 1 as a's property sorts before, with or after b's; a missing property sorts first, and
+// entry ids do not sort.
 int Compare(const Row& a, const Row& b, ULONG tag) {
   const Cell* x = Find(a, tag);
   const Cell* y = Find(b, tag);
@@ -141,7 +142,7 @@ int Compare(const Row& a, const Row& b, ULONG tag) {
     case PT_LONG: return order(x->number, y->number);
     case PT_SYSTIME: return order(x->time, y->time);
     case PT_UNICODE: return order(x->text, y->text);
-    default: return order(x->binary, y->binary);
+    default: return 0;
   }
 }
 
