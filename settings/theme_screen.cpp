@@ -176,9 +176,8 @@ void DrawThemeScreen(int x) {
   DrawButton(left, ThemeGfx.loadY, ThemeGfx.loadText, ArmedButtonOf(ThemeButton_Load));
 }
 
-void DrawThemeBox() {
-  BYTE kind = ThemeJob.boxKind;
-  if (kind != Box_None)
+void FadeThemeBox() {
+  if (ThemeJob.boxKind != Box_None)
     ThemeJob.boxOpacity = BYTE(std::min(ThemeJob.boxOpacity + kBoxFadeIn, int(OPACITY_FULL)));
   else
     ThemeJob.boxOpacity = BYTE(std::max(ThemeJob.boxOpacity - kBoxFadeOut, 0));
@@ -188,7 +187,11 @@ void DrawThemeBox() {
     return;
   }
   Program.redraw = true;
-  if (!ThemeGfx.loaded) return;
+}
+
+void DrawThemeBox() {
+  if (ThemeJob.boxOpacity == 0 || !ThemeGfx.loaded) return;
+  BYTE kind = ThemeJob.boxKind;
   BYTE opacity = ThemeJob.boxOpacity;
   BoxGeometry g = Box();
   RenderBoxTexts(g);

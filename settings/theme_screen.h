@@ -26,6 +26,8 @@ extern ThemeScreenGfx ThemeGfx;
 bool LoadThemePageGfx();
 void UnloadThemePageGfx();
 void DrawThemeScreen(int x);
+// One frame's step of the box's fade; at 0 the box is gone and the screen is no longer dimmed.
+void FadeThemeBox();
 void DrawThemeBox();
 // Which button the point is on; while the box is up only the box's own button acts.
 int ThemeButtonAt(int x, int y);

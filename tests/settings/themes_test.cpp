@@ -16,7 +16,9 @@
 #include "common/settings_store_values.h"
 #include "platform/base/utf.h"
 #include "settings/companions.h"
+#include "settings/frame.h"
 #include "settings/language_list.h"
+#include "settings/layout.h"
 #include "settings/list_box.h"
 #include "settings/program.h"
 #include "settings/settings_store.h"
@@ -441,6 +443,35 @@ TEST_F(ThemesTest, TheSaveButtonRunsTheJobWithItsBoxAndACancelKeepsTheEarlierPac
   EXPECT_EQ(ReadHostFile("\\Program Files\\Varnel\\theme.varnel"), saved);
   ThemeBoxButtonReleased();
   EXPECT_EQ(ThemeJob.boxKind, Box_None);
+  UnloadThemePageGfx();
+}
+
+// The theme screen between the top bar and the bottom bar, as the last frame left it.
+std::vector<WORD> ThemeScreenPixels() {
+  std::vector<WORD> pixels;
+  for (int y = Layout.topBarHeight; y < Layout.barTop; ++y)
+    pixels.insert(pixels.end(), Display.backBuffer + y * Layout.W,
+                  Display.backBuffer + (y + 1) * Layout.W);
+  return pixels;
+}
+
+TEST_F(ThemesTest, TheScreenIsNoLongerDimmedOnceTheBoxHasFadedOut) {
+  StartWorkers();
+  LoadThemePageGfx();
+  Program.SettingsScreen = State_Theme;
+  RenderFrame();
+  std::vector<WORD> before = ThemeScreenPixels();
+  StartThemeSave();
+  RenderFrame();
+  EXPECT_NE(ThemeScreenPixels(), before) << "the box over the dimmed screen";
+  ASSERT_TRUE(Pump([] { return ThemeJob.job == Job_None; }));
+  for (int frame = 0; frame < 50 && (frame == 0 || Program.redraw); ++frame) {
+    Program.redraw = false;
+    RenderFrame();
+  }
+  EXPECT_EQ(ThemeJob.boxOpacity, 0);
+  EXPECT_FALSE(Program.redraw);
+  EXPECT_TRUE(ThemeScreenPixels() == before) << "the last frame still dimmed";
   UnloadThemePageGfx();
 }
 
