@@ -87,6 +87,7 @@ void LogStartInfo() {
 
 bool InitDisplay(const OSVERSIONINFO& version) {
   BYTE mode = BYTE(Settings.DisplayMode + 1);
+  SetLastError(ERROR_SUCCESS);  // the box tells of this failure, not of an earlier call's
   int result = Display.Init(Program.LockWindow, mode);
   DebugLog(u"WM%d.%d %d A=%d D=%d", version.dwMajorVersion, version.dwMinorVersion,
            version.dwBuildNumber, Program.ScreenOrientation, mode);
