@@ -75,14 +75,30 @@ void GfxPath(LPCWSTR name, LPWSTR path) {
   _snwprintf(path, MAX_PATH, u"%s\\gfx\\%s", Program.ProgramFolder, name);
 }
 
+bool IsCorePicture(LPCWSTR name) {
+  for (LPCWSTR core : ThemeCoreImages)
+    if (_wcsicmp(core, name) == 0) return true;
+  return false;
+}
+
+bool LoadPictureFile(Surface& picture, LPCWSTR path) {
+  if (FileExists(path) && picture.LoadFile(Display, path, 0, 0, 0)) return true;
+  picture.Release(false);
+  return false;
+}
+
+// A picture of the theme that is there but does not load, or a missing core picture, comes from
+// the default theme: the screen must be drawn and unlocked whatever the theme holds.
 bool LoadPicture(Surface& picture, LPCWSTR name) {
   WCHAR path[MAX_PATH];
   GfxPath(name, path);
-  if (!FileExists(path)) {
-    picture.Release(false);
-    return false;
-  }
-  return picture.LoadFile(Display, path, 0, 0, 0) != 0;
+  const bool there = FileExists(path) != 0;
+  if (LoadPictureFile(picture, path)) return true;
+  if (!there && !IsCorePicture(name)) return false;
+  DefaultThemePath(name, path);
+  if (!LoadPictureFile(picture, path)) return false;
+  LogMessage(u"%s from the default theme", name);
+  return true;
 }
 
 bool GfxExists(LPCWSTR name) {
@@ -428,13 +444,34 @@ void ScaleCurtainPicture(int height) {
   Surface::Scale(Pictures.CurtainPicture, Display, Pictures.TopBarPicture, Layout.ScreenWidth, height, false, false);
 }
 
+void DefaultThemePath(LPCWSTR name, LPWSTR path) {
+  _snwprintf(path, MAX_PATH, u"%s\\%s\\gfx\\%s", Program.ProgramFolder, DefaultThemeFolder, name);
+}
+
+bool LoadThemePicture(Surface& picture, LPCWSTR name) { return LoadPicture(picture, name); }
+
+namespace {
+
+// system.png of the theme; one of another resolution is refused, unless a PIN is set: the lock
+// must hold, and the default theme's stands in.
+bool LoadSystemPicture() {
+  LoadPicture(Pictures.SystemPicture, u"system.png");
+  if (SystemPictureWidthFits(Pictures.SystemPicture.width, LayoutShift())) return true;
+  if (!StartupFaultKeepsLock(kWrongResolution, MB_ICONINFORMATION | MB_SETFOREGROUND)) return false;
+  WCHAR path[MAX_PATH];
+  DefaultThemePath(u"system.png", path);
+  if (!LoadPictureFile(Pictures.SystemPicture, path) ||
+      !SystemPictureWidthFits(Pictures.SystemPicture.width, LayoutShift()))
+    return false;
+  LogMessage(u"%s from the default theme", u"system.png");
+  return true;
+}
+
+}  // namespace
+
 bool LoadGfx() {
   DebugLog(u"Start loading gfx");
-  LoadPicture(Pictures.SystemPicture, u"system.png");
-  if (!SystemPictureWidthFits(Pictures.SystemPicture.width, LayoutShift())) {
-    MessageBox(Program.LockWindow, kWrongResolution, u"Varnel", MB_ICONINFORMATION | MB_SETFOREGROUND);
-    return false;
-  }
+  if (!LoadSystemPicture()) return false;
   DrawPlainText(Pictures.CreditLinePicture, Display, Lengths.SmallText, 400, kCreditColour, kCreditText, 0, 0, 0, 0, 0);
   LoadCurtains();
   LoadPicture(Pictures.PressedPicture, u"ppressed.png");

@@ -38,6 +38,16 @@ extern FrameState Frame;
 constexpr int kThemeCoreImageCount = 44;
 extern const LPCWSTR ThemeCoreImages[kThemeCoreImageCount];
 
+// The install's pristine copy of the default theme in the program folder, which no theme package
+// writes to: it stands in for a picture of the theme that cannot be loaded.
+constexpr LPCWSTR DefaultThemeFolder = u"DefaultTheme";
+// "<program folder>\DefaultTheme\gfx\<name>", MAX_PATH characters.
+void DefaultThemePath(LPCWSTR name, LPWSTR path);
+// A picture of the gfx folder. One that is there but does not load, and a missing core picture,
+// come from the default theme instead (logged); a missing optional picture stays missing. False,
+// with the picture empty, when neither loads.
+bool LoadThemePicture(Surface& picture, LPCWSTR name);
+
 // One frame of the current screen, presented; nothing while a relock after a call is pending.
 BOOL DrawScreen(BYTE bodyOpacity, BYTE backgroundOpacity);
 // false when a picture is missing or of the wrong resolution (the box has been shown).

@@ -143,9 +143,7 @@ BYTE OpacityForDistance(int distance) {
 }
 
 bool LoadKnobFile(LPCWSTR name) {
-  WCHAR path[MAX_PATH];
-  _snwprintf(path, MAX_PATH, u"%s\\gfx\\%s", Program.ProgramFolder, name);
-  if (!FileExists(path) || !SliderImages.KnobPicture.LoadFile(Display, path, 0, 0, 0)) return false;
+  if (!LoadThemePicture(SliderImages.KnobPicture, name)) return false;
   // Two knob images side by side: a picture narrower than two pixels has none to show.
   if (SliderImages.KnobPicture.width < 2) {
     SliderImages.KnobPicture.Release(false);
