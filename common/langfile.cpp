@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "common/log.h"
 #include "platform/base/format.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/files.h"
@@ -124,38 +125,82 @@ void CopyCut(LPWSTR dst, LPCWSTR text, int maxChars) {
   dst[n] = 0;
 }
 
+// The whole file, when it is a regular file of at most kLangFileMaxBytes.
+bool ReadWholeFile(LPCWSTR path, std::vector<BYTE>* bytes) {
+  HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD high = 0;
+  const DWORD size = GetFileSize(file, &high);
+  bool read = false;
+  if (high != 0 || size > kLangFileMaxBytes) {
+    LogMessage(u"lang.ini is larger than %u bytes: not read", unsigned(kLangFileMaxBytes));
+  } else {
+    bytes->resize(size);
+    DWORD got = 0;
+    read = size == 0 || (ReadFile(file, bytes->data(), size, &got, nullptr) && got == size);
+  }
+  CloseHandle(file);
+  return read;
+}
+
+// UTF-16LE code units into lines as a line reader of kLangLineChars characters gives them: up to
+// and with a line feed, a longer line in pieces; an odd last byte is no character.
+void SplitLines(const std::vector<BYTE>& bytes, std::vector<std::u16string>* lines) {
+  std::u16string piece;
+  bool cut = false;  // a NUL ended the piece's text
+  auto endPiece = [&] {
+    lines->push_back(std::move(piece));
+    piece.clear();
+    cut = false;
+  };
+  int units = 0;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const WCHAR c = WCHAR(bytes[i] | (bytes[i + 1] << 8));
+    if (c == 0) cut = true;
+    if (!cut) piece.push_back(c);
+    if (++units == kLangLineChars || c == u'\n') {
+      endPiece();
+      units = 0;
+    }
+  }
+  if (units > 0) endPiece();
+}
+
 }  // namespace
 
-FILE* OpenLangFile() {
+LangFile ReadLangFile() {
+  LangFile lang;
   WCHAR program[MAX_PATH] = {};
   GetModuleFileName(nullptr, program, MAX_PATH);
   WCHAR* slash = wcsrchr(program, u'\\');
   if (slash) *slash = 0;
   WCHAR path[MAX_PATH];
-  if (_snwprintf(path, MAX_PATH, u"%s\\lang.ini", program) < 0) return nullptr;
-  return _wfopen(path, u"rb");
+  if (_snwprintf(path, MAX_PATH, u"%s\\lang.ini", program) < 0) return lang;
+  std::vector<BYTE> bytes;
+  if (ReadWholeFile(path, &bytes)) SplitLines(bytes, &lang.lines);
+  return lang;
 }
 
-void ReadLangValue(FILE* file, LPCWSTR key, LPWSTR dst, LPCWSTR defaultText, int maxChars) {
+void ReadLangValue(const LangFile& file, LPCWSTR key, LPWSTR dst, LPCWSTR defaultText, int maxChars) {
   if (!dst || maxChars <= 0) return;
-  if (file && key && key[0] && std::fseek(file, 0, SEEK_SET) == 0) {
-    WCHAR line[kLangLineChars + 1];
-    while (fgetws(line, kLangLineChars + 1, file)) {
-      LPCWSTR found = wcsstr(line, key);
-      if (!found) continue;
-      CopyCut(dst, found + wcslen(key), maxChars);
+  if (key && key[0]) {
+    const std::u16string_view wanted(key);
+    for (const std::u16string& line : file.lines) {
+      size_t found = line.find(wanted);
+      if (found == std::u16string::npos) continue;
+      CopyCut(dst, line.c_str() + found + wanted.size(), maxChars);
       return;
     }
   }
   CopyCut(dst, defaultText ? defaultText : u"", maxChars);
 }
 
-void ReadFirstLabels(FILE* file) {
+void ReadFirstLabels(const LangFile& file) {
   for (const Label& label : kFirstLabels)
     ReadLangValue(file, label.key, label.buffer, label.english, label.chars);
 }
 
-void ReadOtherLabels(FILE* file, const LabelSettings& settings) {
+void ReadOtherLabels(const LangFile& file, const LabelSettings& settings) {
   for (const Label& label : kOtherLabels) {
     if (Wanted(label.when, settings))
       ReadLangValue(file, label.key, label.buffer, label.english, label.chars);

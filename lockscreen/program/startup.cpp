@@ -142,13 +142,12 @@ bool InitDisplay(const OSVERSIONINFO& version) {
 }
 
 void LoadPanels() {
-  FILE* lang = OpenLangFile();
+  const LangFile lang = ReadLangFile();
   ReadFirstLabels(lang);
   LoadPasswordSettings();
   LabelSettings labels{PinPad.PasswordLock != 0, Settings.SliderPosition != 0,
                        Settings.CallerID != 0, Settings.SendBusySMS != 0, Settings.VolumeControl != 0, Settings.Slide2Ring != 0};
   ReadOtherLabels(lang, labels);
-  if (lang) fclose(lang);
   UpdateTime(false);
   CalcLayout();
   SetSliderTextByMode();

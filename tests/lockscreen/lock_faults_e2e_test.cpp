@@ -349,6 +349,24 @@ TEST_F(LockFaults, WhileThePinPadIsUpTheTraceKeepsKeysAndPositionsOut) {
       << "traced again once the pad is gone";
 }
 
+// A lang.ini of 20 MB is not read (the English words stand) and costs the start nothing: the lock
+// screen is up as quickly as without it (it took 8.6 s, read again for every label).
+TEST_F(LockFaults, AHugeLangFileIsNotReadAndTheStartStaysQuick) {
+  std::u16string text = u"\ufeffs_VelkText=glide\r\n";
+  const std::u16string filler = u"l_Filler=a line of a language pack that holds no wanted key\r\n";
+  while (text.size() * 2 < (20u << 20)) text += filler;
+  WriteFile(HostPath("\\Program Files\\Varnel\\lang.ini"),
+            std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+  int64_t since = device_.LastTraceTime();
+  ASSERT_NE(device_.Run(kKestrin), 0u);
+  std::string started, up;
+  ASSERT_TRUE(device_.WaitTrace("\"ev\":\"start\",\"pid\":[0-9]+,\"path\":\"[^\"]*varnel\\.exe\"", 5000,
+                                &started, since));
+  ASSERT_TRUE(device_.WaitTrace(Post("Varnel", "Kestrin", WM_RefreshBattery), 5000, &up, since));
+  EXPECT_LT(harness::TraceTime(up) - harness::TraceTime(started), 1000);
+  EXPECT_TRUE(WaitLog("lang.ini is larger than 1048576 bytes: not read"));
+}
+
 // A display back end that cannot start (DisplayMode 0 on a device without a raw frame buffer or
 // DirectDraw): without a PIN the box tells the system's text and the lock screen ends; with a PIN
 // set the box is shown over its covering window and the window's own drawing stands in.
