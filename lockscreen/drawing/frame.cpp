@@ -87,20 +87,6 @@ bool LoadPictureFile(Surface& picture, LPCWSTR path) {
   return false;
 }
 
-// A picture of the theme that is there but does not load, or a missing core picture, comes from
-// the default theme: the screen must be drawn and unlocked whatever the theme holds.
-bool LoadPicture(Surface& picture, LPCWSTR name) {
-  WCHAR path[MAX_PATH];
-  GfxPath(name, path);
-  const bool there = FileExists(path) != 0;
-  if (LoadPictureFile(picture, path)) return true;
-  if (!there && !IsCorePicture(name)) return false;
-  DefaultThemePath(name, path);
-  if (!LoadPictureFile(picture, path)) return false;
-  LogMessage(u"%s from the default theme", name);
-  return true;
-}
-
 bool GfxExists(LPCWSTR name) {
   WCHAR path[MAX_PATH];
   GfxPath(name, path);
@@ -279,6 +265,19 @@ void DrawLockScreenFrame(BYTE a, BYTE b) {
 
 }  // namespace
 
+// The screen must be drawn and unlocked whatever the theme holds.
+bool LoadPicture(Surface& picture, LPCWSTR name) {
+  WCHAR path[MAX_PATH];
+  GfxPath(name, path);
+  const bool there = FileExists(path) != 0;
+  if (LoadPictureFile(picture, path)) return true;
+  if (!there && !IsCorePicture(name)) return false;
+  DefaultThemePath(name, path);
+  if (!LoadPictureFile(picture, path)) return false;
+  LogMessage(u"%s from the default theme", name);
+  return true;
+}
+
 bool SystemPictureWidthFits(LONG width, BYTE shift) {
   const LONG full = LONG(17 + 206) << shift;
   return width == full || width == full - 1;
@@ -312,15 +311,24 @@ BOOL DrawScreen(BYTE a, BYTE b) {
 }
 
 void DrawCallScreen(BYTE a) {
-  // Without a caller picture the wallpaper stays dim behind the caller's lines.
-  DrawBackground(Settings.CallerID == 1 || Settings.CallerID == 3 ? Min(a, 20) : a);
+  // Layout 3, and 1 without a caller picture, keep the wallpaper dim behind the caller's lines;
+  // layout 1 with a picture shows it on black.
+  const bool picture = CallImages.CallerPicture.width != 0;
+  if (Settings.CallerID == 1 && picture)
+    Display.Clear(0);
+  else
+    DrawBackground(Settings.CallerID == 3 || Settings.CallerID == 1 ? Min(a, 20) : a);
   if (Settings.BottomCurtain && Pictures.BottomCurtainPicture.width != 0) {
-    Pictures.BottomCurtainPicture.Draw(Display, 0, Layout.SliderBandTop, 0, Layout.ScreenWidth, 0, DRAW_OPACITY,
-                              Settings.CurtainAlpha);
+    const int top = Layout.ScreenHeight - int(Pictures.BottomCurtainPicture.height) + CallScreen.LowerShift;
+    Pictures.BottomCurtainPicture.Draw(Display, 0, top, 0, Layout.ScreenWidth, 0, DRAW_OPACITY, Settings.CurtainAlpha);
   }
   DrawTopCurtain();
+  DrawCallerRows(a);
   DrawTopBar(a);
-  if (State.LastCallKind == CALL_OUTGOING || IsAnswerSlider()) DrawCallSlider(a);
+  if (State.LastCallKind == CALL_OUTGOING || IsAnswerSlider())
+    DrawCallSlider(a);
+  else
+    DrawCallButtons(a);
   if (Input.KnobLatched) return;
   Slider.LabelSweepPos += kSweepStep;
   if (Slider.LabelSweepPos > kSweepEnd) Slider.LabelSweepPos = 0;
@@ -386,7 +394,8 @@ void DrawPrompt(BYTE a) {
   }
 }
 
-void DrawLastCallBlock(BYTE) {
+void DrawLastCallBlock(BYTE a) {
+  DrawLastCallRows(a);
   Frame.LastCallOpacity -= Frame.LastCallFadeStep;
   if (Frame.LastCallOpacity >= 0) return;
   State.CallBlockMode = 0;
@@ -447,8 +456,6 @@ void ScaleCurtainPicture(int height) {
 void DefaultThemePath(LPCWSTR name, LPWSTR path) {
   _snwprintf(path, MAX_PATH, u"%s\\%s\\gfx\\%s", Program.ProgramFolder, DefaultThemeFolder, name);
 }
-
-bool LoadThemePicture(Surface& picture, LPCWSTR name) { return LoadPicture(picture, name); }
 
 namespace {
 

@@ -43,10 +43,10 @@ extern const LPCWSTR ThemeCoreImages[kThemeCoreImageCount];
 constexpr LPCWSTR DefaultThemeFolder = u"DefaultTheme";
 // "<program folder>\DefaultTheme\gfx\<name>", MAX_PATH characters.
 void DefaultThemePath(LPCWSTR name, LPWSTR path);
-// A picture of the gfx folder. One that is there but does not load, and a missing core picture,
-// come from the default theme instead (logged); a missing optional picture stays missing. False,
-// with the picture empty, when neither loads.
-bool LoadThemePicture(Surface& picture, LPCWSTR name);
+// A picture of the theme's gfx folder. One that is there but does not load, and a missing core
+// picture, come from the default theme instead (logged); a missing optional picture stays missing.
+// False, with the picture released, when neither loads.
+bool LoadPicture(Surface& picture, LPCWSTR name);
 
 // One frame of the current screen, presented; nothing while a relock after a call is pending.
 BOOL DrawScreen(BYTE bodyOpacity, BYTE backgroundOpacity);

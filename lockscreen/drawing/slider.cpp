@@ -143,7 +143,7 @@ BYTE OpacityForDistance(int distance) {
 }
 
 bool LoadKnobFile(LPCWSTR name) {
-  if (!LoadThemePicture(SliderImages.KnobPicture, name)) return false;
+  if (!LoadPicture(SliderImages.KnobPicture, name)) return false;
   // Two knob images side by side: a picture narrower than two pixels has none to show.
   if (SliderImages.KnobPicture.width < 2) {
     SliderImages.KnobPicture.Release(false);
@@ -287,6 +287,8 @@ void SetSliderText(LPCWSTR text) { SetLabels(Settings.SliderPosition ? text : u"
 
 void SetCallSliderText() { SetLabels(s_VelkText, s_End); }
 
+void SetSliderLabels(LPCWSTR leftText, LPCWSTR rightText) { SetLabels(leftText, rightText); }
+
 void SetTwoWayText(LPCWSTR leftText, LPCWSTR rightText) {
   Slider.TwoWaySlider = 1;
   if (!Settings.SliderPosition && LoadKnobFile(u"arrows2.png")) TakeKnobSize();
@@ -299,6 +301,12 @@ void LoadSliderArrows() {
   Slider.TwoWaySlider = 0;
   if (!Timers.EndActionGuard) Slider.KnobX = KnobRest();
   PlaceSliderLabels();
+}
+
+bool LoadKnobNamed(LPCWSTR name) {
+  if (!LoadKnobFile(name)) return false;
+  TakeKnobSize();
+  return true;
 }
 
 void LoadKnobPicture() {
