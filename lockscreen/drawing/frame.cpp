@@ -272,6 +272,11 @@ bool LoadPicture(Surface& picture, LPCWSTR name) {
   const bool there = FileExists(path) != 0;
   if (LoadPictureFile(picture, path)) return true;
   if (!there && !IsCorePicture(name)) return false;
+  return LoadDefaultThemePicture(picture, name);
+}
+
+bool LoadDefaultThemePicture(Surface& picture, LPCWSTR name) {
+  WCHAR path[MAX_PATH];
   DefaultThemePath(name, path);
   if (!LoadPictureFile(picture, path)) return false;
   LogMessage(u"%s from the default theme", name);
@@ -465,13 +470,8 @@ bool LoadSystemPicture() {
   LoadPicture(Pictures.SystemPicture, u"system.png");
   if (SystemPictureWidthFits(Pictures.SystemPicture.width, LayoutShift())) return true;
   if (!StartupFaultKeepsLock(kWrongResolution, MB_ICONINFORMATION | MB_SETFOREGROUND)) return false;
-  WCHAR path[MAX_PATH];
-  DefaultThemePath(u"system.png", path);
-  if (!LoadPictureFile(Pictures.SystemPicture, path) ||
-      !SystemPictureWidthFits(Pictures.SystemPicture.width, LayoutShift()))
-    return false;
-  LogMessage(u"%s from the default theme", u"system.png");
-  return true;
+  return LoadDefaultThemePicture(Pictures.SystemPicture, u"system.png") &&
+         SystemPictureWidthFits(Pictures.SystemPicture.width, LayoutShift());
 }
 
 }  // namespace

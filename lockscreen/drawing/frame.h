@@ -47,6 +47,9 @@ void DefaultThemePath(LPCWSTR name, LPWSTR path);
 // picture, come from the default theme instead (logged); a missing optional picture stays missing.
 // False, with the picture released, when neither loads.
 bool LoadPicture(Surface& picture, LPCWSTR name);
+// The default theme's own copy of a picture (logged); false, with the picture released, when it
+// does not load.
+bool LoadDefaultThemePicture(Surface& picture, LPCWSTR name);
 
 // One frame of the current screen, presented; nothing while a relock after a call is pending.
 BOOL DrawScreen(BYTE bodyOpacity, BYTE backgroundOpacity);

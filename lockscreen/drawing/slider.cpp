@@ -142,14 +142,14 @@ BYTE OpacityForDistance(int distance) {
   return BYTE(32 - 2 * units);
 }
 
+// Two knob images side by side: a picture narrower than two pixels has none to show, and the
+// default theme's knob stands in (without a knob the screen could never be unlocked).
 bool LoadKnobFile(LPCWSTR name) {
-  if (!LoadPicture(SliderImages.KnobPicture, name)) return false;
-  // Two knob images side by side: a picture narrower than two pixels has none to show.
-  if (SliderImages.KnobPicture.width < 2) {
-    SliderImages.KnobPicture.Release(false);
-    return false;
-  }
-  return true;
+  Surface& knob = SliderImages.KnobPicture;
+  if (!LoadPicture(knob, name)) return false;
+  if (knob.width >= 2 || (LoadDefaultThemePicture(knob, name) && knob.width >= 2)) return true;
+  knob.Release(false);
+  return false;
 }
 
 void TakeKnobSize() {

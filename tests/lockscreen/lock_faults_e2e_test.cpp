@@ -15,6 +15,7 @@
 
 #include "common/protocol.h"
 #include "tests/harness/harness.h"
+#include "tests/imaging/encoders.h"
 
 namespace {
 
@@ -244,6 +245,7 @@ TEST_F(LockFaults, WithAPinABrokenThemePictureKeepsThePhoneLocked) {
   };
   std::ifstream png(DefaultGfx("arrows.png"), std::ios::binary);
   std::string arrows((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
+  const fixtures::Bytes onePixel = fixtures::Png(1, 1, {255, 255, 255, 255}, true);
   const std::string missed = "File (\\\\Program Files\\\\Varnel\\\\gfx\\\\";
   const Case cases[] = {
       {"system.png", "not a picture", "", "system.png) is missed, please reinstall Varnel."},
@@ -251,6 +253,7 @@ TEST_F(LockFaults, WithAPinABrokenThemePictureKeepsThePhoneLocked) {
       {"system.png", "", harness::BuildDir() + "/theme/shift0/gfx/system.png",
        "You have installed the wrong resolution version of Varnel. Please reinstall the correct one."},
       {"arrows.png", arrows.substr(0, 80), "", nullptr},  // its header reads, its pixels do not
+      {"arrows.png", std::string(onePixel.begin(), onePixel.end()), "", nullptr},  // too narrow
   };
   SetPin();
   StartSuite();
