@@ -1,6 +1,8 @@
 #include "common/langfile.h"
 
 #include <iterator>
+#include <string_view>
+#include <vector>
 
 #include "common/log.h"
 #include "platform/base/format.h"
@@ -143,27 +145,24 @@ bool ReadWholeFile(LPCWSTR path, std::vector<BYTE>* bytes) {
   return read;
 }
 
-// UTF-16LE code units into lines as a line reader of kLangLineChars characters gives them: up to
-// and with a line feed, a longer line in pieces; an odd last byte is no character.
-void SplitLines(const std::vector<BYTE>& bytes, std::vector<std::u16string>* lines) {
-  std::u16string piece;
+// UTF-16LE code units into the pieces a line reader of kLangLineChars characters gives: up to and
+// with a line feed, a longer line in pieces; an odd last byte is no character. Each piece's text
+// ends at a NUL, and a NUL follows it, so that no key found spans two pieces.
+void JoinPieces(const std::vector<BYTE>& bytes, std::u16string* text) {
+  text->reserve(bytes.size() / 2 + bytes.size() / 2 / kLangLineChars + 1);
   bool cut = false;  // a NUL ended the piece's text
-  auto endPiece = [&] {
-    lines->push_back(std::move(piece));
-    piece.clear();
-    cut = false;
-  };
   int units = 0;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
     const WCHAR c = WCHAR(bytes[i] | (bytes[i + 1] << 8));
+    if (!cut) text->push_back(c);  // a NUL ends the piece's text here
     if (c == 0) cut = true;
-    if (!cut) piece.push_back(c);
     if (++units == kLangLineChars || c == u'\n') {
-      endPiece();
+      if (!cut) text->push_back(0);
+      cut = false;
       units = 0;
     }
   }
-  if (units > 0) endPiece();
+  if (units > 0 && !cut) text->push_back(0);
 }
 
 }  // namespace
@@ -177,7 +176,7 @@ LangFile ReadLangFile() {
   WCHAR path[MAX_PATH];
   if (_snwprintf(path, MAX_PATH, u"%s\\lang.ini", program) < 0) return lang;
   std::vector<BYTE> bytes;
-  if (ReadWholeFile(path, &bytes)) SplitLines(bytes, &lang.lines);
+  if (ReadWholeFile(path, &bytes)) JoinPieces(bytes, &lang.text);
   return lang;
 }
 
@@ -185,10 +184,9 @@ void ReadLangValue(const LangFile& file, LPCWSTR key, LPWSTR dst, LPCWSTR defaul
   if (!dst || maxChars <= 0) return;
   if (key && key[0]) {
     const std::u16string_view wanted(key);
-    for (const std::u16string& line : file.lines) {
-      size_t found = line.find(wanted);
-      if (found == std::u16string::npos) continue;
-      CopyCut(dst, line.c_str() + found + wanted.size(), maxChars);
+    const size_t found = std::u16string_view(file.text).find(wanted);
+    if (found != std::u16string_view::npos) {
+      CopyCut(dst, file.text.c_str() + found + wanted.size(), maxChars);
       return;
     }
   }

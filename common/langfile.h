@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "platform/base/types.h"
 
@@ -12,11 +11,11 @@ constexpr int kLangLineChars = 259;
 // A larger lang.ini is not read: the English words stand.
 constexpr DWORD kLangFileMaxBytes = 1u << 20;
 
-// lang.ini as read once, whole: its lines as they are searched, each up to and with its line feed,
-// a longer one in pieces of kLangLineChars, each cut at a NUL. No lines when there is no file, it
-// is larger than kLangFileMaxBytes or cannot be read.
+// lang.ini as read once, whole: its lines as they are searched, each up to and with its line feed
+// (a longer one in pieces of kLangLineChars), each cut at a NUL and ended by one. Empty when there
+// is no file, it is larger than kLangFileMaxBytes or cannot be read.
 struct LangFile {
-  std::vector<std::u16string> lines;
+  std::u16string text;
 };
 
 // The program folder's "lang.ini".

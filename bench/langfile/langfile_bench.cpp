@@ -1,10 +1,12 @@
 // The lock screen's labels from lang.ini (the file read once, every label looked up in it) against
-// the anchor of reading the same file's bytes, for a language pack of ordinary size and for the
-// largest file that is read. The filler holds none of the keys, so that every label searches the
-// whole file, as the worst file would make it.
+// two anchors: reading the same file's bytes, and reading the file again line by line for every
+// label, as the reader did before. For a language pack of ordinary size and for the largest file
+// that is read; the filler holds none of the keys, so that every label searches the whole file, as
+// the worst file would make it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +16,8 @@
 #include "platform/platform.h"
 
 namespace {
+
+constexpr int kLockScreenLabels = 53;
 
 // A device folder of its own with "\Varnel\lang.ini" of `bytes` bytes.
 class LangDevice {
@@ -60,6 +64,20 @@ void BM_ReadBytes(benchmark::State& state) {
   }
 }
 
+// Every label read by going through the file again from its top, line by line.
+void BM_ReadAgainForEachLabel(benchmark::State& state) {
+  Device().Write(size_t(state.range(0)));
+  for (auto _ : state) {
+    FILE* file = _wfopen(u"\\Varnel\\lang.ini", u"rb");
+    for (int label = 0; label < kLockScreenLabels; ++label) {
+      std::fseek(file, 0, SEEK_SET);
+      WCHAR line[kLangLineChars + 1];
+      while (fgetws(line, kLangLineChars + 1, file)) benchmark::DoNotOptimize(wcsstr(line, u"s_Owner="));
+    }
+    std::fclose(file);
+  }
+}
+
 void BM_LockScreenLabels(benchmark::State& state) {
   Device().Write(size_t(state.range(0)));
   for (auto _ : state) {
@@ -73,6 +91,7 @@ void BM_LockScreenLabels(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ReadBytes)->Arg(16 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadAgainForEachLabel)->Arg(16 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LockScreenLabels)->Arg(16 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -9,9 +9,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_device::Get().Write("lang.ini", data, size);
   const LangFile file = ReadLangFile();
-  if (size >= 2 && size <= kLangFileMaxBytes && file.lines.empty()) std::abort();
-  for (const std::u16string& line : file.lines)
-    if (line.size() > size_t(kLangLineChars)) std::abort();
+  if (size >= 2 && size <= kLangFileMaxBytes && file.text.empty() && data[0] | data[1]) std::abort();
+  if (!file.text.empty() && file.text.back() != 0) std::abort();
+  size_t piece = 0;
+  for (WCHAR c : file.text) {
+    piece = c == 0 ? 0 : piece + 1;
+    if (piece > size_t(kLangLineChars)) std::abort();
+  }
   for (int maxChars : {1, 2, 10, 60}) {
     WCHAR value[60];
     ReadLangValue(file, u"s_Day=", value, u"day", maxChars);

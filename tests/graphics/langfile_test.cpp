@@ -76,7 +76,7 @@ TEST_F(LangTest, FilesOverOneMebibyteAreNotRead) {
   EXPECT_EQ(Read(u"s_Last="), "end");
   bytes.push_back('.');
   Use(bytes);
-  EXPECT_TRUE(file.lines.empty());
+  EXPECT_TRUE(file.text.empty());
   EXPECT_EQ(Read(u"s_Day="), "<default>");
 }
 
@@ -120,7 +120,7 @@ TEST_F(LangTest, ForeignEncodingsAndOddBytesGiveDefaults) {
 
 TEST_F(LangTest, NoFileGivesEveryDefault) {
   RemoveDeviceFile(kLangFile);
-  EXPECT_TRUE(ReadLangFile().lines.empty());
+  EXPECT_TRUE(ReadLangFile().text.empty());
   WCHAR value[10];
   ReadLangValue(LangFile{}, u"s_Day=", value, u"a default too long", 10);
   EXPECT_EQ(utf::ToUtf8(value), "a default");
