@@ -4,6 +4,7 @@
 // And while a pad is up the trace keeps what is typed out.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -352,14 +353,24 @@ TEST_F(LockFaults, WhileThePinPadIsUpTheTraceKeepsKeysAndPositionsOut) {
       << "traced again once the pad is gone";
 }
 
-// A lang.ini of 20 MB is not read (the English words stand) and costs the start nothing: the lock
-// screen is up as quickly as without it (it took 8.6 s, read again for every label).
-TEST_F(LockFaults, AHugeLangFileIsNotReadAndTheStartStaysQuick) {
-  std::u16string text = u"\ufeffs_VelkText=glide\r\n";
-  const std::u16string filler = u"l_Filler=a line of a language pack that holds no wanted key\r\n";
-  while (text.size() * 2 < (20u << 20)) text += filler;
-  WriteFile(HostPath("\\Program Files\\Varnel\\lang.ini"),
-            std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+// A lang.ini of 20 MB is not read (the English words stand) and a FIFO in its place is not opened:
+// neither costs the start anything, the lock screen is up as quickly as without them (the 20 MB
+// file took 8.6 s, read again for every label; the FIFO blocked the start for good).
+enum class LangFault { Huge, Fifo };
+
+class LockFaultsLangFile : public LockFaults, public ::testing::WithParamInterface<LangFault> {};
+
+TEST_P(LockFaultsLangFile, TheStartStaysQuick) {
+  const std::string path = HostPath("\\Program Files\\Varnel\\lang.ini");
+  if (GetParam() == LangFault::Huge) {
+    std::u16string text = u"\ufeffs_VelkText=glide\r\n";
+    const std::u16string filler = u"l_Filler=a line of a language pack that holds no wanted key\r\n";
+    while (text.size() * 2 < (20u << 20)) text += filler;
+    WriteFile(path, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+  } else {
+    fs::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  }
   int64_t since = device_.LastTraceTime();
   ASSERT_NE(device_.Run(kKestrin), 0u);
   std::string started, up;
@@ -367,8 +378,19 @@ TEST_F(LockFaults, AHugeLangFileIsNotReadAndTheStartStaysQuick) {
                                 &started, since));
   ASSERT_TRUE(device_.WaitTrace(Post("Varnel", "Kestrin", WM_RefreshBattery), 5000, &up, since));
   EXPECT_LT(harness::TraceTime(up) - harness::TraceTime(started), 1000);
-  EXPECT_TRUE(WaitLog("lang.ini is larger than 1048576 bytes: not read"));
+  if (GetParam() == LangFault::Huge) {
+    EXPECT_TRUE(WaitLog("lang.ini is larger than 1048576 bytes: not read"));
+  }
+  Lock();
+  EXPECT_TRUE(WaitKnobShown());
+  EXPECT_TRUE(SlideUnlocks());
 }
+
+INSTANTIATE_TEST_SUITE_P(EachFault, LockFaultsLangFile,
+                         ::testing::Values(LangFault::Huge, LangFault::Fifo),
+                         [](const auto& info) {
+                           return std::string(info.param == LangFault::Huge ? "Huge" : "Fifo");
+                         });
 
 // A display back end that cannot start (DisplayMode 0 on a device without a raw frame buffer or
 // DirectDraw): without a PIN the box tells the system's text and the lock screen ends; with a PIN
