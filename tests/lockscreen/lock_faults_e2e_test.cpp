@@ -241,7 +241,7 @@ TEST_F(LockFaults, WithAPinABrokenThemePictureKeepsThePhoneLocked) {
   struct Case {
     const char* picture;
     std::string bytes;     // what the theme's picture holds
-    std::string copyFrom;  // or the file it is a copy of
+    std::string copyFrom;  // or the file it is a copy of ("fifo": a FIFO in its place)
     const char* box;       // null: no box, the default theme's picture stands in quietly
   };
   std::ifstream png(DefaultGfx("arrows.png"), std::ios::binary);
@@ -251,6 +251,7 @@ TEST_F(LockFaults, WithAPinABrokenThemePictureKeepsThePhoneLocked) {
   const Case cases[] = {
       {"system.png", "not a picture", "", "system.png) is missed, please reinstall Varnel."},
       {"arrows.png", "", "", "arrows.png) is missed, please reinstall Varnel."},
+      {"arrows.png", "", "fifo", "arrows.png) is missed, please reinstall Varnel."},
       {"system.png", "", harness::BuildDir() + "/theme/shift0/gfx/system.png",
        "You have installed the wrong resolution version of Varnel. Please reinstall the correct one."},
       {"arrows.png", arrows.substr(0, 80), "", nullptr},  // its header reads, its pixels do not
@@ -263,10 +264,14 @@ TEST_F(LockFaults, WithAPinABrokenThemePictureKeepsThePhoneLocked) {
     SCOPED_TRACE(std::string(c.picture) + " " + (c.box ? c.box : "no box"));
     const std::string theme = Gfx(c.picture);
     fs::copy_file(theme, theme + ".good", fs::copy_options::overwrite_existing);
-    if (c.copyFrom.empty())
+    if (c.copyFrom == "fifo") {
+      fs::remove(theme);
+      ASSERT_EQ(mkfifo(theme.c_str(), 0600), 0);
+    } else if (c.copyFrom.empty()) {
       WriteFile(theme, c.bytes);
-    else
+    } else {
       fs::copy_file(c.copyFrom, theme, fs::copy_options::overwrite_existing);
+    }
     RestartLockScreen();
     if (c.box) {
       std::string box = c.box;
