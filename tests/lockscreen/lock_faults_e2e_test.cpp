@@ -211,6 +211,7 @@ struct PasswordLockCase {
   const char* data;
   bool unlocks;
 };
+void PrintTo(const PasswordLockCase& c, std::ostream* out) { *out << c.type << " " << c.data; }
 
 class LockFaultsPasswordLock : public LockFaults,
                                public ::testing::WithParamInterface<PasswordLockCase> {};
