@@ -74,10 +74,10 @@ constexpr size_t kServiceExceptionChars = 49;
 constexpr const WCHAR* kLanguagePackName = u"VarnelLanguagePack.zip";
 // The language file being unpacked; it replaces lang.ini once it is whole.
 constexpr const WCHAR* kNewLanguageFile = u"lang.ini.new";
-constexpr int64_t kLanguageFileMaxBytes = 1 << 20;
 
 void InstallLanguageFile(ZipHandle archive, const ZipEntry& entry) {
-  if (entry.uncompressedSize > kLanguageFileMaxBytes) return;
+  // A larger lang.ini would not be read.
+  if (entry.uncompressedSize > int64_t(kLangFileMaxBytes)) return;
   if (UnzipExtractItem(archive, entry.index, kNewLanguageFile) != Zip_Ok) return;
   WCHAR installed[MAX_PATH], unpacked[MAX_PATH];
   _snwprintf(installed, MAX_PATH, u"%s\\lang.ini", Companions.ProgramFolder);
@@ -135,14 +135,13 @@ bool LanguagePackExists() {
 
 void ShowLanguageList() {
   InitList(Scaled(20), &Gfx.highlight);
-  FILE* lang = OpenLangFile();
+  const LangFile lang = ReadLangFile();
   for (const Language& language : kLanguages) {
     WCHAR key[40], name[MAX_PATH];
     _snwprintf(key, std::size(key), u"l_%s=", language.key);
     ReadLangValue(lang, key, name, language.name, MAX_PATH);
     List.AddItem(language.key, name);
   }
-  if (lang) fclose(lang);
   List.SetItemCount(int(std::size(kLanguages)));
   DrawPlainText(Gfx.listTitle, Display, Scaled(16), 700, kWhiteText, Words.s_ChangeLanguage, 0, 0,
                 0, 0, kTextKey);
