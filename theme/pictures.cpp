@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "theme/cells.h"
+#include "theme/weather_cells.h"
 
 namespace theme {
 
@@ -236,10 +237,17 @@ bool Write(const Picture& p, cairo_surface_t* surface, const std::filesystem::pa
 
 }  // namespace
 
-std::span<const Picture> ThemePictures() { return kPictures; }
+std::span<const Picture> ThemePictures() {
+  static const std::vector<Picture> pictures = [] {
+    std::vector<Picture> all(std::begin(kPictures), std::end(kPictures));
+    AddWeatherPictures(all);
+    return all;
+  }();
+  return pictures;
+}
 
 bool GenerateTheme(const std::string& root, int shift, std::string& error) {
-  for (const Picture& p : kPictures) {
+  for (const Picture& p : ThemePictures()) {
     std::filesystem::path file = std::filesystem::path(root) / p.path;
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
