@@ -64,5 +64,6 @@ int CallCommand(Args args);
 int Calls(Args args);
 int Contact(Args args);
 int Sim(Args args);
+int Weather(Args args);
 
 }  // namespace cli

@@ -37,6 +37,7 @@ const std::map<std::string, Command>& Commands() {
       {"calls", {cli::Calls, "calls"}},
       {"contact", {cli::Contact, "contact add NAME NUMBER [--picture FILE] [--email ADDRESS]"}},
       {"sim", {cli::Sim, "sim add NUMBER NAME [--entry N]"}},
+      {"weather", {cli::Weather, "weather SOURCE (1..8) [--icon N] [--high N] [--low N] [--current N] [--only-tomorrow] [--bare] [--text T]"}},
   };
   return commands;
 }
