@@ -331,7 +331,7 @@ void DrawBackground(BYTE b) {
 void DrawLockBody(BYTE a) {
   if (!Settings.SlideUpUnlock) DrawSliderBand(a);
   if (Settings.ShowWeather) {
-    DrawWeather(Layout.WeatherTop + (Settings.SlideUpUnlock ? 36 << LayoutShift() : 0), Min(a, Frame.WeatherFade));
+    DrawWeather(Layout.WeatherTop + (Settings.SlideUpUnlock ? 36 << LayoutShift() : 0), a);
   }
   DrawNoticeIcons(a);
   DrawTopCurtain();
@@ -409,7 +409,8 @@ void AdvanceFrameAnimations() {
 bool FrameAnimating() {
   const bool promptZooming = Frame.PromptZoom != 0 && Frame.PromptZoom < 32;
   const bool creditScrolling = Frame.CreditLinePos > -double(Pictures.CreditLinePicture.width);
-  return Frame.ClockFade < 32 || promptZooming || creditScrolling || StatusBar.BatteryOnAC;
+  return Frame.ClockFade < 32 || promptZooming || creditScrolling || StatusBar.BatteryOnAC ||
+         WeatherFading();
 }
 
 bool IsHourFormat24() {

@@ -23,7 +23,7 @@ extern FramePictures Pictures;
 struct FrameState {
   int BadgeWidth, ConnectionIconWidth;
   int SignalBars;
-  BYTE ClockFade, WeatherFade, PromptZoom;
+  BYTE ClockFade, PromptZoom;
   BYTE NoticeFade[NOTIFY_KINDS], CounterFade[NOTIFY_KINDS];
   double CreditLinePos = 100.0;
   DWORD LastCreditTick = GetTickCount();

@@ -74,7 +74,7 @@ void PlaceIcons(int w, int h, int band) {
   Layout.FirstIconX = w - Shifted(30);
 }
 
-void PlacePanels(int w, int h, int band) {
+void PlacePanels(int w, int h) {
   Layout.BottomTextY = h - Lengths.SmallText;
   Layout.RightColumnX[0] = w - Shifted(21);
   Layout.RightColumnX[1] = w - Shifted(18);
@@ -84,11 +84,7 @@ void PlacePanels(int w, int h, int band) {
   Layout.MusicPrevX = Layout.MusicPlayX - Shifted(6) - w / 4;
   Layout.MusicBarX = (w - Sizes.musicBarWidth) / 2;
   Layout.DateTop = Sizes.clockHeight + Shifted(28);
-  Layout.WeatherTop = h - band - Sizes.weatherHeight;
-  if (Settings.ShowWeather == 1) Layout.WeatherTop -= 1;
-  if (Settings.ShowWeather == 7) Layout.WeatherTop -= 2 * Sizes.weatherLineHeight;
-  Layout.CurrentWeatherY =
-      Settings.CurrentWeather ? h - band + Lengths.CounterText - Sizes.currentWeatherTextHeight - Lengths.Pixel : h - band - Lengths.Pixel;
+  PlaceWeather();
   Layout.ChargingX = (w - Sizes.chargingWidth) / 2;
   Layout.ChargingY = (h - Sizes.chargingHeight) / 2;
   Layout.KeypadBottomRowTop = h - Sizes.keyHeight;
@@ -128,8 +124,19 @@ void CalcLayout() {
   const int w = Layout.ScreenWidth, h = Layout.ScreenHeight, band = Shifted(60);
   PlaceSlider(w, h, band);
   PlaceIcons(w, h, band);
-  PlacePanels(w, h, band);
+  PlacePanels(w, h);
   PlaceSliderLabels();
+}
+
+void PlaceWeather() {
+  const int h = Layout.ScreenHeight, band = Shifted(60);
+  // The icon stands on the slider band: one pixel higher for source 1, 2 shifted lower for 7.
+  Layout.WeatherTop = h - band - Sizes.weatherHeight;
+  if (Settings.ShowWeather == 1) Layout.WeatherTop -= 1;
+  if (Settings.ShowWeather == 7) Layout.WeatherTop += Shifted(2);
+  Layout.CurrentWeatherY = Settings.CurrentWeather
+                               ? h - band + Lengths.CounterText - Sizes.currentWeatherTextHeight - Lengths.Pixel
+                               : h - band - Lengths.Pixel;
 }
 
 void PlaceKnobMiddle() { Layout.KnobMiddle = Layout.ScreenWidth / 2 - Slider.KnobWidth / 2; }

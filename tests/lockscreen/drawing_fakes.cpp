@@ -251,3 +251,4 @@ Surface& WallpaperPicture() {
   return wallpaper;
 }
 void DrawWeather(int, BYTE) {}
+bool WeatherFading() { return false; }
