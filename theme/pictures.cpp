@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "theme/analogue_clock.h"
 #include "theme/cells.h"
 #include "theme/weather_cells.h"
 
@@ -238,12 +239,13 @@ bool Write(const Picture& p, cairo_surface_t* surface, const std::filesystem::pa
 }  // namespace
 
 std::span<const Picture> ThemePictures() {
-  static const std::vector<Picture> pictures = [] {
-    std::vector<Picture> all(std::begin(kPictures), std::end(kPictures));
-    AddWeatherPictures(all);
-    return all;
+  static const std::vector<Picture> all = [] {
+    std::vector<Picture> list(std::begin(kPictures), std::end(kPictures));
+    for (const Picture& p : AnalogueClockPictures()) list.push_back(p);
+    AddWeatherPictures(list);
+    return list;
   }();
-  return pictures;
+  return all;
 }
 
 bool GenerateTheme(const std::string& root, int shift, std::string& error) {

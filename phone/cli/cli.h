@@ -60,10 +60,21 @@ int Rotate(Args args);
 int LoseSurfaces(Args args);
 int Notifications(Args args);
 int View(Args args);
+int Player(Args args);
+int Storage(Args args);
 int CallCommand(Args args);
 int Calls(Args args);
 int Contact(Args args);
 int Sim(Args args);
+int Sms(Args args);
+int Mms(Args args);
+int Mail(Args args);
+int Read(Args args);
+int Voicemail(Args args);
+int State(Args args);
+int Appt(Args args);
+int Task(Args args);
+int Reminder(Args args);
 int Weather(Args args);
 
 }  // namespace cli
