@@ -3,7 +3,7 @@
 // service window), shown and locked, then DrawScreen with the real wallpaper, clock, date, status
 // bar and Present of one back end, the light sweep running and the knob moving; last with every
 // panel of the information shown (the operator, the status icons, the music panel with its
-// controls open: BM_EveryPanelFrame). Each frame is measured
+// controls open, the weather of the user's own text: BM_EveryPanelFrame). Each frame is measured
 // twice: back to back (BM_LockedScreenFrame), and as the program runs, its frames 66 ms apart
 // among other programs, from caches that hold none of its memory (BM_LockedScreenColdFrame).
 // Reported per frame: the drawing thread's CPU time, as a multiple of a memcpy of the frame from
@@ -37,6 +37,7 @@
 #include "lockscreen/panels/music_panel.h"
 #include "lockscreen/panels/wallpaper.h"
 #include "lockscreen/panels/status_bar.h"
+#include "lockscreen/panels/weather.h"
 #include "lockscreen/program/settings.h"
 #include "lockscreen/program/startup.h"
 #include "platform/platform.h"
@@ -150,6 +151,10 @@ void ShowEveryPanel() {
   Settings.PondleControl = 1;
   UpdateMusicTitle();
   LayoutTopBar();
+  SetText(HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel", u"UserWeather", u"P|32|24|12");
+  Settings.ShowWeather = 5;
+  UpdateWeather();
+  harness::Pump([] { return Weather.Staging.load() == nullptr; }, 5000);
 }
 
 // A full-screen GIF of `frames` frames, each a different pattern of the 256 colours, in the
@@ -234,6 +239,7 @@ void BM_LockedScreenFrame(benchmark::State& state) {
   state.counters["phoned_cpu_ms"] = double(PhonedCpuNs() - phoned) / frames / 1e6;
   state.counters["allocs_per_frame"] = double(g_allocations.load() - allocations) / frames;
   state.counters["mode"] = Display.mode;
+  state.counters["weather_icon"] = Weather.IconId.load();
 }
 
 // The time of each frame is its thread's CPU time.
