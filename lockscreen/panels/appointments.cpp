@@ -100,7 +100,7 @@ void AllDayText(double start, double end, bool shortText, LPWSTR text, int chars
 }
 
 void TimedText(int n, double start, double end, const AppointmentDays& days, bool promptMode,
-               const AppointmentEntry& flags, LPWSTR text, int chars) {
+               const AppointmentFlags& flags, LPWSTR text, int chars) {
   WCHAR from[kPartChars], to[kPartChars];
   const SYSTEMTIME st = ToSystemTime(start), et = ToSystemTime(end);
   if (std::floor(start) == std::floor(end)) {
@@ -161,10 +161,11 @@ void DeleteFonts(EntryFonts& fonts) {
 void BuildEntry(int n, const AppointmentDays& days, const EntryFonts& fonts) {
   AppointmentEntry& entry = Appointments.Entries[n];
   WCHAR text[kLineChars];
-  if (!FormatAppointmentTime(n, days, false, entry, text, kLineChars)) return;
-  RenderEntryLine(entry.TimeLine, fonts.TimeLine[entry.Ended ? 1 : 0], text);
-  if (FormatAppointmentSubject(n, entry.Tomorrow, entry, text, kLineChars))
-    RenderEntryLine(entry.Subject, fonts.Subject[entry.Ended ? 1 : 0], text);
+  AppointmentFlags& flags = entry.Flags;
+  if (!FormatAppointmentTime(n, days, false, flags, text, kLineChars)) return;
+  RenderEntryLine(entry.TimeLine, fonts.TimeLine[flags.Ended ? 1 : 0], text);
+  if (FormatAppointmentSubject(n, flags.Tomorrow, flags, text, kLineChars))
+    RenderEntryLine(entry.Subject, fonts.Subject[flags.Ended ? 1 : 0], text);
   else
     entry.TimeLine.Release(false);
 }
@@ -259,7 +260,7 @@ int GetAppointmentWidth() {
   return Settings.AlignAppointment == 1 ? screen : screen - (12 << LayoutShift());
 }
 
-bool FormatAppointmentTime(int n, const AppointmentDays& days, bool promptMode, AppointmentEntry& flags,
+bool FormatAppointmentTime(int n, const AppointmentDays& days, bool promptMode, AppointmentFlags& flags,
                            LPWSTR text, int chars) {
   text[0] = 0;
   HKEY key = nullptr;
@@ -296,7 +297,7 @@ bool FormatAppointmentTime(int n, const AppointmentDays& days, bool promptMode, 
   return true;
 }
 
-bool FormatAppointmentSubject(int n, bool tomorrow, AppointmentEntry& flags, LPWSTR text, int chars) {
+bool FormatAppointmentSubject(int n, bool tomorrow, AppointmentFlags& flags, LPWSTR text, int chars) {
   text[0] = 0;
   HKEY key = nullptr;
   if (!OpenEntry(n, key)) return false;
@@ -326,9 +327,10 @@ void GetAP() {
   for (AppointmentEntry& entry : Appointments.Entries) {
     entry.Subject.Release(false);
     entry.TimeLine.Release(false);
-    entry.Today = entry.Tomorrow = entry.Ended = entry.AllDay = entry.Recurring = 0;
+    entry.Flags = {};
   }
-  if (Appointments.Shown > ShownLimit() || Appointments.Shown < 1) Appointments.Shown = ShownLimit();
+  // A collapsed panel stays collapsed; an expanded one shows every entry.
+  if (Appointments.Shown != 1) Appointments.Shown = ShownLimit();
   EntryFonts fonts;
   CreateFonts(fonts);
   for (int n = 0; n < ShownLimit(); ++n) BuildEntry(n, days, fonts);

@@ -9,9 +9,14 @@
 
 constexpr int kAppointmentEntries = 6;
 
+// When an entry is, as its texts are worded.
+struct AppointmentFlags {
+  BYTE Today, Tomorrow, Ended, AllDay, Recurring;
+};
+
 struct AppointmentEntry {
   Surface Subject, TimeLine;
-  BYTE Today, Tomorrow, Ended, AllDay, Recurring;
+  AppointmentFlags Flags;
 };
 
 struct AppointmentPanel {
@@ -40,11 +45,11 @@ void GetAP();
 // The time line of cache entry n and its flags; false when the entry has no times. `promptMode`
 // words it for the appointment prompt (no date before a time three days ahead; the calendar
 // parameters kept).
-bool FormatAppointmentTime(int n, const AppointmentDays& days, bool promptMode, AppointmentEntry& flags,
+bool FormatAppointmentTime(int n, const AppointmentDays& days, bool promptMode, AppointmentFlags& flags,
                            LPWSTR text, int chars);
 // The subject line of cache entry n ("Tomorrow: " before it, " (n)" after a recurrence); false
 // without a subject.
-bool FormatAppointmentSubject(int n, bool tomorrow, AppointmentEntry& flags, LPWSTR text, int chars);
+bool FormatAppointmentSubject(int n, bool tomorrow, AppointmentFlags& flags, LPWSTR text, int chars);
 // A date in AppointmentDateFormat, or the user's short date when that is empty.
 void FormatAppointmentDate(const SYSTEMTIME& date, LPWSTR out);
 // The width the entries' texts are broken to.
