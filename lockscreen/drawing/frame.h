@@ -19,6 +19,9 @@ struct FramePictures {
 };
 extern FramePictures Pictures;
 
+// A counted notification icon fades in to this; a tap on it shows it at 32.
+constexpr BYTE kNoticeIconFade = 24;
+
 // The frame's fades and animations.
 struct FrameState {
   int BadgeWidth, ConnectionIconWidth;

@@ -1,11 +1,16 @@
 #include "lockscreen/panels/notice_icons.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "lockscreen/drawing/frame.h"
 #include "lockscreen/drawing/input.h"
 #include "lockscreen/drawing/layout.h"
+#include "lockscreen/panels/panel_text.h"
+#include "lockscreen/program/screen_state.h"
 
 NoticeIconState Notices;
+
 
 // Stand-in: nothing to snooze until the notification icons are built.
 void SnoozeNotification() {}
@@ -25,11 +30,24 @@ bool IsStillPress() {
   return std::abs(Input.PenX - Input.PenDownX) < slop && std::abs(Input.PenY - Input.PenDownY) < slop;
 }
 
-// Stand-in: no icons to reset until the notification icons are built.
-void ResetNotifyIcons() {}
+void ResetNotifyIcons() {
+  for (int kind = 0; kind < NOTIFY_KINDS; ++kind) {
+    if (Notices.NotifyCount[kind] != 0) {
+      Frame.NoticeFade[kind] = kNoticeIconFade;
+      Frame.CounterFade[kind] = 32;
+    } else if (!State.LockScreenUp) {
+      Frame.NoticeFade[kind] = Frame.CounterFade[kind] = 0;
+    }
+  }
+}
 
-// Stand-in: the counters are kept and not drawn until the notification icons are built.
-void DrawNotifyCount(int) {}
+void DrawNotifyCount(int kind) {
+  if (kind < 0 || kind >= NOTIFY_KINDS || Notices.NotifyCount[kind] == 0) return;
+  WCHAR text[12];
+  _snwprintf(text, 12, u"%u", unsigned(Notices.NotifyCount[kind]));
+  RenderPanelText(Notices.CountPicture[kind], Lengths.CounterText, 600, RGB(255, 255, 255), text);
+}
+
 
 // Stand-in: nothing to remove until the notification icons are built.
 void RemoveNotification() {}

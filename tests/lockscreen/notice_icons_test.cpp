@@ -1,0 +1,84 @@
+// The notification icons' counts and fades on the 240 x 320 device: the service's counter
+// messages to the lock window, the count pictures, and the fades of the composition.
+#include <gtest/gtest.h>
+
+#include "common/protocol.h"
+#include "lockscreen/drawing/frame.h"
+#include "lockscreen/drawing/layout.h"
+#include "lockscreen/panels/notice_icons.h"
+#include "lockscreen/panels/panel_text.h"
+#include "lockscreen/program/screen_state.h"
+#include "lockscreen/program/settings.h"
+#include "lockscreen/program/startup.h"
+#include "tests/lockscreen/panel_fixture.h"
+
+namespace lockscreen_test {
+namespace {
+
+class NoticeIconsTest : public PanelTest {
+ protected:
+  void TearDown() override {
+    for (DWORD& count : Notices.NotifyCount) count = 0;
+    State.LockScreenUp = 0;
+    ResetNotifyIcons();
+  }
+  static void Count(UINT message, WPARAM count) {
+    ASSERT_TRUE(PostMessage(Program.LockWindow, message, count, 1));  // display off: no frame
+    PumpFor(50);
+  }
+};
+
+TEST_F(NoticeIconsTest, ACounterMessageKeepsTheCountAndDrawsItsPicture) {
+  Count(WM_CHANGE_MESSAGINGSMSUNREAD, 3);
+  Count(WM_CHANGE_MESSAGINGTOTALEMAILUNREAD, 12);
+  EXPECT_EQ(Notices.NotifyCount[NOTIFY_SMS], 3u);
+  EXPECT_EQ(Notices.NotifyCount[NOTIFY_EMAIL], 12u);
+  for (auto [kind, text] : {std::pair{NOTIFY_SMS, u"3"}, std::pair{NOTIFY_EMAIL, u"12"}}) {
+    Surface expected;
+    ASSERT_TRUE(RenderPanelText(expected, Lengths.CounterText, 600, RGB(255, 255, 255), text));
+    EXPECT_TRUE(SamePicture(Notices.CountPicture[kind], expected)) << kind;
+  }
+}
+
+TEST_F(NoticeIconsTest, IconsFadeInWithACountAndOutWithoutOne) {
+  Count(WM_CHANGE_MESSAGINGSMSUNREAD, 2);
+  State.LockScreenUp = 0;
+  ResetNotifyIcons();
+  EXPECT_EQ(Frame.NoticeFade[NOTIFY_SMS], kNoticeIconFade);
+  EXPECT_EQ(Frame.CounterFade[NOTIFY_SMS], 32);
+  EXPECT_EQ(Frame.NoticeFade[NOTIFY_MMS], 0);
+
+  // While the lock screen is up a count that falls to 0 fades out over three frames.
+  State.LockScreenUp = 1;
+  Count(WM_CHANGE_MESSAGINGSMSUNREAD, 0);
+  ResetNotifyIcons();
+  EXPECT_EQ(Frame.NoticeFade[NOTIFY_SMS], kNoticeIconFade);
+  for (BYTE expected : {16, 8, 0}) {
+    DrawLockBody(32);
+    EXPECT_EQ(Frame.NoticeFade[NOTIFY_SMS], expected);
+  }
+  // Otherwise it goes at once; a new count rises to the icon's fade and stays there.
+  Count(WM_CHANGE_MESSAGINGSMSUNREAD, 1);
+  for (int frame = 0; frame < 5; ++frame) DrawLockBody(32);
+  EXPECT_EQ(Frame.NoticeFade[NOTIFY_SMS], kNoticeIconFade);
+  EXPECT_EQ(Frame.CounterFade[NOTIFY_SMS], 32);
+  Count(WM_CHANGE_MESSAGINGSMSUNREAD, 0);
+  State.LockScreenUp = 0;
+  ResetNotifyIcons();
+  EXPECT_EQ(Frame.NoticeFade[NOTIFY_SMS], 0);
+  EXPECT_EQ(Frame.CounterFade[NOTIFY_SMS], 0);
+}
+
+TEST_F(NoticeIconsTest, AnMmsCountIsIgnoredWithoutShowMms) {
+  const BYTE saved = Settings.ShowMMS;
+  Settings.ShowMMS = 0;
+  Count(WM_CHANGE_MESSAGINGMMSUNREAD, 4);
+  EXPECT_EQ(Notices.NotifyCount[NOTIFY_MMS], 0u);
+  Settings.ShowMMS = 1;
+  Count(WM_CHANGE_MESSAGINGMMSUNREAD, 4);
+  EXPECT_EQ(Notices.NotifyCount[NOTIFY_MMS], 4u);
+  Settings.ShowMMS = saved;
+}
+
+}  // namespace
+}  // namespace lockscreen_test
