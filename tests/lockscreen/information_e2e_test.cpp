@@ -1,6 +1,7 @@
-// The appointments panel on the emulated phone, with the real Kestrin and Varnel on a 480 x 800
-// device: appointments added with `phone appt add` reach the service's cache and the panel under
-// the clock, worded by their day; a swipe up collapses the list to its first entry.
+// The lock screen's information from the phone's data, with the real Kestrin and Varnel on a
+// 480 x 800 device: appointments added with `phone appt add` reach the service's cache and the
+// panel under the clock, worded by their day, and a swipe up collapses the list to its first
+// entry; an SMS that arrives shows its icon with the count, which goes when it is read.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -19,7 +20,7 @@ constexpr int kWidth = 480;
 
 int Brightness(uint32_t c) { return int((c >> 16) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3; }
 
-class AppointmentsDevice : public ::testing::Test {
+class InformationDevice : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(device_.booted());
@@ -61,19 +62,19 @@ class AppointmentsDevice : public ::testing::Test {
     }
     return false;
   }
-  // White text pixels in the rows [from, to).
-  int LitPixels(int from, int to) {
+  // White pixels in the rows [from, to) between the columns [left, right).
+  int LitPixels(int from, int to, int left = 0, int right = kWidth) {
     bool lit = false;
     const harness::Picture shot = device_.Panel(&lit);
     int count = 0;
     for (int y = from; lit && y < to; ++y)
-      for (int x = 0; x < kWidth; ++x) count += Brightness(shot.At(x, y)) > 235;
+      for (int x = left; x < right; ++x) count += Brightness(shot.At(x, y)) > 235;
     return count;
   }
-  // Waits until the rows hold at least (or, `more` false, fewer than) `pixels` text pixels.
-  bool RowsShow(int from, int to, int pixels, bool more) {
+  // Waits until the area holds at least (or, `more` false, fewer than) `pixels` white pixels.
+  bool RowsShow(int from, int to, int pixels, bool more, int left = 0, int right = kWidth) {
     for (int i = 0; i < 100; ++i) {
-      if ((LitPixels(from, to) >= pixels) == more) return true;
+      if ((LitPixels(from, to, left, right) >= pixels) == more) return true;
       usleep(100000);
     }
     return false;
@@ -82,7 +83,7 @@ class AppointmentsDevice : public ::testing::Test {
   harness::Device device_;
 };
 
-TEST_F(AppointmentsDevice, TodaysAndTomorrowsAppointmentsShowUnderTheClockAndASwipeCollapsesThem) {
+TEST_F(InformationDevice, TodaysAndTomorrowsAppointmentsShowUnderTheClockAndASwipeCollapsesThem) {
   ASSERT_EQ(device_.Phone({"appt", "add", "2026-12-19T14:00", "2026-12-19T15:00", "Dentist", "--location",
                            "Main Street"}),
             0);
@@ -104,6 +105,21 @@ TEST_F(AppointmentsDevice, TodaysAndTomorrowsAppointmentsShowUnderTheClockAndASw
   ASSERT_TRUE(LogHas("Appointment shown pressed."));
   EXPECT_TRUE(RowsShow(first + 2 * entry, first + 3 * entry, 200, false));
   EXPECT_TRUE(RowsShow(first, first + entry, 200, true));
+}
+
+// The icon row stands on the slider's band at the right: the last kind shown rightmost.
+TEST_F(InformationDevice, AnArrivingSmsShowsItsIconWithTheCountUntilItIsRead) {
+  StartLocked();
+  constexpr int kRowTop = 800 - (60 << 1) - (44 << 1), kRowBottom = 800 - (60 << 1) + 10;
+  constexpr int kIconLeft = kWidth - (30 << 1), kIconRight = kWidth;
+  ASSERT_TRUE(RowsShow(kRowTop, kRowBottom, 40, false, kIconLeft, kIconRight));
+  ASSERT_EQ(device_.Phone({"sms", "in", "5551234", "Hello"}), 0);
+  ASSERT_EQ(device_.Phone({"sms", "in", "5551234", "Again"}), 0);
+  ASSERT_TRUE(LogHas("WM_CHANGE_MESSAGINGSMSUNREAD 2"));
+  EXPECT_TRUE(RowsShow(kRowTop, kRowBottom, 40, true, kIconLeft, kIconRight)) << "the SMS icon and its 2";
+  ASSERT_EQ(device_.Phone({"read", "sms"}), 0);
+  ASSERT_TRUE(LogHas("WM_CHANGE_MESSAGINGSMSUNREAD 0"));
+  EXPECT_TRUE(RowsShow(kRowTop, kRowBottom, 40, false, kIconLeft, kIconRight)) << "faded out";
 }
 
 }  // namespace
