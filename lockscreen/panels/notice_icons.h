@@ -27,6 +27,7 @@ constexpr int NOTIFY_WLM = 6;
 constexpr int NOTIFY_REMINDER = 7;
 constexpr int NOTIFY_TASKS = 8;
 constexpr int NOTIFY_KINDS = 9;
+constexpr int NOTIFY_APPOINTMENT = 9;  // a slot of the program list, no icon
 
 struct NoticeIconState {
   DWORD NotifyCount[NOTIFY_KINDS];             // the service's count of each kind; a count shows an icon
