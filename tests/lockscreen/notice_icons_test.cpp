@@ -80,5 +80,25 @@ TEST_F(NoticeIconsTest, AnMmsCountIsIgnoredWithoutShowMms) {
   Settings.ShowMMS = saved;
 }
 
+TEST_F(NoticeIconsTest, TheProgramListOverridesTheDefaultProgramOnlyWithAFile) {
+  constexpr WCHAR kList[] = u"Software\\Tolvane\\Varnel\\RimbleEXE";
+  const auto started = [](const std::string& path, int64_t since, std::string* line) {
+    return TheDevice().WaitTrace("\"path\":\"" + path + "\"", 3000, line, since);
+  };
+  std::string line;
+  SetText(HKEY_CURRENT_USER, kList, u"2File", u"");
+  int64_t since = TheDevice().LastTraceTime();
+  OpenMessaging(NOTIFY_SMS);
+  ASSERT_TRUE(started("tmail.exe", since, &line));
+  EXPECT_NE(line.find(R"("args":"-service \"SMS\" -open \"inbox\"")"), std::string::npos) << line;
+  SetText(HKEY_CURRENT_USER, kList, u"2File", u"\\Windows\\reader.exe");
+  DeleteValue(HKEY_CURRENT_USER, kList, u"2Parameters");
+  since = TheDevice().LastTraceTime();
+  OpenMessaging(NOTIFY_SMS);
+  ASSERT_TRUE(started(R"(\\\\Windows\\\\reader\.exe)", since, &line));
+  EXPECT_NE(line.find(R"("args":"")"), std::string::npos) << line;
+  DeleteValue(HKEY_CURRENT_USER, kList, u"2File");
+}
+
 }  // namespace
 }  // namespace lockscreen_test
