@@ -12,7 +12,9 @@
 #include "lockscreen/panels/appointments.h"
 #include "lockscreen/panels/panel_text.h"
 #include "lockscreen/program/settings.h"
+#include "lockscreen/drawing/slider.h"
 #include "lockscreen/program/startup.h"
+#include "lockscreen/program/timers.h"
 #include "platform/kernel/process.h"
 #include "lockscreen/program/screen_state.h"
 
@@ -23,6 +25,38 @@ namespace {
 constexpr WCHAR kRimbleKey[] = u"Software\\Tolvane\\Varnel\\RimbleEXE";
 constexpr WCHAR kMessaging[] = u"tmail.exe";
 constexpr int kAccountChars = 64;
+constexpr WCHAR kBubbleWindow[] = u"WinCENotify";  // the shell's reminder bubble
+constexpr WPARAM kDismissCommand = 8203;
+constexpr LPARAM kBubbleCommandSource = 0xF000;
+constexpr DWORD kShortestPromptTap = 120;
+// The shell's notification classes of the message kinds: SMS, MMS, e-mail.
+constexpr LPCWSTR kMessageBubbles[3] = {u"{A877D65B-239C-47a7-9304-0D347F580408}",
+                                        u"{C3465585-39EF-4c9b-B2A3-5558BF27BFB0}",
+                                        u"{A877D65A-239C-47a7-9304-0D347F580408}"};
+
+WPARAM SnoozeCommand() {
+  switch (Settings.SnoozeTime) {
+    case 1: return 8236;
+    case 2: return 8231;
+    case 3: return 8232;
+    default: return 8230;
+  }
+}
+
+void PostToBubble(WPARAM command) {
+  if (HWND bubble = FindWindow(kBubbleWindow, nullptr)) PostMessage(bubble, WM_COMMAND, command, kBubbleCommandSource);
+}
+
+void MarkReadMessage() {
+  KillLockTimer(LockTimer::WM_StartMessage);
+  const int kinds[3] = {2, 0, 4};  // the service's kinds: SMS, none for MMS, e-mail
+  const int kind = kinds[State.MessageKind < 3 ? State.MessageKind : 2];
+  if (kind != 0) {
+    DebugLog(u"WM_MarkReadMessage %d", kind);
+    PostToService(WM_MarkReadMessage, WPARAM(kind), 0);
+  }
+  RemoveNotification();
+}
 
 // Starts `file` with `parameters` as the shell would; false when it did not start.
 bool Start(LPCWSTR file, LPCWSTR parameters) {
@@ -76,9 +110,9 @@ void OpenMessageInbox(int kind) {
 }
 
 // A kind with a slide-to-view mode: the icon stands out and the slider's end opens its program.
-void ViewMode(int kind, BYTE mode) {
+void ViewMode(int kind, BYTE mode, bool twoEnded = false) {
   Frame.NoticeFade[kind] = 32;
-  SetNotifyMode(mode, false);
+  SetNotifyMode(mode, twoEnded);
 }
 
 void UnreadAction(int kind) {
@@ -90,7 +124,7 @@ void UnreadAction(int kind) {
     return;
   }
   switch (kind) {
-    case NOTIFY_MISSED_CALLS: ViewMode(kind, SCREEN_MISSED_CALL); break;
+    case NOTIFY_MISSED_CALLS: ViewMode(kind, SCREEN_MISSED_CALL, true); break;
     case NOTIFY_VOICEMAIL: ViewMode(kind, LOCKMODE_PHONE); break;
     case NOTIFY_FLEXMAIL: ViewMode(kind, LOCKMODE_FLEXMAIL); break;
     case NOTIFY_WLM: ViewMode(kind, LOCKMODE_WLM); break;
@@ -127,6 +161,69 @@ int TappedNotice() {
 }
 
 }  // namespace
+
+void SnoozeNotification() {
+  DebugLog(u"Snooze Notification %d", int(Notices.NotifyCount[NOTIFY_REMINDER]));
+  PostToBubble(SnoozeCommand());
+}
+
+void DismissNotification() {
+  switch (State.ScreenState) {
+    case SCREEN_REMINDER:
+      KillLockTimer(LockTimer::ReminderPrompt);
+      KillLockTimer(LockTimer::ReminderClose);
+      DebugLog(u"Dismiss Notification %d", int(Notices.NotifyCount[NOTIFY_REMINDER]));
+      PostToBubble(kDismissCommand);
+      break;
+    case SCREEN_MESSAGE:
+      MarkReadMessage();
+      break;
+    case SCREEN_MISSED_CALL: {
+      HKEY phone = nullptr;
+      if (RegCreateKeyEx(HKEY_CURRENT_USER, u"System\\State\\Phone", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &phone,
+                         nullptr) != ERROR_SUCCESS)
+        break;
+      const DWORD none = 0;
+      RegSetValueEx(phone, u"Missed Call Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&none), sizeof(none));
+      RegCloseKey(phone);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void RemoveNotification() {
+  LPCWSTR bubble = kMessageBubbles[State.MessageKind < 3 ? State.MessageKind : 2];
+  WCHAR path[128], name[32];
+  _snwprintf(path, 128, u"System\\State\\Shell\\Notifications\\%s", bubble);
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, 0, &key) != ERROR_SUCCESS) return;
+  DWORD chars = 32;
+  const bool found = RegEnumKeyEx(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  if (!found) return;
+  const int id = _wtoi(name);
+  CLSID clsid{};
+  CLSIDFromString(bubble, &clsid);
+  const LRESULT result = SHNotificationRemove(&clsid, DWORD(id));
+  DebugLog(u"Remove Notification %d(%0X)", id, unsigned(result));
+}
+
+bool DismissNotifyOnTap() {
+  const int slop = 20 << LayoutShift();
+  const bool moved = std::abs(Input.PenX - Input.PenDownX) >= slop || std::abs(Input.PenY - Input.PenDownY) >= slop;
+  if (GetTickCount() - Input.TapTick <= kShortestPromptTap || moved) return true;
+  if (Slider.TwoWaySlider) {
+    KillLockTimer(LockTimer::WM_StartMessage);
+    State.ScreenState = SCREEN_LOCK;
+    return false;
+  }
+  DismissNotification();
+  State.ScreenState = SCREEN_LOCK;
+  DebugLog(u"Dismiss Notify %d", int(State.LockMode));
+  return true;
+}
 
 void OnLockItemTap() {
   const int kind = TappedNotice();
@@ -180,15 +277,9 @@ void OpenMessaging(int kind) {
 }
 
 
-// Stand-in: nothing to snooze until the notification icons are built.
-void SnoozeNotification() {}
-
-// Stand-in: nothing to dismiss until the notification icons are built.
-void DismissNotification() {}
 
 
-// Stand-in: every pen-up in a prompt counts as no tap until the notification icons are built.
-bool DismissNotifyOnTap() { return true; }
+
 
 bool IsStillPress() {
   if (Input.PenDownX < 0 || GetTickCount() - Input.TapTick <= 50) return false;
@@ -215,8 +306,6 @@ void DrawNotifyCount(int kind) {
 }
 
 
-// Stand-in: nothing to remove until the notification icons are built.
-void RemoveNotification() {}
 
 
 

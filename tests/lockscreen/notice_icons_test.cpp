@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/protocol.h"
+#include "lockscreen/program/timers.h"
 #include "lockscreen/drawing/frame.h"
 #include "lockscreen/drawing/layout.h"
 #include "lockscreen/panels/notice_icons.h"
@@ -98,6 +99,47 @@ TEST_F(NoticeIconsTest, TheProgramListOverridesTheDefaultProgramOnlyWithAFile) {
   ASSERT_TRUE(started(R"(\\\\Windows\\\\reader\.exe)", since, &line));
   EXPECT_NE(line.find(R"("args":"")"), std::string::npos) << line;
   DeleteValue(HKEY_CURRENT_USER, kList, u"2File");
+}
+
+TEST_F(NoticeIconsTest, SnoozeDismissAndMarkReadReachTheBubbleTheServiceAndThePhone) {
+  const BYTE savedSnooze = Settings.SnoozeTime;
+  const std::string toBubble = harness::MessageTrace("post", "", "WinCENotify", WM_COMMAND);
+  for (auto [snooze, command] : {std::pair{1, 8236}, std::pair{2, 8231}, std::pair{3, 8232}, std::pair{0, 8230}}) {
+    Settings.SnoozeTime = BYTE(snooze);
+    const int64_t since = TheDevice().LastTraceTime();
+    SnoozeNotification();
+    std::string line;
+    ASSERT_TRUE(TheDevice().WaitTrace(toBubble + "\"wParam\":" + std::to_string(command) + ",", 3000, &line, since))
+        << snooze;
+  }
+  Settings.SnoozeTime = savedSnooze;
+  const BYTE savedState = State.ScreenState;
+  State.ScreenState = SCREEN_REMINDER;
+  int64_t since = TheDevice().LastTraceTime();
+  DismissNotification();
+  EXPECT_TRUE(TheDevice().WaitTrace(toBubble + "\"wParam\":8203,", 3000, nullptr, since));
+
+  State.ScreenState = SCREEN_MESSAGE;
+  for (auto [kind, marked] : {std::pair{0, 2}, std::pair{2, 4}}) {
+    State.MessageKind = BYTE(kind);
+    ServiceLog().clear();
+    DismissNotification();
+    ASSERT_TRUE(Pump([] { return !ServiceMessages(WM_MarkReadMessage).empty(); }, 3000)) << kind;
+    EXPECT_EQ(ServiceMessages(WM_MarkReadMessage)[0].wParam, WPARAM(marked));
+  }
+  State.MessageKind = 1;  // an MMS is not marked read
+  ServiceLog().clear();
+  DismissNotification();
+  PumpFor(100);
+  EXPECT_TRUE(ServiceMessages(WM_MarkReadMessage).empty());
+
+  State.ScreenState = SCREEN_MISSED_CALL;
+  SetDword(HKEY_CURRENT_USER, u"System\\State\\Phone", u"Missed Call Count", 3);
+  DismissNotification();
+  DWORD count = 7;
+  ASSERT_TRUE(SUCCEEDED(RegistryGetDWORD(HKEY_CURRENT_USER, u"System\\State\\Phone", u"Missed Call Count", &count)));
+  EXPECT_EQ(count, 0u);
+  State.ScreenState = ScreenStateValue(savedState);
 }
 
 }  // namespace
