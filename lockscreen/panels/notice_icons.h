@@ -15,8 +15,7 @@ bool DismissNotifyOnTap();
 // in y: a tap, not a drag (false without a remembered pen-down).
 bool IsStillPress();
 
-// ---- The counters by kind, and the programs that open a notification (until the launchers are
-// built nothing is opened).
+// ---- The counters by kind, and the programs that open a notification.
 constexpr int NOTIFY_MISSED_CALLS = 0;
 constexpr int NOTIFY_VOICEMAIL = 1;
 constexpr int NOTIFY_SMS = 2;
