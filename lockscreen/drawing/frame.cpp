@@ -314,7 +314,8 @@ BOOL DrawScreen(BYTE a, BYTE b) {
     DrawPasswordPad(a, b);
     AdvanceFrameAnimations();
   } else if (state == SCREEN_BUSY_SMS_APP) {
-    // The captured application screen is the prompt's background.
+    // The darkened capture of the application is the prompt's background.
+    WallpaperPicture().CopyToBackBuffer(Display, 32);
     DrawPrompt(a);
   } else if (state == SCREEN_SHUTDOWN) {
     DrawShutDown(a);
@@ -391,6 +392,7 @@ void DrawPrompt(BYTE a) {
   const BYTE z = Frame.PromptZoom, opacity = Min(a, z);
   if (z == 32 || state == SCREEN_LOCK || Input.KnobLatched) {
     box.DrawPart(Display, Layout.PromptBoxX, Layout.PromptBoxY, 0, 0, 0, 0, DRAW_OPACITY, opacity);
+    DrawPromptDecorations(opacity);
   } else if (box.width != 0) {
     const int e = (1 << LayoutShift()) * (z < 25 ? z : 32 - z);
     if (Surface::Scale(g_promptScaled, Display, box, box.width + e, box.height + e, false, false)) {

@@ -86,10 +86,7 @@ void PlacePanels(int w, int h) {
   Layout.KeypadBottomRowTop = h - Sizes.keyHeight;
   Layout.OwnerX = w - Sizes.ownerWidth;
   Layout.OwnerY = h - Sizes.ownerHeight;
-  Layout.PromptBoxX = (w - Sizes.promptBoxWidth) / 2;
-  Layout.PromptBoxY = std::min((h - Sizes.promptBoxHeight) / 2, Layout.SliderRowTop - Sizes.promptBoxHeight);
-  Layout.PromptIconX = Layout.PromptBoxX + Sizes.promptBoxWidth - Sizes.promptIconWidth * 2 / 3;
-  Layout.PromptIconY = Layout.PromptBoxY - Sizes.promptIconRowHeight / 2;
+  PlacePromptBox();
 }
 
 }  // namespace
@@ -112,6 +109,14 @@ void SetLayoutShift(BYTE shift) {
 }
 
 BYTE LayoutShift() { return g_shift; }
+
+void PlacePromptBox() {
+  const int w = Layout.ScreenWidth, h = Layout.ScreenHeight;
+  Layout.PromptBoxX = (w - Sizes.promptBoxWidth) / 2;
+  Layout.PromptBoxY = std::min((h - Sizes.promptBoxHeight) / 2, Layout.SliderRowTop - Sizes.promptBoxHeight);
+  Layout.PromptIconX = Layout.PromptBoxX + Sizes.promptBoxWidth - Sizes.promptIconWidth * 2 / 3;
+  Layout.PromptIconY = Layout.PromptBoxY - Sizes.promptIconRowHeight / 2;
+}
 
 int NoticeIconStep() { return Sizes.iconWidth * 12 / 10; }
 

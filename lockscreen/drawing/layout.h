@@ -93,6 +93,8 @@ void PlaceSliderLabels();
 
 // The notification icons stand right to left from FirstIconX, this far apart.
 int NoticeIconStep();
+// The prompt box of Sizes' box size centred, but never reaching into the slider; its corner icon.
+void PlacePromptBox();
 
 // The positions the fly-in and fly-out move. The top group is what is laid out from the top: the
 // curtain (the clock block hangs from it), the music panel, the date line and the appointment

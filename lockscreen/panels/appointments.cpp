@@ -320,6 +320,18 @@ bool FormatAppointmentSubject(int n, bool tomorrow, AppointmentFlags& flags, LPW
   return true;
 }
 
+void ReadAppointmentPromptValues(int n, LPWSTR body, int chars, BYTE& reminder, double& start) {
+  body[0] = 0;
+  reminder = 0;
+  start = 0;
+  HKEY key = nullptr;
+  if (!OpenEntry(n, key)) return;
+  ReadEntryText(key, u"Body", body, chars);
+  ReadEntryValue(key, u"Reminder", REG_BINARY, &reminder, 1);
+  if (!ReadEntryTime(key, u"StartTime", start)) start = 0;
+  RegCloseKey(key);
+}
+
 void GetAP() {
   DebugLog(u"GetAP");
   Appointments.Fade = 0;

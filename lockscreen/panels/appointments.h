@@ -50,6 +50,9 @@ bool FormatAppointmentTime(int n, const AppointmentDays& days, bool promptMode, 
 // The subject line of cache entry n ("Tomorrow: " before it, " (n)" after a recurrence); false
 // without a subject.
 bool FormatAppointmentSubject(int n, bool tomorrow, AppointmentFlags& flags, LPWSTR text, int chars);
+// The prompt's extras of cache entry n: its body, its reminder flag and its start (a variant
+// time, 0 when it has none).
+void ReadAppointmentPromptValues(int n, LPWSTR body, int chars, BYTE& reminder, double& start);
 // A date in AppointmentDateFormat, or the user's short date when that is empty.
 void FormatAppointmentDate(const SYSTEMTIME& date, LPWSTR out);
 // The width the entries' texts are broken to.

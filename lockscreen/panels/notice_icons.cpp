@@ -6,11 +6,14 @@
 #include "lockscreen/drawing/frame.h"
 #include "lockscreen/drawing/input.h"
 #include "lockscreen/drawing/layout.h"
+#include "common/langfile.h"
 #include "common/log.h"
+#include "common/settings_store_values.h"
 #include "common/protocol.h"
 #include "lockscreen/drawing/hit_test.h"
 #include "lockscreen/panels/appointments.h"
 #include "lockscreen/panels/panel_text.h"
+#include "lockscreen/panels/prompts.h"
 #include "lockscreen/program/settings.h"
 #include "lockscreen/drawing/slider.h"
 #include "lockscreen/program/startup.h"
@@ -124,7 +127,11 @@ void UnreadAction(int kind) {
     return;
   }
   switch (kind) {
-    case NOTIFY_MISSED_CALLS: ViewMode(kind, SCREEN_MISSED_CALL, true); break;
+    case NOTIFY_MISSED_CALLS:
+      Frame.NoticeFade[kind] = 32;
+      LoadMissedCallPrompt(Notices.NotifyCount[kind]);
+      SetNotifyMode(SCREEN_MISSED_CALL, true);
+      break;
     case NOTIFY_VOICEMAIL: ViewMode(kind, LOCKMODE_PHONE); break;
     case NOTIFY_FLEXMAIL: ViewMode(kind, LOCKMODE_FLEXMAIL); break;
     case NOTIFY_WLM: ViewMode(kind, LOCKMODE_WLM); break;
@@ -141,7 +148,11 @@ void UnreadAction(int kind) {
     case NOTIFY_REMINDER:
       PostMessage(Program.LockWindow, WM_ShowNotification, Notices.NotifyCount[NOTIFY_REMINDER], 0);
       break;
-    case NOTIFY_TASKS: ViewMode(kind, SCREEN_TASK); break;
+    case NOTIFY_TASKS:
+      Frame.NoticeFade[kind] = 32;
+      LoadTaskPrompt();
+      SetNotifyMode(SCREEN_TASK, false);
+      break;
     default: break;
   }
 }
@@ -227,7 +238,15 @@ bool DismissNotifyOnTap() {
 
 void OnLockItemTap() {
   const int kind = TappedNotice();
-  if (kind >= 0) UnreadAction(kind);
+  if (kind >= 0) {
+    UnreadAction(kind);
+    return;
+  }
+  // A still tap on an appointment line opens its prompt; its program opens at the unlock.
+  const int row = Pressed.TappedAppointmentRow;
+  if (row < 0 || !IsStillPress() || HitTestAppointment(Input.PenY) != row) return;
+  LoadAppPrompt(row);
+  if (State.ScreenState == SCREEN_APPOINTMENT) SetNotifyMode(SCREEN_APPOINTMENT, true);
 }
 
 bool RunViewOverride(int slot) {
@@ -257,6 +276,17 @@ void RunWindowsLive() {
   WCHAR file[MAX_PATH];
   if (ReadText(HKEY_LOCAL_MACHINE, u"Services\\Windows Live\\Paths", u"AppLauncher", file, MAX_PATH))
     Start(file, nullptr);
+}
+
+void SendBusySms() {
+  WCHAR number[64], body[260], parameters[420];
+  if (!ReadText(HKEY_CURRENT_USER, SettingsKeyPath, u"IncomingNumber", number, 64) || !number[0]) return;
+  wcsncpy(body, s_BusySMSBody, 259);
+  body[259] = 0;
+  WithoutQuotes(number);
+  WithoutQuotes(body);
+  _snwprintf(parameters, 420, u"-service \"SMS\" -to \"%s\" -body \"%s\"", number, body);
+  Start(kMessaging, parameters);
 }
 
 void RunTasks() {

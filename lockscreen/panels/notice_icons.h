@@ -42,6 +42,8 @@ void ResetNotifyIcons();
 void DrawNotifyCount(int kind);
 
 void RemoveNotification();
+// The messaging program's composer with the busy text to the last caller (IncomingNumber).
+void SendBusySms();
 // The program configured to view the notification of `slot`; false when none ran.
 bool RunViewOverride(int slot);
 void RunPhone();

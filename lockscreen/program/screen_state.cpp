@@ -18,8 +18,8 @@ namespace {
 
 // What every prompt exit does once its state is left; `resetIcons` and `reloadArrows` vary.
 void LeavePrompt(bool resetIcons, bool reloadArrows) {
+  UnloadPrompt(State.ScreenState);
   State.ScreenState = SCREEN_LOCK;
-  ReleasePromptBox();
   SetSliderTextByMode();
   if (reloadArrows) LoadSliderArrows();
   if (resetIcons) ResetNotifyIcons();
@@ -70,6 +70,7 @@ void BusySms2Normal() {
   if (State.ScreenState != SCREEN_BUSY_SMS_LOCK && State.ScreenState != SCREEN_BUSY_SMS_APP) return;
   bool overApplication = State.ScreenState == SCREEN_BUSY_SMS_APP;
   KillLockTimer(LockTimer::BusySmsClose);
+  UnloadPrompt(State.ScreenState);
   State.ScreenState = SCREEN_LOCK;
   ReleasePromptPictures();
   if (overApplication) ReloadBackground();
@@ -97,13 +98,11 @@ void Task2Normal() {
 
 void MissedCall2Normal() {
   if (State.ScreenState != SCREEN_MISSED_CALL) return;
-  UnloadMissedCallPrompt();
   LeavePrompt(true, true);
 }
 
 void AppPrompt2Normal() {
   if (State.ScreenState != SCREEN_APPOINTMENT) return;
-  UnloadAppointmentPrompt();
   LeavePrompt(false, true);
 }
 
@@ -119,10 +118,8 @@ void CloseAllPrompts() {
 void ClosePromptState() {
   if (!IsPromptState(State.ScreenState)) return;
   if (State.ScreenState == SCREEN_REMINDER) KillLockTimer(LockTimer::ReminderClose);
-  if (State.ScreenState == SCREEN_MISSED_CALL) UnloadMissedCallPrompt();
-  if (State.ScreenState == SCREEN_APPOINTMENT) UnloadAppointmentPrompt();
+  UnloadPrompt(State.ScreenState);
   State.ScreenState = SCREEN_LOCK;
-  ReleasePromptBox();
   ResetNotifyIcons();
 }
 

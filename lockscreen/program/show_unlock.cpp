@@ -17,6 +17,7 @@
 #include "lockscreen/panels/clock.h"
 #include "lockscreen/panels/music_panel.h"
 #include "lockscreen/panels/notice_icons.h"
+#include "lockscreen/panels/prompts.h"
 #include "lockscreen/panels/wallpaper.h"
 #include "platform/kernel/process.h"
 #include "common/protocol.h"
@@ -163,6 +164,10 @@ void Unlock(BYTE animate, BYTE withoutAction) {
     LayoutTopBar();
   }
   Unlocking.UnlockTick = GetTickCount() | 1;  // never 0, the mark of "no unlock yet"
+  if (Prompts.SendOnUnlock) {
+    Prompts.SendOnUnlock = 0;
+    SendBusySms();
+  }
   if (State.LastCallKind == CALL_NONE && State.CallBlockMode != 2) {
     if (State.LockMode != LOCKMODE_NONE && !withoutAction) {
       if (animate) FlyOut(1, 0);

@@ -142,7 +142,7 @@ void OnReminderPromptTick() {
   if (n == 0 && State.LockScreenUp) {
     SlideOutPadForPrompt();
     CloseOtherPrompts();
-    BuildReminderPrompt();
+    LoadReminderPrompt();
     SetNotifyMode(State.LockMode, true);
     ResetNotifyIcons();
     Frame.NoticeFade[NOTIFY_REMINDER] = 32;
@@ -214,6 +214,7 @@ void OnBusySmsCloseTick() {
       SetForegroundWindow(Prompts.BusySmsForeground);
     }
     ReleasePromptPictures();
+    ReloadBackground();
     KillAllTimer(1);
     ShowWindow(Program.LockWindow, SW_HIDE);
     State.ScreenState = SCREEN_LOCK;
@@ -347,7 +348,7 @@ void OnTimer(UINT_PTR tick) {
       break;
     case LockTimer::BusySmsOverApp:
       KillLockTimer(id);
-      if (!IsCallUp()) ShowBusySmsOverApp();
+      if (!IsCallUp()) LoadBusySmsPrompt(SCREEN_BUSY_SMS_APP);
       break;
     case LockTimer::BusySmsClose: OnBusySmsCloseTick(); break;
     case LockTimer::ReminderPrompt: OnReminderPromptTick(); break;

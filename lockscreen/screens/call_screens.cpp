@@ -515,7 +515,7 @@ void EndCaller(BYTE stayLocked) {
   if (stayLocked) {
     Unlocking.RelockPending = 1;
     SetLockTimer(LockTimer::WM_Starting, 0);
-    if (State.BusySmsFlag) ShowBusySmsOverLock();
+    if (State.BusySmsFlag) LoadBusySmsPrompt(SCREEN_BUSY_SMS_LOCK);
   } else if (State.BusySmsFlag) {
     SetLockTimer(LockTimer::BusySmsOverApp, 1500);
   }

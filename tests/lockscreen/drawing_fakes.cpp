@@ -261,6 +261,7 @@ Surface& PromptBoxPicture() {
   static Surface box;
   return box;
 }
+void DrawPromptDecorations(BYTE) {}
 RECT BusySmsButtonRect(int) { return RECT{}; }
 void BusySmsPenUp(int, int) {}
 void ReleasePromptPictures() { Record("ReleasePromptPictures"); }
