@@ -4,7 +4,7 @@
 // bar and Present of one back end, the light sweep running and the knob moving; last with every
 // panel of the information shown (the operator, the status icons, the music panel with its
 // controls open, the weather of the user's own text, the eight notification icons with their
-// counts and three appointments: BM_EveryPanelFrame). Each frame is measured
+// counts, three appointments and the message prompt: BM_EveryPanelFrame). Each frame is measured
 // twice: back to back (BM_LockedScreenFrame), and as the program runs, its frames 66 ms apart
 // among other programs, from caches that hold none of its memory (BM_LockedScreenColdFrame).
 // Reported per frame: the drawing thread's CPU time, as a multiple of a memcpy of the frame from
@@ -38,6 +38,7 @@
 #include "lockscreen/panels/appointments.h"
 #include "lockscreen/panels/music_panel.h"
 #include "lockscreen/panels/notice_icons.h"
+#include "lockscreen/panels/prompts.h"
 #include "lockscreen/panels/wallpaper.h"
 #include "lockscreen/panels/status_bar.h"
 #include "lockscreen/panels/weather.h"
@@ -195,6 +196,11 @@ void ShowEveryPanel() {
   Settings.ShowAppointment = 3;
   GetAP();
   LayoutTopBar();
+  SetText(HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel\\SMS", u"Sender", u"Anna Berg");
+  SetText(HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel\\SMS", u"Subject",
+          u"Lunch at noon? The table is booked for four, bring the plans.");
+  LoadMessagePrompt(0);
+  Frame.PromptZoom = 32;
 }
 
 // A full-screen GIF of `frames` frames, each a different pattern of the 256 colours, in the

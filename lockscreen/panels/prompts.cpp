@@ -59,9 +59,11 @@ void PutText(const Surface& text, int x, int y) {
   if (text.width > 0) Surface::Compose(Prompts.BoxPicture, Display, text, x, y, 0, 0, 0, 0, DRAW_COLORKEY, 32);
 }
 
-// A picture with its alpha onto the box at (x, y).
+// A picture onto the box at (x, y): by its alpha, or whole (a photo has none).
 void PutPicture(const Surface& picture, int x, int y) {
-  if (picture.width > 0) Surface::Compose(Prompts.BoxPicture, Display, picture, x, y, 0, 0, 0, 0, DRAW_OPACITY, 32);
+  if (picture.width == 0) return;
+  const DWORD rop = picture.HasAlpha() ? DRAW_OPACITY : SRCCOPY;
+  Surface::Compose(Prompts.BoxPicture, Display, picture, x, y, 0, 0, 0, 0, rop, 32);
 }
 
 int Centred(const Surface& text, int left, int width) { return left + std::max(0, (width - int(text.width)) / 2); }
@@ -88,7 +90,9 @@ bool LoadBox() {
   return true;
 }
 
+// The box grown to `needed`, but never into the slider.
 void GrowBoxTo(int needed) {
+  needed = std::min(needed, Layout.SliderRowTop);
   if (needed > Prompts.BoxPicture.height) BuildPromptBox(needed);
 }
 
@@ -523,17 +527,19 @@ bool LoadMessagePrompt(BYTE kind) {
   Surface sender, date, subject, account, hint;
   RenderPromptText(sender, m.Sender.c_str(), align | kWrapped, nameWidth, 3, 700);
   RenderPromptText(date, dateLine, align | DT_WORDBREAK, nameWidth, 2);
-  RenderPromptText(subject, m.Subject.c_str(), DT_LEFT | kWrapped, TextWidth(), 20);
   const bool withAccount = kind == 2 && !m.Account.empty();
   if (withAccount) RenderPromptText(account, m.Account.c_str(), DT_RIGHT | kOneLine, TextWidth(), 1, 700);
   RenderHint(hint);
+  // At most 20 lines of text, fewer when the box would reach into the slider.
+  const int around = sender.height + date.height + (withAccount ? account.height + Sh(46) : Sh(40)) + HintHeight(hint);
+  const int lines = std::clamp((Layout.SliderRowTop - around) / std::max(TextSize(), 1) - 1, 1, 20);
+  RenderPromptText(subject, m.Subject.c_str(), DT_LEFT | kWrapped, TextWidth(), lines);
   DebugLog(u"h1=%d h2=%d h3=%d h4=%d", int(sender.height), int(date.height), int(subject.height), int(account.height));
-  GrowBoxTo(sender.height + date.height + subject.height + (withAccount ? account.height + Sh(46) : Sh(40)) +
-            HintHeight(hint));
+  GrowBoxTo(around + subject.height);
   int y = Sh(10);
   const int senderX = withPicture ? Sh(8) : Sh(8) + Centred(sender, 0, nameWidth);
   PutText(sender, senderX, y);
-  if (withPicture) PutPicture(picture, Sh(8) + sender.width + Sh(3), y + int(sender.height) / 2 - p / 2);
+  if (withPicture) PutPicture(picture, Sh(8) + sender.width + Sh(3), std::max(y, y + int(sender.height) / 2 - p / 2));
   y += sender.height + Sh(8);
   PutText(date, withPicture ? Sh(8) : Sh(8) + Centred(date, 0, nameWidth), y);
   y += date.height + Sh(8);
