@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -115,7 +114,6 @@ TEST_F(PromptDevice, ATapOnTheSmsIconShowsTheMessageWithTheSendersContactNameAnd
   EXPECT_EQ(Log().find("Lunch"), std::string::npos);
   EXPECT_TRUE(BoxShows(whiteBefore + 300, White)) << "the sender, date and text in white";
   EXPECT_TRUE(BoxShows(200, [](uint32_t c) { return Red(c) > 180 && Green(c) < 80; })) << "Anna's picture";
-  if (const char* shot = std::getenv("VARNEL_PROMPT_SHOT")) device_.Phone({"shot", shot});
   ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_ShowNotification), 5000));
 }
 
