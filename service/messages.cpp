@@ -448,9 +448,9 @@ void OnWM_RefreshSetting(WPARAM, LPARAM) {
   }
   // Locked while the lock screen may ask the PIN, the phone stays locked: the lock screen comes back
   // shown (its watch, or timer 1027).
-  bool keep_locked = Service.Locked && PinMayBeDue();
+  // Decided before the close: the watch sees the lock screen end and restarts it while Locked.
+  if (!(Service.Locked && PinMayBeDue())) Service.Locked = 0;
   SendToLockScreen(WM_CLOSE, 0);
-  if (!keep_locked) Service.Locked = 0;
   Service.LockScreenWindow = nullptr;
   // A lock screen still being started was just closed too: timer 1027 may start the next one.
   Power.LockScreenStarting = 0;
