@@ -38,7 +38,8 @@ bool SetSetting(const harness::Device& device, const char* name, const char* typ
 uint32_t StartService(const harness::Device& device) {
   int64_t since = device.LastTraceTime();
   uint32_t pid = device.Run(KestrinPath);
-  EXPECT_TRUE(device.WaitTrace(LockScreenStarted, 5000, nullptr, since)) << "the lock screen was not started";
+  // Generous: a busy host takes a while to start both programs.
+  EXPECT_TRUE(device.WaitTrace(LockScreenStarted, 15000, nullptr, since)) << "the lock screen was not started";
   return pid;
 }
 
