@@ -158,6 +158,7 @@ bool ComparePictures(const PictureEntry& a, const PictureEntry& b) {
 }
 
 void CalcGridMetrics() {
+  StopWorker();  // the worker paints by these metrics and the corrupt thumbnail
   const int s = S(), W = Layout.W, H = Layout.H;
   Grid.GridColumns = std::max(W / (60 << s), 1);
   Grid.CellStep = W / Grid.GridColumns;

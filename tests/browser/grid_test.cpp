@@ -221,12 +221,15 @@ TEST_F(GridTest, LeavingTheGridStopsThePassAfterThePictureBeingDecoded) {
   EXPECT_FALSE(Worker.PassComplete);
 }
 
-// The UI thread draws the grid on its ticks and slides a picture in from it and out to it while
-// the worker paints the thumbnails into that grid; once the pass is done the screen shows them.
+// The UI thread takes a new request, draws the grid on its ticks and slides a picture in from it
+// and out to it while the worker paints the thumbnails into that grid; once the pass is done the
+// screen shows them.
 TEST_F(GridTest, TheGridIsDrawnAndSlidWhileThePassPaintsIt) {
   const std::u16string folder = u"\\Test\\Painting";
   FillFolder(folder, 300);
   Browse(folder);
+  ASSERT_TRUE(Worker.WorkerBusy);
+  Browse(folder);  // asked again while the grid fills: a new pass
   ASSERT_TRUE(Worker.WorkerBusy);
   const POINT first = CellOrigin(0);
   Tap(int(first.x) + 10, int(first.y) - Layout.H / 2 + 10);
