@@ -75,12 +75,6 @@ void GfxPath(LPCWSTR name, LPWSTR path) {
   _snwprintf(path, MAX_PATH, u"%s\\gfx\\%s", Program.ProgramFolder, name);
 }
 
-bool GfxExists(LPCWSTR name) {
-  WCHAR path[MAX_PATH];
-  GfxPath(name, path);
-  return FileExists(path) != 0;
-}
-
 void DrawSliderBand(BYTE a) {
   if (Settings.BottomCurtain && Pictures.BottomCurtainPicture.width != 0) {
     Pictures.BottomCurtainPicture.Draw(Display, 0, Layout.SliderBandTop, 0, Layout.ScreenWidth, 0, DRAW_OPACITY,
@@ -215,7 +209,7 @@ void LoadConnectionIcons() {
 bool ClockFileExists(LPCWSTR folder, LPCWSTR ending) {
   WCHAR name[64];
   _snwprintf(name, 64, u"%s%s", folder, ending);
-  return GfxExists(name);
+  return ThemePictureExists(name);
 }
 
 void MoveCreditLine() {
@@ -253,6 +247,20 @@ void DrawLockScreenFrame(BYTE a, BYTE b) {
 
 }  // namespace
 
+void ColumnPicture(Surface& out, const Surface& source, int height) {
+  Surface column;
+  if (source.width == 0 || height <= 0 || !Surface::Crop(column, source, 1, int(source.height), 0, 0, 0) ||
+      !Surface::Scale(out, Display, column, 1, height, false, false)) {
+    out.Release(false);
+  }
+}
+
+bool ThemePictureExists(LPCWSTR name) {
+  WCHAR path[MAX_PATH];
+  GfxPath(name, path);
+  return FileExists(path) != 0;
+}
+
 bool LoadPicture(Surface& picture, LPCWSTR name) {
   WCHAR path[MAX_PATH];
   GfxPath(name, path);
@@ -280,13 +288,13 @@ BOOL DrawScreen(BYTE a, BYTE b) {
     DrawVolumeControl(a);
     AdvanceFrameAnimations();
   } else if (state == SCREEN_PIN || state == SCREEN_DIAL_PAD) {
-    DrawPasswordPad(a, b);
+    DrawPadFrame(a, b);
     AdvanceFrameAnimations();
   } else if (state == SCREEN_BUSY_SMS_APP) {
     // The captured application screen is the prompt's background.
     DrawPrompt(a);
   } else if (state == SCREEN_SHUTDOWN) {
-    DrawShutDown(a);
+    DrawShutDownScreen(a);
     AdvanceFrameAnimations();
   } else {
     return 1;

@@ -38,6 +38,11 @@ extern FrameState Frame;
 constexpr int kThemeCoreImageCount = 44;
 extern const LPCWSTR ThemeCoreImages[kThemeCoreImageCount];
 
+// The first pixel column of `source` scaled to 1 x height (released when that fails): a strip that
+// Surface::Draw stretches across the screen.
+void ColumnPicture(Surface& out, const Surface& source, int height);
+// The picture `name` exists in the theme's gfx folder.
+bool ThemePictureExists(LPCWSTR name);
 // A picture of the theme's gfx folder; false (and released) when it is missing or unreadable.
 bool LoadPicture(Surface& picture, LPCWSTR name);
 // One frame of the current screen, presented; nothing while a relock after a call is pending.
