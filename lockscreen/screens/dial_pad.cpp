@@ -35,7 +35,7 @@ int Shifted(int base) { return base << LayoutShift(); }
 
 bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
-int PanelHeight() { return 3 * PinPad.M + 2 * int(PadImages.Title.height); }
+int PanelHeight() { return 3 * PinPad.M + 2 * DialPad.TitleRowHeight; }
 int RaisedGridTop() { return Layout.ScreenHeight - PinPad.Kh - Shifted(60); }
 int KeypadGridTop() { return Layout.ScreenHeight - PinPad.Kh; }
 
@@ -89,7 +89,7 @@ void RenderText(Surface& out, LPCWSTR text, int height, int weight, COLORREF col
   if (!drawn) out.Release(false);
 }
 
-int MeasureNumber(int height, LPCWSTR text) {
+int MeasureText(int height, LPCWSTR text) {
   HDC dc = CreateCompatibleDC(nullptr);
   HFONT font = CreateTahomaFont(height, 400, 0);
   HGDIOBJ old = SelectObject(dc, font);
@@ -100,6 +100,25 @@ int MeasureNumber(int height, LPCWSTR text) {
   DeleteDC(dc);
   return int(size.cx);
 }
+
+// The title and the status after it, shrunk together (down to the small labels' height) when they
+// would not fit the screen's width.
+void RenderTitleLine(LPCWSTR status) {
+  const int full = PinPad.T - Shifted(2);
+  int height = full;
+  if (status) {
+    WCHAR line[96];
+    _snwprintf(line, 96, u"%s%s", s_Emergency, status);
+    height = FitFontHeight(full, std::min(full, Shifted(12)), Layout.ScreenWidth - 2 * PinPad.M, MeasureText, line);
+  }
+  RenderPadTitle(s_Emergency, height, 400);
+  if (status)
+    RenderText(DialImages.StatusText, status, height, 400, kWhite, 0, 0, 0);
+  else
+    DialImages.StatusText.Release(true);
+}
+
+void ClearStatusText() { RenderTitleLine(nullptr); }
 
 void RenderStatus(LPCWSTR format, LPCWSTR value) {
   WCHAR text[64];
@@ -121,6 +140,7 @@ void KeepInFront() {
 }
 
 void OnCallDialing() {
+  KillLockTimer(LockTimer::DialPad);
   DialPad.SubState = DIAL_DIALING;
   RenderStatus(u" - %s...", s_Dialing);
   ShowEndCallButton();
@@ -140,7 +160,7 @@ void OnCallConnected() {
 // from timer 1050, rather than from a wait that would hold up the whole UI thread.
 void OnCallDisconnected() {
   DialPad.SubState = DIAL_IDLE;
-  if (DialPad.CallSeconds == 0) DialImages.StatusText.Release(true);
+  if (DialPad.CallSeconds == 0) ClearStatusText();
   DialImages.EndCallLabel.Release(true);
   LoadCallButton(u"buttonB.png");
   DialPad.ButtonFade = 0;
@@ -241,8 +261,8 @@ void InitDialPad() {
   std::fill(std::begin(PinPad.Entry), std::end(PinPad.Entry), 0);
   PinPad.KeyLabels[kPadEraseKey] = BYTE(kPinLabelDelete);
   ClearNumber();
-  RenderPadTitle(s_Emergency, PinPad.T - Shifted(2), 400);
-  DialImages.StatusText.Release(true);
+  ClearStatusText();
+  DialPad.TitleRowHeight = int(PadImages.Title.height);
   DialPad.StatusShown = 0;
   ColumnPicture(PadImages.Panel, Pictures.TopBarPicture, PanelHeight());
   LoadPicture(PadLabel(kDialLabelStar), u"ecasterik.png");
@@ -339,7 +359,7 @@ void RenderDialNumber() {
     DialImages.NumberText.Release(true);
     return;
   }
-  DialPad.NumberFontHeight = FitFontHeight(DialPad.NumberFontHeight, PinPad.L, room, MeasureNumber, DialPad.Number);
+  DialPad.NumberFontHeight = FitFontHeight(DialPad.NumberFontHeight, PinPad.L, room, MeasureText, DialPad.Number);
   const int height = DialPad.NumberFontHeight;
   RenderText(DialImages.NumberText, DialPad.Number, height, 400, Settings.TextColour, DT_RIGHT | DT_SINGLELINE, room,
              2 * height);
@@ -382,9 +402,7 @@ void HangUpDialPad() {
   DialPad.HangUpRequested = 1;
 }
 
-void RenderStatusText(LPCWSTR text) {
-  RenderText(DialImages.StatusText, text, PinPad.T - Shifted(2), 400, kWhite, 0, 0, 0);
-}
+void RenderStatusText(LPCWSTR text) { RenderTitleLine(text); }
 
 void LoadCallButton(LPCWSTR name) { LoadPicture(DialImages.RightButton, name); }
 
@@ -396,9 +414,9 @@ void DrawDialPad(int x, int titleDx, BYTE opacity) {
   Surface& title = PadImages.Title;
   Surface& status = DialImages.StatusText;
   const int titleX = x + (W - int(title.width) - int(status.width)) / 2 + titleDx;
-  if (title.width) title.DrawPart(Display, titleX, PinPad.Y + PinPad.M, 0, 0, 0, 0, DRAW_COLORKEY, opacity);
-  if (status.width)
-    status.DrawPart(Display, titleX + int(title.width), PinPad.Y + PinPad.M, 0, 0, 0, 0, DRAW_COLORKEY, opacity);
+  const int titleY = PinPad.Y + PinPad.M + (DialPad.TitleRowHeight - int(title.height)) / 2;
+  if (title.width) title.DrawPart(Display, titleX, titleY, 0, 0, 0, 0, DRAW_COLORKEY, opacity);
+  if (status.width) status.DrawPart(Display, titleX + int(title.width), titleY, 0, 0, 0, 0, DRAW_COLORKEY, opacity);
   if (DialImages.NumberText.width != 0) {
     Surface& arrow = EraseArrow();
     const int bottom = PinPad.Y + panel;
@@ -478,7 +496,7 @@ void DialPadCallKey(UINT key) {
 void StopStatusBlink() {
   if (!DialPad.StatusShown) return;
   DialPad.StatusShown = 0;
-  DialImages.StatusText.Release(true);
+  ClearStatusText();
 }
 
 // ---- The call's events
@@ -508,7 +526,7 @@ void DialPadTick() {
     SetAllTimer();
   }
   if (DialPad.StatusTicks >= kTicksToClear) {
-    DialImages.StatusText.Release(true);
+    ClearStatusText();
     KillLockTimer(LockTimer::DialPad);
   }
 }

@@ -31,6 +31,7 @@ struct DialPadState {
   BYTE StatusShown;      // the status line goes at the next pen-down
   BYTE StatusTicks;      // timer 1050's ticks without a connected call
   DWORD CallSeconds;
+  int TitleRowHeight;    // the title picture's height at its full size
   int EraseX;            // the erase arrow's left edge
   BYTE EraseFade, ButtonFade;
   BYTE CallPressed, CancelPressed, ErasePressed, EndPressed;

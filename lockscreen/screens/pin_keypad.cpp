@@ -20,6 +20,7 @@
 #include "lockscreen/program/screen_state.h"
 #include "lockscreen/program/settings.h"
 #include "lockscreen/program/show_unlock.h"
+#include "lockscreen/program/startup.h"
 #include "lockscreen/program/timers.h"
 #include "lockscreen/screens/dial_pad.h"
 
@@ -102,6 +103,25 @@ void PresentSlideFrame(DWORD start, int padX, BYTE body, BYTE padOpacity, BYTE l
   if (pace) PaceTransitionFrame(start, kFrameMs);
 }
 
+// What the check's worker gets: its own copies, wiped when it is done.
+struct PinCheck {
+  char entry[kPinDigits];
+  std::vector<BYTE> stored;
+  bool readable;
+  DWORD number;
+  HWND window;
+};
+
+DWORD PinCheckThread(LPVOID parameter) {
+  PinCheck* check = static_cast<PinCheck*>(parameter);
+  const bool match = check->readable && VerifyPin(check->stored.data(), check->stored.size(), check->entry, kPinDigits);
+  std::fill(check->stored.begin(), check->stored.end(), 0);
+  std::fill(std::begin(check->entry), std::end(check->entry), 0);
+  PostMessage(check->window, WM_PinChecked, match ? 1 : 0, LPARAM(check->number));
+  delete check;
+  return 0;
+}
+
 void ShakeFrames(int fromX, int step) {
   for (int i = 0; i < kShakeFrames; ++i) {
     const DWORD start = GetTickCount();
@@ -150,6 +170,7 @@ void ShufflePadDigits(BYTE labels[kPadKeys], uint32_t (*draw)(uint32_t)) {
 // ---- Keys
 
 void PasswordKey(int label) {
+  if (PinPad.Checking) return;
   if (label == kPinLabelDelete) {
     SlideOutPasswordPad(0);
   } else if (label == kPinLabelErase) {
@@ -175,6 +196,7 @@ void PasswordKey(int label) {
 }
 
 void PasswordEraseKey() {
+  if (PinPad.Checking) return;
   if (!EntryFilled(0)) {
     SlideOutPasswordPad(0);
     return;
@@ -196,11 +218,25 @@ void PasswordPadCallKey(UINT key) {
 }
 
 void CheckPin() {
-  std::vector<BYTE> stored;
-  const bool readable = ReadSavedPassword(&stored);
-  const bool match = readable && VerifyPin(stored.data(), stored.size(), PinPad.Entry, kPinDigits);
-  std::fill(stored.begin(), stored.end(), 0);
-  if (!match) {
+  auto* check = new PinCheck{};
+  std::copy(std::begin(PinPad.Entry), std::end(PinPad.Entry), check->entry);
+  check->readable = ReadSavedPassword(&check->stored);
+  check->number = ++PinPad.CheckNumber;
+  check->window = Program.LockWindow;
+  PinPad.Checking = 1;
+  HANDLE worker = CreateThread(nullptr, 0, PinCheckThread, check, 0, nullptr);
+  if (worker) {
+    CloseHandle(worker);
+    return;
+  }
+  PinCheckThread(check);  // no thread to be had: the check on the UI thread
+}
+
+void OnPinChecked(WPARAM matched, LPARAM checkNumber) {
+  // An answer for a pad that has closed meanwhile, or for an earlier check, is no answer.
+  if (!PinPad.Checking || DWORD(checkNumber) != PinPad.CheckNumber || State.ScreenState != SCREEN_PIN) return;
+  PinPad.Checking = 0;
+  if (!matched) {
     WrongPinAnimation(s_WrongPw);
     return;
   }
@@ -251,7 +287,7 @@ void DrawPasswordPad(int x, int titleDx, BYTE opacity, BYTE labelOpacity) {
   if (PinPad.TintOn) {
     Brush* previous = Display.Select(&Pictures.RedBrush);
     Display.FillRect(x, 0, x + W, PinPad.Y + PinPad.PanelHeight, std::min(PinPad.TintLevel, opacity), false);
-    Display.Select(previous);
+    if (previous) Display.Select(previous);
     PinPad.TintLevel = BYTE(std::min(PinPad.TintLevel + 2, 16));
   }
   Surface& title = PadImages.Title;
@@ -320,6 +356,7 @@ bool LoadPasswordPad() {
   Layout.KeypadBottomRowTop = Layout.ScreenHeight - PinPad.Kh;
   SetAllTimer();
   PinPad.LabelFade = 0;
+  PinPad.Checking = 0;
   PinPad.Loaded = 1;
   return true;
 }

@@ -19,6 +19,9 @@ constexpr int kPinLabelDialCancel = 14;  // the dial pad's "Cancel" button
 constexpr int kPadLabels = 15;
 // The grid index of the bottom-right key, which reads "Cancel" or the erase picture.
 constexpr int kPadEraseKey = 2;
+// From the PIN check's worker to the lock window: wParam 1 when the PIN matched, lParam the check's
+// number.
+constexpr UINT WM_PinChecked = WM_USER + 30;
 
 struct PinKeypadState {
   BYTE PasswordLock;
@@ -33,6 +36,8 @@ struct PinKeypadState {
   BYTE TintLevel;                 // 0..16, +2 a drawn frame while the tint is on
   BYTE TintOn;
   BYTE UnlockWithoutAction;       // the unlock request that opened the pad runs no action
+  BYTE Checking;                  // the worker compares the four digits; keys wait
+  DWORD CheckNumber;              // the current check, so that a late answer is known
   BYTE Loaded;                    // the pad's pictures are loaded
 };
 extern PinKeypadState PinPad;
@@ -66,7 +71,10 @@ void PasswordKey(int label);
 void PasswordEraseKey();
 // Talk opens the dial pad; End presses the bottom-right key.
 void PasswordPadCallKey(UINT key);
+// Hands the four digits to a worker that compares them with the stored PIN (the digest takes
+// about 0.1 s); the pad keeps drawing meanwhile, and WM_PinChecked brings the answer.
 void CheckPin();
+void OnPinChecked(WPARAM matched, LPARAM checkNumber);
 void WrongPinAnimation(LPCWSTR text);
 // The pad with its left edge at x.
 void DrawPasswordPad(int x, int titleDx, BYTE opacity, BYTE labelOpacity);
