@@ -401,6 +401,7 @@ void SlideInPasswordPad(BYTE) {
 
 void SlideOutPasswordPad(BYTE) {
   if (State.ScreenState != SCREEN_PIN && State.ScreenState != SCREEN_DIAL_PAD) return;
+  if (State.ScreenState == SCREEN_DIAL_PAD && !DialPadIdle()) return;  // the emergency call stays
   const bool suspended = Display.suspended;
   if (suspended) Display.Resume();
   KillScreenTimer();
