@@ -75,6 +75,12 @@ void GfxPath(LPCWSTR name, LPWSTR path) {
   _snwprintf(path, MAX_PATH, u"%s\\gfx\\%s", Program.ProgramFolder, name);
 }
 
+bool GfxExists(LPCWSTR name) {
+  WCHAR path[MAX_PATH];
+  GfxPath(name, path);
+  return FileExists(path) != 0;
+}
+
 void DrawSliderBand(BYTE a) {
   if (Settings.BottomCurtain && Pictures.BottomCurtainPicture.width != 0) {
     Pictures.BottomCurtainPicture.Draw(Display, 0, Layout.SliderBandTop, 0, Layout.ScreenWidth, 0, DRAW_OPACITY,
@@ -196,7 +202,7 @@ void ReadSignalStrength() {
                               &raw))) {
     return;
   }
-  Frame.SignalBars = int((raw + 5) % 256 / 20);
+  StatusBar.SignalBars = BYTE((raw + 5) % 256 / 20);
 }
 
 void LoadConnectionIcons() {
@@ -204,12 +210,6 @@ void LoadConnectionIcons() {
     Pictures.ConnectionPicture.Release(false);
   }
   Frame.ConnectionIconWidth = Pictures.ConnectionPicture.width / 7;
-}
-
-bool ClockFileExists(LPCWSTR folder, LPCWSTR ending) {
-  WCHAR name[64];
-  _snwprintf(name, 64, u"%s%s", folder, ending);
-  return ThemePictureExists(name);
 }
 
 void MoveCreditLine() {
@@ -247,18 +247,15 @@ void DrawLockScreenFrame(BYTE a, BYTE b) {
 
 }  // namespace
 
+void ThemePath(LPCWSTR name, LPWSTR path) { GfxPath(name, path); }
+bool ThemeFileExists(LPCWSTR name) { return GfxExists(name); }
+
 void ColumnPicture(Surface& out, const Surface& source, int height) {
   Surface column;
   if (source.width == 0 || height <= 0 || !Surface::Crop(column, source, 1, int(source.height), 0, 0, 0) ||
       !Surface::Scale(out, Display, column, 1, height, false, false)) {
     out.Release(false);
   }
-}
-
-bool ThemePictureExists(LPCWSTR name) {
-  WCHAR path[MAX_PATH];
-  GfxPath(name, path);
-  return FileExists(path) != 0;
 }
 
 bool LoadPicture(Surface& picture, LPCWSTR name) {
@@ -328,12 +325,11 @@ void DrawCallScreen(BYTE a) {
 }
 
 void DrawBackground(BYTE b) {
-  Surface& wallpaper = WallpaperPicture();
-  if (wallpaper.width == 0) {
-    Display.Clear(0);
+  if (ChargingScreenShown()) {
+    DrawChargingScreen(b);
     return;
   }
-  wallpaper.CopyToBackBuffer(Display, b);
+  DrawWallpaper(b);
 }
 
 void DrawLockBody(BYTE a) {
@@ -347,9 +343,11 @@ void DrawLockBody(BYTE a) {
   if (State.CallBlockMode != 0) DrawLastCallBlock(a);
   DrawClockBlock(Layout.CurtainTop + (7 << LayoutShift()), Min(a, Frame.ClockFade));
   Frame.ClockFade = Toward(Frame.ClockFade, true, 8);
+  DrawAlarmLine(a);
   if (!Input.KnobLatched) UpdateRenderTimer();
+  DrawOwnerLine(a);
   DrawCreditLine();
-  DrawDateLine(Layout.DateX, Layout.DateTop, a);
+  DrawDatePicture(Layout.DateX, Layout.DateTop, a);
   if (MusicPanelShown()) DrawMusicPanel(a);
 }
 
@@ -403,42 +401,14 @@ void AdvanceFrameAnimations() {
   const DWORD now = GetTickCount();
   const DWORD elapsed = now - g_lastPulseTick;
   g_lastPulseTick = now;
-  if (StatusBar.BatteryOnAC) {
-    Frame.ChargingPulse += elapsed / 60.0;
-    if (Frame.ChargingPulse > 45.0) Frame.ChargingPulse = 3.0;
-  }
-  if (State.ActiveSyncFlag) {
-    Frame.SyncCounter = Frame.SyncCounter >= 45 ? 3 : BYTE(Frame.SyncCounter + 1);
-  } else if (Frame.SyncCounter != 29) {
-    Frame.SyncCounter = Frame.SyncCounter < 29 ? BYTE(Frame.SyncCounter + 1) : BYTE(Frame.SyncCounter - 1);
-  }
+  AdvanceStatusPulses(elapsed);
 }
 
 bool FrameAnimating() {
   const bool promptZooming = Frame.PromptZoom != 0 && Frame.PromptZoom < 32;
   const bool creditScrolling = Frame.CreditLinePos > -double(Pictures.CreditLinePicture.width);
-  return Frame.ClockFade < 32 || promptZooming || creditScrolling || StatusBar.BatteryOnAC;
-}
-
-bool IsHourFormat24() {
-  for (const WCHAR* c = Settings.TimeFormat; *c; ++c) {
-    if (*c == u'H') return true;
-  }
-  return false;
-}
-
-void LoadClock() {
-  DebugLog(u"Load clock");
-  if (ClockFileExists(Settings.ClockPath, u"0.png")) {
-    if (ClockFileExists(Settings.ClockPath, u"bg.png")) {
-      wcscpy_s(Settings.ClockFormat, 20, IsHourFormat24() ? u"HH':'mm" : u"hh':'mm tt");
-    }
-  } else {
-    wcscpy_s(Settings.ClockFormat, 20, ClockFileExists(Settings.ClockPath, u"cs0.png") ? u"Hmmss" : u"H':'mm");
-  }
-  DebugLog(u"Time Format:%s", Settings.ClockFormat);
-  if (Settings.Clock2Path[0] && !ClockFileExists(Settings.Clock2Path, u"0.png")) Settings.Clock2Path[0] = 0;
-  PrepareClock();
+  return Frame.ClockFade < 32 || promptZooming || creditScrolling || OnExternalPower() ||
+         ChargingScreenShown();
 }
 
 void ScaleCurtainPicture(int height) {
@@ -468,6 +438,7 @@ bool LoadGfx() {
   ReadSignalStrength();
   LoadClock();
   LoadConnectionIcons();
+  if (Settings.ShowBattery == 2) LoadBatteryImages();
   DebugLog(u"gfx loaded 0x%0X", GetTickCount());
   return true;
 }

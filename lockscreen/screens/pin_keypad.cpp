@@ -47,7 +47,7 @@ uint32_t DrawUniform(uint32_t upperBound) {
 }
 
 bool PadPictureMissing(LPCWSTR name) {
-  if (ThemePictureExists(name)) return false;
+  if (ThemeFileExists(name)) return false;
   LogMessage(u"PW %s missing: the PIN stays on", name);
   return true;
 }
