@@ -36,7 +36,8 @@ int Shifted(int base) { return base << LayoutShift(); }
 
 RECT CancelRect() {
   const int w = int(ShutDownImages.CancelButton.width / 2), h = int(ShutDownImages.CancelButton.height);
-  const int x = (Layout.ScreenWidth / 2 - w) / 2;
+  // Centred in the left half; a cell wider than that half starts at the edge rather than off it.
+  const int x = std::max(0, (Layout.ScreenWidth / 2 - w) / 2);
   return RECT{x, ShutDown.CancelTop, x + w, ShutDown.CancelTop + h};
 }
 

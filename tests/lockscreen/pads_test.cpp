@@ -522,9 +522,10 @@ TEST_F(ShutDownTest, SliderCoversTheScreenGreyAndCancelRestoresIt) {
   EXPECT_EQ(grey, int((background.PixelCount() + 96) / 97));
   EXPECT_EQ(Layout.SliderRowTop, Lengths.Margin + Lengths.SmallText) << "the track near the top";
 
-  // buttonG.png's cell of 128 x 36, centred in the left half, 47 above the bottom.
-  Post(WM_LBUTTONDOWN, 0, MAKELPARAM(20, 320 - 47 + 5));
-  Post(WM_LBUTTONUP, 0, MAKELPARAM(20, 320 - 47 + 5));
+  // buttonG.png's cell of 128 x 36, 47 above the bottom: wider than the left half, so from the
+  // left edge, its last column at 127.
+  Post(WM_LBUTTONDOWN, 0, MAKELPARAM(127, 320 - 47 + 5));
+  Post(WM_LBUTTONUP, 0, MAKELPARAM(127, 320 - 47 + 5));
   ASSERT_TRUE(Pump([] { return State.ScreenState == SCREEN_LOCK; }));
   EXPECT_EQ(ServiceMessages(WM_ShutDown).back().wParam, 1u);
   EXPECT_EQ(Layout.SliderRowTop, sliderRow) << "the lock screen's slider row again";
