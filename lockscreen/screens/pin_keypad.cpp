@@ -36,7 +36,7 @@ constexpr int kShakeFrames = 5;
 // Below this a key picture holds no label: the pad cannot be shown.
 constexpr LONG kSmallestKey = 8;
 
-// The clock's digit slots that the pad borrows for its labels.
+// The pad's labels, apart from the clock's digits, which the slides still draw.
 Surface g_labels[kPadLabels];
 
 int Shifted(int base) { return base << LayoutShift(); }

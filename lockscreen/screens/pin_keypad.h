@@ -1,6 +1,7 @@
 // The PIN keypad (screen state 7): four entry boxes over a 4 x 3 key grid that slides in when an
-// unlock request finds the PIN due. Its fifteen label pictures are the clock's digit slots,
-// borrowed while the pad is up and given back by ReloadClock.
+// unlock request finds the PIN due. Its fifteen label pictures have slots of their own (the
+// clock's digits are drawn under the sliding pad); every way out releases them and reloads the
+// clock.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,7 @@ struct PinKeypadPictures {
 };
 extern PinKeypadPictures PadImages;
 
-// The label picture `label` (0..14): the clock's digit slot of that number.
+// The label picture `label` (0..14).
 Surface& PadLabel(int label);
 
 // The label the key at grid index 0..11 shows now (shuffled with ShufflePassword).

@@ -18,6 +18,7 @@
 #include "lockscreen/drawing/input.h"
 #include "lockscreen/drawing/layout.h"
 #include "lockscreen/drawing/slider.h"
+#include "lockscreen/panels/clock.h"
 #include "lockscreen/program/screen_state.h"
 #include "lockscreen/program/settings.h"
 #include "lockscreen/program/show_unlock.h"
@@ -352,7 +353,7 @@ TEST_F(PadsTest, ShuffledKeypadShowsEachDigitOnceAndTheDialPadKeepsIt) {
   EXPECT_EQ(PadKeyLabel(kPadEraseKey), kDialLabelHash);
 }
 
-// The fifteen slots go back to the clock on every way out of the pads.
+// The fifteen label slots are released and the clock reloaded on every way out of the pads.
 TEST_F(PadsTest, EveryWayOutGivesTheLabelSlotsBack) {
   const struct {
     const char* way;
@@ -381,6 +382,8 @@ TEST_F(PadsTest, EveryWayOutGivesTheLabelSlotsBack) {
     for (int label = 0; label < kPadLabels; ++label) EXPECT_EQ(PadLabel(label).width, 0) << w.way << " label " << label;
     EXPECT_EQ(PadImages.Key.width, 0) << w.way;
     EXPECT_EQ(Layout.KeypadBottomRowTop, Layout.ScreenHeight - Sizes.keyHeight) << w.way;
+    UpdateTime(true);
+    EXPECT_NE(ClockImages.Digits[0].width, 0) << w.way << ": the clock's digits drawn again";
   }
 }
 
