@@ -160,7 +160,7 @@ class PadsE2E : public ::testing::Test {
 struct UnlockPath {
   const char* name;
   std::vector<std::vector<std::string>> before;  // phone commands before the suite starts
-  std::function<void(PadsE2E&, harness::Device&)> act;
+  std::function<void(harness::Device&)> act;  // what the person or the device does
 };
 
 void PrintTo(const UnlockPath& path, std::ostream* out) { *out << path.name; }
@@ -173,7 +173,7 @@ class UnlockPathsE2E : public PadsE2E, public ::testing::WithParamInterface<Unlo
     Lock();
     const int64_t since = device_.LastTraceTime();
     const size_t from = LockLog().size();
-    GetParam().act(*this, device_);
+    GetParam().act(device_);
     ASSERT_TRUE(WaitLog("PW Keys loading gfx", from, 10000)) << "the keypad";
     harness::PumpFor(600);
     EXPECT_FALSE(UnlockPosted(since)) << "never unlocked before the PIN";
@@ -189,37 +189,37 @@ std::vector<std::string> SetSetting(const char* name, const char* type, const ch
 }
 
 const UnlockPath kUnlockPaths[] = {
-    {"Slide", {}, [](PadsE2E&, harness::Device& d) {
+    {"Slide", {}, [](harness::Device& d) {
        d.Phone({"drag", std::to_string(kKnobStart), std::to_string(kKnobY), "470", std::to_string(kKnobY), "--ms",
                 "400"});
      }},
-    {"SlideUp", {SetSetting("SlideUpUnlock", "REG_BINARY", "01")}, [](PadsE2E&, harness::Device& d) {
+    {"SlideUp", {SetSetting("SlideUpUnlock", "REG_BINARY", "01")}, [](harness::Device& d) {
        d.Phone({"drag", "240", "780", "240", "300", "--ms", "300"});
      }},
-    {"SecondStartUnlock", {}, [](PadsE2E&, harness::Device& d) { d.Run(kService, {"-unlock"}); }},
+    {"SecondStartUnlock", {}, [](harness::Device& d) { d.Run(kService, {"-unlock"}); }},
     {"AcPower", {SetSetting("ActionOnAC", "REG_BINARY", "01"), {"battery", "60", "--no-ac"}},
-     [](PadsE2E&, harness::Device& d) { d.Phone({"battery", "60", "--ac"}); }},
+     [](harness::Device& d) { d.Phone({"battery", "60", "--ac"}); }},
     {"StylusOut",
      {SetSetting("StylusOutUnlock", "REG_BINARY", "01"),
       {"reg", "set", "HKCU\\ControlPanel\\Keybd", "StylusOutStatus", "REG_DWORD", "0"}},
-     [](PadsE2E&, harness::Device& d) {
+     [](harness::Device& d) {
        d.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "StylusOutStatus", "REG_DWORD", "1"});
      }},
     {"KeyboardOpened",
      {SetSetting("KeyboardOpenUnlock", "REG_BINARY", "01"),
       {"reg", "set", "HKLM\\Software\\OEM\\Keyboard", "SlidingOut", "REG_DWORD", "0"}},
-     [](PadsE2E&, harness::Device& d) {
+     [](harness::Device& d) {
        d.Phone({"reg", "set", "HKLM\\Software\\OEM\\Keyboard", "SlidingOut", "REG_DWORD", "1"});
      }},
     {"Cradled",
      {SetSetting("ActionOnCradle", "REG_BINARY", "01"),
       {"reg", "set", "HKLM\\System\\State\\Hardware", "Cradled", "REG_DWORD", "0"}},
-     [](PadsE2E&, harness::Device& d) {
+     [](harness::Device& d) {
        d.Phone({"reg", "set", "HKLM\\System\\State\\Hardware", "Cradled", "REG_DWORD", "1"});
      }},
     {"OutgoingCallsLeftEnd",
      {SetSetting("CallerID", "REG_BINARY", "01"), SetSetting("InCallLock", "REG_BINARY", "01")},
-     [](PadsE2E&, harness::Device& d) {
+     [](harness::Device& d) {
        d.Phone({"call", "out", "5551234567"});
        d.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_RunCaller), 5000);
        harness::PumpFor(800);
@@ -227,11 +227,10 @@ const UnlockPath kUnlockPaths[] = {
      }},
 };
 
-TEST_P(UnlockPathsE2E, AsksThePinFirstAndOnlyThePinUnlocks) { Run(); }
+TEST_P(UnlockPathsE2E, AsksThePinFirstAndThePinUnlocks) { Run(); }
 
 INSTANTIATE_TEST_SUITE_P(Paths, UnlockPathsE2E, ::testing::ValuesIn(kUnlockPaths),
                          [](const ::testing::TestParamInfo<UnlockPath>& info) { return std::string(info.param.name); });
-
 
 // ---- The keypad itself
 
