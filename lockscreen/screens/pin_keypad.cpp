@@ -322,7 +322,9 @@ void RenderPadTitle(LPCWSTR text, int height, int weight) {
 // ---- Opening and closing
 
 void LoadPasswordSettings() {
-  PinPad.PasswordLock = ReadSettingByte(u"PasswordLock", 0);
+  PasswordLockReading lock = ReadPasswordLock();
+  PinPad.PasswordLock = PasswordLockOn(lock);
+  if (lock == PasswordLockReading::Damaged) LogMessage(u"PW PasswordLock damaged: the PIN stays on");
   if (!PinPad.PasswordLock) return;
   if (!StoredPinReadable()) LogMessage(u"PW stored PIN unreadable");
   PadPictureMissing(u"pwbox.png");

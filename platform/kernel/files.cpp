@@ -350,6 +350,33 @@ int OpenFlags(DWORD access, DWORD disposition) {
   return flags;
 }
 
+// Opens `host` only when it is a regular file: a FIFO or a device node in a program's folder
+// would block the open or the reads for good. Never waits for a FIFO's other end; the descriptor
+// blocks as usual once it is known to be a file. Otherwise -1 with errno EACCES.
+int OpenRegular(const std::string& host, int flags, mode_t mode) {
+  int fd = open(host.c_str(), flags | O_NONBLOCK, mode);
+  if (fd < 0) {
+    if (errno == ENXIO) errno = EACCES;  // a FIFO without a reader, opened for writing
+    return -1;
+  }
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
+}
+
+// fopen's mode as open's flags ('b' and 't' make no difference here).
+int StdioFlags(const std::string& mode) {
+  const bool both = mode.find('+') != std::string::npos;
+  int flags = O_CLOEXEC | (both ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+  if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+  if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+  return flags;
+}
+
 bool CopyBytes(int from, int to) {
   char buffer[64 * 1024];
   for (;;) {
@@ -373,7 +400,7 @@ BOOL CopyInto(const Resolved& from, const struct stat& from_st, const std::strin
   std::string temp = folder + "/.varnel-copy-XXXXXX";
   int out = mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) return FailErrno();
-  int in = open(from.host.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = OpenRegular(from.host, O_RDONLY | O_CLOEXEC, 0);
   bool copied = in >= 0 && CopyBytes(in, out);
   int saved = errno;
   if (in >= 0) close(in);
@@ -432,7 +459,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTR
     return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
 
   mode_t mode = (flags_and_attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644;
-  int fd = open(r.host.c_str(), OpenFlags(access, disposition), mode);
+  int fd = OpenRegular(r.host, OpenFlags(access, disposition), mode);
   if (fd < 0) {
     DWORD error = errno == EEXIST ? DWORD(ERROR_FILE_EXISTS) : ErrorFromErrno(errno);
     return Fail(error, INVALID_HANDLE_VALUE);
@@ -748,6 +775,8 @@ BOOL GetStoreInformation(LPSTORE_INFORMATION info) {
 FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
   if (!path || !mode) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   std::string narrow_mode = utf::ToUtf8(mode);
+  if (narrow_mode.empty() || std::string("rwa").find(narrow_mode[0]) == std::string::npos)
+    return Fail(ERROR_INVALID_PARAMETER, nullptr);
   bool writes = narrow_mode.find_first_of("wa+") != std::string::npos;
   bool creates = narrow_mode.find_first_of("wa") != std::string::npos;
   Resolved r;
@@ -756,8 +785,12 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
   if (r.exists && stat(r.host.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode) || (writes && IsReadOnly(st))) return Fail(ERROR_ACCESS_DENIED, nullptr);
   }
-  FILE* file = std::fopen(r.host.c_str(), narrow_mode.c_str());
-  if (!file) SetLastError(ErrorFromErrno(errno));
+  int fd = OpenRegular(r.host, StdioFlags(narrow_mode), 0644);
+  FILE* file = fd < 0 ? nullptr : fdopen(fd, narrow_mode.c_str());
+  if (!file) {
+    SetLastError(ErrorFromErrno(errno));
+    if (fd >= 0) close(fd);
+  }
   return file;
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -441,6 +442,34 @@ TEST_F(DeviceFiles, WideStdioReadsUtf16Lines) {
   ASSERT_NE(created, nullptr);
   std::fclose(created);
   EXPECT_TRUE(fs::exists(root_ / "new.bin"));
+}
+
+// A FIFO (no writer, no reader) in place of a file: every way of opening or copying it fails at
+// once with access denied instead of waiting for the other end; a plain file still opens.
+TEST_F(DeviceFiles, OnlyRegularFilesOpen) {
+  ASSERT_EQ(mkfifo((root_ / "lang.ini").c_str(), 0600), 0);
+  HostWrite(root_ / "plain.ini", "x");
+  const DWORD accesses[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
+  for (DWORD access : accesses) {
+    for (DWORD disposition : {DWORD(OPEN_EXISTING), DWORD(OPEN_ALWAYS), DWORD(CREATE_ALWAYS)}) {
+      SCOPED_TRACE(std::to_string(access) + " " + std::to_string(disposition));
+      EXPECT_EQ(CreateFile(u"\\lang.ini", access, 0, nullptr, disposition, 0, nullptr),
+                INVALID_HANDLE_VALUE);
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    }
+  }
+  for (const WCHAR* mode : {u"rb", u"r+b", u"wb", u"ab"}) {
+    EXPECT_EQ(_wfopen(u"\\lang.ini", mode), nullptr) << utf::ToUtf8(mode);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  }
+  EXPECT_FALSE(CopyFile(u"\\lang.ini", u"\\copy.ini", TRUE));
+  EXPECT_FALSE(fs::exists(root_ / "copy.ini"));
+  EXPECT_EQ(DeviceRead(u"\\plain.ini"), "x");
+  FILE* plain = _wfopen(u"\\plain.ini", u"ab");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_GE(std::fputs("y", plain), 0);
+  std::fclose(plain);
+  EXPECT_EQ(HostRead(root_ / "plain.ini"), "xy");
 }
 
 TEST_F(DeviceFiles, FreeSpace) {
