@@ -71,6 +71,7 @@ void OpenPinKeypad(BYTE withoutAction) {
     return;
   }
   PinPad.UnlockWithoutAction = withoutAction;
+  KeepPadInputOutOfTrace();
   SlideInPasswordPad(0);
   ClosePromptState();
   State.ScreenState = SCREEN_PIN;

@@ -297,10 +297,19 @@ TEST_F(PadsTest, MissingPadPicturesKeepTheScreenLocked) {
   EXPECT_EQ(Count(WM_Unlock), 1u);
   std::filesystem::rename(gfx / "pwbox.off", gfx / "pwbox.png");
 
-  // Without keys there is no keypad: the slide leaves the phone locked.
+  // Without the theme's keys the default theme's stand in.
+  const std::filesystem::path standIn = gfx.parent_path() / "DefaultTheme" / "gfx";
   ResetLockScreen();
   SetSettingByte(u"PasswordLock", 1);
   std::filesystem::rename(gfx / "pwkey.png", gfx / "pwkey.off");
+  OpenKeypad();
+  EXPECT_NE(PadImages.Key.width, 0);
+  PasswordKey(kPinLabelDelete);
+
+  // Without keys at all there is no keypad: the slide leaves the phone locked.
+  ResetLockScreen();
+  SetSettingByte(u"PasswordLock", 1);
+  std::filesystem::rename(standIn / "pwkey.png", standIn / "pwkey.off");
   Lock();
   Post(WM_Unlock, 0);
   EXPECT_EQ(State.ScreenState, SCREEN_LOCK);
@@ -308,6 +317,7 @@ TEST_F(PadsTest, MissingPadPicturesKeepTheScreenLocked) {
   EXPECT_EQ(Input.KnobLatched, 0);
   EXPECT_EQ(Count(WM_Unlock), 0u);
   std::filesystem::rename(gfx / "pwkey.off", gfx / "pwkey.png");
+  std::filesystem::rename(standIn / "pwkey.off", standIn / "pwkey.png");
 }
 
 TEST_F(PadsTest, TapsAndKeyboardKeysReachTheKeypad) {
