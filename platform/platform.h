@@ -19,3 +19,6 @@
 #include "platform/window/input.h"
 #include "platform/window/window.h"
 #include "platform/shell/shell.h"
+#include "platform/sound/sound.h"
+#include "platform/radio/radio.h"
+#include "platform/sensors/proximity.h"

@@ -234,7 +234,7 @@ void OnWM_IdleOff(WPARAM, LPARAM) {
   DebugLog(u"WM_IdleOff");
   if (IsInCall()) return;
   PostMessage(Startup.ServiceWindow, WM_OffDisplay, 0, 0);
-  if (Settings.NoPowerSuspend || MusicIsRunning() || (SyncInProgress() && Power.OnAC)) return;
+  if (Settings.NoPowerSuspend || MusicIsRunningNew() || (SyncInProgress() && Power.OnAC)) return;
   StartServiceTimer(ServiceTimer::PowerOffLater, 300);
 }
 
@@ -424,7 +424,7 @@ void OnWM_Locked(WPARAM, LPARAM) {
   ProximitySensor(true);
   DebugLog(u"Locked %d", Power.DisplayOff.load());
   PostToLockScreen(WM_LockState, 1);
-  if (GetTickCount() - Programs.LastMusicTestTick > MusicTestIntervalMs) TestMusicPlayer();
+  if (GetTickCount() - Programs.LastMusicTestTick > MusicTestIntervalMs) MusicIsRunningNew();
 }
 
 void OnWM_CHANGE_TASKSACTIVE(WPARAM w, LPARAM) {

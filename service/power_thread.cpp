@@ -72,7 +72,7 @@ void OnUnattended() {
   }
   if (IsInCall()) return;
   ProximitySensor(false);
-  if (MusicIsRunning()) {
+  if (MusicIsRunningNew()) {
     StopUnattendedMode(1);
     SetPowerStateFlags(PowerFlagIdle);
     return;

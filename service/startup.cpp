@@ -122,7 +122,8 @@ bool SwitchOffDeviceLock() {
 // The vibrator is the notification LED driver's last LED.
 void ProbeVibrationLed() {
   NLED_COUNT_INFO count{};
-  Startup.VibrationLedIndex = NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count) ? BYTE(count.cLeds - 1) : 255;
+  Startup.VibrationLedIndex =
+      NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count) && count.cLeds > 0 ? BYTE(count.cLeds - 1) : NoVibrationLed;
   DebugLog(u"Get Vibrate LED %d", Startup.VibrationLedIndex);
 }
 
@@ -320,7 +321,7 @@ void OnServiceDestroy() {
   CloseCurrentLine();
   ShutdownTelephony();
   DebugLog(u"WM_DESTROY 5");
-  RemoveKeyboardHook();
+  InstallKeyHook(false);
   DebugLog(u"WM_DESTROY 6");
   FreeSimPhoneBook();
   PoomLogoff();

@@ -89,8 +89,10 @@ void OnDelayUnlockTimer() {
   Power.UnlockWithoutAction = 0;
 }
 
+void InstallKeyHookLater() { InstallKeyHook(true); }
+
 void OnBootHooks() {
-  InstallKeyboardHook();
+  InstallKeyHook(true);
   Replace65LockButton();
   if (Settings.ShowAppointment) {
     SubscribeFolder(9);
@@ -229,10 +231,10 @@ constexpr TimerHandler TimerHandlers[] = {
     {ServiceTimer::LockLater, OnLockLater, false},
     {ServiceTimer::Appointments, OnAppointmentsTimer, true},
     {ServiceTimer::DelayUnlock, OnDelayUnlockTimer, false},
-    {ServiceTimer::HookLater, InstallKeyboardHook, false},
+    {ServiceTimer::HookLater, InstallKeyHookLater, false},
     {ServiceTimer::BootHooks, OnBootHooks, false},
     {ServiceTimer::Relock, OnRelockTimer, false},
-    {ServiceTimer::ManilaLost, SetSlideForeground, false},
+    {ServiceTimer::ManilaLost, OnManilaLost, false},
     {ServiceTimer::ReminderLater, OnReminderLaterTimer, false},
     {ServiceTimer::AskPassword, OnAskPasswordTimer, true},
     {ServiceTimer::Email, OnEmailTimer, false},

@@ -60,5 +60,10 @@ int Rotate(Args args);
 int LoseSurfaces(Args args);
 int Notifications(Args args);
 int View(Args args);
+int Volume(Args args);
+int Sensor(Args args);
+int Radio(Args args);
+int App(Args args);
+int StartMenu(Args args);
 
 }  // namespace cli

@@ -33,6 +33,11 @@ const std::map<std::string, Command>& Commands() {
       {"notifications", {cli::Notifications, "notifications"}},
       {"view", {cli::View, "view [--scale S] [--snapshot FILE.png [--frames N]]  (keys: see the window title)"}},
       {"clock", {cli::Clock, "clock set YYYY-MM-DDTHH:MM:SS | advance MS | speed N"}},
+      {"volume", {cli::Volume, "volume [wave 0xRRRRLLLL | profile normal|vibrate|silent]"}},
+      {"sensor", {cli::Sensor, "sensor proximity near|far"}},
+      {"radio", {cli::Radio, "radio [bt|wifi on|off]"}},
+      {"start", {cli::StartMenu, "start [lock]  (the 6.5 start menu, or its lock button)"}},
+      {"app", {cli::App, "app NAME [--class C] [--title T] [--behind]  (a stand-in program \\Windows\\NAME)"}},
   };
   return commands;
 }

@@ -63,6 +63,7 @@ class Profile {
     return at < text_.size() && ReadString(&at, out);
   }
   bool Flag(const char* key) const { return text_.compare(ValueOf(key), 4, "true") == 0; }
+  bool Has(const char* key) const { return ValueOf(key) != std::string::npos; }
   std::vector<std::string> List(const char* key) const {
     std::vector<std::string> out;
     size_t at = ValueOf(key);
@@ -158,6 +159,8 @@ bool Describe(const Profile& p, panel::Header* h, std::string* why) {
   return true;
 }
 
+Profile g_profile{""};  // the profile the device booted with
+
 bool MakePanel(const std::string& name) {
   std::ifstream in;
   if (name.find('/') == std::string::npos) in.open(ProfilesFolder() + "/" + name + ".json");
@@ -173,6 +176,7 @@ bool MakePanel(const std::string& name) {
                  why.c_str());
     return false;
   }
+  g_profile = Profile(text);
   if (!g_panel.Create(device::Path(panel::kFileName), h)) {
     std::fprintf(stderr, "phoned: cannot create the panel\n");
     return false;
@@ -462,6 +466,19 @@ void PowerManagerDisplay(bool on) {
 }
 
 RECT ScreenRect() { return RECT{0, 0, g_panel.LogicalWidth(), g_panel.LogicalHeight()}; }
+
+std::vector<std::string> ProfileList(const char* key, const std::vector<std::string>& missing) {
+  return g_profile.Has(key) ? g_profile.List(key) : missing;
+}
+
+std::string ProfileText(const char* key, const std::string& missing) {
+  std::string text;
+  return g_profile.Text(key, &text) ? text : missing;
+}
+
+bool ProfileFlag(const char* key, bool missing) {
+  return g_profile.Has(key) ? g_profile.Flag(key) : missing;
+}
 
 uint32_t KeysHolder() { return g_keys_holder; }
 

@@ -10,6 +10,9 @@ void InitRegistry();
 void InitInput();
 void InitPower();
 void InitShell();
+void InitSound();
+void InitSensors();
+void InitRadios();
 
 void InitAll() {
   InitCore();
@@ -21,6 +24,9 @@ void InitAll() {
   InitInput();
   InitPower();
   InitShell();
+  InitSound();
+  InitSensors();
+  InitRadios();
 }
 
 }  // namespace families

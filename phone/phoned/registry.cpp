@@ -206,6 +206,17 @@ bool DeleteValue(uint64_t hive, const std::u16string& key, const std::u16string&
   return regstore::OpenKey(hive, key, false, &id, &created) == ERROR_SUCCESS && Unset(id, name) == ERROR_SUCCESS;
 }
 
+bool GetDword(uint64_t hive, const std::u16string& key, const std::u16string& name, uint32_t* value) {
+  uint64_t id = 0;
+  bool created = false;
+  regstore::Value v;
+  if (regstore::OpenKey(hive, key, false, &id, &created) != ERROR_SUCCESS ||
+      regstore::QueryValue(id, name, &v) != ERROR_SUCCESS || v.type != REG_DWORD || v.data.size() != 4)
+    return false;
+  std::memcpy(value, v.data.data(), 4);
+  return true;
+}
+
 }  // namespace registry
 
 namespace families {

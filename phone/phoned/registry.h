@@ -15,5 +15,7 @@ bool SetDword(uint64_t hive, const std::u16string& key, const std::u16string& na
 bool SetString(uint64_t hive, const std::u16string& key, const std::u16string& name,
                const std::u16string& text);  // a REG_SZ with its terminating zero
 bool DeleteValue(uint64_t hive, const std::u16string& key, const std::u16string& name);
+// A REG_DWORD as it is stored; false when it is missing or of another type or size.
+bool GetDword(uint64_t hive, const std::u16string& key, const std::u16string& name, uint32_t* value);
 
 }  // namespace registry

@@ -9,13 +9,16 @@
 #include "platform/ddraw/ddraw.h"
 #include "platform/display/gx.h"
 #include "platform/display/local.h"
+#include "platform/radio/radio.h"
+#include "platform/sensors/proximity.h"
 #include "platform/window/input.h"
 
 namespace {
 
 struct Export {
-  const char* name;
+  const char* name;  // null for an entry taken by ordinal only
   FARPROC proc;
+  WORD ordinal = 0;
 };
 
 struct Module {
@@ -34,6 +37,15 @@ const Module kModules[] = {
     {"ddraw.dll", {{"DirectDrawCreate", Proc(&DirectDrawCreate)}}},
     {"gx.dll",
      {{"?GXOpenInput@@YAHXZ", Proc(&GXOpenInput)}, {"?GXCloseInput@@YAHXZ", Proc(&GXCloseInput)}}},
+    {"ossvcs.dll",
+     {{nullptr, Proc(&RadioGetDevices), RADIO_ORDINAL_GET_DEVICES},
+      {nullptr, Proc(&RadioChangeState), RADIO_ORDINAL_CHANGE_STATE},
+      {nullptr, Proc(&RadioFreeDevices), RADIO_ORDINAL_FREE_DEVICES},
+      {nullptr, Proc(&RadioRefresh), RADIO_ORDINAL_REFRESH}}},
+    {"samsungmobilesdk_2.dll",
+     {{"SmiProximitySensorRegisterOnChangeHandler", Proc(&SmiProximitySensorRegisterOnChangeHandler)},
+      {"SmiProximitySensorUnregisterOnChangeHandler", Proc(&SmiProximitySensorUnregisterOnChangeHandler)},
+      {"SmiProximitySensorIsObjectNear", Proc(&SmiProximitySensorIsObjectNear)}}},
     {"coredll.dll",
      {{"SetWindowsHookExW", Proc(&SetWindowsHookEx)},
       {"UnhookWindowsHookEx", Proc(&UnhookWindowsHookEx)},
@@ -94,5 +106,15 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
 }
 
 FARPROC GetProcAddressW(HMODULE module, LPCWSTR name) {
-  return GetProcAddress(module, name ? utf::ToUtf8(name).c_str() : nullptr);
+  if (!IS_INTRESOURCE(name)) return GetProcAddress(module, utf::ToUtf8(name).c_str());
+  const Module* m = Lookup(module);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  WORD ordinal = WORD(reinterpret_cast<uintptr_t>(name));
+  for (const Export& e : m->exports)
+    if (e.proc && e.ordinal && e.ordinal == ordinal) return e.proc;
+  SetLastError(ERROR_PROC_NOT_FOUND);
+  return nullptr;
 }
