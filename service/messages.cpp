@@ -407,7 +407,7 @@ void OnWM_Unlock(WPARAM, LPARAM) {
   RestoreLongPressEndKey();
   RestoreLockRegistryValues();
   RestoreSamsungMouse();
-  ProximitySensor(false);
+  TurnOffProximity();
   DebugLog(u"Unlocked");
   Service.LastUnlockTick = GetTickCount() | 1;  // never 0 once set
   PostToLockScreen(WM_LockState, 0);
@@ -421,7 +421,7 @@ void OnWM_Locked(WPARAM, LPARAM) {
   if (Power.DisplayOff) StopUnattendedModeLater(2000);
   else StopUnattendedMode(0);
   SetLockRegistryValues();
-  ProximitySensor(true);
+  TurnOnProximity();
   DebugLog(u"Locked %d", Power.DisplayOff.load());
   PostToLockScreen(WM_LockState, 1);
   if (GetTickCount() - Programs.LastMusicTestTick > MusicTestIntervalMs) MusicIsRunningNew();
@@ -476,8 +476,9 @@ void OnWM_RefreshSetting(WPARAM, LPARAM) {
   // Locked while the lock screen may ask the PIN, the phone stays locked: the lock screen comes back
   // shown (its watch, or timer 1027).
   bool keep_locked = Service.Locked && PinMayBeDue();
-  SendToLockScreen(WM_CLOSE, 0);
+  // Unlocked before the close: the lock screen's watch must not start it again meanwhile.
   if (!keep_locked) Service.Locked = 0;
+  SendToLockScreen(WM_CLOSE, 0);
   Service.LockScreenWindow = nullptr;
   // A lock screen still being started was just closed too: timer 1027 may start the next one.
   Power.LockScreenStarting = 0;
@@ -560,9 +561,9 @@ void OnWM_CHANGE_REMINDER(WPARAM, LPARAM) {
   DebugLog(u"WM_CHANGE_REMINDER %d S=%d", count, Service.PromptKind);
   if (count != 0) {
     if (Settings.LockNotification && Service.Locked && !IsInCall()) PostToLockScreen(WM_ShowNotification, WPARAM(count));
-    ProximitySensor(false);
+    TurnOffProximity();
   } else {
-    ProximitySensor(true);
+    TurnOnProximity();
   }
   if (count != Service.LastPostedReminders) {
     if (count > Service.LastPostedReminders) SetPowerStateFlags(PowerFlagOn);
@@ -641,8 +642,8 @@ void OnWM_ADD_SLEEPTIMER(WPARAM w, LPARAM) {
 
 void OnWM_PROXIMITY(WPARAM w, LPARAM) {
   DebugLog(u"WM_PROXIMITY %d SN=%d", DWORD(w), Service.PromptKind);
-  if (!Service.Locked || w == 0 || IsInCall() || Service.PromptKind != 0 || !ProximitySwitchingOn()) return;
-  ProximitySensor(false);
+  if (!Service.Locked || w == 0 || IsInCall() || Service.PromptKind != 0 || !ProximityOffWanted()) return;
+  TurnOffProximity();
   PostMessage(Startup.ServiceWindow, WM_IdleOff, 0, 0);
 }
 

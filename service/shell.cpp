@@ -65,7 +65,13 @@ bool RingingWithCallScreen() { return Settings.CallerID && Telephony.Ringing; }
 
 bool IsPaintOrKey(UINT message) { return message == WM_PAINT || message == WM_KEYDOWN || message == WM_KEYUP; }
 
-bool IsActivation(UINT message) { return message == WM_ACTIVATE || message == WM_NCACTIVATE; }
+// The shell's window was activated over a lock screen that is up. One that was just hidden is
+// unlocking: its WM_Unlock, posted before, is handled after this sent activation.
+bool ActivatedOverLockScreen(UINT message) {
+  if (message != WM_ACTIVATE && message != WM_NCACTIVATE) return false;
+  HWND lock_screen = FindLockScreen();
+  return lock_screen && IsWindowVisible(lock_screen);
+}
 
 HWND FindManila() { return FindWindow(u"Manila", nullptr); }
 HWND FindNotifyBubble() { return FindWindow(u"WinCENotify", u"WinCENotify"); }
@@ -186,7 +192,7 @@ void RestoreShell() {
 
 LRESULT DesktopWndProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (IsPaintOrKey(message) && (Service.Locked || RingingWithCallScreen())) return 0;
-  if (IsActivation(message) && Service.Locked && !Telephony.Ringing) {
+  if (Service.Locked && !Telephony.Ringing && ActivatedOverLockScreen(message)) {
     DebugLog(u"Set Varnel Foreground (DT)");
     BringLockScreenToFront();
     return 0;
@@ -196,7 +202,7 @@ LRESULT DesktopWndProc(HWND window, UINT message, WPARAM w, LPARAM l) {
 
 LRESULT ManilaWndProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (IsPaintOrKey(message) && (Service.Locked || RingingWithCallScreen())) return 0;
-  if (IsActivation(message) && (Service.Locked || RingingWithCallScreen())) {
+  if ((Service.Locked || RingingWithCallScreen()) && ActivatedOverLockScreen(message)) {
     DebugLog(u"Set Varnel Foreground (Man)");
     BringLockScreenToFront();
     return 0;

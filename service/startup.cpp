@@ -70,10 +70,10 @@ void RunOneShot(ServiceOption option) {
       if (HWND window = FindLockScreen()) PostMessage(window, WM_Unlock, 0, 0);
       break;
     case ServiceOption::Bluetooth:
-      ToggleBluetooth();
+      ToggleRadio(RadioBluetooth);
       break;
     case ServiceOption::Wifi:
-      ToggleWifi();
+      ToggleRadio(RadioWifi);
       break;
     case ServiceOption::RemindReset:
       RemoveServiceNotifications();
@@ -194,7 +194,7 @@ void CleanUpAfterLoop() {
   StopReminderListeners();
   StopSleepTimerListener();
   RemoveServiceNotifications();
-  FreeSamsungSensor();
+  FreeSamsungSdk();
   RestoreIncomingCallWindow();
   RestoreNotificationBubble();
   RestoreShell();
@@ -306,7 +306,7 @@ void OnServiceDestroy() {
   RestoreTaskBar();
   RestoreNotificationOptions();
   RestoreLockRegistryValues();
-  ProximitySensor(false);
+  TurnOffProximity();
   if (Power.UnattendedModeCount > 0) StopUnattendedMode(1);
   Power.UnattendedModeCount = 0;
   DebugLog(u"WM_DESTROY 2");
