@@ -136,7 +136,7 @@ void DrawRowArrow(cairo_t* cr, const Cell& c) {
 void DrawButtonBar(cairo_t* cr, const Cell& c) {
   // Stretched across the screen and into the list headers: a vertical gradient with a top light.
   cairo_rectangle(cr, 0, 0, c.w, c.h);
-  VerticalGradient(cr, 0, c.h, {0.16, 0.18, 0.26}, 0.94, kInk, 0.94);
+  VerticalGradient(cr, 0, c.h, {0.16, 0.18, 0.26}, 1.0, kInk, 1.0);
   cairo_fill(cr);
   cairo_rectangle(cr, 0, 0, c.w, 1);
   SetColour(cr, kWhite, 0.18);

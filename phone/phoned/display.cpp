@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "phone/phoned/device.h"
+#include "phone/phoned/profile.h"
 #include "phone/phoned/server.h"
 #include "phone/phoned/trace.h"
 #include "phone/phoned/window_table.h"
@@ -46,69 +47,6 @@ std::map<uint32_t, Store> g_stores;  // by window
 std::set<uint32_t> g_direct;         // windows whose program writes the panel itself
 uint32_t g_keys_holder = 0;
 
-// ---- the profile: a flat JSON object of numbers, strings, booleans and lists of strings
-
-class Profile {
- public:
-  explicit Profile(std::string text) : text_(std::move(text)) {}
-
-  bool Number(const char* key, uint32_t* out) const {
-    size_t at = ValueOf(key);
-    if (at >= text_.size() || !std::isdigit(static_cast<unsigned char>(text_[at]))) return false;
-    *out = uint32_t(std::strtoul(text_.c_str() + at, nullptr, 10));
-    return true;
-  }
-  bool Text(const char* key, std::string* out) const {
-    size_t at = ValueOf(key);
-    return at < text_.size() && ReadString(&at, out);
-  }
-  bool Flag(const char* key) const { return text_.compare(ValueOf(key), 4, "true") == 0; }
-  bool Has(const char* key) const { return ValueOf(key) != std::string::npos; }
-  std::vector<std::string> List(const char* key) const {
-    std::vector<std::string> out;
-    size_t at = ValueOf(key);
-    if (at >= text_.size() || text_[at] != '[') return out;
-    for (++at; at < text_.size() && text_[at] != ']'; ++at) {
-      std::string item;
-      if (text_[at] == '"' && ReadString(&at, &item)) out.push_back(item);
-    }
-    return out;
-  }
-
- private:
-  // Where the value of "key" begins (past the colon and blanks); npos without one.
-  size_t ValueOf(const char* key) const {
-    std::string quoted = std::string("\"") + key + "\"";
-    size_t at = text_.find(quoted);
-    if (at == std::string::npos) return at;
-    at = text_.find_first_not_of(" \t\r\n", at + quoted.size());
-    if (at == std::string::npos || text_[at] != ':') return std::string::npos;
-    at = text_.find_first_not_of(" \t\r\n", at + 1);
-    return at == std::string::npos ? text_.size() : at;
-  }
-  // A string literal at *at (its opening quote); *at ends on its closing quote.
-  bool ReadString(size_t* at, std::string* out) const {
-    if (text_[*at] != '"') return false;
-    out->clear();
-    for (size_t i = *at + 1; i < text_.size(); ++i) {
-      if (text_[i] == '"') {
-        *at = i;
-        return true;
-      }
-      if (text_[i] == '\\' && i + 1 < text_.size()) ++i;
-      *out += text_[i];
-    }
-    return false;
-  }
-  std::string text_;
-};
-
-std::string ProfilesFolder() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return (exe.parent_path() / "profiles").string();
-}
-
 void CopyText(char16_t* out, size_t capacity, const std::string& utf8) {
   std::u16string text = utf::ToUtf16(utf8).substr(0, capacity - 1);
   std::copy(text.begin(), text.end(), out);
@@ -116,7 +54,7 @@ void CopyText(char16_t* out, size_t capacity, const std::string& utf8) {
 }
 
 // The panel's description from the profile; false (with a reason) when it is not a usable one.
-bool Describe(const Profile& p, panel::Header* h, std::string* why) {
+bool Describe(const profile::Profile& p, panel::Header* h, std::string* why) {
   std::string format = "rgb565", oem, platform = "PocketPC";
   if (!p.Number("width", &h->width) || !p.Number("height", &h->height) ||
       !p.Number("dpi", &h->dpi) || !p.Text("oem", &oem)) {
@@ -159,24 +97,19 @@ bool Describe(const Profile& p, panel::Header* h, std::string* why) {
   return true;
 }
 
-Profile g_profile{""};  // the profile the device booted with
-
 bool MakePanel(const std::string& name) {
-  std::ifstream in;
-  if (name.find('/') == std::string::npos) in.open(ProfilesFolder() + "/" + name + ".json");
-  if (!in) {
+  std::string text;
+  if (!profile::Read(name, &text)) {
     std::fprintf(stderr, "phoned: no device profile named %s\n", name.c_str());
     return false;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   panel::Header h{};
   std::string why;
-  if (!Describe(Profile(text), &h, &why)) {
+  if (!Describe(profile::Profile(text), &h, &why)) {
     std::fprintf(stderr, "phoned: the device profile %s is not usable: %s\n", name.c_str(),
                  why.c_str());
     return false;
   }
-  g_profile = Profile(text);
   if (!g_panel.Create(device::Path(panel::kFileName), h)) {
     std::fprintf(stderr, "phoned: cannot create the panel\n");
     return false;
@@ -466,19 +399,6 @@ void PowerManagerDisplay(bool on) {
 }
 
 RECT ScreenRect() { return RECT{0, 0, g_panel.LogicalWidth(), g_panel.LogicalHeight()}; }
-
-std::vector<std::string> ProfileList(const char* key, const std::vector<std::string>& missing) {
-  return g_profile.Has(key) ? g_profile.List(key) : missing;
-}
-
-std::string ProfileText(const char* key, const std::string& missing) {
-  std::string text;
-  return g_profile.Text(key, &text) ? text : missing;
-}
-
-bool ProfileFlag(const char* key, bool missing) {
-  return g_profile.Has(key) ? g_profile.Flag(key) : missing;
-}
 
 uint32_t KeysHolder() { return g_keys_holder; }
 

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "platform/base/types.h"
 #include "platform/gdi/surface.h"
@@ -29,12 +27,6 @@ void DeviceWindowDrawn(uint32_t hwnd, const RECT& area);
 // A window was made, moved, shown, hidden, destroyed or changed its place in the z-order: the
 // panel follows at the end of the loop's turn.
 void WindowsChanged();
-
-// Entries of the device profile beyond the panel's (a list of strings, a string, a boolean);
-// `missing` when the profile does not have it.
-std::vector<std::string> ProfileList(const char* key, const std::vector<std::string>& missing);
-std::string ProfileText(const char* key, const std::string& missing);
-bool ProfileFlag(const char* key, bool missing);
 
 // The program that took all hardware keys (AllKeys, GXOpenInput), or 0.
 uint32_t KeysHolder();

@@ -10,6 +10,7 @@ void InitRegistry();
 void InitInput();
 void InitPower();
 void InitShell();
+void InitHardware();
 void InitSound();
 void InitSensors();
 void InitRadios();
@@ -24,6 +25,7 @@ void InitAll() {
   InitInput();
   InitPower();
   InitShell();
+  InitHardware();
   InitSound();
   InitSensors();
   InitRadios();

@@ -1,12 +1,14 @@
-// The sensors family: the proximity sensor of the profiles that have one ("proximity": "htc" or
-// "samsung"). The HTC sensor lives in the registry (HKLM System\State\Phone "PSensorStatus" 1
-// while switched on; HKLM Software\HTC\Proximity "ProximityDetectStatus" non-zero while something
-// is near); the Samsung one answers through the maker's library, which tells the programs that
-// watch it of every change. `phone sensor proximity near|far` moves something to or from it.
+// The sensors family: the proximity sensor of the profiles that have one (the "hardware" list's
+// "proximity" or "samsungproximity", whose state values the hardware family writes at boot). The
+// first lives in the registry (HKLM System\State\Phone "PSensorStatus" 1 while switched on; HKLM
+// Software\HTC\Proximity "ProximityDetectStatus" non-zero while something is near); the other
+// answers through the maker's library, which tells the programs that watch it of every change. `phone sensor proximity near|far` moves something to or from it.
+#include <algorithm>
 #include <set>
 #include <string>
 
-#include "phone/phoned/display.h"
+#include "phone/phoned/device.h"
+#include "phone/phoned/profile.h"
 #include "phone/phoned/registry.h"
 #include "phone/phoned/server.h"
 #include "phone/phoned/trace.h"
@@ -16,17 +18,18 @@ namespace {
 
 enum class Proximity { None, Htc, Samsung };
 
-constexpr char16_t kPhoneStateKey[] = u"System\\State\\Phone";
 constexpr char16_t kHtcKey[] = u"Software\\HTC\\Proximity";
-constexpr char16_t kSamsungKey[] = u"System\\State\\SAMSUNG\\ProxSensor";
 
 Proximity g_sensor = Proximity::None;
 bool g_near = false;
 std::set<uint32_t> g_watchers;  // programs of the Samsung library's change handler
 
 Proximity SensorOfProfile() {
-  std::string kind = display::ProfileText("proximity", "");
-  return kind == "htc" ? Proximity::Htc : kind == "samsung" ? Proximity::Samsung : Proximity::None;
+  std::string text;
+  if (!profile::Read(device::Get().profile, &text)) return Proximity::None;
+  std::vector<std::string> parts = profile::Profile(text).List("hardware");
+  auto has = [&](const char* part) { return std::find(parts.begin(), parts.end(), part) != parts.end(); };
+  return has("proximity") ? Proximity::Htc : has("samsungproximity") ? Proximity::Samsung : Proximity::None;
 }
 
 ipc::SensorProximitySet::Reply OnSet(server::Client& from, const ipc::SensorProximitySet::Args& in) {
@@ -67,13 +70,6 @@ void InitSensors() {
   server::Handle<ipc::SensorProximityWatch>(OnWatch);
   server::OnDisconnect(OnProgramGone);
   g_sensor = SensorOfProfile();
-  // Each boot starts with nothing near and the HTC sensor switched off.
-  if (g_sensor == Proximity::Htc) {
-    registry::SetDword(regstore::kLocalMachine, kPhoneStateKey, u"PSensorStatus", 0);
-    registry::SetDword(regstore::kLocalMachine, kHtcKey, u"ProximityDetectStatus", 0);
-  } else if (g_sensor == Proximity::Samsung) {
-    registry::SetDword(regstore::kLocalMachine, kSamsungKey, u"IsStart", 1);
-  }
 }
 
 }  // namespace families

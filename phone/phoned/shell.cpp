@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "phone/phoned/device.h"
 #include "phone/phoned/display.h"
+#include "phone/phoned/profile.h"
 #include "phone/phoned/process.h"
 #include "phone/phoned/registry_store.h"
 #include "phone/phoned/server.h"
@@ -352,7 +354,9 @@ void MakeWindows() {
 // The maker's home screen of the profiles that have one ("home": "manila"): the stand-in program
 // beside phoned, laid down as \Windows\manila.exe and started at boot as the shell would.
 void StartHomeScreen() {
-  if (display::ProfileText("home", "") != "manila") return;
+  std::string text, home;
+  if (!profile::Read(device::Get().profile, &text) || !profile::Profile(text).Text("home", &home) || home != "manila")
+    return;
   std::error_code ec;
   std::filesystem::path standin = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "standin";
   std::string host;
