@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/harness/harness.h"
 
@@ -40,5 +41,12 @@ bool LockScreenInFront(const harness::Device& device);
 uint32_t PanelColour(const harness::Device& device, int x, int y);
 // Drags the stand-in's knob to its end and waits for its WM_Unlock.
 bool UnlockStandIn(const harness::Device& device);
+// The lines of the service's log (Kestrin.log beside it) so far, as UTF-8.
+std::vector<std::string> ServiceLog(const harness::Device& device);
+// Some line of the service's log contains `text`; waits up to `timeout_ms` for it.
+bool ServiceLogHas(const harness::Device& device, const std::string& text, int timeout_ms = 2000);
+// The trace's start of a stand-in program's (or the home screen's) line: `event` of its window of
+// class `window_class`, e.g. ("Manila", "key").
+std::string AppEvent(const std::string& window_class, const std::string& event);
 
 }  // namespace service_test
