@@ -67,6 +67,15 @@ uint32_t PanelColour(const harness::Device& device, int x, int y) {
   return shot.At(x, y);
 }
 
+void LockWithPowerButton(const harness::Device& device) {
+  int64_t since = device.LastTraceTime();
+  ASSERT_EQ(device.Phone({"power"}), 0);
+  ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3000, nullptr, since));
+  ASSERT_EQ(device.Phone({"power"}), 0);
+  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_SETFOCUS), 3000, nullptr, since));
+  ASSERT_TRUE(LockScreenInFront(device));
+}
+
 bool UnlockStandIn(const harness::Device& device) {
   int64_t since = device.LastTraceTime();
   if (device.Phone({"drag", "40", "700", "470", "700", "--ms", "100"}) != 0) return false;

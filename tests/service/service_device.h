@@ -39,6 +39,9 @@ bool LockScreenWindowIs(const harness::Device& device, const std::string& state)
 bool LockScreenInFront(const harness::Device& device);
 // The colour at (x, y) of the panel; 0xFFFFFFFF when there is no picture.
 uint32_t PanelColour(const harness::Device& device, int x, int y);
+// The power button twice: the lock screen shown, then the display on again with the lock screen
+// told of it (the wake-up delay has run) and in front.
+void LockWithPowerButton(const harness::Device& device);
 // Drags the stand-in's knob to its end and waits for its WM_Unlock.
 bool UnlockStandIn(const harness::Device& device);
 // The lines of the service's log (Kestrin.log beside it) so far, as UTF-8.

@@ -66,15 +66,6 @@ uint32_t StartApp(const harness::Device& device, const std::vector<std::string>&
   return pid.empty() ? 0 : uint32_t(std::stoul(pid[1]));
 }
 
-void LockWithPowerButton(const harness::Device& device) {
-  int64_t since = device.LastTraceTime();
-  ASSERT_EQ(device.Phone({"power"}), 0);
-  ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3000, nullptr, since));
-  ASSERT_EQ(device.Phone({"power"}), 0);
-  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_SETFOCUS), 3000, nullptr, since));
-  ASSERT_TRUE(LockScreenInFront(device));
-}
-
 TEST(ServiceKeyHook, AVolumeKeyInAnyProgramOpensTheVolumeControlOnce) {
   harness::Device device;
   StartWithHook(device);
