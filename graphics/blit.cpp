@@ -347,6 +347,67 @@ BOOL Surface::DrawPart(Screen& screen, int x, int y, int w, int h, int srcX, int
   return 1;
 }
 
+namespace {
+
+// DrawNative's rules: DRAW_OPACITY always blends (a copy at 32), and with an alpha plane every rop
+// follows the alpha without a key test.
+void DrawNativeWindow(const Window& w, const Screen& screen, const Surface& source, WORD key,
+                      DWORD rop, BYTE opacity) {
+  Spread spread(screen);
+  if (source.HasAlpha()) {
+    if (opacity == 0) return;
+    if (opacity == OPACITY_FULL) return Run(w, false, AlphaOp<false, true>{spread, opacity, key});
+    return Run(w, false, AlphaOp<false, false>{spread, opacity, key});
+  }
+  switch (rop) {
+    case DRAW_OPACITY:
+      return Run(w, false, BlendOp<false>{spread, opacity, key});
+    case DRAW_COLORKEY:
+      if (opacity == OPACITY_FULL) return Run(w, false, KeyCopyOp{key});
+      return Run(w, false, BlendOp<true>{spread, opacity, key});
+    case SRCCOPY:
+      return Run(w, false, CopyOp{});
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+BOOL Surface::DrawNative(Screen& screen, int x, int y, int w, int h, int srcX, int srcY, DWORD rop,
+                         BYTE opacity) const {
+  if (!pixels || !screen.backBuffer) return 0;
+  int64_t left = x, top = y, sx = srcX, sy = srcY;
+  int64_t columns = w == 0 ? width : w;
+  int64_t rows = h == 0 ? height : h;
+  if (sx < 0) {
+    left -= sx;
+    columns += sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    top -= sy;
+    rows += sy;
+    sy = 0;
+  }
+  Span across = Clip(left, std::min<int64_t>(columns, width - sx), screen.screenWidth);
+  Span down = Clip(top, std::min<int64_t>(rows, height - sy), screen.screenHeight);
+  if (across.count == 0 || down.count == 0) return 1;
+  Window win;
+  PlaceSource(win, *this, (sy + down.first - top) * width + sx + across.first - left);
+  win.srcColumnStep = 1;
+  win.srcRowStep = width;
+  win.dst = reinterpret_cast<BYTE*>(screen.backBuffer) + across.first * screen.nativeXStep +
+            down.first * screen.nativeYStep;
+  win.dstColumnStep = screen.nativeXStep;
+  win.dstRowStep = screen.nativeYStep;
+  win.columns = across.count;
+  win.rows = down.count;
+  // The key is the source pixel where the window starts once it is inside the picture.
+  DrawNativeWindow(win, screen, *this, pixels[sy * width + sx], rop, opacity);
+  return 1;
+}
+
 BOOL Surface::Draw(Screen& screen, int x, int y, int srcColumn, int drawWidth, int drawHeight,
                    DWORD rop, BYTE opacity) {
   if (!pixels) return 0;

@@ -223,6 +223,27 @@ BOOL Screen::ToGrey() {
   return 1;
 }
 
+BOOL Screen::Dim(BYTE level, int x1, int y1, int x2, int y2) {
+  if (!backBuffer) return 0;
+  const Spread spread(*this);
+  if (x1 == 0 && y1 == 0 && x2 == 0 && y2 == 0) {
+    ScalePixels(spread, backBuffer, backBuffer, pixelCount, level);
+    return 1;
+  }
+  const LONG left = std::max<LONG>(std::min(x1, x2), 0);
+  const LONG right = std::min<LONG>(std::max(x1, x2), viewWidth);
+  const LONG top = std::max<LONG>(std::min(y1, y2), 0);
+  const LONG bottom = std::min<LONG>(std::max(y1, y2), viewHeight);
+  for (LONG y = top; y < bottom; ++y) {
+    BYTE* p = ViewPixel(left, y);
+    for (LONG x = left; x < right; ++x, p += viewXStep) {
+      WORD* pixel = reinterpret_cast<WORD*>(p);
+      *pixel = spread.Scale(*pixel, level);
+    }
+  }
+  return 1;
+}
+
 Brush* Screen::Select(Brush* newBrush) {
   if (!newBrush) {
     lastError = SCREEN_ERR_NULLOBJ;

@@ -22,3 +22,4 @@
 #include "platform/sound/sound.h"
 #include "platform/radio/radio.h"
 #include "platform/sensors/proximity.h"
+#include "platform/makers/htc_nav.h"

@@ -214,15 +214,6 @@ void DrawWheelCover(cairo_t* cr, const Cell& c) {
   cairo_fill(cr);
 }
 
-void DrawSubFolderArrow(cairo_t* cr, const Cell& c) {
-  cairo_arc(cr, c.w / 2, c.h / 2, c.w / 2 - 1.5, 0, 2 * kPi);
-  cairo_set_line_width(cr, 1.2);
-  SetColour(cr, kWhite, 0.6);
-  cairo_stroke(cr);
-  SetColour(cr, kWhite, 0.9);
-  ChevronIcon(cr, c.w / 2 + 1, c.h / 2, c.h * 0.45, 1);
-}
-
 void DrawMenuItem(cairo_t* cr, const Cell& c) {
   // Frame 0 normal, frame 1 pressed; the labels on them are dark.
   ButtonFace(cr, 2, 1.5, c.w - 4, c.h - 4.5, c.frame == 0 ? kLight : Rgb{0.70, 0.76, 0.98}, 1.0, false);

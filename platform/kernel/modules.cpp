@@ -9,8 +9,13 @@
 #include "platform/ddraw/ddraw.h"
 #include "platform/display/gx.h"
 #include "platform/display/local.h"
+<<<<<<< HEAD
 #include "platform/radio/radio.h"
 #include "platform/sensors/proximity.h"
+=======
+#include "platform/makers/htc_nav.h"
+#include "platform/shell/shell.h"
+>>>>>>> main
 #include "platform/window/input.h"
 
 namespace {
@@ -37,6 +42,7 @@ const Module kModules[] = {
     {"ddraw.dll", {{"DirectDrawCreate", Proc(&DirectDrawCreate)}}},
     {"gx.dll",
      {{"?GXOpenInput@@YAHXZ", Proc(&GXOpenInput)}, {"?GXCloseInput@@YAHXZ", Proc(&GXCloseInput)}}},
+<<<<<<< HEAD
     {"ossvcs.dll",
      {{nullptr, Proc(&RadioGetDevices), RADIO_ORDINAL_GET_DEVICES},
       {nullptr, Proc(&RadioChangeState), RADIO_ORDINAL_CHANGE_STATE},
@@ -46,6 +52,18 @@ const Module kModules[] = {
      {{"SmiProximitySensorRegisterOnChangeHandler", Proc(&SmiProximitySensorRegisterOnChangeHandler)},
       {"SmiProximitySensorUnregisterOnChangeHandler", Proc(&SmiProximitySensorUnregisterOnChangeHandler)},
       {"SmiProximitySensorIsObjectNear", Proc(&SmiProximitySensorIsObjectNear)}}},
+=======
+    {"aygshell.dll",
+     {{"SndOpen", Proc(&SndOpen)},
+      {"SndClose", Proc(&SndClose)},
+      {"SndPlayAsync", Proc(&SndPlayAsync)},
+      {"SndStop", Proc(&SndStop)}},
+     true},
+    {"htcapi.dll",
+     {{"HTCNavOpen", Proc(&HTCNavOpen)},
+      {"HTCNavSetMode", Proc(&HTCNavSetMode)},
+      {"HTCNavClose", Proc(&HTCNavClose)}}},
+>>>>>>> main
     {"coredll.dll",
      {{"SetWindowsHookExW", Proc(&SetWindowsHookEx)},
       {"UnhookWindowsHookEx", Proc(&UnhookWindowsHookEx)},
