@@ -21,5 +21,5 @@
 #include "platform/shell/shell.h"
 #include "platform/sound/sound.h"
 #include "platform/radio/radio.h"
-#include "platform/sensors/proximity.h"
+#include "platform/makers/samsung_proximity.h"
 #include "platform/makers/htc_nav.h"

@@ -9,13 +9,10 @@
 #include "platform/ddraw/ddraw.h"
 #include "platform/display/gx.h"
 #include "platform/display/local.h"
-<<<<<<< HEAD
 #include "platform/radio/radio.h"
-#include "platform/sensors/proximity.h"
-=======
+#include "platform/makers/samsung_proximity.h"
 #include "platform/makers/htc_nav.h"
 #include "platform/shell/shell.h"
->>>>>>> main
 #include "platform/window/input.h"
 
 namespace {
@@ -42,7 +39,6 @@ const Module kModules[] = {
     {"ddraw.dll", {{"DirectDrawCreate", Proc(&DirectDrawCreate)}}},
     {"gx.dll",
      {{"?GXOpenInput@@YAHXZ", Proc(&GXOpenInput)}, {"?GXCloseInput@@YAHXZ", Proc(&GXCloseInput)}}},
-<<<<<<< HEAD
     {"ossvcs.dll",
      {{nullptr, Proc(&RadioGetDevices), RADIO_ORDINAL_GET_DEVICES},
       {nullptr, Proc(&RadioChangeState), RADIO_ORDINAL_CHANGE_STATE},
@@ -52,7 +48,6 @@ const Module kModules[] = {
      {{"SmiProximitySensorRegisterOnChangeHandler", Proc(&SmiProximitySensorRegisterOnChangeHandler)},
       {"SmiProximitySensorUnregisterOnChangeHandler", Proc(&SmiProximitySensorUnregisterOnChangeHandler)},
       {"SmiProximitySensorIsObjectNear", Proc(&SmiProximitySensorIsObjectNear)}}},
-=======
     {"aygshell.dll",
      {{"SndOpen", Proc(&SndOpen)},
       {"SndClose", Proc(&SndClose)},
@@ -63,7 +58,6 @@ const Module kModules[] = {
      {{"HTCNavOpen", Proc(&HTCNavOpen)},
       {"HTCNavSetMode", Proc(&HTCNavSetMode)},
       {"HTCNavClose", Proc(&HTCNavClose)}}},
->>>>>>> main
     {"coredll.dll",
      {{"SetWindowsHookExW", Proc(&SetWindowsHookEx)},
       {"UnhookWindowsHookEx", Proc(&UnhookWindowsHookEx)},

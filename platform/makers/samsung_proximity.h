@@ -1,6 +1,6 @@
-// The maker's sensor library "SamsungMobilesdk_2.dll" (a built-in module of the profiles that have
-// it): the proximity sensor, read on request or heard of through a change handler that runs on
-// the library's own thread. Programs take the entries by name from GetProcAddress. Our own
+// The Samsung proximity sensor's library "SamsungMobilesdk_2.dll" (a built-in module of the
+// profiles that have it): the sensor read on request, or heard of through a change handler that
+// runs on the library's own thread. Programs take the entries by name from GetProcAddress. Our own
 // declarations.
 #pragma once
 

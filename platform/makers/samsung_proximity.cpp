@@ -1,4 +1,4 @@
-#include "platform/sensors/proximity.h"
+#include "platform/makers/samsung_proximity.h"
 
 #include <condition_variable>
 #include <deque>
