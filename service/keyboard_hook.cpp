@@ -95,11 +95,14 @@ void InstallKeyHook(bool on) {
   else TurnOff();
 }
 
+// A program that uses the volume keys itself is in front or open: they stay its keys. Asked only
+// for the keys the hook may swallow, so that no other key waits for the windows to be looked at.
+bool KeysBelongToProgram() { return IsMediaForeground() || IsCameraOrRadioOpen(); }
+
 LRESULT KeyHookProc(int code, WPARAM message, LPARAM record) {
   if (code != 0 || Power.DisplayOff || !record) return Pass(code, message, record);
   // No key value reaches the log: the hook sees every key of the device, a PIN's too.
-  if (!Settings.VolumeControl || Telephony.Ringing || IsMediaForeground() || IsCameraOrRadioOpen())
-    return Pass(code, message, record);
+  if (!Settings.VolumeControl || Telephony.Ringing) return Pass(code, message, record);
   const BYTE key = BYTE(reinterpret_cast<const KBDLLHOOKSTRUCT*>(record)->vkCode);
   if (KeyHook.SkipCounter > 0) {
     KeyHook.LastKey = 0;
@@ -112,12 +115,13 @@ LRESULT KeyHookProc(int code, WPARAM message, LPARAM record) {
   }
   if (key == VolumeUpKey || key == VolumeDownKey) {
     bool open_here = !Service.VolumeControlOpen && (Settings.NoVolumeKeyLock || !LockScreenInFront());
-    if (!open_here || !OpenVolumeControl()) return Pass(code, message, record);
+    if (!open_here || KeysBelongToProgram() || !OpenVolumeControl()) return Pass(code, message, record);
     ++KeyHook.SkipCounter;
     return 1;
   }
   if (key == VK_UP || key == VK_RIGHT || key == VK_DOWN || key == PowerKey) return Pass(code, message, record);
   if (key == ThroughKey) {
+    if (KeysBelongToProgram()) return Pass(code, message, record);
     KeyHook.SkipCounter = 1;
     return 1;
   }

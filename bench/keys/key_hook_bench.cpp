@@ -1,0 +1,110 @@
+// The latency the service's keyboard hook adds to every key of the phone: a key pressed (the
+// input request) until its press and release have reached the window in front, first with no hook
+// on the device (the anchor), then through the real Kestrin's hook (VolumeControl on,
+// NoKeyBoardHook off; the lock screen is the hidden stand-in). Both on one booted device in one
+// run; the median of each and the hook's share are reported.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ipc/client.h"
+#include "platform/platform.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+int g_keys_seen = 0;
+
+LRESULT CountKeys(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_KEYDOWN || message == WM_KEYUP) ++g_keys_seen;
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+struct Setup {
+  std::unique_ptr<harness::Device> device;
+  HWND window = nullptr;
+  bool service = false;
+  double without_hook_us = 0;
+};
+
+Setup& S() {
+  static Setup setup = [] {
+    Setup s;
+    s.device = std::make_unique<harness::Device>();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = CountKeys;
+    wc.lpszClassName = u"KeyTarget";
+    RegisterClass(&wc);
+    s.window = CreateWindowEx(0, u"KeyTarget", u"KeyTarget", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(s.window, SW_SHOW);
+    SetForegroundWindow(s.window);
+    return s;
+  }();
+  return setup;
+}
+
+void StartService(Setup& s) {
+  const std::string key = "HKCU\\Software\\Tolvane\\Varnel";
+  s.device->Phone({"install"});
+  s.device->InstallProgram("\\Program Files\\Varnel\\varnel.exe",
+                           harness::BuildDir() + "/tests/service/service_standin_lockscreen");
+  s.device->Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"});
+  s.device->Phone({"reg", "set", key, "VolumeControl", "REG_BINARY", "01"});
+  s.device->Phone({"reg", "set", key, "NoKeyBoardHook", "REG_BINARY", "00"});
+  s.device->Run("\\Program Files\\Varnel\\Kestrin.exe");
+  s.device->WaitTrace("\"ev\":\"start\".*varnel\\.exe", 5000);
+  harness::PumpFor(1000);
+  SetForegroundWindow(s.window);
+  harness::PumpFor(200);
+  s.service = true;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// One key: its press and release through the chain to our window.
+double KeyMicroseconds(benchmark::State& state) {
+  int before = g_keys_seen;
+  auto start = std::chrono::steady_clock::now();
+  ipc::Call<ipc::InputKey>({'5', 0});
+  if (!harness::Pump([&] { return g_keys_seen >= before + 2; }, 2000)) {
+    state.SkipWithError("the key did not arrive");
+    return 0;
+  }
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+void RunKeys(benchmark::State& state, bool hook) {
+  Setup& s = S();
+  if (hook && !s.service) StartService(s);
+  std::vector<double> times;
+  for (auto _ : state) {
+    double us = KeyMicroseconds(state);
+    state.SetIterationTime(us / 1e6);
+    times.push_back(us);
+  }
+  double median = Median(times);
+  state.counters["median_us"] = median;
+  if (!hook) s.without_hook_us = median;
+  if (hook && s.without_hook_us > 0) {
+    state.counters["added_us"] = median - s.without_hook_us;
+    state.counters["ratio"] = median / s.without_hook_us;
+  }
+}
+
+void BM_KeyWithoutHook(benchmark::State& state) { RunKeys(state, false); }
+void BM_KeyThroughServiceHook(benchmark::State& state) { RunKeys(state, true); }
+
+}  // namespace
+
+BENCHMARK(BM_KeyWithoutHook)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyThroughServiceHook)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
