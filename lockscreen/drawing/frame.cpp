@@ -263,6 +263,18 @@ void DrawLockScreenFrame(BYTE a, BYTE b) {
 
 }  // namespace
 
+bool ThemePicturePath(LPCWSTR name, LPWSTR path) {
+  GfxPath(name, path);
+  return FileExists(path) != 0;
+}
+
+bool LoadThemePicture(Surface& picture, LPCWSTR name) { return LoadPicture(picture, name); }
+
+void DrawCurtainAndTopBar(BYTE a) {
+  DrawTopCurtain();
+  DrawTopBar(a);
+}
+
 bool SystemPictureWidthFits(LONG width, BYTE shift) {
   const LONG full = LONG(17 + 206) << shift;
   return width == full || width == full - 1;
@@ -277,7 +289,8 @@ BOOL DrawScreen(BYTE a, BYTE b) {
     DrawCallScreen(a);
     AdvanceFrameAnimations();
   } else if (state == SCREEN_VOLUME || state == SCREEN_VOLUME_IN_CALL) {
-    DrawVolumeControl(a);
+    if (state == SCREEN_VOLUME) DrawVolumeControl(a);
+    else DrawInCallVolume(a);
     AdvanceFrameAnimations();
   } else if (state == SCREEN_PIN || state == SCREEN_DIAL_PAD) {
     DrawPasswordPad(a, b);

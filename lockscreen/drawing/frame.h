@@ -57,6 +57,12 @@ void DrawLastCallBlock(BYTE opacity);
 void DrawCreditLine();
 bool IsHourFormat24();
 void LoadClock();
+// gfx\<name> of the theme: its device path (false when there is no such file); loaded into the
+// picture (false, and the picture released, when it is missing or does not load).
+bool ThemePicturePath(LPCWSTR name, LPWSTR path);
+bool LoadThemePicture(Surface& picture, LPCWSTR name);
+// The top curtain and the status bar, as an overlay draws them over its own background.
+void DrawCurtainAndTopBar(BYTE opacity);
 // The curtain picture (the top of topbar.png) rescaled to `height`.
 void ScaleCurtainPicture(int height);
 // system.png's width fits the resolution shift: (17 + 206) shifted, or one less.
