@@ -4,8 +4,10 @@
 #include "common/protocol.h"
 #include "common/settings_store_values.h"
 #include "service/exceptions.h"
+#include "service/incoming_call.h"
 #include "service/power_thread.h"
 #include "service/registry_values.h"
+#include "service/sensors.h"
 #include "service/settings.h"
 #include "service/startup.h"
 #include "service/telephony.h"
@@ -18,6 +20,7 @@ namespace {
 
 constexpr DWORD FullScreenHideAll = 42;  // the task bar, the input-panel button and the start icon
 constexpr DWORD ManilaLostMs = 5000;
+constexpr DWORD InCallLockLaterMs = 1700;
 constexpr DWORD NotifyLaterMs = 1000;
 constexpr WPARAM LockButtonCommand = 22561;
 constexpr DWORD LockSoundDelayMs = 200;
@@ -308,5 +311,34 @@ LRESULT LockButtonWndProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   return 0;
 }
 
-// Stand-in: no in-call lock until the shell subclassing is built.
-void StartInCallLockCheck() {}
+void SubclassIncomingWindow(HWND dialog) {
+  DWORD error = Subclass(Shell.IncomingWindow, dialog, SystemIncomingWndProc);
+  if (error) DebugLog(u"SC WMIncoming fail:%d", error);
+  else DebugLog(u"SC WMIncoming OK");
+}
+
+// The dialog's own procedure comes back only while it is still the phone's incoming-call window.
+void RestoreIncomingWindow() {
+  HWND current = IncomingCall.IncomingCallWindow;
+  Restore(Shell.IncomingWindow, Shell.IncomingWindow.Window == current ? current : nullptr);
+}
+
+LRESULT SystemIncomingWndProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCACTIVATE && Telephony.Ringing) {
+    ShowWindow(window, SW_HIDE);
+    DebugLog(u"Hide WMIncoming");
+  }
+  return CallPrevious(Shell.IncomingWindow, window, message, w, l);
+}
+
+void StartInCallLockCheck() {
+  if (!IncomingCall.PhoneCallWindow) FindPhoneWindow();
+  if (!InCallLockWanted()) return;
+  DebugLog(u"IsInCallLock CID=%d IWND=%0X CWND=%0X", Settings.CallerID,
+           WindowNumber(IncomingCall.IncomingCallWindow), WindowNumber(IncomingCall.PhoneCallWindow));
+  Timers.RelockRetryCounter = 0;
+  StartServiceTimer(ServiceTimer::LockLater, InCallLockLaterMs);
+  if (!Settings.CallerID || !IncomingCall.IncomingCallWindow || !IncomingCall.PhoneCallWindow) return;
+  if (Service.Locked) PostToLockScreen(WM_SetLockUp, 0);
+  PostToLockScreen(WM_InCall, WPARAM(IncomingCall.PhoneCallWindow));
+}

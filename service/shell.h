@@ -46,6 +46,11 @@ void RestoreLockRegistryValues();
 void RestoreLongPressEndKey();
 void RestoreSamsungMouse();
 
+// The system incoming-call window, while a call rings.
+void SubclassIncomingWindow(HWND dialog);
+LRESULT SystemIncomingWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+void RestoreIncomingWindow();
+
 // The notification bubble, for the whole run.
 void SubclassNotificationBubble();
 void RestoreNotificationBubble();

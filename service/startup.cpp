@@ -171,7 +171,7 @@ void PrepareIncomingCallWindow() {
 void FinishStartUp(const WCHAR* command_line) {
   ReadHeadsetState();
   LogOemInfo();
-  ReadPhoneProgramName();
+  ReadPhoneTitle();
   RemoveServiceNotifications();
   ResetRemindTimes();
   StartSleepTimerListener();
@@ -270,9 +270,9 @@ void OnServiceCreate() {
   }
   StartPowerThread();
   StartLockScreenWatch();
-  InitTelephony();
-  LoadSimPhoneBook();
-  PoomLogon();
+  InitTapi();
+  LoadSimPhonebook();
+  PoomLogon(Startup.ServiceWindow);
   StartAppointmentThread();
   Telephony.DtmfEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   RegisterStateNotifications();
@@ -318,14 +318,15 @@ void OnServiceDestroy() {
   if (Telephony.DtmfEvent) CloseHandle(Telephony.DtmfEvent);
   Telephony.DtmfEvent = nullptr;
   DebugLog(u"WM_DESTROY 4");
-  CloseCurrentLine();
-  ShutdownTelephony();
+  CurrentLineClose();
+  ShutdownTapi();
   DebugLog(u"WM_DESTROY 5");
   InstallKeyHook(false);
   DebugLog(u"WM_DESTROY 6");
-  FreeSimPhoneBook();
+  CloseSim();
   PoomLogoff();
   RestoreIncomingCallWindow();
+  RestoreIncomingWindow();
   DebugLog(u"WM_DESTROY end");
   PostQuitMessage(0);
 }

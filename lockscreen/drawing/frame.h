@@ -38,6 +38,8 @@ extern FrameState Frame;
 constexpr int kThemeCoreImageCount = 44;
 extern const LPCWSTR ThemeCoreImages[kThemeCoreImageCount];
 
+// A picture of the theme's gfx folder; false (and released) when it is missing or unreadable.
+bool LoadPicture(Surface& picture, LPCWSTR name);
 // One frame of the current screen, presented; nothing while a relock after a call is pending.
 BOOL DrawScreen(BYTE bodyOpacity, BYTE backgroundOpacity);
 // false when a picture is missing or of the wrong resolution (the box has been shown).
@@ -57,10 +59,8 @@ void DrawLastCallBlock(BYTE opacity);
 void DrawCreditLine();
 bool IsHourFormat24();
 void LoadClock();
-// gfx\<name> of the theme: its device path (false when there is no such file); loaded into the
-// picture (false, and the picture released, when it is missing or does not load).
+// gfx\<name> of the theme: its device path; false when there is no such file.
 bool ThemePicturePath(LPCWSTR name, LPWSTR path);
-bool LoadThemePicture(Surface& picture, LPCWSTR name);
 // The top curtain and the status bar, as an overlay draws them over its own background.
 void DrawCurtainAndTopBar(BYTE opacity);
 // The curtain picture (the top of topbar.png) rescaled to `height`.

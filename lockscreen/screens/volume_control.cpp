@@ -88,8 +88,8 @@ SND_SOUNDTYPE SoundType() {
 // ---- layout and pictures
 
 bool LoadBar(bool inCall) {
-  if (inCall && LoadThemePicture(VolumePictures.Bar, u"vcibar.png")) return true;
-  return LoadThemePicture(VolumePictures.Bar, u"vcbar.png");
+  if (inCall && LoadPicture(VolumePictures.Bar, u"vcibar.png")) return true;
+  return LoadPicture(VolumePictures.Bar, u"vcbar.png");
 }
 
 void LayOut() {
@@ -258,7 +258,7 @@ void LoadVolumeControl() {
     if (!InitInCallVolume()) return;
     VolumePictures.Button.Release(true);
   } else {
-    LoadThemePicture(VolumePictures.Button, u"vcbutton.png");
+    LoadPicture(VolumePictures.Button, u"vcbutton.png");
   }
   State.ScreenState = inCall ? SCREEN_VOLUME_IN_CALL : SCREEN_VOLUME;
   PostToService(WM_VolumeControl, 1, 0);
