@@ -51,7 +51,8 @@ void TurnOn() {
     DebugLog(u"Already Key Hooked");
     return;
   }
-  KeyHook.Hook = KeyHook.SetHook ? KeyHook.SetHook(LowLevelKeyboardHook, KeyHookProc, nullptr, 0) : nullptr;
+  KeyHook.Hook =
+      KeyHook.SetHook ? KeyHook.SetHook(LowLevelKeyboardHook, KeyHookProc, nullptr, 0) : nullptr;
   if (KeyHook.Hook) {
     DebugLog(u"Turn on Key Hook %0X", DWORD(reinterpret_cast<UINT_PTR>(KeyHook.Hook)));
     return;
@@ -59,8 +60,8 @@ void TurnOn() {
   DebugLog(u"Turn on Key Hook failed");
   KeyHook.HookFailed = 1;
   Settings.NoKeyBoardHook = 1;
-  MessageBox(nullptr, u"Cannot hook the keyboard. Some of the functions will be disabled.", u"Kestrin Message",
-             MB_OK | MB_ICONINFORMATION);
+  MessageBox(nullptr, u"Cannot hook the keyboard. Some of the functions will be disabled.",
+             u"Kestrin Message", MB_OK | MB_ICONINFORMATION);
 }
 
 void TurnOff() {
@@ -81,18 +82,23 @@ bool OpenVolumeControl() {
   HWND lock_screen = FindLockScreen();
   if (!lock_screen) return false;
   DWORD_PTR answer = 0;
-  return SendMessageTimeout(lock_screen, WM_VolumeControl, 1, 0, SMTO_NORMAL, VolumeControlAnswerMs, &answer) != 0;
+  return SendMessageTimeout(lock_screen, WM_VolumeControl, 1, 0, SMTO_NORMAL, VolumeControlAnswerMs,
+                            &answer) != 0;
 }
 
-bool ClassBegins(const WCHAR* name, const WCHAR* prefix) { return _wcsnicmp(name, prefix, wcslen(prefix)) == 0; }
+bool ClassBegins(const WCHAR* name, const WCHAR* prefix) {
+  return _wcsnicmp(name, prefix, wcslen(prefix)) == 0;
+}
 
 }  // namespace
 
 void InstallKeyHook(bool on) {
   if (on && (Settings.NoKeyBoardHook || KeyHook.HookFailed)) return;
   if (!LoadHookLibrary()) return;
-  if (on) TurnOn();
-  else TurnOff();
+  if (on)
+    TurnOn();
+  else
+    TurnOff();
 }
 
 // A program that uses the volume keys itself is in front or open: they stay its keys. Asked only
@@ -114,12 +120,15 @@ LRESULT KeyHookProc(int code, WPARAM message, LPARAM record) {
     return Pass(code, message, record);
   }
   if (key == VolumeUpKey || key == VolumeDownKey) {
-    bool open_here = !Service.VolumeControlOpen && (Settings.NoVolumeKeyLock || !LockScreenInFront());
-    if (!open_here || KeysBelongToProgram() || !OpenVolumeControl()) return Pass(code, message, record);
+    bool open_here =
+        !Service.VolumeControlOpen && (Settings.NoVolumeKeyLock || !LockScreenInFront());
+    if (!open_here || KeysBelongToProgram() || !OpenVolumeControl())
+      return Pass(code, message, record);
     ++KeyHook.SkipCounter;
     return 1;
   }
-  if (key == VK_UP || key == VK_RIGHT || key == VK_DOWN || key == PowerKey) return Pass(code, message, record);
+  if (key == VK_UP || key == VK_RIGHT || key == VK_DOWN || key == PowerKey)
+    return Pass(code, message, record);
   if (key == ThroughKey) {
     if (KeysBelongToProgram()) return Pass(code, message, record);
     KeyHook.SkipCounter = 1;

@@ -30,7 +30,9 @@ bool Wanted(BYTE ac, BYTE battery, const WCHAR* format) {
 }
 
 // HKLM System\State\Phone PSensorStatus: present on the HTC phones (1 on, 0 off).
-bool ReadHtcSensorStatus(DWORD* status) { return ReadDwordValue(HKEY_LOCAL_MACHINE, PhoneStateKey, u"PSensorStatus", status); }
+bool ReadHtcSensorStatus(DWORD* status) {
+  return ReadDwordValue(HKEY_LOCAL_MACHINE, PhoneStateKey, u"PSensorStatus", status);
+}
 
 template <typename Proc>
 Proc SamsungEntry(const char* name) {
@@ -46,23 +48,30 @@ Proc RadioEntry(WORD ordinal) {
 }  // namespace
 
 bool ProximityUnlockCheckWanted() {
-  return Wanted(Settings.ACProximityUnlockCheck, Settings.ProximityUnlockCheck, u"AC=%d APUC=%d PUC=%d");
+  return Wanted(Settings.ACProximityUnlockCheck, Settings.ProximityUnlockCheck,
+                u"AC=%d APUC=%d PUC=%d");
 }
 
 bool ProximityUnlockWanted() {
   return Wanted(Settings.ACProximityUnlock, Settings.ProximityUnlock, u"AC=%d APU=%d PU=%d");
 }
 
-bool ProximityOffWanted() { return Wanted(Settings.ACProximityOff, Settings.ProximityOff, u"AC=%d APO=%d PO=%d"); }
+bool ProximityOffWanted() {
+  return Wanted(Settings.ACProximityOff, Settings.ProximityOff, u"AC=%d APO=%d PO=%d");
+}
 
 bool ProximityUnused() { return Settings.ProximityOff == 0 && Settings.ACProximityOff == 0; }
 
 bool InCallLockWanted() {
   switch (InCallLockChoice(OnAC() ? Settings.ACInCallLock : Settings.InCallLock)) {
-    case InCallLockChoice::Always: return true;
-    case InCallLockChoice::WithBluetooth: return Service.BluetoothOn == 1;
-    case InCallLockChoice::WithHeadset: return Service.HeadsetState != 0;
-    default: return false;
+    case InCallLockChoice::Always:
+      return true;
+    case InCallLockChoice::WithBluetooth:
+      return Service.BluetoothOn == 1;
+    case InCallLockChoice::WithHeadset:
+      return Service.HeadsetState != 0;
+    default:
+      return false;
   }
 }
 
@@ -77,14 +86,17 @@ bool GetProximity(bool* near) {
     return answered;
   }
   DWORD detected = 0;
-  bool read = ReadDwordValue(HKEY_LOCAL_MACHINE, HtcProximityKey, u"ProximityDetectStatus", &detected);
+  bool read =
+      ReadDwordValue(HKEY_LOCAL_MACHINE, HtcProximityKey, u"ProximityDetectStatus", &detected);
   *near = read && detected != 0;
   DebugLog(u"Proximity H%d(%d)", *near ? 1 : 0, read ? 1 : 0);
   return read;
 }
 
 void TurnOnProximity() {
-  if (ProximityUnused() || Power.DisplayOff || IsInCall() || Service.PromptKind != 0 || !ProximityOffWanted()) return;
+  if (ProximityUnused() || Power.DisplayOff || IsInCall() || Service.PromptKind != 0 ||
+      !ProximityOffWanted())
+    return;
   DWORD status = 0;
   if (ReadHtcSensorStatus(&status)) {
     if (status == 0) WriteDwordValue(HKEY_LOCAL_MACHINE, PhoneStateKey, u"PSensorStatus", 1);
@@ -116,8 +128,9 @@ void ProximityUnlockLater() {
   DebugLog(u"WM_ProximityUnlockLater %d UR=%d", Service.ActiveReminders, 0);
   if (!ProximityUnlockWanted() || Service.ActiveReminders != 0) return;
   if (ProximityUnlockCheckWanted() &&
-      (Service.MissedCalls || Service.UnreadVoiceMails || Service.UnreadSMS || Service.UnreadMMS || Service.UnreadEmails ||
-       Service.ActiveTasks || Service.MailStorageUnread || Service.WindowsLiveUnread))
+      (Service.MissedCalls || Service.UnreadVoiceMails || Service.UnreadSMS || Service.UnreadMMS ||
+       Service.UnreadEmails || Service.ActiveTasks || Service.MailStorageUnread ||
+       Service.WindowsLiveUnread))
     return;
   bool near = true;
   if (!GetProximity(&near) || near || Power.DisplayOff) return;
@@ -140,7 +153,8 @@ void FreeSamsungSdk() {
 }
 
 bool RegisterProximityHandler(HWND window) {
-  auto registered = SamsungEntry<SmiProximityRegisterProc>("SmiProximitySensorRegisterOnChangeHandler");
+  auto registered =
+      SamsungEntry<SmiProximityRegisterProc>("SmiProximitySensorRegisterOnChangeHandler");
   if (!registered) return false;
   Sensors.ProximityWindow = window;
   Sensors.ProximityHandlerRegistered = registered(ProximityChanged) == SMI_SUCCESS;
@@ -148,7 +162,8 @@ bool RegisterProximityHandler(HWND window) {
 }
 
 bool UnregisterProximityHandler() {
-  auto unregistered = SamsungEntry<SmiProximityUnregisterProc>("SmiProximitySensorUnregisterOnChangeHandler");
+  auto unregistered =
+      SamsungEntry<SmiProximityUnregisterProc>("SmiProximitySensorUnregisterOnChangeHandler");
   if (!unregistered) return false;
   Sensors.ProximityHandlerRegistered = false;
   return unregistered() == SMI_SUCCESS;
@@ -190,9 +205,12 @@ bool GetRadioStates(DWORD* wifi, DWORD* phone, DWORD* bluetooth) {
   RDD* devices = nullptr;
   if (!Sensors.GetDevices || FAILED(Sensors.GetDevices(&devices, 0))) return false;
   for (RDD* device = devices; device; device = device->pNext) {
-    if (device->DeviceType == RadioWifi) *wifi = device->dwState;
-    else if (device->DeviceType == RadioPhone) *phone = device->dwState;
-    else if (device->DeviceType == RadioBluetooth) *bluetooth = device->dwState;
+    if (device->DeviceType == RadioWifi)
+      *wifi = device->dwState;
+    else if (device->DeviceType == RadioPhone)
+      *phone = device->dwState;
+    else if (device->DeviceType == RadioBluetooth)
+      *bluetooth = device->dwState;
   }
   Sensors.FreeDevices(devices);
   return true;
@@ -213,7 +231,8 @@ int SetRadioState(DWORD type, DWORD state) {
 void ToggleRadio(DWORD type) {
   if (!LoadRadioLibrary()) return;
   DWORD states[4] = {};  // by type
-  if (GetRadioStates(&states[RadioWifi], &states[RadioPhone], &states[RadioBluetooth]) && type < 4) {
+  if (GetRadioStates(&states[RadioWifi], &states[RadioPhone], &states[RadioBluetooth]) &&
+      type < 4) {
     SetRadioState(type, states[type] ? 0 : 1);
     Sleep(RadioSettleMs);
   }

@@ -66,7 +66,9 @@ LRESULT CallPrevious(const SubclassedWindow& slot, HWND window, UINT message, WP
 
 bool RingingWithCallScreen() { return Settings.CallerID && Telephony.Ringing; }
 
-bool IsPaintOrKey(UINT message) { return message == WM_PAINT || message == WM_KEYDOWN || message == WM_KEYUP; }
+bool IsPaintOrKey(UINT message) {
+  return message == WM_PAINT || message == WM_KEYDOWN || message == WM_KEYUP;
+}
 
 // The shell's window was activated over a lock screen that is up. One that was just hidden is
 // unlocking: its WM_Unlock, posted before, is handled after this sent activation.
@@ -84,14 +86,18 @@ void SubclassManila() {
   if (Settings.NoManilaLock) return;
   HWND manila = FindManila();
   if (!manila) return;
-  if (DWORD error = Subclass(Shell.Manila, manila, ManilaWndProc)) DebugLog(u"SCManila fail:%d", error);
-  else DebugLog(u"SCManila OK");
+  if (DWORD error = Subclass(Shell.Manila, manila, ManilaWndProc))
+    DebugLog(u"SCManila fail:%d", error);
+  else
+    DebugLog(u"SCManila OK");
 }
 
 void SubclassDesktop() {
   if (!FileExists(u"\\Windows\\manila.exe")) HideTaskBar();
-  if (DWORD error = Subclass(Shell.Desktop, GetDesktopWindow(), DesktopWndProc)) DebugLog(u"SCDesktop fail:%d", error);
-  else DebugLog(u"SCDesktop OK");
+  if (DWORD error = Subclass(Shell.Desktop, GetDesktopWindow(), DesktopWndProc))
+    DebugLog(u"SCDesktop fail:%d", error);
+  else
+    DebugLog(u"SCDesktop OK");
 }
 
 // ---- the 6.5 lock button
@@ -106,7 +112,10 @@ BOOL FindLockButtonWindow(HWND window, LPARAM context) {
   WCHAR name[ClassNameChars] = {};
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  if (process != search.StartMenuProcess || !GetClassName(window, name, ClassNameChars)) return TRUE;
+  // An owned soft-key bar (a dialog's) is never the start menu's lock button.
+  if (process != search.StartMenuProcess || GetParent(window) ||
+      !GetClassName(window, name, ClassNameChars))
+    return TRUE;
   if (_wcsnicmp(name, u"menu_worker", MenuWorkerClassChars) != 0) return TRUE;
   if (UINT_PTR(window) > UINT_PTR(search.Found)) search.Found = window;
   return TRUE;
@@ -130,9 +139,11 @@ void ReadStartText(HWND start_menu) {
 
 void WriteLongPressBackup(DWORD value) {
   HKEY key = nullptr;
-  if (RegCreateKeyEx(HKEY_CURRENT_USER, BackupKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, BackupKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                     nullptr) != ERROR_SUCCESS)
     return;
-  RegSetValueEx(key, LongPressBackup, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+  RegSetValueEx(key, LongPressBackup, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                sizeof(value));
   RegFlushKey(key);
   RegCloseKey(key);
 }
@@ -148,7 +159,8 @@ void DeleteLongPressBackup() {
 // Bit 0 of the system's lock state while locked; nothing with NoSystemLock ("don't lock the
 // system"), and the value as it was comes back at the unlock.
 void SetSystemLockState() {
-  if (SystemPasswordSet || !Service.Locked || Settings.NoSystemLock || Shell.SystemLockSaved) return;
+  if (SystemPasswordSet || !Service.Locked || Settings.NoSystemLock || Shell.SystemLockSaved)
+    return;
   DWORD lock = 0;
   if (!ReadDwordValue(HKEY_LOCAL_MACHINE, SystemStateKey, u"Lock", &lock)) return;
   Shell.SavedSystemLock = lock;
@@ -168,7 +180,9 @@ void SetLongPressEndKey() {
 void SetSamsungMouse() {
   DWORD action = 0;
   if (!SystemPasswordSet || Shell.SavedMouseAction != 0) return;
-  if (!ReadDwordValue(HKEY_LOCAL_MACHINE, MouseKey, u"ActionMethod", &action) || action != MouseActionNormal) return;
+  if (!ReadDwordValue(HKEY_LOCAL_MACHINE, MouseKey, u"ActionMethod", &action) ||
+      action != MouseActionNormal)
+    return;
   WriteDwordValue(HKEY_LOCAL_MACHINE, MouseKey, u"ActionMethod", MouseActionLocked);
   Shell.SavedMouseAction = action;
 }
@@ -233,12 +247,15 @@ void RestoreLockRegistryValues() {
   Shell.SystemLockSaved = false;
   DWORD now = 0;
   if (ReadDwordValue(HKEY_LOCAL_MACHINE, SystemStateKey, u"Lock", &now))
-    WriteDwordValue(HKEY_LOCAL_MACHINE, SystemStateKey, u"Lock", Shell.SavedSystemLock & ~SystemLockBit);
+    WriteDwordValue(HKEY_LOCAL_MACHINE, SystemStateKey, u"Lock",
+                    Shell.SavedSystemLock & ~SystemLockBit);
 }
 
 void RestoreLongPressEndKey() {
   DWORD value = Shell.SavedLongPressEnd;
-  if (value == NothingSaved && !ReadDwordValue(HKEY_CURRENT_USER, BackupKey, LongPressBackup, &value)) return;
+  if (value == NothingSaved &&
+      !ReadDwordValue(HKEY_CURRENT_USER, BackupKey, LongPressBackup, &value))
+    return;
   WriteDwordValue(HKEY_CURRENT_USER, LongPressKey, u"AutoExecute", value);
   DeleteLongPressBackup();
   Shell.SavedLongPressEnd = NothingSaved;
@@ -251,8 +268,10 @@ void RestoreSamsungMouse() {
 }
 
 void SubclassNotificationBubble() {
-  if (DWORD error = Subclass(Shell.NotifyBubble, FindNotifyBubble(), NotifyWndProc)) DebugLog(u"SCNotify fail:%d", error);
-  else DebugLog(u"SCNotify OK");
+  if (DWORD error = Subclass(Shell.NotifyBubble, FindNotifyBubble(), NotifyWndProc))
+    DebugLog(u"SCNotify fail:%d", error);
+  else
+    DebugLog(u"SCNotify OK");
 }
 
 void RestoreNotificationBubble() { Restore(Shell.NotifyBubble, FindNotifyBubble()); }
@@ -261,8 +280,10 @@ LRESULT NotifyWndProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_NOTIFY) {
     DebugLog(u"Notify Msg %d BLight=%d", DWORD(w), Power.BacklightOff.load());
     if (Service.Locked && LockScreenInFront()) {
-      if (!Settings.LockNotification) Power.ReminderChangeTick = GetTickCount() | 1;  // never 0 while set
-      else if (!Power.BacklightOff) StartServiceTimer(ServiceTimer::ReminderLater, NotifyLaterMs);
+      if (!Settings.LockNotification)
+        Power.ReminderChangeTick = GetTickCount() | 1;  // never 0 while set
+      else if (!Power.BacklightOff)
+        StartServiceTimer(ServiceTimer::ReminderLater, NotifyLaterMs);
     }
   } else if (message == WM_COMMAND) {
     DebugLog(u"Notify Command 0x%0x 0x%0x", DWORD(w), DWORD(l));
@@ -288,8 +309,10 @@ void Replace65LockButton() {
   if (!Settings.StartText[0]) ReadStartText(start_menu);
   HWND button = FindLockButton(start_menu);
   DebugLog(u"SC65Lock:LW=%0X", WindowNumber(button));
-  if (DWORD error = Subclass(Shell.LockButton, button, LockButtonWndProc)) DebugLog(u"6.5 Lock SC fail:%d", error);
-  else DebugLog(u"6.5 Lock SC OK %0X %s", WindowNumber(button), Settings.StartText);
+  if (DWORD error = Subclass(Shell.LockButton, button, LockButtonWndProc))
+    DebugLog(u"6.5 Lock SC fail:%d", error);
+  else
+    DebugLog(u"6.5 Lock SC OK %0X %s", WindowNumber(button), Settings.StartText);
 }
 
 void Restore65LockButton() {
@@ -303,7 +326,8 @@ LRESULT LockButtonWndProc(HWND window, UINT message, WPARAM w, LPARAM l) {
     return CallPrevious(Shell.LockButton, window, message, w, l);
   WCHAR text[StartTextChars] = {};
   GetWindowText(start_menu, text, StartTextChars);
-  if (!WcsStartsWith(text, Settings.StartText)) return CallPrevious(Shell.LockButton, window, message, w, l);
+  if (!WcsStartsWith(text, Settings.StartText))
+    return CallPrevious(Shell.LockButton, window, message, w, l);
   ShowWindow(start_menu, SW_MINIMIZE);
   AwakingVarnel(0, 1);
   Sleep(LockSoundDelayMs);
@@ -313,8 +337,10 @@ LRESULT LockButtonWndProc(HWND window, UINT message, WPARAM w, LPARAM l) {
 
 void SubclassIncomingWindow(HWND dialog) {
   DWORD error = Subclass(Shell.IncomingWindow, dialog, SystemIncomingWndProc);
-  if (error) DebugLog(u"SC WMIncoming fail:%d", error);
-  else DebugLog(u"SC WMIncoming OK");
+  if (error)
+    DebugLog(u"SC WMIncoming fail:%d", error);
+  else
+    DebugLog(u"SC WMIncoming OK");
 }
 
 // The dialog's own procedure comes back only while it is still the phone's incoming-call window.
@@ -335,10 +361,12 @@ void StartInCallLockCheck() {
   if (!IncomingCall.PhoneCallWindow) FindPhoneWindow();
   if (!InCallLockWanted()) return;
   DebugLog(u"IsInCallLock CID=%d IWND=%0X CWND=%0X", Settings.CallerID,
-           WindowNumber(IncomingCall.IncomingCallWindow), WindowNumber(IncomingCall.PhoneCallWindow));
+           WindowNumber(IncomingCall.IncomingCallWindow),
+           WindowNumber(IncomingCall.PhoneCallWindow));
   Timers.RelockRetryCounter = 0;
   StartServiceTimer(ServiceTimer::LockLater, InCallLockLaterMs);
-  if (!Settings.CallerID || !IncomingCall.IncomingCallWindow || !IncomingCall.PhoneCallWindow) return;
+  if (!Settings.CallerID || !IncomingCall.IncomingCallWindow || !IncomingCall.PhoneCallWindow)
+    return;
   if (Service.Locked) PostToLockScreen(WM_SetLockUp, 0);
   PostToLockScreen(WM_InCall, WPARAM(IncomingCall.PhoneCallWindow));
 }

@@ -40,7 +40,8 @@ Setup& S() {
     wc.lpfnWndProc = CountKeys;
     wc.lpszClassName = u"KeyTarget";
     RegisterClass(&wc);
-    s.window = CreateWindowEx(0, u"KeyTarget", u"KeyTarget", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    s.window = CreateWindowEx(0, u"KeyTarget", u"KeyTarget", 0, 0, 0, 100, 100, nullptr, nullptr,
+                              nullptr, nullptr);
     ShowWindow(s.window, SW_SHOW);
     SetForegroundWindow(s.window);
     return s;
@@ -53,7 +54,8 @@ void StartService(Setup& s) {
   s.device->Phone({"install"});
   s.device->InstallProgram("\\Program Files\\Varnel\\varnel.exe",
                            harness::BuildDir() + "/tests/service/service_standin_lockscreen");
-  s.device->Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"});
+  s.device->Phone(
+      {"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"});
   s.device->Phone({"reg", "set", key, "VolumeControl", "REG_BINARY", "01"});
   s.device->Phone({"reg", "set", key, "NoKeyBoardHook", "REG_BINARY", "00"});
   s.device->Run("\\Program Files\\Varnel\\Kestrin.exe");
@@ -78,7 +80,8 @@ double KeyMicroseconds(benchmark::State& state) {
     state.SkipWithError("the key did not arrive");
     return 0;
   }
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 void RunKeys(benchmark::State& state, bool hook) {
@@ -105,6 +108,9 @@ void BM_KeyThroughServiceHook(benchmark::State& state) { RunKeys(state, true); }
 }  // namespace
 
 BENCHMARK(BM_KeyWithoutHook)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KeyThroughServiceHook)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyThroughServiceHook)
+    ->UseManualTime()
+    ->Iterations(400)
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -27,11 +27,12 @@ constexpr UINT kCloseMs = 3000;
 constexpr UINT kBeepType = 1;  // MessageBeep's type of the control's clicks
 constexpr BYTE kBarOpacity = 29, kButtonOpacity = 30, kHeldOpacity = 20, kDimmedScreen = 11;
 constexpr DWORD kVibrateMs = 150;
-constexpr DWORD kSoundOnVolume = 13107;  // a device switched on at volume 0 gets a fifth
+constexpr DWORD kSoundOnVolume = 13107;         // a device switched on at volume 0 gets a fifth
 constexpr DWORD kRingLevelVolume = 0x33333333;  // one ring level on both channels
 constexpr DWORD kTapiVersion = 0x20000;
 constexpr DWORD kSimpleModeCoupled = 1;
-constexpr DWORD kHookSwitchInUse = PHONEHOOKSWITCHMODE_MIC | PHONEHOOKSWITCHMODE_SPEAKER | PHONEHOOKSWITCHMODE_MICSPEAKER;
+constexpr DWORD kHookSwitchInUse =
+    PHONEHOOKSWITCHMODE_MIC | PHONEHOOKSWITCHMODE_SPEAKER | PHONEHOOKSWITCHMODE_MICSPEAKER;
 constexpr int kHitAbove = 4, kHitBelow = 19;  // a bar's pen area in segments around its top
 
 constexpr LPCWSTR kOverridesKey = u"ControlPanel\\Notifications\\ShellOverrides";
@@ -43,7 +44,9 @@ DWORD BothChannels(DWORD v) { return v | v << 16; }
 
 void WriteDword(HKEY root, LPCWSTR key, LPCWSTR name, DWORD value) {
   HKEY k = nullptr;
-  if (RegCreateKeyEx(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS) return;
+  if (RegCreateKeyEx(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) !=
+      ERROR_SUCCESS)
+    return;
   RegSetValueEx(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
   RegCloseKey(k);
 }
@@ -109,26 +112,29 @@ void LayOut() {
 }
 
 void RenderLabel(LPCWSTR text) {
-  DrawPlainText(VolumePictures.Label, Display, Settings.TextHeight, 700, RGB(255, 255, 255), text, 0, 0, 0, 0, 0);
+  DrawPlainText(VolumePictures.Label, Display, Settings.TextHeight, 700, RGB(255, 255, 255), text,
+                0, 0, 0, 0, 0);
 }
 
 void DrawLabelUnder(int barX, LPCWSTR text) {
   RenderLabel(text);
   const int x = barX + (Volume.BarWidth - int(VolumePictures.Label.width)) / 2;
-  VolumePictures.Label.DrawPart(Display, x, Volume.BarTop + kBarRows * Volume.SegmentHeight, 0, 0, 0, 0,
-                                DRAW_COLORKEY, OPACITY_FULL);
+  VolumePictures.Label.DrawPart(Display, x, Volume.BarTop + kBarRows * Volume.SegmentHeight, 0, 0,
+                                0, 0, DRAW_COLORKEY, OPACITY_FULL);
 }
 
 // The screen behind the control, with the labels of its state, kept as one picture.
 void ComposeBackground(bool inCall) {
   Surface& background = VolumePictures.Background;
   if (Settings.TransparentVC) {
-    if (background.CaptureScreen(Display, nullptr)) background.CopyToBackBuffer(Display, kDimmedScreen);
+    if (background.CaptureScreen(Display, nullptr))
+      background.CopyToBackBuffer(Display, kDimmedScreen);
   } else {
     WCHAR path[MAX_PATH];
     Surface loaded;
     if (ThemePicturePath(u"vcbg.png", path) && loaded.LoadFile(Display, path, 0, 0, 0) &&
-        Surface::Scale(background, Display, loaded, Layout.ScreenWidth, Layout.ScreenHeight, true, false))
+        Surface::Scale(background, Display, loaded, Layout.ScreenWidth, Layout.ScreenHeight, true,
+                       false))
       background.CopyToBackBuffer(Display, OPACITY_FULL);
   }
   if (inCall) {
@@ -148,7 +154,8 @@ void ClosePhoneDevice() {
 }
 
 void ClearPressed() {
-  Volume.SilentPressed = Volume.VibratePressed = Volume.BeepAtRelease = Volume.RingPreviewAtRelease = 0;
+  Volume.SilentPressed = Volume.VibratePressed = Volume.BeepAtRelease =
+      Volume.RingPreviewAtRelease = 0;
 }
 
 // ---- the pen
@@ -171,9 +178,13 @@ int BarRow(int y) {
 }
 
 // A level of the volume bars from the row the pen is on: full above the top, empty below.
-DWORD VolumeAtRow(int row) { return kVolumeMax - kVolumeStep * DWORD(std::clamp(row, 0, kBarRows)); }
+DWORD VolumeAtRow(int row) {
+  return kVolumeMax - kVolumeStep * DWORD(std::clamp(row, 0, kBarRows));
+}
 
-DWORD RingLevelAtRow(int row) { return kRingLevels - DWORD(std::clamp(row / 3, 0, int(kRingLevels))); }
+DWORD RingLevelAtRow(int row) {
+  return kRingLevels - DWORD(std::clamp(row / 3, 0, int(kRingLevels)));
+}
 
 void FollowSystemBar(int y) {
   const DWORD v = SystemVolume();
@@ -194,8 +205,10 @@ void FollowSystemBar(int y) {
 void FollowRingBar(int y) {
   DWORD m = RingLevel();
   const int row = BarRow(y), filledTop = kBarRows - 3 * int(m);
-  if (row > filledTop + 1) m = m > 0 ? m - 1 : 0;
-  else if (row < filledTop - 1) m = std::min(m + 1, kRingLevels);
+  if (row > filledTop + 1)
+    m = m > 0 ? m - 1 : 0;
+  else if (row < filledTop - 1)
+    m = std::min(m + 1, kRingLevels);
   SetRingLevelFromBar(m);
   Volume.RingPreviewAtRelease = 1;
 }
@@ -207,8 +220,9 @@ void DrawToggle(int y, bool on, bool held, LPCWSTR text) {
   if (held) button.DrawPart(Display, Volume.ButtonX, y, w, 0, 0, 0, DRAW_OPACITY, kHeldOpacity);
   RenderLabel(text);
   Surface& label = VolumePictures.Label;
-  label.DrawPart(Display, Volume.ButtonX + (w - int(label.width)) / 2, y + (Volume.ButtonHeight - int(label.height)) / 2,
-                 0, 0, 0, 0, DRAW_COLORKEY, OPACITY_FULL);
+  label.DrawPart(Display, Volume.ButtonX + (w - int(label.width)) / 2,
+                 y + (Volume.ButtonHeight - int(label.height)) / 2, 0, 0, 0, 0, DRAW_COLORKEY,
+                 OPACITY_FULL);
 }
 
 void DrawCommon(BYTE a) {
@@ -294,7 +308,8 @@ void VolumeControl2Normal() {
     KillAllTimer(1);
     ShowWindow(Program.LockWindow, SW_HIDE);
   }
-  const bool backToDialing = Settings.CallerID && State.LastCallKind == CALL_OUTGOING && State.CallDialing;
+  const bool backToDialing =
+      Settings.CallerID && State.LastCallKind == CALL_OUTGOING && State.CallDialing;
   State.ScreenState = backToDialing ? SCREEN_OUTGOING_CALL : SCREEN_LOCK;
   VolumePictures.Background.Release(true);
   VolumePictures.Button.Release(true);
@@ -310,12 +325,14 @@ bool InitInCallVolume() {
   params.dwTotalSize = sizeof(params);
   params.dwOptions = PHONEINITIALIZEEXOPTION_USEEVENT;
   DWORD devices = 0, version = kTapiVersion;
-  LONG result = phoneInitializeEx(&Volume.PhoneApp, Program.AppInstance, nullptr, u"Varnel", &devices, &version, &params);
+  LONG result = phoneInitializeEx(&Volume.PhoneApp, Program.AppInstance, nullptr, u"Varnel",
+                                  &devices, &version, &params);
   DebugLog(u"IC 1: %d", result);
   if (result != 0) return false;
   DWORD negotiated = 0;
   LINEEXTENSIONID extension{};
-  result = phoneNegotiateAPIVersion(Volume.PhoneApp, 0, kTapiVersion, kTapiVersion, &negotiated, &extension);
+  result = phoneNegotiateAPIVersion(Volume.PhoneApp, 0, kTapiVersion, kTapiVersion, &negotiated,
+                                    &extension);
   DebugLog(u"IC 2: %d", result);
   result = phoneOpen(Volume.PhoneApp, 0, &Volume.Phone, negotiated, 0, 0, PHONEPRIVILEGE_OWNER);
   DebugLog(u"IC 3: %d", result);
@@ -330,9 +347,10 @@ bool InitInCallVolume() {
   DebugLog(u"IC GetStatus(%d) sp=%d he=%d ha=%d", result, status.dwSpeakerHookSwitchMode,
            status.dwHeadsetHookSwitchMode, status.dwHandsetHookSwitchMode);
   // The hook-switch device in use: off hook, with its microphone or speaker.
-  Volume.HookSwitch = status.dwSpeakerHookSwitchMode & kHookSwitchInUse   ? PHONEHOOKSWITCHDEV_SPEAKER
-                      : status.dwHeadsetHookSwitchMode & kHookSwitchInUse ? PHONEHOOKSWITCHDEV_HEADSET
-                                                                          : PHONEHOOKSWITCHDEV_HANDSET;
+  Volume.HookSwitch = status.dwSpeakerHookSwitchMode & kHookSwitchInUse ? PHONEHOOKSWITCHDEV_SPEAKER
+                      : status.dwHeadsetHookSwitchMode & kHookSwitchInUse
+                          ? PHONEHOOKSWITCHDEV_HEADSET
+                          : PHONEHOOKSWITCHDEV_HANDSET;
   DebugLog(u"IC Hook: %d", Volume.HookSwitch);
   Volume.PhoneOpen = 1;
   return true;
@@ -412,7 +430,8 @@ void SetRingLevelFromBar(DWORD n) {
 }
 
 void SaveHtcVolume(int kind, DWORD value) {
-  WriteDword(HKEY_CURRENT_USER, kOverridesKey, kind == 1 ? u"SavedVolume" : u"SavedRingerVolume", value);
+  WriteDword(HKEY_CURRENT_USER, kOverridesKey, kind == 1 ? u"SavedVolume" : u"SavedRingerVolume",
+             value);
   WriteDword(HKEY_CURRENT_USER, kVolumeKey, kind == 1 ? u"Volume" : u"Ringer", value);
   DebugLog(u"HTCV %d %0X", kind, value);
 }
@@ -504,14 +523,18 @@ void InCallVolumePenMove(int x, int y) {
   }
   const DWORD gain = GetInCallVolume();
   const int n = int(gain / kVolumeStep), row = BarRow(y);
-  if (row > 16 - n) SetInCallVolume(gain < kVolumeStep ? 0 : gain - kVolumeStep);
-  else if (row < 14 - n) SetInCallVolume(std::min(gain + kVolumeStep, kVolumeMax));
+  if (row > 16 - n)
+    SetInCallVolume(gain < kVolumeStep ? 0 : gain - kVolumeStep);
+  else if (row < 14 - n)
+    SetInCallVolume(std::min(gain + kVolumeStep, kVolumeMax));
   Volume.BeepAtRelease = 1;
 }
 
 void VolumeControlPenMove(int x, int y) {
-  if (State.ScreenState == SCREEN_VOLUME) VolumePenMove(x, y);
-  else InCallVolumePenMove(x, y);
+  if (State.ScreenState == SCREEN_VOLUME)
+    VolumePenMove(x, y);
+  else
+    InCallVolumePenMove(x, y);
   SetScreenTimer(0);
 }
 
@@ -538,8 +561,10 @@ void VolumeControlKey(UINT key) {
     SystemKey(key);
   } else if (IsUpKey(key) || IsDownKey(key)) {
     const DWORD v = GetInCallVolume();
-    if (IsUpKey(key)) InCallVolumeUp(v, kVolumeKeyStep);
-    else InCallVolumeDown(v, kVolumeKeyStep);
+    if (IsUpKey(key))
+      InCallVolumeUp(v, kVolumeKeyStep);
+    else
+      InCallVolumeDown(v, kVolumeKeyStep);
     Beep();
   }
   SetScreenTimer(0);
@@ -557,8 +582,10 @@ void DrawVolumeBar(int x, int level) {
   // Empty rows from the first segment, filled ones from the fourth; between them the end cap of
   // the second and third segments over the last empty row and the first filled one.
   const int cap = level == 0 ? kBarRows : level == kBarRows ? -2 : kBarRows - level - 1;
-  for (int row = 0; row < cap; ++row) bar.DrawPart(Display, x, top + row * s, w, s, 0, 0, DRAW_OPACITY, kBarOpacity);
-  if (cap >= 0 && cap < kBarRows) bar.DrawPart(Display, x, top + cap * s, w, 2 * s, 0, s, DRAW_OPACITY, kBarOpacity);
+  for (int row = 0; row < cap; ++row)
+    bar.DrawPart(Display, x, top + row * s, w, s, 0, 0, DRAW_OPACITY, kBarOpacity);
+  if (cap >= 0 && cap < kBarRows)
+    bar.DrawPart(Display, x, top + cap * s, w, 2 * s, 0, s, DRAW_OPACITY, kBarOpacity);
   for (int row = cap + 2; row < kBarRows; ++row)
     bar.DrawPart(Display, x, top + row * s, w, s, 0, 3 * s, DRAW_OPACITY, kBarOpacity);
 }

@@ -8,7 +8,7 @@
 
 // Volumes are 16 bits a channel; the bars show 15 steps of 0x1111, the ring level 0..5 three rows
 // a step; a key moves a fifth of the range.
-constexpr DWORD kVolumeStep = 4369;    // 0x1111, one row of a bar
+constexpr DWORD kVolumeStep = 4369;      // 0x1111, one row of a bar
 constexpr DWORD kVolumeKeyStep = 13107;  // 0x3333
 constexpr DWORD kVolumeMax = 0xFFFF;
 constexpr int kBarRows = 15;

@@ -24,10 +24,12 @@ int Radio(Args args) {
     std::printf("%s]\n", json.c_str());
     return 0;
   }
-  bool known = args.size() == 2 && (args[0] == "bt" || args[0] == "wifi") && (args[1] == "on" || args[1] == "off");
+  bool known = args.size() == 2 && (args[0] == "bt" || args[0] == "wifi") &&
+               (args[1] == "on" || args[1] == "off");
   if (!known) return Fail("usage: phone radio [bt|wifi on|off]");
   constexpr uint32_t kWifi = 1, kBluetooth = 3;
-  return Ask<ipc::RadioSet>({args[0] == "bt" ? kBluetooth : kWifi, args[1] == "on" ? 1u : 0u, true});
+  return Ask<ipc::RadioSet>(
+      {args[0] == "bt" ? kBluetooth : kWifi, args[1] == "on" ? 1u : 0u, true});
 }
 
 }  // namespace cli

@@ -8,7 +8,8 @@
 namespace cli {
 
 int Volume(Args args) {
-  constexpr const char* kUsage = "usage: phone volume [wave 0xRRRRLLLL | profile normal|vibrate|silent]";
+  constexpr const char* kUsage =
+      "usage: phone volume [wave 0xRRRRLLLL | profile normal|vibrate|silent]";
   if (args.empty()) return PrintJson<ipc::SoundState>();
   if (args.size() != 2) return Fail(kUsage);
   if (args[0] == "wave") {

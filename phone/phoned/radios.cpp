@@ -49,7 +49,8 @@ const RadioValue* Find(uint32_t type) {
 
 ipc::RadioList::Reply OnList(server::Client&, const ipc::RadioList::Args&) {
   ipc::RadioList::Reply reply;
-  for (const RadioValue& r : kRadios) reply.radios.push_back(ipc::Radio{r.type, r.name, StateOf(r)});
+  for (const RadioValue& r : kRadios)
+    reply.radios.push_back(ipc::Radio{r.type, r.name, StateOf(r)});
   return reply;
 }
 
@@ -61,9 +62,11 @@ ipc::RadioSet::Reply OnSet(server::Client&, const ipc::RadioSet::Args& in) {
     g_phone_on = in.state != 0;
   } else {
     uint32_t bits = in.state ? Bits(*r) | r->bit : Bits(*r) & ~r->bit;
-    if (!registry::SetDword(regstore::kLocalMachine, kHardwareKey, r->value, bits)) return {.error = ERROR_GEN_FAILURE};
+    if (!registry::SetDword(regstore::kLocalMachine, kHardwareKey, r->value, bits))
+      return {.error = ERROR_GEN_FAILURE};
   }
-  trace::Write("radio", trace::Json().WStr("radio", r->name).Num("state", in.state).Bool("save", in.save));
+  trace::Write("radio",
+               trace::Json().WStr("radio", r->name).Num("state", in.state).Bool("save", in.save));
   return {};
 }
 

@@ -2,7 +2,8 @@
 // "proximity" or "samsungproximity", whose state values the hardware family writes at boot). The
 // first lives in the registry (HKLM System\State\Phone "PSensorStatus" 1 while switched on; HKLM
 // Software\HTC\Proximity "ProximityDetectStatus" non-zero while something is near); the other
-// answers through the maker's library, which tells the programs that watch it of every change. `phone sensor proximity near|far` moves something to or from it.
+// answers through the maker's library, which tells the programs that watch it of every change.
+// `phone sensor proximity near|far` moves something to or from it.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -28,11 +29,16 @@ Proximity SensorOfProfile() {
   std::string text;
   if (!profile::Read(device::Get().profile, &text)) return Proximity::None;
   std::vector<std::string> parts = profile::Profile(text).List("hardware");
-  auto has = [&](const char* part) { return std::find(parts.begin(), parts.end(), part) != parts.end(); };
-  return has("proximity") ? Proximity::Htc : has("samsungproximity") ? Proximity::Samsung : Proximity::None;
+  auto has = [&](const char* part) {
+    return std::find(parts.begin(), parts.end(), part) != parts.end();
+  };
+  return has("proximity")          ? Proximity::Htc
+         : has("samsungproximity") ? Proximity::Samsung
+                                   : Proximity::None;
 }
 
-ipc::SensorProximitySet::Reply OnSet(server::Client& from, const ipc::SensorProximitySet::Args& in) {
+ipc::SensorProximitySet::Reply OnSet(server::Client& from,
+                                     const ipc::SensorProximitySet::Args& in) {
   if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
   if (g_sensor == Proximity::None) return {.error = ERROR_NOT_SUPPORTED};
   g_near = in.near;
@@ -51,7 +57,8 @@ ipc::SensorProximityRead::Reply OnRead(server::Client&, const ipc::SensorProximi
   return {.near = g_near};
 }
 
-ipc::SensorProximityWatch::Reply OnWatch(server::Client& from, const ipc::SensorProximityWatch::Args& in) {
+ipc::SensorProximityWatch::Reply OnWatch(server::Client& from,
+                                         const ipc::SensorProximityWatch::Args& in) {
   if (g_sensor != Proximity::Samsung) return {.error = ERROR_NOT_SUPPORTED};
   if (in.on)
     g_watchers.insert(from.process_id);

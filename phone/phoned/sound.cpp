@@ -16,7 +16,7 @@ namespace {
 constexpr char16_t kVolumeKey[] = u"ControlPanel\\Volume";
 constexpr char16_t kProfileKey[] = u"ControlPanel\\Notifications\\ShellOverrides";
 constexpr char16_t kRingKey[] = u"ControlPanel\\SoundCategories\\Ring";
-constexpr uint32_t kDefaultVolume = 0x99999999;  // 9 steps of 15 on both channels
+constexpr uint32_t kDefaultVolume = 0xFFFFFFFF;  // both channels at full
 constexpr uint32_t kDefaultRingLevel = 3;        // of 0..5
 
 // Mode as the shell keeps it: 0 on, 1 vibrate, 2 (anything else) none; no Mode counts as on.
@@ -61,7 +61,8 @@ ipc::SoundProfile::Reply OnProfile(server::Client&, const ipc::SoundProfile::Arg
                     : in.type == SND_SOUNDTYPE_NONE    ? kModeNone
                                                        : UINT32_MAX;
     if (mode == UINT32_MAX) return {.error = ERROR_INVALID_PARAMETER};
-    if (!registry::SetDword(regstore::kCurrentUser, kProfileKey, u"Mode", mode)) return {.error = ERROR_GEN_FAILURE};
+    if (!registry::SetDword(regstore::kCurrentUser, kProfileKey, u"Mode", mode))
+      return {.error = ERROR_GEN_FAILURE};
     trace::Write("sound-profile", trace::Json().Str("profile", ProfileName(in.type)));
   }
   return {.type = ProfileType()};

@@ -26,7 +26,7 @@ StandIn g_app;
 std::vector<std::u16string> Words(const WCHAR* line) {
   std::vector<std::u16string> words;
   std::u16string word;
-  for (const WCHAR* p = line; ; ++p) {
+  for (const WCHAR* p = line;; ++p) {
     if (*p && *p != u' ') {
       word += *p;
       continue;
@@ -43,7 +43,8 @@ std::u16string ModuleStem() {
   GetModuleFileName(nullptr, path, MAX_PATH);
   const WCHAR* slash = wcsrchr(path, u'\\');
   std::u16string name = slash ? slash + 1 : path;
-  if (name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, u".exe") == 0) name.resize(name.size() - 4);
+  if (name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, u".exe") == 0)
+    name.resize(name.size() - 4);
   return name;
 }
 
@@ -53,9 +54,12 @@ void ReadOptions() {
   std::vector<std::u16string> words = Words(GetCommandLine());
   for (size_t i = 0; i < words.size(); ++i) {
     bool has_value = i + 1 < words.size();
-    if (words[i] == u"--class" && has_value) g_app.window_class = words[++i];
-    else if (words[i] == u"--title" && has_value) g_app.title = words[++i];
-    else if (words[i] == u"--behind") g_app.behind = true;
+    if (words[i] == u"--class" && has_value)
+      g_app.window_class = words[++i];
+    else if (words[i] == u"--title" && has_value)
+      g_app.title = words[++i];
+    else if (words[i] == u"--behind")
+      g_app.behind = true;
   }
   if (g_app.title.empty()) g_app.title = g_app.window_class;
 }
@@ -67,7 +71,8 @@ std::string Utf8(const std::u16string& text) {
 }
 
 void Trace(const std::string& event, const std::string& more = "") {
-  ipc::Call<ipc::TraceLine>({"app", "\"class\":\"" + Utf8(g_app.window_class) + "\",\"event\":\"" + event + "\"" + more});
+  ipc::Call<ipc::TraceLine>(
+      {"app", "\"class\":\"" + Utf8(g_app.window_class) + "\",\"event\":\"" + event + "\"" + more});
 }
 
 // A colour of its own a class, so that a screenshot tells the programs apart.
@@ -96,7 +101,8 @@ LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_KEYDOWN:
     case WM_KEYUP:
-      Trace("key", ",\"vk\":" + std::to_string(wParam) + ",\"up\":" + (message == WM_KEYUP ? "true" : "false"));
+      Trace("key", ",\"vk\":" + std::to_string(wParam) +
+                       ",\"up\":" + (message == WM_KEYUP ? "true" : "false"));
       return 0;
     case WM_ACTIVATE:
       Trace(LOWORD(wParam) == WA_INACTIVE ? "inactive" : "active");
@@ -123,11 +129,13 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   if (!RegisterClass(&wc)) return 1;
   RECT work{};
   SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-  g_app.window = CreateWindowEx(0, g_app.window_class.c_str(), g_app.title.c_str(), 0, work.left, work.top,
-                                work.right - work.left, work.bottom - work.top, nullptr, nullptr, instance, nullptr);
+  g_app.window = CreateWindowEx(0, g_app.window_class.c_str(), g_app.title.c_str(), 0, work.left,
+                                work.top, work.right - work.left, work.bottom - work.top, nullptr,
+                                nullptr, instance, nullptr);
   if (!g_app.window) return 2;
   if (g_app.behind)
-    SetWindowPos(g_app.window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    SetWindowPos(g_app.window, HWND_BOTTOM, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   else
     ShowWindow(g_app.window, SW_SHOW);
   Paint();

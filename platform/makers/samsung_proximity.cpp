@@ -61,7 +61,8 @@ SMI_RESULT ResultOf(uint32_t error) {
 SMI_RESULT SmiProximitySensorRegisterOnChangeHandler(SmiProximitySensorOnChangeHandler handler) {
   if (!handler) return SMI_ERROR_INVALID_PARAMETER;
   ipc::SetEventHandler<ipc::SensorProximityChanged>(OnChanged);
-  if (SMI_RESULT result = ResultOf(ipc::Call<ipc::SensorProximityWatch>({true}).error)) return result;
+  if (SMI_RESULT result = ResultOf(ipc::Call<ipc::SensorProximityWatch>({true}).error))
+    return result;
   Sensor& s = S();
   std::lock_guard<std::mutex> guard(s.lock);
   s.handler = handler;

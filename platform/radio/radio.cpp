@@ -28,7 +28,8 @@ HRESULT RadioGetDevices(RDD** devices, DWORD) {
 
 HRESULT RadioChangeState(RDD* device, DWORD state, DWORD save) {
   if (!device || state > 1) return E_INVALIDARG;
-  if (ipc::Call<ipc::RadioSet>({uint32_t(device->DeviceType), state, save != 0}).error) return E_FAIL;
+  if (ipc::Call<ipc::RadioSet>({uint32_t(device->DeviceType), state, save != 0}).error)
+    return E_FAIL;
   device->dwState = device->dwDesired = state;
   return S_OK;
 }

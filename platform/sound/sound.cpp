@@ -15,6 +15,7 @@ HRESULT SndGetSound(SND_EVENT event, SNDFILEINFO* info) {
 HRESULT SndSetSound(SND_EVENT event, const SNDFILEINFO* info, BOOL) {
   if (event != SND_EVENT_ALL || !info) return E_INVALIDARG;
   SND_SOUNDTYPE type = info->sstType;
-  if (type != SND_SOUNDTYPE_ON && type != SND_SOUNDTYPE_VIBRATE && type != SND_SOUNDTYPE_NONE) return E_INVALIDARG;
+  if (type != SND_SOUNDTYPE_ON && type != SND_SOUNDTYPE_VIBRATE && type != SND_SOUNDTYPE_NONE)
+    return E_INVALIDARG;
   return ipc::Call<ipc::SoundProfile>({true, uint32_t(type)}).error ? E_FAIL : S_OK;
 }

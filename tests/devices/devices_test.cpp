@@ -39,7 +39,8 @@ bool ReadDword(HKEY root, LPCWSTR key, LPCWSTR name, DWORD* value) {
 
 void WriteDword(HKEY root, LPCWSTR key, LPCWSTR name, DWORD value) {
   HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyEx(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
   RegSetValueEx(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
   RegCloseKey(k);
 }
@@ -94,8 +95,9 @@ TEST_F(DevicesTest, TheSoundProfileIsTheShellsModeValue) {
     DWORD mode;
     const char* shown;
   };
-  for (const Case& c : {Case{SND_SOUNDTYPE_VIBRATE, 1, "vibrate"}, Case{SND_SOUNDTYPE_NONE, 2, "silent"},
-                        Case{SND_SOUNDTYPE_ON, 0, "normal"}}) {
+  for (const Case& c :
+       {Case{SND_SOUNDTYPE_VIBRATE, 1, "vibrate"}, Case{SND_SOUNDTYPE_NONE, 2, "silent"},
+        Case{SND_SOUNDTYPE_ON, 0, "normal"}}) {
     SNDFILEINFO info{};
     info.sstType = c.set;
     int64_t since = device_.LastTraceTime();
@@ -104,8 +106,10 @@ TEST_F(DevicesTest, TheSoundProfileIsTheShellsModeValue) {
     EXPECT_TRUE(ReadDword(HKEY_CURRENT_USER, kProfileKey, u"Mode", &mode));
     EXPECT_EQ(mode, c.mode);
     EXPECT_EQ(ProfileNow(), c.set);
-    EXPECT_NE(device_.PhoneOut({"volume"}).find(std::string("\"profile\":\"") + c.shown + "\""), std::string::npos);
-    EXPECT_TRUE(device_.WaitTrace(std::string("\"ev\":\"sound-profile\",\"profile\":\"") + c.shown, 1000, nullptr, since));
+    EXPECT_NE(device_.PhoneOut({"volume"}).find(std::string("\"profile\":\"") + c.shown + "\""),
+              std::string::npos);
+    EXPECT_TRUE(device_.WaitTrace(std::string("\"ev\":\"sound-profile\",\"profile\":\"") + c.shown,
+                                  1000, nullptr, since));
   }
   WriteDword(HKEY_CURRENT_USER, kProfileKey, u"Mode", 7);
   EXPECT_EQ(ProfileNow(), SND_SOUNDTYPE_NONE) << "any other Mode is silent";
@@ -120,12 +124,14 @@ TEST_F(DevicesTest, TheSoundProfileIsTheShellsModeValue) {
 
 TEST_F(DevicesTest, ThePhoneCommandShowsAndSetsTheVolumes) {
   EXPECT_EQ(device_.PhoneOut({"volume"}),
-            "{\"wave\":\"0x99999999\",\"left\":39321,\"right\":39321,\"ringer\":3,\"profile\":\"normal\"}\n");
+            "{\"wave\":\"0xFFFFFFFF\",\"left\":65535,\"right\":65535,\"ringer\":3,\"profile\":"
+            "\"normal\"}\n");
   ASSERT_EQ(device_.Phone({"volume", "wave", "0x11112222"}), 0);
   WriteDword(HKEY_CURRENT_USER, u"ControlPanel\\SoundCategories\\Ring", u"InitVol", 5);
   ASSERT_EQ(device_.Phone({"volume", "profile", "vibrate"}), 0);
   EXPECT_EQ(device_.PhoneOut({"volume"}),
-            "{\"wave\":\"0x11112222\",\"left\":8738,\"right\":4369,\"ringer\":5,\"profile\":\"vibrate\"}\n");
+            "{\"wave\":\"0x11112222\",\"left\":8738,\"right\":4369,\"ringer\":5,\"profile\":"
+            "\"vibrate\"}\n");
   DWORD volume = 0;
   EXPECT_TRUE(ReadDword(HKEY_CURRENT_USER, u"ControlPanel\\Volume", u"Volume", &volume));
   EXPECT_EQ(volume, 0x11112222u);
@@ -148,7 +154,8 @@ TEST_F(DevicesTest, TheRadioLibraryListsAndSwitchesTheRadiosByOrdinal) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
   EXPECT_EQ(GetProcAddress(library, "GetWirelessDevices"), nullptr) << "by ordinal only";
 
-  WriteDword(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Bluetooth", 0x14);  // a headset, radio off
+  WriteDword(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Bluetooth",
+             0x14);  // a headset, radio off
   RDD* devices = nullptr;
   ASSERT_EQ(get(&devices, 0), S_OK);
   std::vector<std::pair<int, DWORD>> listed;
@@ -167,14 +174,16 @@ TEST_F(DevicesTest, TheRadioLibraryListsAndSwitchesTheRadiosByOrdinal) {
   DWORD bits = 0;
   EXPECT_TRUE(ReadDword(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Bluetooth", &bits));
   EXPECT_EQ(bits, 0x15u) << "the radio's bit; the headset's stay";
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"radio\",\"radio\":\"Bluetooth\",\"state\":1", 1000, nullptr, since));
+  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"radio\",\"radio\":\"Bluetooth\",\"state\":1", 1000,
+                                nullptr, since));
 
   ASSERT_EQ(device_.Phone({"radio", "wifi", "on"}), 0);
   EXPECT_TRUE(ReadDword(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Wifi", &bits));
   EXPECT_EQ(bits, 0x2u);
-  EXPECT_EQ(device_.PhoneOut({"radio"}),
-            "[{\"type\":1,\"name\":\"WLAN\",\"state\":1},{\"type\":2,\"name\":\"Phone\",\"state\":1},"
-            "{\"type\":3,\"name\":\"Bluetooth\",\"state\":1}]\n");
+  EXPECT_EQ(
+      device_.PhoneOut({"radio"}),
+      "[{\"type\":1,\"name\":\"WLAN\",\"state\":1},{\"type\":2,\"name\":\"Phone\",\"state\":1},"
+      "{\"type\":3,\"name\":\"Bluetooth\",\"state\":1}]\n");
   EXPECT_NE(device_.Phone({"radio", "fm", "on"}), 0);
   EXPECT_TRUE(FreeLibrary(library));
 }
@@ -201,12 +210,16 @@ void NearHandler(BOOL near) {
 
 TEST_F(SamsungTest, TheMakersLibraryTellsItsHandlerOnItsOwnThread) {
   DWORD started = 0;
-  EXPECT_TRUE(ReadDword(HKEY_LOCAL_MACHINE, u"System\\State\\SAMSUNG\\ProxSensor", u"IsStart", &started));
+  EXPECT_TRUE(
+      ReadDword(HKEY_LOCAL_MACHINE, u"System\\State\\SAMSUNG\\ProxSensor", u"IsStart", &started));
   HMODULE sdk = LoadLibrary(u"SamsungMobilesdk_2.dll");
   ASSERT_NE(sdk, nullptr);
-  auto reg = ProcAs<SmiProximityRegisterProc>(GetProcAddress(sdk, "SmiProximitySensorRegisterOnChangeHandler"));
-  auto unreg = ProcAs<SmiProximityUnregisterProc>(GetProcAddress(sdk, "SmiProximitySensorUnregisterOnChangeHandler"));
-  auto is_near = ProcAs<SmiProximityIsNearProc>(GetProcAddress(sdk, "SmiProximitySensorIsObjectNear"));
+  auto reg = ProcAs<SmiProximityRegisterProc>(
+      GetProcAddress(sdk, "SmiProximitySensorRegisterOnChangeHandler"));
+  auto unreg = ProcAs<SmiProximityUnregisterProc>(
+      GetProcAddress(sdk, "SmiProximitySensorUnregisterOnChangeHandler"));
+  auto is_near =
+      ProcAs<SmiProximityIsNearProc>(GetProcAddress(sdk, "SmiProximitySensorIsObjectNear"));
   ASSERT_TRUE(reg && unreg && is_near);
   EXPECT_EQ(reg(nullptr), SMI_ERROR_INVALID_PARAMETER);
   ASSERT_EQ(reg(NearHandler), SMI_SUCCESS);
@@ -232,10 +245,12 @@ TEST_F(Hd2Test, TheHtcSensorIsItsRegistryValues) {
   EXPECT_TRUE(ReadDword(HKEY_LOCAL_MACHINE, u"System\\State\\Phone", u"PSensorStatus", &status));
   EXPECT_EQ(status, 0u);
   ASSERT_EQ(device_.Phone({"sensor", "proximity", "near"}), 0);
-  EXPECT_TRUE(ReadDword(HKEY_LOCAL_MACHINE, u"Software\\HTC\\Proximity", u"ProximityDetectStatus", &near));
+  EXPECT_TRUE(
+      ReadDword(HKEY_LOCAL_MACHINE, u"Software\\HTC\\Proximity", u"ProximityDetectStatus", &near));
   EXPECT_EQ(near, 1u);
   ASSERT_EQ(device_.Phone({"sensor", "proximity", "far"}), 0);
-  EXPECT_TRUE(ReadDword(HKEY_LOCAL_MACHINE, u"Software\\HTC\\Proximity", u"ProximityDetectStatus", &near));
+  EXPECT_TRUE(
+      ReadDword(HKEY_LOCAL_MACHINE, u"Software\\HTC\\Proximity", u"ProximityDetectStatus", &near));
   EXPECT_EQ(near, 0u);
   EXPECT_EQ(LoadLibrary(u"SamsungMobilesdk_2.dll"), nullptr) << "the other maker's library";
   EXPECT_NE(device_.Phone({"sensor", "light", "near"}), 0);
@@ -308,21 +323,26 @@ std::u16string ModuleOf(HWND window) {
 TEST_F(DevicesTest, AStandInProgramHasItsModuleNameAndItsWindowInFrontOrBehind) {
   ASSERT_EQ(device_.Phone({"app", "iexplore.exe", "--class", "IEFrame", "--behind"}), 0);
   HWND browser = nullptr;
-  ASSERT_TRUE(Eventually([&] { return (browser = FindWindow(u"IEFrame", u"IEFrame")) != nullptr; }));
-  ASSERT_TRUE(device_.WaitTrace("\"ev\":\"app\",\"class\":\"IEFrame\",\"event\":\"window\",\"behind\":true"));
+  ASSERT_TRUE(
+      Eventually([&] { return (browser = FindWindow(u"IEFrame", u"IEFrame")) != nullptr; }));
+  ASSERT_TRUE(device_.WaitTrace(
+      "\"ev\":\"app\",\"class\":\"IEFrame\",\"event\":\"window\",\"behind\":true"));
   EXPECT_EQ(ModuleOf(browser), u"\\Windows\\iexplore.exe");
   EXPECT_TRUE(IsWindowVisible(browser));
-  EXPECT_EQ(GetForegroundWindow(), GetDesktopWindow()) << "behind: the desktop keeps the foreground";
+  EXPECT_EQ(GetForegroundWindow(), GetDesktopWindow())
+      << "behind: the desktop keeps the foreground";
 
-  ASSERT_EQ(device_.Phone({"app", "\\Program Files\\Players\\wmplayer.exe", "--title", "Music"}), 0);
+  ASSERT_EQ(device_.Phone({"app", "\\Program Files\\Players\\wmplayer.exe", "--title", "Music"}),
+            0);
   HWND player = nullptr;
   ASSERT_TRUE(Eventually([&] { return (player = FindWindow(u"wmplayer", u"Music")) != nullptr; }));
   ASSERT_TRUE(Eventually([&] { return GetForegroundWindow() == player; }));
   EXPECT_EQ(ModuleOf(player), u"\\Program Files\\Players\\wmplayer.exe");
   int64_t since = device_.LastTraceTime();
   ASSERT_EQ(device_.Phone({"key", "5"}), 0);
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"app\",\"class\":\"wmplayer\",\"event\":\"key\",\"vk\":53,\"up\":false", 2000,
-                                nullptr, since));
+  EXPECT_TRUE(device_.WaitTrace(
+      "\"ev\":\"app\",\"class\":\"wmplayer\",\"event\":\"key\",\"vk\":53,\"up\":false", 2000,
+      nullptr, since));
   EXPECT_NE(device_.Phone({"app"}), 0);
 }
 
@@ -330,8 +350,9 @@ TEST_F(DevicesTest, TheHomeScreenTakesTheKeysWhileItHasTheFocus) {
   ASSERT_EQ(GetForegroundWindow(), GetDesktopWindow());
   int64_t since = device_.LastTraceTime();
   ASSERT_EQ(device_.Phone({"key", "up"}), 0);
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"app\",\"class\":\"DesktopExplorerWindow\",\"event\":\"key\",\"vk\":38", 2000,
-                                nullptr, since));
+  EXPECT_TRUE(device_.WaitTrace(
+      "\"ev\":\"app\",\"class\":\"DesktopExplorerWindow\",\"event\":\"key\",\"vk\":38", 2000,
+      nullptr, since));
 }
 
 TEST_F(Hd2Test, TheMakersHomeScreenRunsFromBoot) {

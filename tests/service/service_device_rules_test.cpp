@@ -78,7 +78,8 @@ HRESULT g_change_result = S_OK;
 HRESULT FakeList(RDD** devices, DWORD) {
   *devices = nullptr;
   if (FAILED(g_list_result)) return g_list_result;
-  for (size_t i = 0; i < g_devices.size(); ++i) g_devices[i].pNext = i + 1 < g_devices.size() ? &g_devices[i + 1] : nullptr;
+  for (size_t i = 0; i < g_devices.size(); ++i)
+    g_devices[i].pNext = i + 1 < g_devices.size() ? &g_devices[i + 1] : nullptr;
   *devices = g_devices.empty() ? nullptr : g_devices.data();
   return S_OK;
 }
@@ -91,15 +92,17 @@ HRESULT FakeChange(RDD* device, DWORD state, DWORD save) {
 
 HRESULT FakeFree(RDD*) { return S_OK; }
 
-RDD Radio(RADIODEVTYPE type, DWORD state) { return RDD{nullptr, nullptr, state, state, type, nullptr}; }
+RDD Radio(RADIODEVTYPE type, DWORD state) {
+  return RDD{nullptr, nullptr, state, state, type, nullptr};
+}
 
 TEST(ServiceRadios, StatesAndChangesOverTheLibrarysList) {
   Sensors = {};
   Sensors.GetDevices = FakeList;
   Sensors.ChangeState = FakeChange;
   Sensors.FreeDevices = FakeFree;
-  g_devices = {Radio(RADIODEVICES_MANAGED, 1), Radio(RADIODEVICES_PHONE, 1), Radio(RADIODEVICES_BLUETOOTH, 0),
-               Radio(RADIODEVICES_BLUETOOTH, 1)};
+  g_devices = {Radio(RADIODEVICES_MANAGED, 1), Radio(RADIODEVICES_PHONE, 1),
+               Radio(RADIODEVICES_BLUETOOTH, 0), Radio(RADIODEVICES_BLUETOOTH, 1)};
   DWORD wifi = 9, phone = 9, bluetooth = 9;
   ASSERT_TRUE(GetRadioStates(&wifi, &phone, &bluetooth));
   EXPECT_EQ(wifi, 1u);
@@ -108,7 +111,8 @@ TEST(ServiceRadios, StatesAndChangesOverTheLibrarysList) {
 
   g_changes.clear();
   EXPECT_EQ(SetRadioState(RadioBluetooth, 0), 0);
-  EXPECT_EQ(g_changes, (std::vector<std::pair<DWORD, DWORD>>{{3, 0}, {3, 0}})) << "every device of the type";
+  EXPECT_EQ(g_changes, (std::vector<std::pair<DWORD, DWORD>>{{3, 0}, {3, 0}}))
+      << "every device of the type";
   g_change_result = E_FAIL;
   EXPECT_EQ(SetRadioState(RadioWifi, 0), -2);
   g_change_result = S_OK;
@@ -172,7 +176,8 @@ TEST(ServiceKeyHook, SkipsAndTheLastKeyWithoutALockScreen) {
   Power.DisplayOff = 0;
   KBDLLHOOKSTRUCT record{};
   record.vkCode = 0xC8;
-  EXPECT_EQ(KeyHookProc(1, WM_KEYDOWN, reinterpret_cast<LPARAM>(&record)), 0) << "a code other than 0";
+  EXPECT_EQ(KeyHookProc(1, WM_KEYDOWN, reinterpret_cast<LPARAM>(&record)), 0)
+      << "a code other than 0";
   KeyHook = {};
   Settings = {};
 }

@@ -60,11 +60,11 @@ TEST(ServiceExceptions, AProgramOfTheListKeepsTheLockScreenAway) {
     harness::Device device;
     Provision(device, true);
     ASSERT_TRUE(SetSetting(device, "ExceptionEXEisFG", "REG_BINARY", c.foreground_only));
-    ASSERT_EQ(device.Phone({"reg", "set", std::string(SettingsKey) + "\\Exceptions", "ExceptionEXE03", "REG_SZ",
-                            "IEXPLORE.EXE"}),
+    ASSERT_EQ(device.Phone({"reg", "set", std::string(SettingsKey) + "\\Exceptions",
+                            "ExceptionEXE03", "REG_SZ", "IEXPLORE.EXE"}),
               0);
-    ASSERT_EQ(device.Phone({"reg", "set", std::string(SettingsKey) + "\\Exceptions", "ExceptionEXE00", "REG_SZ",
-                            "C:\\Windows\\iexplore.exe"}),
+    ASSERT_EQ(device.Phone({"reg", "set", std::string(SettingsKey) + "\\Exceptions",
+                            "ExceptionEXE00", "REG_SZ", "C:\\Windows\\iexplore.exe"}),
               0);
     StartService(device);
     std::vector<std::string> app{"iexplore.exe", "--class", "IEFrame"};
@@ -72,7 +72,9 @@ TEST(ServiceExceptions, AProgramOfTheListKeepsTheLockScreenAway) {
     StartApp(device, app);
     ASSERT_TRUE(device.WaitTrace(AppEvent("IEFrame", "window")));
     EXPECT_EQ(IdleLocks(device), c.locks) << c.name;
-    EXPECT_EQ(ServiceLogHas(device, c.in_front ? "iexplore.exe is running FG" : "iexplore.exe is running", 0), !c.locks)
+    EXPECT_EQ(ServiceLogHas(
+                  device, c.in_front ? "iexplore.exe is running FG" : "iexplore.exe is running", 0),
+              !c.locks)
         << c.name;
   }
 }
@@ -86,7 +88,9 @@ TEST(ServiceExceptions, OddNamesInTheListMatchNothingAndHarmNothing) {
   for (int slot = 0; slot < 20; ++slot) {
     char name[32];
     std::snprintf(name, sizeof name, "ExceptionEXE%02d", slot);
-    std::string text = slot % 3 == 0 ? std::string(300, 'x') : slot % 3 == 1 ? "" : "\\Windows\\notes.exe";
+    std::string text = slot % 3 == 0   ? std::string(300, 'x')
+                       : slot % 3 == 1 ? ""
+                                       : "\\Windows\\notes.exe";
     ASSERT_EQ(device.Phone({"reg", "set", key, name, "REG_SZ", text}), 0);
   }
   StartService(device);
@@ -100,7 +104,8 @@ std::string PowerStateAfter(const harness::Device& device, int ms) {
   harness::PumpFor(ms);
   std::smatch state;
   std::string json = device.PhoneOut({"power", "state"});
-  return std::regex_search(json, state, std::regex("\"state\":\"([a-z]+)\"")) ? state[1].str() : json;
+  return std::regex_search(json, state, std::regex("\"state\":\"([a-z]+)\"")) ? state[1].str()
+                                                                              : json;
 }
 
 // A player of the list running: the power button turns the display off but keeps the device on
@@ -114,20 +119,24 @@ TEST(ServiceMusic, APlayerThatRunsKeepsTheDeviceOn) {
   ASSERT_TRUE(device.WaitTrace(AppEvent("MortPlayer", "window")));
   int64_t since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"power"}), 0);
-  EXPECT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_MusicRunning) + "\"wParam\":1", 3000, nullptr, since));
+  EXPECT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_MusicRunning) + "\"wParam\":1", 3000,
+                               nullptr, since));
   EXPECT_TRUE(ServiceLogHas(device, "mortplayer.exe is running"));
   EXPECT_EQ(PowerStateAfter(device, 3000), "screenoff");
   ::kill(pid_t(player), SIGKILL);
   ASSERT_EQ(device.Phone({"power"}), 0);
   ASSERT_TRUE(UnlockStandIn(device));
 
-  ASSERT_EQ(device.Phone({"reg", "set", "HKLM\\Software\\HTC\\AudioManager\\information", "status", "REG_DWORD", "3"}), 0);
+  ASSERT_EQ(device.Phone({"reg", "set", "HKLM\\Software\\HTC\\AudioManager\\information", "status",
+                          "REG_DWORD", "3"}),
+            0);
   StartApp(device, {"AudioManager.exe", "--class", "AudioManager", "--behind"});
   ASSERT_TRUE(device.WaitTrace(AppEvent("AudioManager", "window")));
   harness::PumpFor(3500);  // the display-on guard after an unlock
   since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"power"}), 0);
-  EXPECT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_MusicRunning) + "\"wParam\":0", 3000, nullptr, since));
+  EXPECT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_MusicRunning) + "\"wParam\":0", 3000,
+                               nullptr, since));
   EXPECT_TRUE(ServiceLogHas(device, "No Music is running"));
   EXPECT_EQ(PowerStateAfter(device, 3000), "suspend") << "status 3 is no music";
 }
@@ -142,16 +151,18 @@ TEST(ServiceRadios, TheOptionsToggleTheRadios) {
     const char* radio;
     int state;
   };
-  for (const Step& step : {Step{"-bt", "Bluetooth", 1}, Step{"-bt", "Bluetooth", 0}, Step{"-wifi", "WLAN", 1}}) {
+  for (const Step& step :
+       {Step{"-bt", "Bluetooth", 1}, Step{"-bt", "Bluetooth", 0}, Step{"-wifi", "WLAN", 1}}) {
     int64_t since = device.LastTraceTime();
     device.Run(KestrinPath, {step.option});
-    EXPECT_TRUE(device.WaitTrace(std::string("\"ev\":\"radio\",\"radio\":\"") + step.radio + "\",\"state\":" +
-                                     std::to_string(step.state),
+    EXPECT_TRUE(device.WaitTrace(std::string("\"ev\":\"radio\",\"radio\":\"") + step.radio +
+                                     "\",\"state\":" + std::to_string(step.state),
                                  3000, nullptr, since))
         << step.option;
     ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\".*Kestrin\\.exe", 3000, nullptr, since));
   }
-  EXPECT_NE(device.PhoneOut({"radio"}).find("\"name\":\"Bluetooth\",\"state\":0"), std::string::npos);
+  EXPECT_NE(device.PhoneOut({"radio"}).find("\"name\":\"Bluetooth\",\"state\":0"),
+            std::string::npos);
 }
 
 TEST(ServiceRadios, ADeviceWithoutTheRadioLibraryIsLeftAsItIs) {
@@ -177,14 +188,16 @@ TEST(ServiceProximity, TheHtcSensorUnlocksWhenNothingIsNear) {
     ASSERT_EQ(device.Phone({"sensor", "proximity", near ? "near" : "far"}), 0);
     int64_t since = device.LastTraceTime();
     LockWithPowerButton(device);
-    EXPECT_NE(device.PhoneOut({"reg", "get", "HKLM\\System\\State\\Phone", "PSensorStatus"}).find("\"data\": 1"),
+    EXPECT_NE(device.PhoneOut({"reg", "get", "HKLM\\System\\State\\Phone", "PSensorStatus"})
+                  .find("\"data\": 1"),
               std::string::npos)
         << "switched on with the lock screen in front";
     bool unlocked = device.WaitTrace(Post("Kestrin", "Varnel", WM_Unlock), 2500, nullptr, since);
     EXPECT_EQ(unlocked, !near) << (near ? "near" : "far");
     ASSERT_TRUE(UnlockStandIn(device));  // the stand-in leaves the unlock to the knob
     harness::PumpFor(100);
-    EXPECT_NE(device.PhoneOut({"reg", "get", "HKLM\\System\\State\\Phone", "PSensorStatus"}).find("\"data\": 0"),
+    EXPECT_NE(device.PhoneOut({"reg", "get", "HKLM\\System\\State\\Phone", "PSensorStatus"})
+                  .find("\"data\": 0"),
               std::string::npos)
         << "switched off at the unlock";
     harness::PumpFor(3500);  // the display-on guard after an unlock
@@ -200,7 +213,8 @@ TEST(ServiceProximity, TheSamsungSensorsNearTurnsTheDisplayOff) {
   ASSERT_TRUE(SetSetting(device, "ProximityOff", "REG_BINARY", "01"));
   StartService(device);
   LockWithPowerButton(device);
-  harness::PumpFor(800);  // the wake's road: the sensor is switched on with the lock screen in front
+  harness::PumpFor(
+      800);  // the wake's road: the sensor is switched on with the lock screen in front
   int64_t since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"sensor", "proximity", "near"}), 0);
   EXPECT_TRUE(device.WaitTrace("\"ev\":\"panel\",\"on\":false", 3000, nullptr, since));

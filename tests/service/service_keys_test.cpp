@@ -25,7 +25,8 @@ std::string KeyLine(unsigned vk, bool up) {
 }
 
 // Kestrin and the stand-in lock screen with the settings given, before the service starts.
-void StartWith(const harness::Device& device, const std::vector<std::pair<const char*, const char*>>& bytes) {
+void StartWith(const harness::Device& device,
+               const std::vector<std::pair<const char*, const char*>>& bytes) {
   Provision(device, true);
   for (const auto& [name, data] : bytes) ASSERT_TRUE(SetSetting(device, name, "REG_BINARY", data));
   StartService(device);
@@ -33,7 +34,9 @@ void StartWith(const harness::Device& device, const std::vector<std::pair<const 
 }
 
 void StartWithHook(const harness::Device& device, const char* no_volume_key_lock = "00") {
-  StartWith(device, {{"VolumeControl", "01"}, {"NoKeyBoardHook", "00"}, {"NoVolumeKeyLock", no_volume_key_lock}});
+  StartWith(
+      device,
+      {{"VolumeControl", "01"}, {"NoKeyBoardHook", "00"}, {"NoVolumeKeyLock", no_volume_key_lock}});
   ASSERT_TRUE(ServiceLogHas(device, "Turn on Key Hook "));
 }
 
@@ -41,7 +44,8 @@ void StartWithHook(const harness::Device& device, const char* no_volume_key_lock
 bool PressSwallowed(const harness::Device& device, const char* key, unsigned vk) {
   int64_t since = device.LastTraceTime();
   EXPECT_EQ(device.Phone({"key", key}), 0);
-  EXPECT_TRUE(device.WaitTrace(KeyLine(vk, true) + ",\"injected\":false,\"outcome\":\"delivered\"", 3000, nullptr, since))
+  EXPECT_TRUE(device.WaitTrace(KeyLine(vk, true) + ",\"injected\":false,\"outcome\":\"delivered\"",
+                               3000, nullptr, since))
       << key << " released";
   std::string down;
   EXPECT_TRUE(device.WaitTrace(KeyLine(vk, false), 100, &down, since));
@@ -51,9 +55,11 @@ bool PressSwallowed(const harness::Device& device, const char* key, unsigned vk)
 // The lock screen says its control closed.
 void ControlClosed(const harness::Device& device) {
   int64_t since = device.LastTraceTime();
-  ASSERT_TRUE(PostMessage(FindWindow(ServiceWindowName, ServiceWindowName), WM_VolumeControl, 0, 0));
-  ASSERT_TRUE(device.WaitTrace(harness::MessageTrace("post", "", "Kestrin", WM_VolumeControl) + "\"wParam\":0", 1000,
-                               nullptr, since));
+  ASSERT_TRUE(
+      PostMessage(FindWindow(ServiceWindowName, ServiceWindowName), WM_VolumeControl, 0, 0));
+  ASSERT_TRUE(device.WaitTrace(
+      harness::MessageTrace("post", "", "Kestrin", WM_VolumeControl) + "\"wParam\":0", 1000,
+      nullptr, since));
   harness::PumpFor(50);
 }
 
@@ -74,15 +80,19 @@ TEST(ServiceKeyHook, AVolumeKeyInAnyProgramOpensTheVolumeControlOnce) {
 
   int64_t since = device.LastTraceTime();
   EXPECT_TRUE(PressSwallowed(device, "volup", VolumeUp));
-  EXPECT_TRUE(device.WaitTrace(harness::MessageTrace("send", "Kestrin", "Varnel", WM_VolumeControl) + "\"wParam\":1",
-                               1000, nullptr, since));
-  ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_VolumeControl) + "\"wParam\":1", 1000, nullptr, since));
-  EXPECT_TRUE(device.WaitTrace(KeyLine(VolumeUp, true) + ".*\"to\":\"IEFrame\"", 100, nullptr, since));
+  EXPECT_TRUE(device.WaitTrace(
+      harness::MessageTrace("send", "Kestrin", "Varnel", WM_VolumeControl) + "\"wParam\":1", 1000,
+      nullptr, since));
+  ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_VolumeControl) + "\"wParam\":1", 1000,
+                               nullptr, since));
+  EXPECT_TRUE(
+      device.WaitTrace(KeyLine(VolumeUp, true) + ".*\"to\":\"IEFrame\"", 100, nullptr, since));
   // Open: the control's own keys go to the window in front, as every other key does.
   EXPECT_FALSE(PressSwallowed(device, "voldown", VolumeDown));
   EXPECT_FALSE(PressSwallowed(device, "5", '5'));
   ControlClosed(device);
-  EXPECT_TRUE(PressSwallowed(device, "voldown", VolumeDown)) << "closed: the next one opens it again";
+  EXPECT_TRUE(PressSwallowed(device, "voldown", VolumeDown))
+      << "closed: the next one opens it again";
 }
 
 // Where a program uses the volume keys itself, or the lock screen is in front, they go on.
@@ -121,14 +131,17 @@ TEST(ServiceKeyHook, NoHookWithoutTheVolumeControlOrWithNoKeyBoardHook) {
   for (const char* volume_control : {"00", "01"}) {
     harness::Device device;
     // NoKeyBoardHook is 1 unless the user clears it; without the control it counts as 1.
-    StartWith(device, {{"VolumeControl", volume_control}, {"NoKeyBoardHook", volume_control[1] == '1' ? "01" : "00"}});
+    StartWith(device, {{"VolumeControl", volume_control},
+                       {"NoKeyBoardHook", volume_control[1] == '1' ? "01" : "00"}});
     harness::PumpFor(300);
     EXPECT_FALSE(ServiceLogHas(device, "Key Hook", 0)) << volume_control;
     EXPECT_FALSE(PressSwallowed(device, "volup", VolumeUp)) << volume_control;
   }
 }
 
-LRESULT HandOn(int code, WPARAM message, LPARAM key) { return CallNextHookEx(nullptr, code, message, key); }
+LRESULT HandOn(int code, WPARAM message, LPARAM key) {
+  return CallNextHookEx(nullptr, code, message, key);
+}
 
 // A device whose table of hooks is full refuses the service's hook: the user is told once, and the
 // service runs on without it.
@@ -146,7 +159,8 @@ TEST(ServiceKeyHook, AHookThatCannotBeInstalledIsToldOnce) {
   StartService(device);
   std::string box;
   ASSERT_TRUE(device.WaitTrace("\"ev\":\"box\",\"caption\":\"Kestrin Message\"", 3000, &box));
-  EXPECT_NE(box.find("Cannot hook the keyboard. Some of the functions will be disabled."), std::string::npos);
+  EXPECT_NE(box.find("Cannot hook the keyboard. Some of the functions will be disabled."),
+            std::string::npos);
   ASSERT_EQ(device.Phone({"box", "answer", "OK"}), 0);
   EXPECT_TRUE(ServiceLogHas(device, "Turn on Key Hook failed"));
   for (HHOOK hook : hooks) UnhookWindowsHookEx(hook);

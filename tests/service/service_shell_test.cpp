@@ -87,23 +87,27 @@ TEST(ServiceShell, ManilaStaysBehindTheLockScreenAndIsGivenBackWhenTheServiceGoe
   EXPECT_FALSE(StaysInFront(device, manila));
   EXPECT_TRUE(ServiceLogHas(device, "Set Varnel Foreground (Man)"));
   EXPECT_EQ(Dword(HKEY_CURRENT_USER, u"Software\\HTC\\LongPressEndKey", u"AutoExecute"), 255u);
-  EXPECT_EQ(Dword(HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel\\Backup", u"LastHTCLongPressEnd"), 7u);
+  EXPECT_EQ(Dword(HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel\\Backup", u"LastHTCLongPressEnd"),
+            7u);
 
   // The service dies while locked: Manila has its own procedure again at once.
   int64_t since = device.LastTraceTime();
   ::kill(pid_t(service), SIGKILL);
-  ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(service), 3000, nullptr, since));
+  ASSERT_TRUE(
+      device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(service), 3000, nullptr, since));
   EXPECT_TRUE(TakesKey(device, manila, "Manila"));
   // Started again it puts the long-press action back from Backup before it locks anew, so the
   // unlock gives the user's own action back, not the locked one.
   device.Run(KestrinPath);
-  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":1", 3000, nullptr, since));
+  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":1", 3000,
+                               nullptr, since));
   EXPECT_FALSE(TakesKey(device, manila, "Manila"));
   ASSERT_TRUE(UnlockStandIn(device));
   harness::PumpFor(100);
   EXPECT_EQ(Dword(HKEY_CURRENT_USER, u"Software\\HTC\\LongPressEndKey", u"AutoExecute"), 7u);
   DWORD left = 0;
-  EXPECT_FALSE(ReadDword(HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel\\Backup", u"LastHTCLongPressEnd", &left));
+  EXPECT_FALSE(ReadDword(HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel\\Backup",
+                         u"LastHTCLongPressEnd", &left));
   EXPECT_TRUE(TakesKey(device, manila, "Manila"));
 }
 
@@ -121,7 +125,8 @@ TEST(ServiceShell, AManilaClosedWhileLockedBringsTheLockScreenBackOverWhatFollow
   // Its successor in front; 5 s later the lock screen is back over it.
   ASSERT_EQ(device.Phone({"app", "manila.exe"}), 0);
   ASSERT_TRUE(device.WaitTrace(AppEvent("Manila", "active"), 3000, nullptr, since));
-  EXPECT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_SETFOCUS) + "\"wParam\":1", 7000, nullptr, since));
+  EXPECT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_SETFOCUS) + "\"wParam\":1", 7000,
+                               nullptr, since));
   EXPECT_TRUE(LockScreenInFront(device));
   HWND again = FindWindow(u"Manila", nullptr);
   EXPECT_NE(again, manila);
@@ -152,12 +157,14 @@ TEST(ServiceShell, DeviceValuesAreSwitchedWhileLockedAndPutBack) {
     StartService(device);
     LockWithPowerButton(device);
     EXPECT_EQ(Dword(HKEY_LOCAL_MACHINE, u"System\\State", u"Lock"), c.lock_while_locked) << c.name;
-    EXPECT_EQ(Dword(HKEY_LOCAL_MACHINE, u"System\\State\\Samsung\\Mouse", u"ActionMethod"), c.mouse_while_locked)
+    EXPECT_EQ(Dword(HKEY_LOCAL_MACHINE, u"System\\State\\Samsung\\Mouse", u"ActionMethod"),
+              c.mouse_while_locked)
         << c.name;
     ASSERT_TRUE(UnlockStandIn(device));
     harness::PumpFor(100);
     EXPECT_EQ(Dword(HKEY_LOCAL_MACHINE, u"System\\State", u"Lock"), 0x30u) << c.name;
-    EXPECT_EQ(Dword(HKEY_LOCAL_MACHINE, u"System\\State\\Samsung\\Mouse", u"ActionMethod"), 3001u) << c.name;
+    EXPECT_EQ(Dword(HKEY_LOCAL_MACHINE, u"System\\State\\Samsung\\Mouse", u"ActionMethod"), 3001u)
+        << c.name;
   }
 }
 
@@ -175,7 +182,8 @@ TEST(ServiceShell, The65LockButtonLocksWithTheLockScreen) {
   EXPECT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3000, nullptr, since));
   EXPECT_TRUE(LockScreenInFront(device));
   EXPECT_FALSE(IsWindowVisible(start));
-  EXPECT_FALSE(device.WaitTrace("\"ev\":\"device-lock\"", 100, nullptr, since)) << "the system's own lock";
+  EXPECT_FALSE(device.WaitTrace("\"ev\":\"device-lock\"", 100, nullptr, since))
+      << "the system's own lock";
   ASSERT_TRUE(UnlockStandIn(device));
 
   // Another page of the start menu: its lock command is the system's.

@@ -360,7 +360,7 @@ TEST_F(PhoneDataTest, AToneStreamPlaysItsFrequenciesAndHandsTheBufferBack) {
   ASSERT_TRUE(harness::Pump([] { return g_done == 1; }));
   EXPECT_EQ(header.dwFlags & WHDR_DONE, WHDR_DONE);
   ASSERT_EQ(waveOutGetVolume(nullptr, &volume), MMRESULT(MMSYSERR_NOERROR));
-  EXPECT_EQ(volume, 0x99999999u);  // the device's, at its default, stays
+  EXPECT_EQ(volume, 0xFFFFFFFFu);  // the device's stays
   EXPECT_EQ(waveOutUnprepareHeader(stream, &header, sizeof header), MMRESULT(MMSYSERR_NOERROR));
   EXPECT_EQ(waveOutClose(stream), MMRESULT(MMSYSERR_NOERROR));
 
