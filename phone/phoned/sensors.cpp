@@ -9,10 +9,14 @@
 #include <string>
 
 #include "phone/phoned/device.h"
+#include "phone/phoned/display.h"
 #include "phone/phoned/profile.h"
 #include "phone/phoned/registry.h"
+#include "phone/phoned/sensors.h"
 #include "phone/phoned/server.h"
+#include "phone/phoned/telephony.h"
 #include "phone/phoned/trace.h"
+#include "platform/telephony/tapi.h"
 
 namespace families {
 namespace {
@@ -24,6 +28,7 @@ constexpr char16_t kHtcKey[] = u"Software\\HTC\\Proximity";
 Proximity g_sensor = Proximity::None;
 bool g_near = false;
 std::set<uint32_t> g_watchers;  // programs of the Samsung library's change handler
+bool g_call_blanked = false;    // the phone program switched the display off for the sensor
 
 Proximity SensorOfProfile() {
   std::string text;
@@ -35,6 +40,14 @@ Proximity SensorOfProfile() {
   return has("proximity")          ? Proximity::Htc
          : has("samsungproximity") ? Proximity::Samsung
                                    : Proximity::None;
+}
+
+// The phone program holds the sensor during a call: near, the display goes off; away, back on.
+void FollowDuringCall() {
+  bool blank = g_near && telephony::FindIn(LINECALLSTATE_CONNECTED) != nullptr;
+  if (blank == g_call_blanked) return;
+  g_call_blanked = blank;
+  display::PanelOff(blank);
 }
 
 ipc::SensorProximitySet::Reply OnSet(server::Client& from,
@@ -49,6 +62,7 @@ ipc::SensorProximitySet::Reply OnSet(server::Client& from,
     for (uint32_t pid : std::set<uint32_t>(g_watchers))
       server::SendEventTo<ipc::SensorProximityChanged>(pid, {g_near});
   }
+  FollowDuringCall();
   return {};
 }
 
@@ -80,3 +94,9 @@ void InitSensors() {
 }
 
 }  // namespace families
+
+namespace sensors {
+
+void CallsChanged() { families::FollowDuringCall(); }
+
+}  // namespace sensors

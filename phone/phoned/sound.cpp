@@ -70,7 +70,7 @@ ipc::SoundProfile::Reply OnProfile(server::Client&, const ipc::SoundProfile::Arg
 
 ipc::SoundState::Reply OnState(server::Client&, const ipc::SoundState::Args&) {
   uint32_t volume = Volume();
-  uint32_t ring = kDefaultRingLevel;
+  uint32_t ring = 0;
   registry::GetDword(regstore::kCurrentUser, kRingKey, u"InitVol", &ring);
   trace::Json j;
   j.Str("wave", Hex(volume)).Num("left", volume & 0xFFFF).Num("right", volume >> 16);
@@ -81,6 +81,10 @@ ipc::SoundState::Reply OnState(server::Client&, const ipc::SoundState::Args&) {
 }  // namespace
 
 void InitSound() {
+  // A device comes with its ring level set.
+  uint32_t ring = 0;
+  if (!registry::GetDword(regstore::kCurrentUser, kRingKey, u"InitVol", &ring))
+    registry::SetDword(regstore::kCurrentUser, kRingKey, u"InitVol", kDefaultRingLevel);
   server::Handle<ipc::SoundVolume>(OnVolume);
   server::Handle<ipc::SoundProfile>(OnProfile);
   server::Handle<ipc::SoundState>(OnState);

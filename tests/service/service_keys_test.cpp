@@ -42,7 +42,7 @@ void StartWithHook(const harness::Device& device, const char* no_volume_key_lock
 
 // Presses the key: whether the press was swallowed. Its release always reaches a window.
 bool PressSwallowed(const harness::Device& device, const char* key, unsigned vk) {
-  int64_t since = device.LastTraceTime();
+  int64_t since = device.LastTraceTime() + 1;  // past the last key's lines
   EXPECT_EQ(device.Phone({"key", key}), 0);
   EXPECT_TRUE(device.WaitTrace(KeyLine(vk, true) + ",\"injected\":false,\"outcome\":\"delivered\"",
                                3000, nullptr, since))
