@@ -256,6 +256,29 @@ TEST_F(Hd2Test, TheHtcSensorIsItsRegistryValues) {
   EXPECT_NE(device_.Phone({"sensor", "light", "near"}), 0);
 }
 
+// During a call the phone program keeps the display off while something is near the sensor; away,
+// or with the call ended, it is on again.
+TEST_F(Hd2Test, DuringACallTheSensorTurnsTheDisplayOffAndOn) {
+  int64_t since = device_.LastTraceTime();
+  ASSERT_EQ(device_.Phone({"sensor", "proximity", "near"}), 0);
+  EXPECT_FALSE(device_.WaitTrace("\"ev\":\"panel\",\"on\":false", 300, nullptr, since))
+      << "no call";
+  ASSERT_EQ(device_.Phone({"sensor", "proximity", "far"}), 0);
+  ASSERT_EQ(device_.Phone({"call", "in", "5551234"}), 0);
+  ASSERT_EQ(device_.Phone({"call", "answer"}), 0);
+  for (const char* away : {"far", "hangup"}) {
+    since = device_.LastTraceTime();
+    ASSERT_EQ(device_.Phone({"sensor", "proximity", "near"}), 0);
+    EXPECT_TRUE(device_.WaitTrace("\"ev\":\"panel\",\"on\":false", 2000, nullptr, since)) << away;
+    since = device_.LastTraceTime();
+    std::vector<std::string> ends = std::string(away) == "far"
+                                        ? std::vector<std::string>{"sensor", "proximity", "far"}
+                                        : std::vector<std::string>{"call", "hangup"};
+    ASSERT_EQ(device_.Phone(ends), 0);
+    EXPECT_TRUE(device_.WaitTrace("\"ev\":\"panel\",\"on\":true", 2000, nullptr, since)) << away;
+  }
+}
+
 // ---- the shell's windows
 
 std::vector<std::pair<UINT, WPARAM>> g_subclassed;

@@ -38,7 +38,9 @@ DWORD Wave() {
   return wave;
 }
 
-void SetWave(DWORD v) { ASSERT_EQ(waveOutSetVolume(nullptr, v | v << 16), MMRESULT(MMSYSERR_NOERROR)); }
+void SetWave(DWORD v) {
+  ASSERT_EQ(waveOutSetVolume(nullptr, v | v << 16), MMRESULT(MMSYSERR_NOERROR));
+}
 
 bool BeepedSince(int64_t since) {
   return TheDevice().WaitTrace("\"ev\":\"sound\",\"beep\":1", 300, nullptr, since);
@@ -57,7 +59,9 @@ class VolumeControlTest : public ProgramTest {
     ASSERT_EQ(State.ScreenState, SCREEN_VOLUME);
   }
   // A point on a bar's row (negative rows lie above its top).
-  int RowY(int row) { return Volume.BarTop + row * Volume.SegmentHeight + Volume.SegmentHeight / 2; }
+  int RowY(int row) {
+    return Volume.BarTop + row * Volume.SegmentHeight + Volume.SegmentHeight / 2;
+  }
   int BarCentre(int barX) { return barX + Volume.BarWidth / 2; }
 };
 
@@ -75,14 +79,20 @@ struct KeyCase {
 TEST_F(VolumeControlTest, TheKeysInEachSoundProfile) {
   const KeyCase cases[] = {
       {"normal, up", SND_SOUNDTYPE_ON, 0x3333, VK_F6, SND_SOUNDTYPE_ON, 0x6666, true, false},
-      {"normal, up at the top", SND_SOUNDTYPE_ON, 0xEEEE, VK_UP, SND_SOUNDTYPE_ON, 0xFFFF, true, false},
+      {"normal, up at the top", SND_SOUNDTYPE_ON, 0xEEEE, VK_UP, SND_SOUNDTYPE_ON, 0xFFFF, true,
+       false},
       {"normal, down", SND_SOUNDTYPE_ON, 0x6666, VK_F7, SND_SOUNDTYPE_ON, 0x3333, true, false},
-      {"normal, down at a fifth: silent", SND_SOUNDTYPE_ON, 0x3333, VK_NEXT, SND_SOUNDTYPE_NONE, 0x3333, false, false},
-      {"silent, up: the sound on and up", SND_SOUNDTYPE_NONE, 0x3333, VK_PRIOR, SND_SOUNDTYPE_ON, 0x6666, true, false},
+      {"normal, down at a fifth: silent", SND_SOUNDTYPE_ON, 0x3333, VK_NEXT, SND_SOUNDTYPE_NONE,
+       0x3333, false, false},
+      {"silent, up: the sound on and up", SND_SOUNDTYPE_NONE, 0x3333, VK_PRIOR, SND_SOUNDTYPE_ON,
+       0x6666, true, false},
       {"silent at 0, up", SND_SOUNDTYPE_NONE, 0, VK_F6, SND_SOUNDTYPE_ON, 0x3333, true, false},
-      {"silent, down: vibrate at 0", SND_SOUNDTYPE_NONE, 0x6666, VK_DOWN, SND_SOUNDTYPE_VIBRATE, 0, false, true},
-      {"vibrate, up: silent", SND_SOUNDTYPE_VIBRATE, 0x3333, VK_F6, SND_SOUNDTYPE_NONE, 0x3333, false, false},
-      {"vibrate, down: nothing", SND_SOUNDTYPE_VIBRATE, 0x3333, VK_F7, SND_SOUNDTYPE_VIBRATE, 0x3333, false, false},
+      {"silent, down: vibrate at 0", SND_SOUNDTYPE_NONE, 0x6666, VK_DOWN, SND_SOUNDTYPE_VIBRATE, 0,
+       false, true},
+      {"vibrate, up: silent", SND_SOUNDTYPE_VIBRATE, 0x3333, VK_F6, SND_SOUNDTYPE_NONE, 0x3333,
+       false, false},
+      {"vibrate, down: nothing", SND_SOUNDTYPE_VIBRATE, 0x3333, VK_F7, SND_SOUNDTYPE_VIBRATE,
+       0x3333, false, false},
   };
   for (const KeyCase& c : cases) {
     SetProfile(c.profile);
@@ -204,11 +214,18 @@ TEST_F(VolumeControlTest, TheBarsRowsComeFromThePicturesSegments) {
     DrawVolumeBar(x, level);
     const int cap = kBarRows - level - 1;
     for (int row = 0; row < kBarRows; ++row) {
-      int segment = level == 0 ? 0 : level == kBarRows ? 3 : row < cap ? 0 : row == cap ? 1 : row == cap + 1 ? 2 : 3;
-      VolumePictures.Bar.DrawPart(Display, ref, Volume.BarTop + row * s, w, s, 0, segment * s, DRAW_OPACITY, 29);
+      int segment = level == 0          ? 0
+                    : level == kBarRows ? 3
+                    : row < cap         ? 0
+                    : row == cap        ? 1
+                    : row == cap + 1    ? 2
+                                        : 3;
+      VolumePictures.Bar.DrawPart(Display, ref, Volume.BarTop + row * s, w, s, 0, segment * s,
+                                  DRAW_OPACITY, 29);
       for (int y = Volume.BarTop + row * s; y < Volume.BarTop + (row + 1) * s; ++y) {
         const WORD* line = Display.backBuffer + ptrdiff_t(y) * Display.viewWidth;
-        ASSERT_TRUE(std::equal(line + x, line + x + w, line + ref)) << "level " << level << " row " << row;
+        ASSERT_TRUE(std::equal(line + x, line + x + w, line + ref))
+            << "level " << level << " row " << row;
       }
     }
   }

@@ -27,13 +27,16 @@ class VolumeE2E : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(device_.booted());
     ASSERT_EQ(device_.Phone({"install"}), 0);
-    ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"}),
+    ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend",
+                             "REG_DWORD", "0"}),
               0);
     for (const char* on : {"DebugOn", "VolumeControl", "InCallVolumeControl"}) Set(on, "01");
     Set("NoKeyBoardHook", "00");
     ASSERT_NE(device_.Run("\\Program Files\\Varnel\\Kestrin.exe"), 0u);
-    ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_RefreshBattery), 8000));
-    ASSERT_EQ(device_.Phone({"app", "iexplore.exe", "--class", "IEFrame", "--title", "Browser"}), 0);
+    ASSERT_TRUE(device_.WaitTrace(
+        harness::MessageTrace("post", "Varnel", "Kestrin", WM_RefreshBattery), 8000));
+    ASSERT_EQ(device_.Phone({"app", "iexplore.exe", "--class", "IEFrame", "--title", "Browser"}),
+              0);
     ASSERT_TRUE(device_.WaitTrace("\"ev\":\"app\",\"class\":\"IEFrame\",\"event\":\"window\""));
   }
   void Set(const char* name, const char* byte) {
@@ -50,9 +53,10 @@ class VolumeE2E : public ::testing::Test {
   }
   bool Front(const std::string& window_class) {
     std::string windows = device_.PhoneOut({"windows"});
-    return std::regex_search(windows, std::regex("\"class\":\"" + window_class +
-                                                 "\",\"title\":\"[^\"]*\",\"visible\":true,\"topmost\":(true|false),"
-                                                 "\"foreground\":true"));
+    return std::regex_search(
+        windows, std::regex("\"class\":\"" + window_class +
+                            "\",\"title\":\"[^\"]*\",\"visible\":true,\"topmost\":(true|false),"
+                            "\"foreground\":true"));
   }
   // Filled rows of a bar: those whose centre shows the bar's fill colour.
   int FilledRows(int x, bool green, int top = BarTop) {
@@ -71,8 +75,9 @@ TEST_F(VolumeE2E, AVolumeKeyOpensTheControlWhoseBarsAndButtonsWork) {
   ASSERT_EQ(device_.Phone({"volume", "wave", "0x99999999"}), 0);
   int64_t since = device_.LastTraceTime();
   EXPECT_TRUE(KeySwallowed("volup"));
-  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_VolumeControl) + "\"wParam\":1",
-                                2000, nullptr, since));
+  ASSERT_TRUE(device_.WaitTrace(
+      harness::MessageTrace("post", "Varnel", "Kestrin", WM_VolumeControl) + "\"wParam\":1", 2000,
+      nullptr, since));
   EXPECT_TRUE(Front("Varnel"));
   EXPECT_EQ(FilledRows(SystemBarX, false), 9);
   EXPECT_EQ(FilledRows(RingBarX, false), 9) << "ring level 3, three rows a level";
@@ -89,20 +94,23 @@ TEST_F(VolumeE2E, AVolumeKeyOpensTheControlWhoseBarsAndButtonsWork) {
   ASSERT_EQ(device_.Phone({"tap", std::to_string(ButtonX), std::to_string(VibrateY)}), 0);
   harness::PumpFor(200);
   EXPECT_NE(Volume().find("\"profile\":\"vibrate\""), std::string::npos) << Volume();
-  EXPECT_NE(device_.PhoneOut({"reg", "get", "HKCU\\ControlPanel\\Notifications\\ShellOverrides", "Mode"})
-                .find("\"data\": 1"),
-            std::string::npos);
+  EXPECT_NE(
+      device_.PhoneOut({"reg", "get", "HKCU\\ControlPanel\\Notifications\\ShellOverrides", "Mode"})
+          .find("\"data\": 1"),
+      std::string::npos);
   EXPECT_TRUE(device_.WaitTrace("\"ev\":\"vibrate\",\"led\":1,\"on\":true", 2000, nullptr, since));
   since = device_.LastTraceTime();
   ASSERT_EQ(device_.Phone({"tap", std::to_string(ButtonX), std::to_string(SilentY)}), 0);
   harness::PumpFor(200);
   EXPECT_NE(Volume().find("\"profile\":\"silent\""), std::string::npos) << Volume();
-  EXPECT_FALSE(device_.WaitTrace("\"ev\":\"sound\"", 300, nullptr, since)) << "no sound in the silent profile";
+  EXPECT_FALSE(device_.WaitTrace("\"ev\":\"sound\"", 300, nullptr, since))
+      << "no sound in the silent profile";
 
   // 3 s after the last action the browser is back in front.
   since = device_.LastTraceTime();
-  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_VolumeControl) + "\"wParam\":0",
-                                5000, nullptr, since));
+  ASSERT_TRUE(device_.WaitTrace(
+      harness::MessageTrace("post", "Varnel", "Kestrin", WM_VolumeControl) + "\"wParam\":0", 5000,
+      nullptr, since));
   EXPECT_GE(harness::TraceTime(device_.Trace(since).back()) - since, 2500);
   harness::PumpFor(200);
   EXPECT_TRUE(Front("IEFrame"));
@@ -113,15 +121,18 @@ TEST_F(VolumeE2E, DuringACallItIsTheInCallVolume) {
   ASSERT_EQ(device_.Phone({"call", "in", "5551234"}), 0);
   harness::PumpFor(500);
   ASSERT_EQ(device_.Phone({"call", "answer"}), 0);
-  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_CallActive) + "\"wParam\":1"));
+  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_CallActive) +
+                                "\"wParam\":1"));
   int64_t since = device_.LastTraceTime();
   EXPECT_TRUE(KeySwallowed("volup"));
-  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_VolumeControl) + "\"wParam\":1",
-                                2000, nullptr, since));
+  ASSERT_TRUE(device_.WaitTrace(
+      harness::MessageTrace("post", "Varnel", "Kestrin", WM_VolumeControl) + "\"wParam\":1", 2000,
+      nullptr, since));
   int before = FilledRows(InCallBarX, true, InCallBarTop);
   EXPECT_GT(before, 0);
   EXPECT_FALSE(KeySwallowed("volup"));
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"phone-level\",\"device\":1,\"kind\":\"gain\"", 2000, nullptr, since));
+  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"phone-level\",\"device\":1,\"kind\":\"gain\"", 2000,
+                                nullptr, since));
   harness::PumpFor(200);
   EXPECT_EQ(FilledRows(InCallBarX, true, InCallBarTop), std::min(before + 3, 15));
 }

@@ -141,6 +141,35 @@ TEST(ServiceMusic, APlayerThatRunsKeepsTheDeviceOn) {
   EXPECT_EQ(PowerStateAfter(device, 3000), "suspend") << "status 3 is no music";
 }
 
+// A call answered on battery with InCallLock 1 brings the lock screen over the call; on AC the AC
+// choice (0) decides, and without the choice nothing covers the call.
+TEST(ServiceInCallLock, AnAnsweredCallIsLockedAsTheChoiceOfThePowerSourceSays) {
+  struct Case {
+    const char* name;
+    const char* battery;
+    bool on_ac;
+    bool locks;
+  };
+  for (const Case& c : {Case{"battery, InCallLock 1", "01", false, true},
+                        Case{"AC, ACInCallLock 0", "01", true, false},
+                        Case{"battery, InCallLock 0", "00", false, false}}) {
+    harness::Device device;
+    Provision(device, true);
+    ASSERT_TRUE(SetSetting(device, "InCallLock", "REG_BINARY", c.battery));
+    if (c.on_ac) {
+      ASSERT_EQ(device.Phone({"battery", "80", "--ac"}), 0);
+    }
+    StartService(device);
+    int64_t since = device.LastTraceTime();
+    ASSERT_EQ(device.Phone({"call", "in", "5551234"}), 0);
+    harness::PumpFor(500);
+    ASSERT_EQ(device.Phone({"call", "answer"}), 0);
+    EXPECT_EQ(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3500, nullptr, since), c.locks)
+        << c.name;
+    EXPECT_EQ(ServiceLogHas(device, "IsInCallLock", 0), c.locks) << c.name;
+  }
+}
+
 // "-bt" and "-wifi" toggle the radios: twice gives the first state back. A device without the
 // radio library is left as it is.
 TEST(ServiceRadios, TheOptionsToggleTheRadios) {

@@ -118,6 +118,14 @@ TEST(ServiceKeyHook, TheKeysPassWhereTheyBelongToTheProgramInFront) {
 
   LockWithPowerButton(device);
   EXPECT_FALSE(PressSwallowed(device, "volup", VolumeUp)) << "the lock screen's own keys";
+  ASSERT_TRUE(UnlockStandIn(device));
+
+  // A ringing call: the volume keys are the phone's (they mute the ring).
+  int64_t since = device.LastTraceTime();
+  ASSERT_EQ(device.Phone({"call", "in", "5551234"}), 0);
+  ASSERT_TRUE(device.WaitTrace("\"ev\":\"call\"", 3000, nullptr, since));
+  harness::PumpFor(500);  // the service hears of the call
+  EXPECT_FALSE(PressSwallowed(device, "voldown", VolumeDown)) << "a call rings";
 }
 
 TEST(ServiceKeyHook, NoVolumeKeyLockOpensTheControlOverTheLockScreenToo) {
