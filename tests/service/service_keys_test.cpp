@@ -147,6 +147,32 @@ TEST(ServiceKeyHook, NoHookWithoutTheVolumeControlOrWithNoKeyBoardHook) {
   }
 }
 
+// A lock screen that does not answer holds no key of the device for longer than the hook's wait:
+// the key goes on to the phone.
+TEST(ServiceKeyHook, ALockScreenThatDoesNotAnswerLetsTheKeyGoOn) {
+  harness::Device device;
+  Provision(device, true);
+  ASSERT_TRUE(SetSetting(device, "VolumeControl", "REG_BINARY", "01"));
+  ASSERT_TRUE(SetSetting(device, "NoKeyBoardHook", "REG_BINARY", "00"));
+  // This test's window is the lock screen the service finds; it answers only when the test pumps.
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = LockScreenWindowName;
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND silent = CreateWindowEx(0, LockScreenWindowName, LockScreenWindowName, 0, 0, 0, 10, 10, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(silent, nullptr);
+  device.Run(KestrinPath);
+  ASSERT_TRUE(ServiceLogHas(device, "Turn on Key Hook ", 5000));
+  int64_t since = device.LastTraceTime() + 1;
+  ASSERT_EQ(device.Phone({"key", "volup"}), 0);
+  std::string down;
+  ASSERT_TRUE(device.WaitTrace(KeyLine(VolumeUp, false), 5000, &down, since));
+  EXPECT_NE(down.find("\"outcome\":\"delivered\""), std::string::npos) << down;
+  EXPECT_GE(harness::TraceTime(down) - since, 1500) << "after the hook's wait";
+  DestroyWindow(silent);
+}
+
 LRESULT HandOn(int code, WPARAM message, LPARAM key) {
   return CallNextHookEx(nullptr, code, message, key);
 }
