@@ -54,6 +54,7 @@ Json& Json::Raw(const char* key, const std::string& json) {
 bool Open(const std::string& path) {
   std::lock_guard<std::mutex> guard(g_lock);
   g_file = std::fopen(path.c_str(), "a");
+  if (g_file) std::setvbuf(g_file, nullptr, _IOFBF, 1 << 16);
   return g_file != nullptr;
 }
 
@@ -64,7 +65,11 @@ void WriteRaw(const std::string& ev, const std::string& members) {
   if (!members.empty()) line += "," + members;
   line += "}\n";
   std::fwrite(line.data(), 1, line.size(), g_file);
-  std::fflush(g_file);
+}
+
+void Flush() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (g_file) std::fflush(g_file);
 }
 
 void Write(const char* ev, const Json& members) { WriteRaw(ev, members.members()); }

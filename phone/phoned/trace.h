@@ -27,7 +27,10 @@ std::string Quote(std::string_view utf8);  // a JSON string literal
 std::string Utf8(const std::u16string& text);  // utf::ToUtf8, for trace values
 
 bool Open(const std::string& path);
+// Lines are buffered until Flush: phoned's loop flushes before it waits, so whoever reads the
+// file sees every line of what has happened once phoned is idle.
 void Write(const char* ev, const Json& members);
 void WriteRaw(const std::string& ev, const std::string& members);  // members already encoded
+void Flush();
 
 }  // namespace trace
