@@ -66,6 +66,12 @@ LRESULT CallPrevious(const SubclassedWindow& slot, HWND window, UINT message, WP
 
 bool RingingWithCallScreen() { return Settings.CallerID && Telephony.Ringing; }
 
+// A swallowed paint is validated: the window manager would send it again and again.
+LRESULT Swallow(HWND window, UINT message) {
+  if (message == WM_PAINT) ValidateRect(window, nullptr);
+  return 0;
+}
+
 bool IsPaintOrKey(UINT message) {
   return message == WM_PAINT || message == WM_KEYDOWN || message == WM_KEYUP;
 }
@@ -208,7 +214,8 @@ void RestoreShell() {
 }
 
 LRESULT DesktopWndProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  if (IsPaintOrKey(message) && (Service.Locked || RingingWithCallScreen())) return 0;
+  if (IsPaintOrKey(message) && (Service.Locked || RingingWithCallScreen()))
+    return Swallow(window, message);
   if (Service.Locked && !Telephony.Ringing && ActivatedOverLockScreen(message)) {
     DebugLog(u"Set Varnel Foreground (DT)");
     BringLockScreenToFront();
@@ -218,7 +225,8 @@ LRESULT DesktopWndProc(HWND window, UINT message, WPARAM w, LPARAM l) {
 }
 
 LRESULT ManilaWndProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  if (IsPaintOrKey(message) && (Service.Locked || RingingWithCallScreen())) return 0;
+  if (IsPaintOrKey(message) && (Service.Locked || RingingWithCallScreen()))
+    return Swallow(window, message);
   if ((Service.Locked || RingingWithCallScreen()) && ActivatedOverLockScreen(message)) {
     DebugLog(u"Set Varnel Foreground (Man)");
     BringLockScreenToFront();

@@ -178,10 +178,12 @@ TEST(ServiceMusic, APlayingPondleIsMusic) {
   ASSERT_EQ(device.Phone({"player", "play", "Song"}), 0);
   // The title's change, as the broker tells the service of it.
   int64_t since = device.LastTraceTime();
-  ASSERT_TRUE(PostMessage(FindWindow(ServiceWindowName, ServiceWindowName), WM_CHANGE_PONDLETITLE, 0, 0));
+  ASSERT_TRUE(
+      PostMessage(FindWindow(ServiceWindowName, ServiceWindowName), WM_CHANGE_PONDLETITLE, 0, 0));
   ASSERT_TRUE(ServiceLogHas(device, "Pondle is playing-Song"));
   ASSERT_EQ(device.Phone({"power"}), 0);
-  EXPECT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_MusicRunning) + "\"wParam\":1", 3000, nullptr, since));
+  EXPECT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_MusicRunning) + "\"wParam\":1", 3000,
+                               nullptr, since));
   EXPECT_TRUE(ServiceLogHas(device, "Pondle is playing"));
   EXPECT_FALSE(ServiceLogHas(device, "No Music is running", 0));
   EXPECT_EQ(PowerStateAfter(device, 3000), "screenoff");

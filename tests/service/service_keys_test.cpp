@@ -159,8 +159,8 @@ TEST(ServiceKeyHook, ALockScreenThatDoesNotAnswerLetsTheKeyGoOn) {
   wc.lpfnWndProc = DefWindowProc;
   wc.lpszClassName = LockScreenWindowName;
   ASSERT_TRUE(RegisterClass(&wc));
-  HWND silent = CreateWindowEx(0, LockScreenWindowName, LockScreenWindowName, 0, 0, 0, 10, 10, nullptr, nullptr,
-                               nullptr, nullptr);
+  HWND silent = CreateWindowEx(0, LockScreenWindowName, LockScreenWindowName, 0, 0, 0, 10, 10,
+                               nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(silent, nullptr);
   device.Run(KestrinPath);
   ASSERT_TRUE(ServiceLogHas(device, "Turn on Key Hook ", 5000));
