@@ -188,6 +188,30 @@ TEST_F(VolumeControlTest, TheButtonsSwitchTheProfileOnRelease) {
   EXPECT_EQ(Profile(), SND_SOUNDTYPE_ON) << "vibrate and on, the slider's ring end too";
 }
 
+// The slider's ring end: vibrate and back to on (a silent phone to vibrate), with the service
+// asked to vibrate whenever vibrate comes on.
+TEST_F(VolumeControlTest, TheRingEndCyclesTheProfile) {
+  struct Case {
+    SND_SOUNDTYPE from, to;
+    bool vibrates;
+  };
+  for (const Case& c : {Case{SND_SOUNDTYPE_ON, SND_SOUNDTYPE_VIBRATE, true},
+                        Case{SND_SOUNDTYPE_VIBRATE, SND_SOUNDTYPE_ON, false},
+                        Case{SND_SOUNDTYPE_NONE, SND_SOUNDTYPE_VIBRATE, true}}) {
+    SetProfile(c.from);
+    ServiceLog().clear();
+    ChangeVibrate();
+    EXPECT_EQ(Profile(), c.to) << int(c.from);
+    PumpFor(20);
+    EXPECT_EQ(ServiceMessages(WM_Vibrate).size(), c.vibrates ? 1u : 0u) << int(c.from);
+  }
+  // Switched on with the volume at 0, the device gets a fifth of its volume.
+  SetProfile(SND_SOUNDTYPE_VIBRATE);
+  SetWave(0);
+  ChangeVibrate();
+  EXPECT_EQ(Wave(), 0x33333333u);
+}
+
 TEST_F(VolumeControlTest, TheInCallVolumeStopsAtItsEnds) {
   ASSERT_TRUE(InitInCallVolume());
   EXPECT_EQ(Volume.HookSwitch, DWORD(PHONEHOOKSWITCHDEV_HANDSET)) << "no call: the handset";

@@ -195,6 +195,36 @@ TEST(ServiceShell, The65LockButtonLocksWithTheLockScreen) {
   EXPECT_FALSE(device.WaitTrace(Post("Kestrin", "Varnel", WM_PlayLockSound), 300, nullptr, since));
 }
 
+LRESULT HandBack(HWND window, UINT message, WPARAM w, LPARAM l) {
+  return DefWindowProc(window, message, w, l);
+}
+
+// The bubble and the lock button are the service's for its whole run and the shell's again after
+// it has ended.
+TEST(ServiceShell, TheShellHasItsWindowsBackWhenTheServiceEnds) {
+  harness::Device device;
+  Provision(device, true);
+  uint32_t service = StartService(device);
+  ASSERT_TRUE(ServiceLogHas(device, "6.5 Lock SC OK"));
+  HWND bubble = FindWindow(u"WinCENotify", u"WinCENotify");
+  ASSERT_NE(bubble, nullptr);
+  EXPECT_EQ(SetWindowLong(bubble, GWL_WNDPROC, LONG_PTR(HandBack)), 0)
+      << "one subclasser at a time";
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+
+  int64_t since = device.LastTraceTime();
+  device.Run(KestrinPath, {"-nomsg"});
+  ASSERT_TRUE(
+      device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(service), 5000, nullptr, since));
+  LONG_PTR owner = SetWindowLong(bubble, GWL_WNDPROC, LONG_PTR(HandBack));
+  EXPECT_NE(owner, 0) << "the bubble is free again";
+  SetWindowLong(bubble, GWL_WNDPROC, owner);
+  ASSERT_EQ(device.Phone({"start", "lock"}), 0);
+  EXPECT_TRUE(device.WaitTrace("\"ev\":\"device-lock\"", 2000, nullptr, since))
+      << "the system's own lock again";
+  EXPECT_TRUE(TakesKey(device, GetDesktopWindow(), "DesktopExplorerWindow"));
+}
+
 TEST(ServiceShell, TheNotificationBubbleTellsTheServiceOfEveryNotification) {
   harness::Device device;
   Provision(device, true);
