@@ -71,5 +71,14 @@ int Sensor(Args args);
 int Radio(Args args);
 int App(Args args);
 int StartMenu(Args args);
+int Sms(Args args);
+int Mms(Args args);
+int Mail(Args args);
+int Read(Args args);
+int Voicemail(Args args);
+int State(Args args);
+int Appt(Args args);
+int Task(Args args);
+int Reminder(Args args);
 
 }  // namespace cli

@@ -17,6 +17,10 @@ void InitPhoneProgram();
 void InitSound();
 void InitSensors();
 void InitRadios();
+void InitState();
+void InitMessaging();
+void InitTimeNotifications();
+void InitCalendar();
 
 void InitAll() {
   InitCore();
@@ -35,6 +39,10 @@ void InitAll() {
   InitSound();
   InitSensors();
   InitRadios();
+  InitState();
+  InitMessaging();
+  InitTimeNotifications();
+  InitCalendar();
 }
 
 }  // namespace families

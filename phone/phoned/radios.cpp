@@ -31,9 +31,7 @@ constexpr RadioValue kRadios[] = {
 bool g_phone_on = true;
 
 uint32_t Bits(const RadioValue& r) {
-  uint32_t bits = 0;
-  registry::GetDword(regstore::kLocalMachine, kHardwareKey, r.value, &bits);
-  return bits;
+  return registry::GetDword(regstore::kLocalMachine, kHardwareKey, r.value).value_or(0);
 }
 
 uint32_t StateOf(const RadioValue& r) {

@@ -20,7 +20,6 @@ std::optional<uint32_t> GetDword(uint64_t hive, const std::u16string& key, const
 std::optional<std::u16string> GetString(uint64_t hive, const std::u16string& key,
                                         const std::u16string& name);
 bool DeleteValue(uint64_t hive, const std::u16string& key, const std::u16string& name);
-// A REG_DWORD as it is stored; false when it is missing or of another type or size.
-bool GetDword(uint64_t hive, const std::u16string& key, const std::u16string& name, uint32_t* value);
+bool DeleteKey(uint64_t hive, const std::u16string& key);  // with its subkeys
 
 }  // namespace registry

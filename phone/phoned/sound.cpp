@@ -23,14 +23,11 @@ constexpr uint32_t kDefaultRingLevel = 3;        // of 0..5
 constexpr uint32_t kModeOn = 0, kModeVibrate = 1, kModeNone = 2;
 
 uint32_t Volume() {
-  uint32_t volume = kDefaultVolume;
-  registry::GetDword(regstore::kCurrentUser, kVolumeKey, u"Volume", &volume);
-  return volume;
+  return registry::GetDword(regstore::kCurrentUser, kVolumeKey, u"Volume").value_or(kDefaultVolume);
 }
 
 uint32_t ProfileType() {
-  uint32_t mode = kModeOn;
-  registry::GetDword(regstore::kCurrentUser, kProfileKey, u"Mode", &mode);
+  uint32_t mode = registry::GetDword(regstore::kCurrentUser, kProfileKey, u"Mode").value_or(kModeOn);
   if (mode == kModeOn) return SND_SOUNDTYPE_ON;
   return mode == kModeVibrate ? SND_SOUNDTYPE_VIBRATE : SND_SOUNDTYPE_NONE;
 }
@@ -70,8 +67,7 @@ ipc::SoundProfile::Reply OnProfile(server::Client&, const ipc::SoundProfile::Arg
 
 ipc::SoundState::Reply OnState(server::Client&, const ipc::SoundState::Args&) {
   uint32_t volume = Volume();
-  uint32_t ring = 0;
-  registry::GetDword(regstore::kCurrentUser, kRingKey, u"InitVol", &ring);
+  uint32_t ring = registry::GetDword(regstore::kCurrentUser, kRingKey, u"InitVol").value_or(0);
   trace::Json j;
   j.Str("wave", Hex(volume)).Num("left", volume & 0xFFFF).Num("right", volume >> 16);
   j.Num("ringer", ring).Str("profile", ProfileName(ProfileType()));
@@ -82,8 +78,7 @@ ipc::SoundState::Reply OnState(server::Client&, const ipc::SoundState::Args&) {
 
 void InitSound() {
   // A device comes with its ring level set.
-  uint32_t ring = 0;
-  if (!registry::GetDword(regstore::kCurrentUser, kRingKey, u"InitVol", &ring))
+  if (!registry::GetDword(regstore::kCurrentUser, kRingKey, u"InitVol"))
     registry::SetDword(regstore::kCurrentUser, kRingKey, u"InitVol", kDefaultRingLevel);
   server::Handle<ipc::SoundVolume>(OnVolume);
   server::Handle<ipc::SoundProfile>(OnProfile);

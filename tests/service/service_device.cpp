@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "common/protocol.h"
-#include "platform/base/utf.h"
 
 namespace service_test {
 
@@ -82,24 +81,10 @@ bool UnlockStandIn(const harness::Device& device) {
   return device.WaitTrace(Post("Varnel", "Kestrin", WM_Unlock), 3000, nullptr, since);
 }
 
-std::vector<std::string> ServiceLog(const harness::Device& device) {
-  std::ifstream in(device.folder() + "/root/Program Files/Varnel/Kestrin.log", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::u16string text;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    text += char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find(u"\r\n", start)) != std::u16string::npos; start = end + 2)
-    lines.push_back(utf::ToUtf8(text.substr(start, end - start)));
-  return lines;
-}
-
 bool ServiceLogHas(const harness::Device& device, const std::string& text, int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
-    for (const std::string& line : ServiceLog(device))
-      if (line.find(text) != std::string::npos) return true;
+    if (ServiceLog(device).find(text) != std::string::npos) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -107,6 +92,14 @@ bool ServiceLogHas(const harness::Device& device, const std::string& text, int t
 
 std::string AppEvent(const std::string& window_class, const std::string& event) {
   return "\"ev\":\"app\",\"class\":\"" + window_class + "\",\"event\":\"" + event + "\"";
+}
+
+std::string ServiceLog(const harness::Device& device) {
+  std::ifstream in(device.folder() + "/root/Program Files/Varnel/Kestrin.log", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i + 1] == 0 ? bytes[i] : '?';
+  return text;
 }
 
 }  // namespace service_test

@@ -44,9 +44,9 @@ uint32_t PanelColour(const harness::Device& device, int x, int y);
 void LockWithPowerButton(const harness::Device& device);
 // Drags the stand-in's knob to its end and waits for its WM_Unlock.
 bool UnlockStandIn(const harness::Device& device);
-// The lines of the service's log (Kestrin.log beside it) so far, as UTF-8.
-std::vector<std::string> ServiceLog(const harness::Device& device);
-// Some line of the service's log contains `text`; waits up to `timeout_ms` for it.
+// The service's log as the device keeps it (UTF-16), in plain ASCII.
+std::string ServiceLog(const harness::Device& device);
+// The service's log contains `text`; waits up to `timeout_ms` for it.
 bool ServiceLogHas(const harness::Device& device, const std::string& text, int timeout_ms = 2000);
 // The trace's start of a stand-in program's (or the home screen's) line: `event` of its window of
 // class `window_class`, e.g. ("Manila", "key").
