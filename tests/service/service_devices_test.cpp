@@ -170,23 +170,34 @@ TEST(ServiceInCallLock, AnAnsweredCallIsLockedAsTheChoiceOfThePowerSourceSays) {
   }
 }
 
-// Pondle counts while its title is not empty, without a look at the windows.
+// Pondle counts while its title is not empty, without a look at the windows; the broker tells the
+// service of the title's changes (the player has run before, so its values are there to watch).
 TEST(ServiceMusic, APlayingPondleIsMusic) {
   harness::Device device;
   Provision(device, true);
+  ASSERT_EQ(device.Phone({"player", "stop"}), 0);
   StartService(device);
-  ASSERT_EQ(device.Phone({"player", "play", "Song"}), 0);
-  // The title's change, as the broker tells the service of it.
   int64_t since = device.LastTraceTime();
-  ASSERT_TRUE(
-      PostMessage(FindWindow(ServiceWindowName, ServiceWindowName), WM_CHANGE_PONDLETITLE, 0, 0));
-  ASSERT_TRUE(ServiceLogHas(device, "Pondle is playing-Song"));
+  ASSERT_EQ(device.Phone({"player", "play", "Song"}), 0);
+  ASSERT_TRUE(ServiceLogHas(device, "Pondle is playing-Song", 3000));
   ASSERT_EQ(device.Phone({"power"}), 0);
   EXPECT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_MusicRunning) + "\"wParam\":1", 3000,
                                nullptr, since));
-  EXPECT_TRUE(ServiceLogHas(device, "Pondle is playing"));
+  EXPECT_TRUE(ServiceLogHas(device, "Pondle is playing\r\n"));
   EXPECT_FALSE(ServiceLogHas(device, "No Music is running", 0));
   EXPECT_EQ(PowerStateAfter(device, 3000), "screenoff");
+
+  // Stopped, its title is empty: no music, and the device sleeps.
+  ASSERT_EQ(device.Phone({"power"}), 0);
+  ASSERT_TRUE(UnlockStandIn(device));
+  ASSERT_EQ(device.Phone({"player", "stop"}), 0);
+  ASSERT_TRUE(ServiceLogHas(device, "Pondle is stopped-", 3000));
+  harness::PumpFor(3500);  // the display-on guard after an unlock
+  since = device.LastTraceTime();
+  ASSERT_EQ(device.Phone({"power"}), 0);
+  EXPECT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_MusicRunning) + "\"wParam\":0", 3000,
+                               nullptr, since));
+  EXPECT_EQ(PowerStateAfter(device, 3000), "suspend");
 }
 
 // "-bt" and "-wifi" toggle the radios: twice gives the first state back. A device without the
