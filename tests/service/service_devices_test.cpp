@@ -170,6 +170,36 @@ TEST(ServiceInCallLock, AnAnsweredCallIsLockedAsTheChoiceOfThePowerSourceSays) {
   }
 }
 
+// With CallerID on, a call answered while locked has its call window handed to the lock screen,
+// which stays up for it (WM_SetLockUp 0 first); 1.7 s later the lock screen is back over the call.
+TEST(ServiceInCallLock, WithCallerIdTheLockScreenIsGivenTheCallWindow) {
+  harness::Device device;
+  Provision(device, true);
+  ASSERT_TRUE(SetSetting(device, "CallerID", "REG_BINARY", "01"));
+  ASSERT_TRUE(SetSetting(device, "InCallLock", "REG_BINARY", "01"));
+  StartService(device);
+  LockWithPowerButton(device);
+  ASSERT_EQ(device.Phone({"call", "in", "5551234"}), 0);
+  ASSERT_TRUE(harness::Pump(
+      [&] { return device.PhoneOut({"calls"}).find("offering") != std::string::npos; }));
+  int64_t since = device.LastTraceTime();
+  ASSERT_EQ(device.Phone({"call", "answer"}), 0);
+  std::string lock_up, in_call;
+  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_SetLockUp) + "\"wParam\":0", 3000,
+                               &lock_up, since));
+  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_InCall), 3000, &in_call, since));
+  std::smatch window;
+  ASSERT_TRUE(std::regex_search(in_call, window, std::regex("\"wParam\":([0-9]+)"))) << in_call;
+  HWND call_window = reinterpret_cast<HWND>(uintptr_t(std::stoull(window[1])));
+  WCHAR name[32] = {};
+  GetClassName(call_window, name, 32);
+  EXPECT_EQ(std::u16string(name), u"Dialog") << "the phone program's call window";
+  EXPECT_TRUE(ServiceLogHas(device, "IsInCallLock CID=1"));
+  EXPECT_TRUE(ServiceLogHas(device, "WM_LockLater 0", 4000)) << "the relock over the call";
+  EXPECT_TRUE(harness::Pump([&] { return LockScreenInFront(device); }, 5000));
+  ASSERT_EQ(device.Phone({"call", "hangup"}), 0);
+}
+
 // Pondle counts while its title is not empty, without a look at the windows; the broker tells the
 // service of the title's changes (the player has run before, so its values are there to watch).
 TEST(ServiceMusic, APlayingPondleIsMusic) {
