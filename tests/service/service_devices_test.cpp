@@ -293,6 +293,33 @@ TEST(ServiceProximity, TheHtcSensorUnlocksWhenNothingIsNear) {
   }
 }
 
+// During a call the display near the sensor is the phone program's: the service hears the sensor
+// but neither turns the display off itself nor unlocks when the phone is taken away.
+TEST(ServiceProximity, DuringACallTheSensorIsLeftToThePhone) {
+  harness::Device device;
+  Provision(device, true);
+  for (const char* on : {"ProximityOff", "ProximityUnlock", "InCallLock"})
+    ASSERT_TRUE(SetSetting(device, on, "REG_BINARY", "01"));
+  StartService(device);
+  LockWithPowerButton(device);
+  ASSERT_EQ(device.Phone({"call", "in", "5551234"}), 0);
+  ASSERT_TRUE(harness::Pump(
+      [&] { return device.PhoneOut({"calls"}).find("offering") != std::string::npos; }));
+  ASSERT_EQ(device.Phone({"call", "answer"}), 0);
+  ASSERT_TRUE(ServiceLogHas(device, "IsInCallLock", 3000));
+  int64_t since = device.LastTraceTime();
+  ASSERT_EQ(device.Phone({"sensor", "proximity", "near"}), 0);
+  EXPECT_TRUE(device.WaitTrace("\"ev\":\"panel\",\"on\":false", 3000, nullptr, since));
+  EXPECT_TRUE(ServiceLogHas(device, "WM_PROXIMITY 1", 3000)) << "the service heard the sensor";
+  ASSERT_EQ(device.Phone({"sensor", "proximity", "far"}), 0);
+  EXPECT_TRUE(device.WaitTrace("\"ev\":\"panel\",\"on\":true", 3000, nullptr, since));
+  EXPECT_FALSE(device.WaitTrace(Post("Kestrin", "Varnel", WM_StopAllTimer), 0, nullptr, since))
+      << "the service did not turn the display off";
+  EXPECT_FALSE(device.WaitTrace(Post("Kestrin", "Varnel", WM_Unlock), 2500, nullptr, since))
+      << "no proximity unlock during a call";
+  ASSERT_EQ(device.Phone({"call", "hangup"}), 0);
+}
+
 // The Samsung sensor answers through the maker's library whatever DebugOn says; its handler's
 // near turns the display off while locked.
 TEST(ServiceProximity, TheSamsungSensorsNearTurnsTheDisplayOff) {
