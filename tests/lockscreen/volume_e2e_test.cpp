@@ -43,6 +43,10 @@ class VolumeE2E : public ::testing::Test {
     ASSERT_EQ(device_.Phone({"reg", "set", SettingsKey, name, "REG_BINARY", byte}), 0);
   }
   std::string Volume() { return device_.PhoneOut({"volume"}); }
+  // `phone volume` comes to show `text`.
+  bool VolumeShows(const std::string& text) {
+    return harness::Pump([&] { return Volume().find(text) != std::string::npos; });
+  }
   // The key's press: swallowed (true) or handed to a window.
   bool KeySwallowed(const char* key) {
     int64_t since = device_.LastTraceTime() + 1;  // past the last key's lines
@@ -78,33 +82,34 @@ TEST_F(VolumeE2E, AVolumeKeyOpensTheControlWhoseBarsAndButtonsWork) {
   ASSERT_TRUE(device_.WaitTrace(
       harness::MessageTrace("post", "Varnel", "Kestrin", WM_VolumeControl) + "\"wParam\":1", 2000,
       nullptr, since));
-  EXPECT_TRUE(Front("Varnel"));
-  EXPECT_EQ(FilledRows(SystemBarX, false), 9);
+  EXPECT_TRUE(harness::Pump([&] { return Front("Varnel"); }));
+  EXPECT_TRUE(harness::Pump([&] { return FilledRows(SystemBarX, false) == 9; }))
+      << "the control drawn";
   EXPECT_EQ(FilledRows(RingBarX, false), 9) << "ring level 3, three rows a level";
 
   // Open, the keys are the control's: a fifth of the volume each.
   EXPECT_FALSE(KeySwallowed("voldown"));
-  harness::PumpFor(200);
-  EXPECT_NE(Volume().find("\"wave\":\"0x66666666\""), std::string::npos) << Volume();
-  EXPECT_EQ(FilledRows(SystemBarX, false), 6);
+  EXPECT_TRUE(VolumeShows("\"wave\":\"0x66666666\"")) << Volume();
+  EXPECT_TRUE(harness::Pump([&] { return FilledRows(SystemBarX, false) == 6; }));
   // The pen on the ring bar's top: level 5.
   ASSERT_EQ(device_.Phone({"tap", std::to_string(RingBarX), std::to_string(BarTop + 5)}), 0);
-  harness::PumpFor(200);
-  EXPECT_NE(Volume().find("\"ringer\":5"), std::string::npos) << Volume();
+  EXPECT_TRUE(VolumeShows("\"ringer\":5")) << Volume();
+  since = device_.LastTraceTime();
   ASSERT_EQ(device_.Phone({"tap", std::to_string(ButtonX), std::to_string(VibrateY)}), 0);
-  harness::PumpFor(200);
-  EXPECT_NE(Volume().find("\"profile\":\"vibrate\""), std::string::npos) << Volume();
+  EXPECT_TRUE(VolumeShows("\"profile\":\"vibrate\"")) << Volume();
   EXPECT_NE(
       device_.PhoneOut({"reg", "get", "HKCU\\ControlPanel\\Notifications\\ShellOverrides", "Mode"})
           .find("\"data\": 1"),
       std::string::npos);
   EXPECT_TRUE(device_.WaitTrace("\"ev\":\"vibrate\",\"led\":1,\"on\":true", 2000, nullptr, since));
-  since = device_.LastTraceTime();
+  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"sound\",\"beep\":1", 2000, nullptr, since))
+      << "the button's beep, which vibrate lets through";
+  since = device_.LastTraceTime() + 1;  // past the beep's line
   ASSERT_EQ(device_.Phone({"tap", std::to_string(ButtonX), std::to_string(SilentY)}), 0);
-  harness::PumpFor(200);
-  EXPECT_NE(Volume().find("\"profile\":\"silent\""), std::string::npos) << Volume();
-  EXPECT_FALSE(device_.WaitTrace("\"ev\":\"sound\"", 300, nullptr, since))
-      << "no sound in the silent profile";
+  EXPECT_TRUE(VolumeShows("\"profile\":\"silent\"")) << Volume();
+  std::string sound;
+  EXPECT_FALSE(device_.WaitTrace("\"ev\":\"sound\"", 300, &sound, since))
+      << "no sound in the silent profile: " << sound;
 
   // 3 s after the last action the browser is back in front.
   since = device_.LastTraceTime();
@@ -112,14 +117,14 @@ TEST_F(VolumeE2E, AVolumeKeyOpensTheControlWhoseBarsAndButtonsWork) {
       harness::MessageTrace("post", "Varnel", "Kestrin", WM_VolumeControl) + "\"wParam\":0", 5000,
       nullptr, since));
   EXPECT_GE(harness::TraceTime(device_.Trace(since).back()) - since, 2500);
-  harness::PumpFor(200);
-  EXPECT_TRUE(Front("IEFrame"));
+  EXPECT_TRUE(harness::Pump([&] { return Front("IEFrame"); }));
   EXPECT_TRUE(KeySwallowed("volup")) << "closed: the next volume key opens it again";
 }
 
 TEST_F(VolumeE2E, DuringACallItIsTheInCallVolume) {
   ASSERT_EQ(device_.Phone({"call", "in", "5551234"}), 0);
-  harness::PumpFor(500);
+  ASSERT_TRUE(harness::Pump(
+      [&] { return device_.PhoneOut({"calls"}).find("offering") != std::string::npos; }));
   ASSERT_EQ(device_.Phone({"call", "answer"}), 0);
   ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_CallActive) +
                                 "\"wParam\":1"));
@@ -128,13 +133,14 @@ TEST_F(VolumeE2E, DuringACallItIsTheInCallVolume) {
   ASSERT_TRUE(device_.WaitTrace(
       harness::MessageTrace("post", "Varnel", "Kestrin", WM_VolumeControl) + "\"wParam\":1", 2000,
       nullptr, since));
-  int before = FilledRows(InCallBarX, true, InCallBarTop);
-  EXPECT_GT(before, 0);
+  int before = 0;
+  EXPECT_TRUE(harness::Pump([&] { return (before = FilledRows(InCallBarX, true, InCallBarTop)) > 0; }))
+      << "the in-call bar drawn";
   EXPECT_FALSE(KeySwallowed("volup"));
   EXPECT_TRUE(device_.WaitTrace("\"ev\":\"phone-level\",\"device\":1,\"kind\":\"gain\"", 2000,
                                 nullptr, since));
-  harness::PumpFor(200);
-  EXPECT_EQ(FilledRows(InCallBarX, true, InCallBarTop), std::min(before + 3, 15));
+  EXPECT_TRUE(harness::Pump(
+      [&] { return FilledRows(InCallBarX, true, InCallBarTop) == std::min(before + 3, 15); }));
 }
 
 }  // namespace
