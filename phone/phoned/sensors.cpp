@@ -78,6 +78,7 @@ ipc::SensorProximityWatch::Reply OnWatch(server::Client& from,
     g_watchers.insert(from.process_id);
   else
     g_watchers.erase(from.process_id);
+  trace::Write("sensor", trace::Json().Num("watcher", from.process_id).Bool("on", in.on));
   return {};
 }
 

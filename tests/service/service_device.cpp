@@ -78,7 +78,9 @@ void LockWithPowerButton(const harness::Device& device) {
 bool UnlockStandIn(const harness::Device& device) {
   int64_t since = device.LastTraceTime();
   if (device.Phone({"drag", "40", "700", "470", "700", "--ms", "100"}) != 0) return false;
-  return device.WaitTrace(Post("Varnel", "Kestrin", WM_Unlock), 3000, nullptr, since);
+  return device.WaitTrace(Post("Varnel", "Kestrin", WM_Unlock), 3000, nullptr, since) &&
+         device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":0", 3000, nullptr,
+                          since);
 }
 
 bool ServiceLogHas(const harness::Device& device, const std::string& text, int timeout_ms) {

@@ -42,7 +42,8 @@ uint32_t PanelColour(const harness::Device& device, int x, int y);
 // The power button twice: the lock screen shown, then the display on again with the lock screen
 // told of it (the wake-up delay has run) and in front.
 void LockWithPowerButton(const harness::Device& device);
-// Drags the stand-in's knob to its end and waits for its WM_Unlock.
+// Drags the stand-in's knob to its end and waits for its WM_Unlock and the service's answer (the
+// service has put everything back).
 bool UnlockStandIn(const harness::Device& device);
 // The service's log as the device keeps it (UTF-16), in plain ASCII.
 std::string ServiceLog(const harness::Device& device);

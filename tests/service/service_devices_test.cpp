@@ -162,7 +162,7 @@ TEST(ServiceInCallLock, AnAnsweredCallIsLockedAsTheChoiceOfThePowerSourceSays) {
     StartService(device);
     int64_t since = device.LastTraceTime();
     ASSERT_EQ(device.Phone({"call", "in", "5551234"}), 0);
-    harness::PumpFor(500);
+    ASSERT_TRUE(ServiceLogHas(device, "TAPI: FindCallMedia", 5000)) << "the service heard of it";
     ASSERT_EQ(device.Phone({"call", "answer"}), 0);
     EXPECT_EQ(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3500, nullptr, since), c.locks)
         << c.name;
@@ -284,11 +284,10 @@ TEST(ServiceProximity, TheHtcSensorUnlocksWhenNothingIsNear) {
     bool unlocked = device.WaitTrace(Post("Kestrin", "Varnel", WM_Unlock), 2500, nullptr, since);
     EXPECT_EQ(unlocked, !near) << (near ? "near" : "far");
     ASSERT_TRUE(UnlockStandIn(device));  // the stand-in leaves the unlock to the knob
-    harness::PumpFor(100);
-    EXPECT_NE(device.PhoneOut({"reg", "get", "HKLM\\System\\State\\Phone", "PSensorStatus"})
-                  .find("\"data\": 0"),
-              std::string::npos)
-        << "switched off at the unlock";
+    EXPECT_TRUE(harness::Pump([&] {
+      return device.PhoneOut({"reg", "get", "HKLM\\System\\State\\Phone", "PSensorStatus"})
+                 .find("\"data\": 0") != std::string::npos;
+    })) << "switched off at the unlock";
     harness::PumpFor(3500);  // the display-on guard after an unlock
   }
 }
@@ -329,8 +328,8 @@ TEST(ServiceProximity, TheSamsungSensorsNearTurnsTheDisplayOff) {
   ASSERT_TRUE(SetSetting(device, "ProximityOff", "REG_BINARY", "01"));
   StartService(device);
   LockWithPowerButton(device);
-  harness::PumpFor(
-      800);  // the wake's road: the sensor is switched on with the lock screen in front
+  // The wake's road: the sensor is switched on with the lock screen in front.
+  ASSERT_TRUE(device.WaitTrace("\"ev\":\"sensor\",\"watcher\":[0-9]+,\"on\":true", 3000));
   int64_t since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"sensor", "proximity", "near"}), 0);
   EXPECT_TRUE(device.WaitTrace("\"ev\":\"panel\",\"on\":false", 3000, nullptr, since));

@@ -52,15 +52,11 @@ bool PressSwallowed(const harness::Device& device, const char* key, unsigned vk)
   return down.find("\"outcome\":\"swallowed\"") != std::string::npos;
 }
 
-// The lock screen says its control closed.
-void ControlClosed(const harness::Device& device) {
-  int64_t since = device.LastTraceTime();
-  ASSERT_TRUE(
-      PostMessage(FindWindow(ServiceWindowName, ServiceWindowName), WM_VolumeControl, 0, 0));
-  ASSERT_TRUE(device.WaitTrace(
-      harness::MessageTrace("post", "", "Kestrin", WM_VolumeControl) + "\"wParam\":0", 1000,
-      nullptr, since));
-  harness::PumpFor(50);
+// The lock screen says its control closed; sent, so the service has taken it in on return.
+void ControlClosed() {
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeout(FindWindow(ServiceWindowName, ServiceWindowName), WM_VolumeControl,
+                                 0, 0, SMTO_NORMAL, 5000, &answer));
 }
 
 uint32_t StartApp(const harness::Device& device, const std::vector<std::string>& args) {
@@ -90,7 +86,7 @@ TEST(ServiceKeyHook, AVolumeKeyInAnyProgramOpensTheVolumeControlOnce) {
   // Open: the control's own keys go to the window in front, as every other key does.
   EXPECT_FALSE(PressSwallowed(device, "voldown", VolumeDown));
   EXPECT_FALSE(PressSwallowed(device, "5", '5'));
-  ControlClosed(device);
+  ControlClosed();
   EXPECT_TRUE(PressSwallowed(device, "voldown", VolumeDown))
       << "closed: the next one opens it again";
 }
@@ -114,7 +110,7 @@ TEST(ServiceKeyHook, TheKeysPassWhereTheyBelongToTheProgramInFront) {
   StartApp(device, {"notes.exe", "--class", "Notes"});
   ASSERT_TRUE(device.WaitTrace(AppEvent("Notes", "window")));
   EXPECT_TRUE(PressSwallowed(device, "voldown", VolumeDown)) << "any other program in front";
-  ControlClosed(device);
+  ControlClosed();
 
   LockWithPowerButton(device);
   EXPECT_FALSE(PressSwallowed(device, "volup", VolumeUp)) << "the lock screen's own keys";
@@ -124,7 +120,7 @@ TEST(ServiceKeyHook, TheKeysPassWhereTheyBelongToTheProgramInFront) {
   int64_t since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"call", "in", "5551234"}), 0);
   ASSERT_TRUE(device.WaitTrace("\"ev\":\"call\"", 3000, nullptr, since));
-  harness::PumpFor(500);  // the service hears of the call
+  ASSERT_TRUE(ServiceLogHas(device, "TAPI: FindCallMedia", 5000)) << "the service heard of it";
   EXPECT_FALSE(PressSwallowed(device, "voldown", VolumeDown)) << "a call rings";
 }
 

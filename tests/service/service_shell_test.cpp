@@ -68,7 +68,6 @@ TEST(ServiceShell, TheDesktopStaysBehindTheLockScreenAndTakesNoKeysWhileLocked) 
   EXPECT_TRUE(ServiceLogHas(device, "Set Varnel Foreground (DT)"));
 
   ASSERT_TRUE(UnlockStandIn(device));
-  harness::PumpFor(100);
   EXPECT_TRUE(TakesKey(device, desktop, "DesktopExplorerWindow"));
   EXPECT_TRUE(StaysInFront(device, desktop));
 }
@@ -103,7 +102,6 @@ TEST(ServiceShell, ManilaStaysBehindTheLockScreenAndIsGivenBackWhenTheServiceGoe
                                nullptr, since));
   EXPECT_FALSE(TakesKey(device, manila, "Manila"));
   ASSERT_TRUE(UnlockStandIn(device));
-  harness::PumpFor(100);
   EXPECT_EQ(Dword(HKEY_CURRENT_USER, u"Software\\HTC\\LongPressEndKey", u"AutoExecute"), 7u);
   DWORD left = 0;
   EXPECT_FALSE(ReadDword(HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel\\Backup",
@@ -161,7 +159,6 @@ TEST(ServiceShell, DeviceValuesAreSwitchedWhileLockedAndPutBack) {
               c.mouse_while_locked)
         << c.name;
     ASSERT_TRUE(UnlockStandIn(device));
-    harness::PumpFor(100);
     EXPECT_EQ(Dword(HKEY_LOCAL_MACHINE, u"System\\State", u"Lock"), 0x30u) << c.name;
     EXPECT_EQ(Dword(HKEY_LOCAL_MACHINE, u"System\\State\\Samsung\\Mouse", u"ActionMethod"), 3001u)
         << c.name;
