@@ -319,6 +319,24 @@ TEST(ServiceProximity, DuringACallTheSensorIsLeftToThePhone) {
   ASSERT_EQ(device.Phone({"call", "hangup"}), 0);
 }
 
+// A phone with neither maker's sensor (nor its library): the proximity settings change nothing,
+// and the phone stays locked.
+TEST(ServiceProximity, WithoutASensorThePhoneStaysLocked) {
+  harness::Device device(Profile("qvga"));
+  Provision(device, true);
+  for (const char* on : {"ProximityOff", "ProximityUnlock"})
+    ASSERT_TRUE(SetSetting(device, on, "REG_BINARY", "01"));
+  StartService(device);
+  int64_t since = device.LastTraceTime();
+  LockWithPowerButton(device);
+  EXPECT_FALSE(device.WaitTrace(Post("Kestrin", "Varnel", WM_Unlock), 2500, nullptr, since));
+  EXPECT_TRUE(LockScreenInFront(device));
+  EXPECT_EQ(device.PhoneOut({"reg", "get", "HKLM\\System\\State\\Phone", "PSensorStatus"})
+                .find("\"data\""),
+            std::string::npos)
+      << "no sensor's value written";
+}
+
 // The Samsung sensor answers through the maker's library whatever DebugOn says; its handler's
 // near turns the display off while locked.
 TEST(ServiceProximity, TheSamsungSensorsNearTurnsTheDisplayOff) {
