@@ -1,11 +1,14 @@
 // The latency the service's keyboard hook adds to every key of the phone: a key pressed (the
 // input request) until its press and release have reached the window in front, first with no hook
-// on the device (the anchor), then through the real Kestrin's hook (VolumeControl on,
-// NoKeyBoardHook off; the lock screen is the hidden stand-in). Both on one booted device in one
-// run; the median of each and the hook's share are reported.
+// on the device (the anchor), then through a hook that only hands the key on, on a thread of its
+// own (what any hook costs on this phone: the trip to the hook's thread and back), then through
+// the real Kestrin's hook (VolumeControl on, NoKeyBoardHook off; the lock screen is the hidden
+// stand-in). All on one booted device in one run; the median of each and the hooks' shares are
+// reported.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -31,6 +34,37 @@ struct Setup {
   bool service = false;
   double without_hook_us = 0;
 };
+
+LRESULT HandOn(int code, WPARAM message, LPARAM key) {
+  return CallNextHookEx(nullptr, code, message, key);
+}
+
+// A hook that hands every key on, on its own thread with its own message loop, as a service's.
+struct EmptyHook {
+  std::atomic<HWND> quit_window{nullptr};
+  std::thread thread;
+};
+
+LRESULT QuitOnClose(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+void RunEmptyHook(EmptyHook* hook) {
+  HHOOK handle = SetWindowsHookEx(WH_KEYBOARD_LL, HandOn, nullptr, 0);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = QuitOnClose;
+  wc.lpszClassName = u"EmptyHookQuit";
+  RegisterClass(&wc);
+  hook->quit_window = CreateWindowEx(0, u"EmptyHookQuit", u"", 0, 0, 0, 1, 1, nullptr, nullptr,
+                                     nullptr, nullptr);
+  MSG msg;
+  while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
+  UnhookWindowsHookEx(handle);
+}
 
 Setup& S() {
   static Setup setup = [] {
@@ -84,30 +118,43 @@ double KeyMicroseconds(benchmark::State& state) {
       .count();
 }
 
-void RunKeys(benchmark::State& state, bool hook) {
+enum class HookKind { None, Empty, Service };
+
+void RunKeys(benchmark::State& state, HookKind kind) {
   Setup& s = S();
-  if (hook && !s.service) StartService(s);
+  if (kind == HookKind::Service && !s.service) StartService(s);
+  EmptyHook empty;
+  if (kind == HookKind::Empty) {
+    empty.thread = std::thread(RunEmptyHook, &empty);
+    harness::Pump([&] { return empty.quit_window.load() != nullptr; });
+  }
   std::vector<double> times;
   for (auto _ : state) {
     double us = KeyMicroseconds(state);
     state.SetIterationTime(us / 1e6);
     times.push_back(us);
   }
+  if (kind == HookKind::Empty) {
+    PostMessage(empty.quit_window, WM_CLOSE, 0, 0);
+    empty.thread.join();
+  }
   double median = Median(times);
   state.counters["median_us"] = median;
-  if (!hook) s.without_hook_us = median;
-  if (hook && s.without_hook_us > 0) {
+  if (kind == HookKind::None) s.without_hook_us = median;
+  if (kind != HookKind::None && s.without_hook_us > 0) {
     state.counters["added_us"] = median - s.without_hook_us;
     state.counters["ratio"] = median / s.without_hook_us;
   }
 }
 
-void BM_KeyWithoutHook(benchmark::State& state) { RunKeys(state, false); }
-void BM_KeyThroughServiceHook(benchmark::State& state) { RunKeys(state, true); }
+void BM_KeyWithoutHook(benchmark::State& state) { RunKeys(state, HookKind::None); }
+void BM_KeyThroughEmptyHook(benchmark::State& state) { RunKeys(state, HookKind::Empty); }
+void BM_KeyThroughServiceHook(benchmark::State& state) { RunKeys(state, HookKind::Service); }
 
 }  // namespace
 
 BENCHMARK(BM_KeyWithoutHook)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyThroughEmptyHook)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyThroughServiceHook)
     ->UseManualTime()
     ->Iterations(400)
