@@ -105,17 +105,29 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// One key: its press and release through the chain to our window.
+constexpr UINT_PTR GuardTimer = 1;  // a key that does not arrive in 2 s
+
+// One key: its press and release through the chain to our window. The queue is waited on (no
+// polling), so the time is the chain's and not a poll's period.
 double KeyMicroseconds(benchmark::State& state) {
+  HWND window = S().window;
   int before = g_keys_seen;
   auto start = std::chrono::steady_clock::now();
   ipc::Call<ipc::InputKey>({'5', 0});
-  if (!harness::Pump([&] { return g_keys_seen >= before + 2; }, 2000)) {
+  SetTimer(window, GuardTimer, 2000, nullptr);
+  MSG msg;
+  bool late = false;
+  while (g_keys_seen < before + 2 && !late && GetMessage(&msg, nullptr, 0, 0) > 0) {
+    late = msg.message == WM_TIMER && msg.wParam == GuardTimer;
+    DispatchMessage(&msg);
+  }
+  auto end = std::chrono::steady_clock::now();
+  KillTimer(window, GuardTimer);
+  if (g_keys_seen < before + 2) {
     state.SkipWithError("the key did not arrive");
     return 0;
   }
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-      .count();
+  return std::chrono::duration<double, std::micro>(end - start).count();
 }
 
 enum class HookKind { None, Empty, Service };
