@@ -84,6 +84,8 @@ const Word kWords[] = {
     W(u"s_LoadingTheme=", u"Loading theme...", Words.s_LoadingTheme),
     W(u"s_InvalidTheme=", u"Invalid theme, missed file", Words.s_InvalidTheme),
     W(u"s_CheckingTheme=", u"Checking theme...", Words.s_CheckingTheme),
+    W(u"s_ThemeNotLoaded=", u"Theme not loaded:", Words.s_ThemeNotLoaded),
+    W(u"s_ThemeNotSaved=", u"Theme not saved:", Words.s_ThemeNotSaved),
 };
 
 const Word kOptionWords[] = {
@@ -101,12 +103,12 @@ const Word kOptionWords[] = {
 // The value 1 of kind 8 is the player's own name, not a language word.
 constexpr const WCHAR* kPondleWord = u"Pondle";
 
-void ReadWords(FILE* lang, const Word* words, size_t count) {
+void ReadWords(const LangFile& lang, const Word* words, size_t count) {
   for (size_t i = 0; i < count; ++i)
     ReadLangValue(lang, words[i].key, words[i].buffer, words[i].english, words[i].chars);
 }
 
-void ReadPageTitles(FILE* lang) {
+void ReadPageTitles(const LangFile& lang) {
   for (int page = 0; page < kPageCount; ++page) {
     const PageDefinition& def = PageDefinitionOf(page);
     if (def.titleKey)
@@ -213,14 +215,13 @@ const WCHAR* PinDelayWord(int index) {
 }
 
 void LoadLanguage() {
-  FILE* lang = OpenLangFile();
+  const LangFile lang = ReadLangFile();
   ReadWords(lang, kWords, std::size(kWords));
   ReadPageTitles(lang);
-  if (lang) fclose(lang);
   RenderWordPictures();
 }
 
-void ReadOptionWords(FILE* lang) { ReadWords(lang, kOptionWords, std::size(kOptionWords)); }
+void ReadOptionWords(const LangFile& lang) { ReadWords(lang, kOptionWords, std::size(kOptionWords)); }
 
 void RenderConfirmItem(LPCWSTR verb, LPCWSTR item) {
   WCHAR text[kLabelChars * 2 + 8];

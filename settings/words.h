@@ -3,8 +3,7 @@
 // confirm box's prompts and buttons and the bar words.
 #pragma once
 
-#include <cstdio>
-
+#include "common/langfile.h"
 #include "graphics/surface.h"
 #include "platform/platform.h"
 
@@ -35,6 +34,7 @@ struct LanguageWords {
   WCHAR s_Donate[60];
   WCHAR s_SaveTheme[20], s_LoadTheme[20];
   WCHAR s_SavingTheme[60], s_LoadingTheme[60], s_InvalidTheme[60], s_CheckingTheme[60];
+  WCHAR s_ThemeNotLoaded[60], s_ThemeNotSaved[60];
   // Read with the rows: the PIN delays and the list screens' titles.
   WCHAR s_Immediately[60], s_After1minute[60], s_After5minutes[60], s_After15minutes[60],
       s_After1hour[60], s_After4hours[60], s_After12hours[60];
@@ -68,6 +68,6 @@ const WCHAR* PinDelayWord(int index);
 // Reads the words and the page titles and renders the words drawn as pictures.
 void LoadLanguage();
 // The PIN delay words and the list titles, from the open language file (null: English).
-void ReadOptionWords(FILE* lang);
+void ReadOptionWords(const LangFile& lang);
 // The confirm box's prompt for state 4 or 5: "%s %s" of the verb and the item.
 void RenderConfirmItem(LPCWSTR verb, LPCWSTR item);

@@ -80,5 +80,6 @@ int State(Args args);
 int Appt(Args args);
 int Task(Args args);
 int Reminder(Args args);
+int Weather(Args args);
 
 }  // namespace cli

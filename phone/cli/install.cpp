@@ -1,7 +1,8 @@
 // phone install: provisions \Program Files\Varnel\ from the build (the programs as stubs naming
-// their binaries, the default theme of the profile's resolution, lang.ini when the build has one),
-// the service's start-up entry, and the phone's documents under \My Documents. phone run: starts a
-// device program as the shell would.
+// their binaries, the default theme of the profile's resolution with its packages, kept pristine
+// in DefaultTheme\gfx as well, lang.ini when the build has one, the language pack), the service's
+// start-up entry, and the phone's documents under \My Documents. phone run: starts a device
+// program as the shell would.
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -92,6 +93,8 @@ int Install(Args args) {
   }
   const std::string shift = "shift" + std::to_string(ProfileShift(profile));
   CopyTree(build / "theme" / shift, folder);
+  // The pristine copy of the default theme, which stands in for a picture a theme cannot give.
+  CopyTree(build / "theme" / shift / "gfx", folder / "DefaultTheme" / "gfx");
   // The phone's documents: pictures, sounds and a theme package of the profile's resolution.
   fs::path documents = HostPathForWrite("\\My Documents\\Themes\\x");
   if (!documents.empty()) {
@@ -99,7 +102,9 @@ int Install(Args args) {
     CopyTree(build / "content" / "My Documents", documents);
     CopyTree(build / "content" / shift, documents / "Themes");
   }
-  if (fs::exists(build / "lang.ini")) fs::copy_file(build / "lang.ini", folder / "lang.ini", fs::copy_options::overwrite_existing, ec);
+  for (const char* file : {"lang.ini", "VarnelLanguagePack.zip"})
+    if (fs::exists(build / file))
+      fs::copy_file(build / file, folder / file, fs::copy_options::overwrite_existing, ec);
   if (fs::exists(build / "service/Kestrin")) {
     fs::path startup = HostPathForWrite("\\Windows\\StartUp");
     fs::create_directories(startup, ec);

@@ -82,6 +82,22 @@ T Fail(DWORD error, T result) {
 
 BOOL FailErrno() { return Fail(ErrorFromErrno(errno), FALSE); }
 
+// The store's size when `phone storage` set one, and what the files of a folder take.
+bool StoreSize(ULONGLONG* size);
+ULONGLONG BytesOfFiles(const std::string& folder);
+
+// A write that would make the files take more than the store holds.
+bool StoreFull(int fd, DWORD bytes) {
+  ULONGLONG size = 0;
+  if (!StoreSize(&size)) return false;
+  struct stat st{};
+  off_t position = lseek(fd, 0, SEEK_CUR);
+  if (fstat(fd, &st) != 0 || position < 0) return false;
+  uint64_t end = uint64_t(position) + bytes;
+  uint64_t growth = end > uint64_t(st.st_size) ? end - uint64_t(st.st_size) : 0;
+  return growth > 0 && BytesOfFiles(device_fs::HostRoot()) + growth > size;
+}
+
 bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
 
 bool IsWildcard(WCHAR c) { return c == u'*' || c == u'?'; }
@@ -350,6 +366,33 @@ int OpenFlags(DWORD access, DWORD disposition) {
   return flags;
 }
 
+// Opens `host` only when it is a regular file: a FIFO or a device node in a program's folder
+// would block the open or the reads for good. Never waits for a FIFO's other end; the descriptor
+// blocks as usual once it is known to be a file. Otherwise -1 with errno EACCES.
+int OpenRegular(const std::string& host, int flags, mode_t mode) {
+  int fd = open(host.c_str(), flags | O_NONBLOCK, mode);
+  if (fd < 0) {
+    if (errno == ENXIO) errno = EACCES;  // a FIFO without a reader, opened for writing
+    return -1;
+  }
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
+}
+
+// fopen's mode as open's flags ('b' and 't' make no difference here).
+int StdioFlags(const std::string& mode) {
+  const bool both = mode.find('+') != std::string::npos;
+  int flags = O_CLOEXEC | (both ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+  if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+  if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+  return flags;
+}
+
 bool CopyBytes(int from, int to) {
   char buffer[64 * 1024];
   for (;;) {
@@ -373,7 +416,7 @@ BOOL CopyInto(const Resolved& from, const struct stat& from_st, const std::strin
   std::string temp = folder + "/.varnel-copy-XXXXXX";
   int out = mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) return FailErrno();
-  int in = open(from.host.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = OpenRegular(from.host, O_RDONLY | O_CLOEXEC, 0);
   bool copied = in >= 0 && CopyBytes(in, out);
   int saved = errno;
   if (in >= 0) close(in);
@@ -432,7 +475,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTR
     return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
 
   mode_t mode = (flags_and_attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644;
-  int fd = open(r.host.c_str(), OpenFlags(access, disposition), mode);
+  int fd = OpenRegular(r.host, OpenFlags(access, disposition), mode);
   if (fd < 0) {
     DWORD error = errno == EEXIST ? DWORD(ERROR_FILE_EXISTS) : ErrorFromErrno(errno);
     return Fail(error, INVALID_HANDLE_VALUE);
@@ -472,6 +515,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_
   if (!f) return FALSE;
   if (!(f->access & GENERIC_WRITE)) return Fail(ERROR_ACCESS_DENIED, FALSE);
   if (!buffer && bytes_to_write) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  if (StoreFull(f->fd, bytes_to_write)) return Fail(ERROR_DISK_FULL, FALSE);
   DWORD done = 0;
   while (done < bytes_to_write) {
     ssize_t n = write(f->fd, static_cast<const char*>(buffer) + done, bytes_to_write - done);
@@ -748,6 +792,8 @@ BOOL GetStoreInformation(LPSTORE_INFORMATION info) {
 FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
   if (!path || !mode) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   std::string narrow_mode = utf::ToUtf8(mode);
+  if (narrow_mode.empty() || std::string("rwa").find(narrow_mode[0]) == std::string::npos)
+    return Fail(ERROR_INVALID_PARAMETER, nullptr);
   bool writes = narrow_mode.find_first_of("wa+") != std::string::npos;
   bool creates = narrow_mode.find_first_of("wa") != std::string::npos;
   Resolved r;
@@ -756,8 +802,12 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
   if (r.exists && stat(r.host.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode) || (writes && IsReadOnly(st))) return Fail(ERROR_ACCESS_DENIED, nullptr);
   }
-  FILE* file = std::fopen(r.host.c_str(), narrow_mode.c_str());
-  if (!file) SetLastError(ErrorFromErrno(errno));
+  int fd = OpenRegular(r.host, StdioFlags(narrow_mode), 0644);
+  FILE* file = fd < 0 ? nullptr : fdopen(fd, narrow_mode.c_str());
+  if (!file) {
+    SetLastError(ErrorFromErrno(errno));
+    if (fd >= 0) close(fd);
+  }
   return file;
 }
 

@@ -94,7 +94,7 @@ void ResetProgram(int w, int h, BYTE shift) {
   wcscpy_s(Program.ProgramFolder, MAX_PATH, u"\\Program Files\\Varnel");
   Input = {};
   Pressed = {};
-  Notices = {};
+  for (DWORD& count : Notices.NotifyCount) count = 0;
   StatusBar = {};
   State = {};
   State.LockScreenUp = 1;
@@ -180,6 +180,10 @@ void RequestUnlock(BYTE withoutAction) {
   ClearDragState();
 }
 void SetLockMode(BYTE mode) { Record("SetLockMode " + std::to_string(mode)); }
+bool StartupFaultKeepsLock(LPCWSTR, UINT) {
+  Record("StartupFaultKeepsLock");
+  return false;
+}
 
 void EndKey(UINT key) { Record("EndKey " + std::to_string(key)); }
 void MuteRing() { Record("MuteRing"); }
@@ -273,3 +277,4 @@ void DrawWallpaper(BYTE level) {
   WallpaperPicture().CopyToBackBuffer(Display, level);
 }
 void DrawWeather(int, BYTE) {}
+bool WeatherFading() { return false; }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -443,6 +444,34 @@ TEST_F(DeviceFiles, WideStdioReadsUtf16Lines) {
   EXPECT_TRUE(fs::exists(root_ / "new.bin"));
 }
 
+// A FIFO (no writer, no reader) in place of a file: every way of opening or copying it fails at
+// once with access denied instead of waiting for the other end; a plain file still opens.
+TEST_F(DeviceFiles, OnlyRegularFilesOpen) {
+  ASSERT_EQ(mkfifo((root_ / "lang.ini").c_str(), 0600), 0);
+  HostWrite(root_ / "plain.ini", "x");
+  const DWORD accesses[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
+  for (DWORD access : accesses) {
+    for (DWORD disposition : {DWORD(OPEN_EXISTING), DWORD(OPEN_ALWAYS), DWORD(CREATE_ALWAYS)}) {
+      SCOPED_TRACE(std::to_string(access) + " " + std::to_string(disposition));
+      EXPECT_EQ(CreateFile(u"\\lang.ini", access, 0, nullptr, disposition, 0, nullptr),
+                INVALID_HANDLE_VALUE);
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    }
+  }
+  for (const WCHAR* mode : {u"rb", u"r+b", u"wb", u"ab"}) {
+    EXPECT_EQ(_wfopen(u"\\lang.ini", mode), nullptr) << utf::ToUtf8(mode);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  }
+  EXPECT_FALSE(CopyFile(u"\\lang.ini", u"\\copy.ini", TRUE));
+  EXPECT_FALSE(fs::exists(root_ / "copy.ini"));
+  EXPECT_EQ(DeviceRead(u"\\plain.ini"), "x");
+  FILE* plain = _wfopen(u"\\plain.ini", u"ab");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_GE(std::fputs("y", plain), 0);
+  std::fclose(plain);
+  EXPECT_EQ(HostRead(root_ / "plain.ini"), "xy");
+}
+
 TEST_F(DeviceFiles, FreeSpace) {
   STORE_INFORMATION store{};
   ASSERT_TRUE(GetStoreInformation(&store));
@@ -454,6 +483,27 @@ TEST_F(DeviceFiles, FreeSpace) {
   EXPECT_GT(total.QuadPart, 0u);
   EXPECT_LE(free_bytes.QuadPart, total_free.QuadPart);
   EXPECT_FALSE(GetDiskFreeSpaceEx(u"\\none", &free_bytes, nullptr, nullptr));
+}
+
+// A write that would make the files take more than the store holds fails as on a full store.
+TEST_F(DeviceFiles, AWriteBeyondTheStoreFailsAsOnAFullStore) {
+  ASSERT_TRUE(DeviceWrite(u"\\a.bin", std::string(1000, 'a')));
+  HostWrite(base_ / "device" / "storage", "1500\n");
+  HANDLE h = CreateFile(u"\\b.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::string bytes(400, 'b');
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(h, bytes.data(), 400, &written, nullptr));
+  EXPECT_FALSE(WriteFile(h, bytes.data(), 400, &written, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
+  EXPECT_EQ(written, 0u);
+  // Writing over what the file already holds takes no room.
+  SetFilePointer(h, 0, nullptr, FILE_BEGIN);
+  EXPECT_TRUE(WriteFile(h, bytes.data(), 400, &written, nullptr));
+  CloseHandle(h);
+  fs::remove(base_ / "device" / "storage");
+  ASSERT_TRUE(DeviceWrite(u"\\c.bin", std::string(4000, 'c'))) << "the host's disk again";
 }
 
 // `phone storage` sizes the device's store: what the files under root take is no longer free.
