@@ -276,6 +276,14 @@ void DrawLockScreenFrame(BYTE a, BYTE b) {
 void ThemePath(LPCWSTR name, LPWSTR path) { GfxPath(name, path); }
 bool ThemeFileExists(LPCWSTR name) { return GfxExists(name); }
 
+void ColumnPicture(Surface& out, const Surface& source, int height) {
+  Surface column;
+  if (source.width == 0 || height <= 0 || !Surface::Crop(column, source, 1, int(source.height), 0, 0, 0) ||
+      !Surface::Scale(out, Display, column, 1, height, false, false)) {
+    out.Release(false);
+  }
+}
+
 // The screen must be drawn and unlocked whatever the theme holds.
 bool LoadPicture(Surface& picture, LPCWSTR name) {
   WCHAR path[MAX_PATH];
@@ -294,6 +302,16 @@ bool LoadDefaultThemePicture(Surface& picture, LPCWSTR name) {
   return true;
 }
 
+bool ThemePicturePath(LPCWSTR name, LPWSTR path) {
+  GfxPath(name, path);
+  return FileExists(path) != 0;
+}
+
+void DrawCurtainAndTopBar(BYTE a) {
+  DrawTopCurtain();
+  DrawTopBar(a);
+}
+
 bool SystemPictureWidthFits(LONG width, BYTE shift) {
   const LONG full = LONG(17 + 206) << shift;
   return width == full || width == full - 1;
@@ -308,17 +326,18 @@ BOOL DrawScreen(BYTE a, BYTE b) {
     DrawCallScreen(a);
     AdvanceFrameAnimations();
   } else if (state == SCREEN_VOLUME || state == SCREEN_VOLUME_IN_CALL) {
-    DrawVolumeControl(a);
+    if (state == SCREEN_VOLUME) DrawVolumeControl(a);
+    else DrawInCallVolume(a);
     AdvanceFrameAnimations();
   } else if (state == SCREEN_PIN || state == SCREEN_DIAL_PAD) {
-    DrawPasswordPad(a, b);
+    DrawPadFrame(a, b);
     AdvanceFrameAnimations();
   } else if (state == SCREEN_BUSY_SMS_APP) {
     // The darkened capture of the application is the prompt's background.
     WallpaperPicture().CopyToBackBuffer(Display, 32);
     DrawPrompt(a);
   } else if (state == SCREEN_SHUTDOWN) {
-    DrawShutDown(a);
+    DrawShutDownScreen(a);
     AdvanceFrameAnimations();
   } else {
     return 1;

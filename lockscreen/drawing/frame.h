@@ -42,6 +42,9 @@ extern const LPCWSTR ThemeCoreImages[kThemeCoreImageCount];
 // path (MAX_PATH characters) and whether it exists.
 void ThemePath(LPCWSTR name, LPWSTR path);
 bool ThemeFileExists(LPCWSTR name);
+// The first pixel column of `source` scaled to 1 x height (released when that fails): a strip that
+// Surface::Draw stretches across the screen.
+void ColumnPicture(Surface& out, const Surface& source, int height);
 // The install's pristine copy of the default theme in the program folder, which no theme package
 // writes to: it stands in for a picture of the theme that cannot be loaded.
 constexpr LPCWSTR DefaultThemeFolder = u"DefaultTheme";
@@ -72,6 +75,10 @@ void DrawBackground(BYTE opacity);
 void DrawPrompt(BYTE opacity);
 void DrawLastCallBlock(BYTE opacity);
 void DrawCreditLine();
+// gfx\<name> of the theme: its device path; false when there is no such file.
+bool ThemePicturePath(LPCWSTR name, LPWSTR path);
+// The top curtain and the status bar, as an overlay draws them over its own background.
+void DrawCurtainAndTopBar(BYTE opacity);
 // The curtain picture (the top of topbar.png) rescaled to `height`.
 void ScaleCurtainPicture(int height);
 // system.png's width fits the resolution shift: (17 + 206) shifted, or one less.
