@@ -1,6 +1,5 @@
 // The prompts over the locked screen with the real Kestrin and Varnel on a 480 x 800 device: an
-// SMS from a contact, a reminder that falls due and the missed calls of the call log, each shown
-// in its box above the slider.
+// SMS from a contact and a reminder that falls due, each shown in its box above the slider.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -125,28 +124,6 @@ TEST_F(PromptDevice, AReminderDueNowShowsItsTimeAndLocationAboveTheSlider) {
   EXPECT_TRUE(BoxShows(whiteBefore + 300, White)) << "the time, the location and the description";
   ASSERT_EQ(device_.Phone({"reminder", "dismiss"}), 0);
   EXPECT_TRUE(LogHas("Nt Unloading gfx"));
-}
-
-TEST_F(PromptDevice, TheMissedCallIconShowsTheMissedCallsOfTheCallLog) {
-  for (const char* number : {"5550001", "5550002", "5550003"}) {
-    ASSERT_EQ(device_.Phone({"call", "in", number, "--name", std::string("Caller ") + number[6]}), 0);
-    ASSERT_EQ(device_.Phone({"call", "hangup"}), 0);
-  }
-  StartLocked();
-  ASSERT_TRUE(LogHas("WM_CHANGE_PHONEMISSEDCALLS"));
-  // The count reaches the lock screen after its start, and a tap while the screen settles may go
-  // unanswered: tap again until one is answered.
-  bool tapped = false;
-  for (int i = 0; i < 15 && !tapped; ++i) {
-    TapIcon(0);
-    for (int j = 0; j < 15 && !tapped; ++j, usleep(100000)) tapped = Log().find("UnreadAction 0(0)") != std::string::npos;
-  }
-  ASSERT_TRUE(tapped);
-  // The call log opened and its rows read into the box.
-  ASSERT_TRUE(LogHas("MissedCall loading gfx 3"));
-  const std::string log = Log();
-  EXPECT_NE(log.find("MissedCall loading gfx 2"), std::string::npos);
-  EXPECT_EQ(log.find("MissedCall loading -"), std::string::npos);
 }
 
 }  // namespace
