@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <thread>
@@ -44,19 +43,26 @@ std::map<uint32_t, uint32_t> g_exit_codes;  // ended, by process id
 
 std::string Narrow(const std::u16string& s) { return trace::Utf8(s); }
 
+// A small file of the device (a program stub, a shortcut), through the platform's file calls,
+// which open nothing but regular files: a FIFO in its place never blocks phoned.
+bool ReadDeviceFile(const std::u16string& device_path, std::string* text) {
+  constexpr size_t kMaxBytes = 64 * 1024;
+  FILE* file = _wfopen(device_path.c_str(), u"rb");
+  if (!file) return false;
+  text->resize(kMaxBytes);
+  text->resize(std::fread(text->data(), 1, kMaxBytes, file));
+  std::fclose(file);
+  return true;
+}
+
 // The host binary a device program file stands for; empty with the error when it is not one.
 std::string BinaryOf(const std::u16string& device_path, uint32_t* error) {
-  std::string host;
-  if (!device_fs::ToHostPath(device_path.c_str(), &host, false)) {
+  std::string line;
+  if (!ReadDeviceFile(device_path, &line)) {
     *error = 2;  // ERROR_FILE_NOT_FOUND
     return {};
   }
-  std::ifstream in(host);
-  std::string line;
-  if (!in || !std::getline(in, line)) {
-    *error = 2;
-    return {};
-  }
+  line = line.substr(0, line.find('\n'));
   if (line.rfind(kStubMarker, 0) != 0) {
     *error = kErrorBadExeFormat;
     return {};
@@ -265,11 +271,12 @@ void RunStartupEntries() {
   ::closedir(dir);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    std::ifstream in(folder + "/" + name);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
     std::u16string path, args;
     uint32_t pid = 0;
-    if (ParseShortcut(text, &path, &args)) StartProgram(path, args, 1, 0, &pid);
+    if (ReadDeviceFile(u"\\Windows\\StartUp\\" + utf::ToUtf16(name), &text) &&
+        ParseShortcut(text, &path, &args))
+      StartProgram(path, args, 1, 0, &pid);
   }
 }
 

@@ -348,6 +348,32 @@ int OpenFlags(DWORD access, DWORD disposition) {
   return flags;
 }
 
+// Opens a host file for the programs. Only a regular file is opened: a FIFO, a socket or a device
+// node in its place is refused (ERROR_ACCESS_DENIED) without ever blocking on it. -1 with the last
+// error set.
+int OpenRegular(const std::string& host, int flags, mode_t mode) {
+  int fd = open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  if (fd < 0) return Fail(errno == ENXIO ? DWORD(ERROR_ACCESS_DENIED) : ErrorFromErrno(errno), -1);
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return Fail(ERROR_ACCESS_DENIED, -1);
+  }
+  fcntl(fd, F_SETFL, flags & O_APPEND);  // blocking again
+  return fd;
+}
+
+// fopen's mode ("r", "wb", "a+", ...) as open flags; false for a mode fopen would refuse.
+bool FlagsOfMode(const std::string& mode, int* flags) {
+  bool plus = mode.find('+') != std::string::npos;
+  switch (mode.empty() ? 0 : mode[0]) {
+    case 'r': *flags = plus ? O_RDWR : O_RDONLY; return true;
+    case 'w': *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; return true;
+    case 'a': *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; return true;
+    default: return false;
+  }
+}
+
 bool CopyBytes(int from, int to) {
   char buffer[64 * 1024];
   for (;;) {
@@ -371,8 +397,14 @@ BOOL CopyInto(const Resolved& from, const struct stat& from_st, const std::strin
   std::string temp = folder + "/.varnel-copy-XXXXXX";
   int out = mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) return FailErrno();
-  int in = open(from.host.c_str(), O_RDONLY | O_CLOEXEC);
-  bool copied = in >= 0 && CopyBytes(in, out);
+  int in = OpenRegular(from.host, O_RDONLY, 0);
+  if (in < 0) {
+    DWORD refused = GetLastError();
+    close(out);
+    unlink(temp.c_str());
+    return Fail(refused, FALSE);
+  }
+  bool copied = CopyBytes(in, out);
   int saved = errno;
   if (in >= 0) close(in);
   if (copied) {
@@ -430,9 +462,9 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTR
     return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
 
   mode_t mode = (flags_and_attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644;
-  int fd = open(r.host.c_str(), OpenFlags(access, disposition), mode);
+  int fd = OpenRegular(r.host, OpenFlags(access, disposition), mode);
   if (fd < 0) {
-    DWORD error = errno == EEXIST ? DWORD(ERROR_FILE_EXISTS) : ErrorFromErrno(errno);
+    DWORD error = GetLastError() == ERROR_ALREADY_EXISTS ? DWORD(ERROR_FILE_EXISTS) : GetLastError();
     return Fail(error, INVALID_HANDLE_VALUE);
   }
   if (!existed || disposition == CREATE_ALWAYS) StoreAttributes(r.host, flags_and_attributes);
@@ -724,8 +756,15 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
   if (r.exists && stat(r.host.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode) || (writes && IsReadOnly(st))) return Fail(ERROR_ACCESS_DENIED, nullptr);
   }
-  FILE* file = std::fopen(r.host.c_str(), narrow_mode.c_str());
-  if (!file) SetLastError(ErrorFromErrno(errno));
+  int flags = 0;
+  if (!FlagsOfMode(narrow_mode, &flags)) return Fail(ERROR_INVALID_PARAMETER, nullptr);
+  int fd = OpenRegular(r.host, flags, 0644);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, narrow_mode.c_str());
+  if (!file) {
+    SetLastError(ErrorFromErrno(errno));
+    close(fd);
+  }
   return file;
 }
 

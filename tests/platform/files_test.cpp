@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -254,6 +260,64 @@ TEST_F(DeviceFiles, LinksOutOfTheRootAreRefused) {
   EXPECT_EQ(Find(u"\\*"), (std::set<std::string>{"inner-link.txt", "real"}));
   EXPECT_TRUE(DeleteFile(u"\\inner-link.txt"));  // removes the link, not its target
   EXPECT_TRUE(fs::exists(root_ / "real" / "inner.txt"));
+}
+
+// A FIFO (or a socket) where a program expects a file must not block it: every way in refuses
+// it at once. Each attempt runs on a thread; one that blocks is released by opening the FIFO's
+// other end, and fails the test.
+TEST_F(DeviceFiles, OnlyRegularFilesAreOpened) {
+  fs::create_directories(root_ / "gfx");
+  ASSERT_EQ(mkfifo((root_ / "gfx" / "system.png").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((root_ / "lang.ini").c_str(), 0600), 0);
+  struct Attempt {
+    const char* what;
+    const WCHAR* path;
+    std::function<bool(const WCHAR*)> open;  // true: it opened
+  };
+  auto create_file = [](DWORD access, DWORD disposition) {
+    return [=](const WCHAR* path) {
+      HANDLE h = CreateFile(path, access, 0, nullptr, disposition, 0, nullptr);
+      if (h == INVALID_HANDLE_VALUE) return false;
+      CloseHandle(h);
+      return true;
+    };
+  };
+  auto wfopen = [](const WCHAR* mode) {
+    return [=](const WCHAR* path) {
+      FILE* f = _wfopen(path, mode);
+      if (f) std::fclose(f);
+      return f != nullptr;
+    };
+  };
+  const Attempt attempts[] = {
+      {"read", u"\\gfx\\system.png", create_file(GENERIC_READ, OPEN_EXISTING)},
+      {"write", u"\\gfx\\system.png", create_file(GENERIC_WRITE, OPEN_EXISTING)},
+      {"create always", u"\\gfx\\system.png", create_file(GENERIC_WRITE, CREATE_ALWAYS)},
+      {"open always", u"\\lang.ini", create_file(GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS)},
+      {"_wfopen rb", u"\\lang.ini", wfopen(u"rb")},
+      {"_wfopen ab", u"\\lang.ini", wfopen(u"ab")},
+      {"copy from", u"\\lang.ini", [](const WCHAR* path) { return bool(CopyFile(path, u"\\copy.ini", FALSE)); }},
+  };
+  for (const Attempt& a : attempts) {
+    SCOPED_TRACE(a.what);
+    std::string host;
+    ASSERT_TRUE(device_fs::ToHostPath(a.path, &host, false));
+    std::promise<std::pair<bool, DWORD>> done;
+    std::thread attempt([&] {
+      bool opened = a.open(a.path);
+      done.set_value({opened, GetLastError()});
+    });
+    auto result = done.get_future();
+    bool blocked = result.wait_for(std::chrono::seconds(2)) == std::future_status::timeout;
+    if (blocked) close(open(host.c_str(), O_RDWR));  // lets the blocked open go on
+    attempt.join();
+    EXPECT_FALSE(blocked) << "blocked on the FIFO";
+    auto [opened, error] = result.get();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(error, DWORD(ERROR_ACCESS_DENIED));
+  }
+  EXPECT_FALSE(fs::exists(root_ / "copy.ini"));
+  EXPECT_EQ(DeviceRead(u"\\missing.txt"), "<error 2>");  // a missing file is still just missing
 }
 
 TEST_F(DeviceFiles, MoveFileNeverReplaces) {
