@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/types.h"
 #include "platform/ipc/client.h"
 
 namespace cli {
@@ -15,6 +16,8 @@ std::string DeviceFolder();  // absolute
 std::string BuildDir();      // the build the phone command belongs to
 bool ConnectAsTool();        // connects to the device's phoned; prints an error when it is down
 int Fail(const std::string& message);  // prints "phone: message" to stderr, returns 1
+// A device error code in words: "error 1013 (ERROR_CANTWRITE: the registry cannot be written)".
+std::string ErrorText(DWORD error);
 int PrintJson(ipc::Request request);    // runs a request whose reply is one JSON string, prints it
 
 // Option helpers: "--name VALUE" anywhere in args; removes what they read.

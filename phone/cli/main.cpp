@@ -19,7 +19,7 @@ const std::map<std::string, Command>& Commands() {
       {"wait", {cli::Wait, "wait PATTERN [--timeout MS] [--since T]"}},
       {"install", {cli::Install, "install [--profile P] | install --program DEVICEPATH BINARY"}},
       {"run", {cli::Run, "run DEVICEPATH [ARGS...]"}},
-      {"reg", {cli::Reg, "reg get KEY [NAME] | reg set KEY NAME TYPE DATA | reg del KEY [NAME]"}},
+      {"reg", {cli::Reg, "reg get KEY [NAME] | reg set KEY NAME TYPE DATA|--file F | reg del KEY [NAME]"}},
       {"windows", {cli::Windows, "windows"}},
       {"box", {cli::Box, "box [answer TEXT]"}},
       {"shot", {cli::Shot, "shot FILE.png"}},

@@ -88,9 +88,12 @@ void Device::Halt() {
   booted_ = false;
 }
 
-int Device::Phone(const std::vector<std::string>& args, std::string* out) const {
+int Device::Phone(const std::vector<std::string>& args, std::string* out, std::string* err) const {
   std::string cmd = "VARNEL_DEVICE=" + Quote(folder_) + " " + Quote(BuildDir() + "/phone/phone");
   for (const std::string& a : args) cmd += " " + Quote(a);
+  char err_file[] = "/tmp/varnel-phone-err-XXXXXX";
+  int err_fd = err ? ::mkstemp(err_file) : -1;
+  if (err_fd >= 0) cmd += " 2>" + Quote(err_file);
   FILE* pipe = ::popen(cmd.c_str(), "r");
   if (!pipe) return -1;
   std::string text;
@@ -99,6 +102,12 @@ int Device::Phone(const std::vector<std::string>& args, std::string* out) const 
   while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
   int status = ::pclose(pipe);
   if (out) *out = text;
+  if (err_fd >= 0) {
+    std::ifstream in(err_file);
+    *err = std::string(std::istreambuf_iterator<char>(in), {});
+    ::close(err_fd);
+    ::unlink(err_file);
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
