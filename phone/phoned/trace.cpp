@@ -11,9 +11,26 @@ namespace trace {
 namespace {
 
 std::FILE* g_file = nullptr;
+std::string g_path;
+uint64_t g_bytes = 0;  // in the current file
 std::mutex g_lock;
 
+// At the bound the trace moves to its one older file and starts again, so that no program can
+// fill the disk by flooding it.
+void RotateIfFull(size_t next_line) {
+  if (g_bytes + next_line <= kMaxBytes) return;
+  std::fclose(g_file);
+  std::rename(g_path.c_str(), OlderPath(g_path).c_str());
+  g_file = std::fopen(g_path.c_str(), "ae");
+  g_bytes = 0;
+}
+
 }  // namespace
+
+std::string OlderPath(const std::string& path) {
+  size_t dot = path.rfind('.');
+  return dot == std::string::npos ? path + ".1" : path.substr(0, dot) + ".1" + path.substr(dot);
+}
 
 std::string Utf8(const std::u16string& text) { return utf::ToUtf8(text); }
 
@@ -53,7 +70,11 @@ Json& Json::Raw(const char* key, const std::string& json) {
 
 bool Open(const std::string& path) {
   std::lock_guard<std::mutex> guard(g_lock);
-  g_file = std::fopen(path.c_str(), "a");
+  std::remove(path.c_str());  // the trace covers one boot
+  std::remove(OlderPath(path).c_str());
+  g_path = path;
+  g_file = std::fopen(path.c_str(), "ae");
+  g_bytes = 0;
   return g_file != nullptr;
 }
 
@@ -63,8 +84,11 @@ void WriteRaw(const std::string& ev, const std::string& members) {
   std::string line = "{\"t\":" + std::to_string(device_clock::NowMs()) + ",\"ev\":" + Quote(ev);
   if (!members.empty()) line += "," + members;
   line += "}\n";
+  RotateIfFull(line.size());
+  if (!g_file) return;
   std::fwrite(line.data(), 1, line.size(), g_file);
   std::fflush(g_file);
+  g_bytes += line.size();
 }
 
 void Write(const char* ev, const Json& members) { WriteRaw(ev, members.members()); }

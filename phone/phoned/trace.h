@@ -26,7 +26,12 @@ class Json {
 std::string Quote(std::string_view utf8);  // a JSON string literal
 std::string Utf8(const std::u16string& text);  // utf::ToUtf8, for trace values
 
-bool Open(const std::string& path);
+// The current file holds at most kMaxBytes; the lines before them are in the one older file
+// (trace.1.jsonl beside trace.jsonl), and older lines are gone.
+constexpr uint64_t kMaxBytes = 64ull << 20;
+std::string OlderPath(const std::string& path);  // "trace.jsonl" -> "trace.1.jsonl"
+
+bool Open(const std::string& path);  // a new trace for this boot
 void Write(const char* ev, const Json& members);
 void WriteRaw(const std::string& ev, const std::string& members);  // members already encoded
 
