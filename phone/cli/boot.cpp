@@ -74,7 +74,7 @@ pid_t SpawnPhoned(const std::string& folder, const Args& options) {
   if (pid != 0) return pid;
   ::setsid();
   int null_fd = ::open("/dev/null", O_RDONLY);
-  int log_fd = ::open((folder + "/phoned.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  int log_fd = ::open((folder + "/phoned.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   ::dup2(null_fd, 0);
   ::dup2(log_fd, 1);
   ::dup2(log_fd, 2);
@@ -89,8 +89,9 @@ pid_t SpawnPhoned(const std::string& folder, const Args& options) {
 }  // namespace
 
 int Boot(Args args) {
+  ::umask(077);  // the device folder is its owner's alone (it holds the PIN's digest)
   std::string folder = DeviceFolder();
-  ::mkdir(folder.c_str(), 0755);
+  ::mkdir(folder.c_str(), 0700);
   if (HolderPid(folder) != 0 && SocketAnswers(folder)) {
     std::printf("{\"device\": \"%s\", \"already\": true}\n", folder.c_str());
     return 0;

@@ -1,6 +1,8 @@
 // phone install: provisions \Program Files\Varnel\ from the build (the programs as stubs naming
 // their binaries, the default theme of the profile's resolution, lang.ini when the build has one)
 // and the service's start-up entry. phone run: starts a device program as the shell would.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -68,6 +70,7 @@ void CopyTree(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 int Install(Args args) {
+  ::umask(077);  // the device folder is its owner's alone (it holds the PIN's digest)
   std::string program, binary;
   if (!args.empty() && args[0] == "--program") {  // phone install --program DEVICEPATH BINARY
     if (args.size() != 3) return Fail("install --program DEVICEPATH BINARY");

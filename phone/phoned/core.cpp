@@ -1,6 +1,7 @@
 // The connection family: ping, halt, trace lines from programs, and the device clock.
 #include "phone/phoned/server.h"
 #include "phone/phoned/trace.h"
+#include "platform/base/types.h"
 #include "platform/kernel/device_clock.h"
 
 namespace families {
@@ -15,33 +16,45 @@ void OnHalt(server::Client& from, uint32_t seq, ipc::Reader&) {
   server::Halt();
 }
 
+// A program's own line: one line of modest size (a line break would let it forge the lines
+// after it).
 void OnTraceLine(server::Client& from, uint32_t seq, ipc::Reader& in) {
+  constexpr size_t kMaxMembers = 64 * 1024;
   std::string ev = in.Str();
   std::string members = in.Str();
-  if (!in.failed() && !ev.empty()) trace::WriteRaw(ev, members);
+  bool one_line = members.find_first_of("\r\n") == std::string::npos;
+  if (in.failed() || ev.empty() || !one_line || members.size() > kMaxMembers) {
+    trace::Write("error", trace::Json().Str("text", "trace line refused").Num("pid", from.process_id));
+  } else {
+    trace::WriteRaw(ev, members);
+  }
   server::Reply(from, seq, ipc::Writer());
 }
 
-// i64 UTC ms since 1970 -> (empty)
+// Each clock request answers ERROR_INVALID_PARAMETER for a value outside the clock's limits
+// (device_clock.h), and the clock stays as it was.
+void ReplyClock(server::Client& to, uint32_t seq, bool done) {
+  server::ReplyError(to, seq, done ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER);
+}
+
+// i64 UTC ms since 1970 -> u32 error
 void OnClockSet(server::Client& from, uint32_t seq, ipc::Reader& in) {
   int64_t wall = in.I64();
-  if (!in.failed()) device_clock::SetWall(wall);
-  trace::Write("clock", trace::Json().Num("wall", wall));
-  server::Reply(from, seq, ipc::Writer());
+  bool done = !in.failed() && device_clock::SetWall(wall);
+  if (done) trace::Write("clock", trace::Json().Num("wall", wall));
+  ReplyClock(from, seq, done);
 }
 
-// u64 ms -> (empty)
+// u64 ms -> u32 error
 void OnClockAdvance(server::Client& from, uint32_t seq, ipc::Reader& in) {
   uint64_t ms = in.U64();
-  if (!in.failed()) device_clock::Advance(ms);
-  server::Reply(from, seq, ipc::Writer());
+  ReplyClock(from, seq, !in.failed() && device_clock::Advance(ms));
 }
 
-// u32 speed in thousandths -> (empty)
+// u32 speed in thousandths -> u32 error
 void OnClockSpeed(server::Client& from, uint32_t seq, ipc::Reader& in) {
   uint32_t speed = in.U32();
-  if (!in.failed() && speed > 0) device_clock::SetSpeed(speed);
-  server::Reply(from, seq, ipc::Writer());
+  ReplyClock(from, seq, !in.failed() && device_clock::SetSpeed(speed));
 }
 
 void TraceProgram(server::Client& c, const char* ev) {

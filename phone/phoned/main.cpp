@@ -1,5 +1,6 @@
 // phoned: the emulated phone of one device folder. Owns what the programs share (registry,
 // windows, display, power, clock, processes) and serves them over the socket in that folder.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -35,7 +36,7 @@ namespace {
 void Usage() {
   std::fprintf(stderr,
                "usage: phoned --device DIR [--profile P] [--uptime MS] [--speed N] [--stepped] "
-               "[--headless]\n");
+               "[--headless]  (uptime at most 100 years, speed 0.001 to 1000)\n");
 }
 
 bool ParseArgs(int argc, char** argv, device::Options& o) {
@@ -52,9 +53,16 @@ bool ParseArgs(int argc, char** argv, device::Options& o) {
     } else if (a == "--profile" && (v = value())) {
       o.profile = v;
     } else if (a == "--uptime" && (v = value())) {
-      o.uptime_ms = std::strtoull(v, nullptr, 10);
+      char* end = nullptr;
+      double ms = std::strtod(v, &end);
+      if (*end || !(ms >= 0 && ms <= double(device_clock::kMaxDeviceMs))) return false;
+      o.uptime_ms = uint64_t(ms);
     } else if (a == "--speed" && (v = value())) {
-      o.speed_milli = uint32_t(std::strtod(v, nullptr) * 1000);
+      char* end = nullptr;
+      double speed = std::strtod(v, &end) * 1000;
+      if (*end || !(speed >= device_clock::kMinSpeedMilli && speed <= device_clock::kMaxSpeedMilli))
+        return false;
+      o.speed_milli = uint32_t(speed);
     } else if (a == "--build" && (v = value())) {
       o.build_dir = v;
     } else {
@@ -66,7 +74,7 @@ bool ParseArgs(int argc, char** argv, device::Options& o) {
 
 // One phoned per device folder: the lock is held for phoned's whole life.
 int TakeLock() {
-  int fd = ::open(device::Path(ipc::kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(device::Path(ipc::kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) return -1;
   std::string pid = std::to_string(::getpid()) + "\n";
   (void)!::ftruncate(fd, 0);
@@ -86,11 +94,31 @@ int Listen() {
   ::unlink(path.c_str());
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 64) != 0) {
     ::close(fd);
     return -1;
   }
   return fd;
+}
+
+// The device folder is its owner's alone, whatever the umask of whoever made it: it holds the
+// PIN's digest. Everything phoned and the programs make from here on is private too.
+void MakePrivate() {
+  ::umask(077);
+  for (const std::string& folder : {device::Get().folder, device::Path("root")}) {
+    ::mkdir(folder.c_str(), 0700);
+    ::chmod(folder.c_str(), 0700);
+  }
+  DIR* dir = ::opendir(device::Get().folder.c_str());
+  if (!dir) return;
+  while (dirent* e = ::readdir(dir)) {
+    struct stat st{};
+    std::string path = device::Path(e->d_name);
+    if (e->d_name[0] == '.' || ::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
+    ::chmod(path.c_str(), S_ISDIR(st.st_mode) ? 0700 : 0600);
+  }
+  ::closedir(dir);
 }
 
 int64_t WallNowMs() {
@@ -113,8 +141,7 @@ int main(int argc, char** argv) {
   }
   ::signal(SIGPIPE, SIG_IGN);
   ::setenv("VARNEL_DEVICE", o.folder.c_str(), 1);  // the platform's file system resolves in it
-  ::mkdir(o.folder.c_str(), 0755);
-  ::mkdir(device::Path("root").c_str(), 0755);
+  MakePrivate();
   int lock = TakeLock();
   if (lock < 0) {
     std::fprintf(stderr, "phoned: the device folder %s is held by another phoned\n",
@@ -123,10 +150,10 @@ int main(int argc, char** argv) {
   }
   if (!device_clock::Publish(device::Path("clock"), o.uptime_ms, WallNowMs(), o.speed_milli,
                              o.stepped, 0)) {
-    std::fprintf(stderr, "phoned: cannot create the device clock\n");
+    std::fprintf(stderr, "phoned: cannot create the device clock in %s: %s\n", o.folder.c_str(),
+                 std::strerror(errno));
     return 1;
   }
-  std::remove(device::Path("trace.jsonl").c_str());  // the trace covers one boot
   trace::Open(device::Path("trace.jsonl"));
   families::InitAll();
   int listen_fd = Listen();

@@ -127,7 +127,7 @@ uint32_t StartProgram(const std::u16string& device_path, const std::u16string& c
   posix_spawn_file_actions_init(&actions);
   std::string log = device::Path("programs.log");
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = 0;
   int rc = ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());

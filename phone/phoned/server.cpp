@@ -159,6 +159,12 @@ void Reply(Client& to, uint32_t seq, const ipc::Writer& out) {
   WriteFrame(to, 0, ipc::kIsReply, seq, out);
 }
 
+void ReplyError(Client& to, uint32_t seq, uint32_t error) {
+  ipc::Writer out;
+  out.U32(error);
+  Reply(to, seq, out);
+}
+
 bool ReplyTo(uint32_t process_id, uint32_t seq, const ipc::Writer& out) {
   Client* c = FindClient(process_id);
   if (!c) return false;

@@ -29,6 +29,7 @@ void OnDisconnect(void (*callback)(Client& client));  // its socket closed (exit
 
 // Reply to a request (seq 0, a request that wanted no reply, is ignored).
 void Reply(Client& to, uint32_t seq, const ipc::Writer& out);
+void ReplyError(Client& to, uint32_t seq, uint32_t error);  // a reply of one u32 error
 bool ReplyTo(uint32_t process_id, uint32_t seq, const ipc::Writer& out);  // false: it is gone
 void SendEvent(Client& to, ipc::Event type, const ipc::Writer& out);
 bool SendEventTo(uint32_t process_id, ipc::Event type, const ipc::Writer& out);

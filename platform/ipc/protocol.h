@@ -29,9 +29,10 @@ enum class Request : uint16_t {
   Ping = 2,      // -> (empty)
   Halt = 3,      // (from the phone command) ends every program, then phoned -> (empty)
   TraceLine = 4, // str ev, str JSON members without braces (e.g. "\"text\":\"x\"") -> (empty)
-  ClockSet = 5,      // i64 UTC ms since 1970: the wall clock now reads this -> (empty)
-  ClockAdvance = 6,  // u64 ms: device time moves forward (also in stepped mode) -> (empty)
-  ClockSpeed = 7,    // u32 speed in thousandths of real time -> (empty)
+  // The clock requests answer ERROR_INVALID_PARAMETER outside the limits of device_clock.h.
+  ClockSet = 5,      // i64 UTC ms since 1970: the wall clock now reads this -> u32 error
+  ClockAdvance = 6,  // u64 ms: device time moves forward (also in stepped mode) -> u32 error
+  ClockSpeed = 7,    // u32 speed in thousandths of real time -> u32 error
 
   // ---- processes (phone/phoned/process.cpp): 100..
   CreateProcess = 100,     // wstr device path of the program, wstr command line, u32 show command

@@ -6,6 +6,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -38,10 +40,12 @@ void InitLocal() {
 }
 
 Shared* MapFile(const std::string& path, bool writable) {
-  int fd = open(path.c_str(), writable ? (O_RDWR | O_CREAT) : O_RDONLY, 0644);
+  int fd = open(path.c_str(), writable ? (O_RDWR | O_CREAT | O_CLOEXEC) : (O_RDONLY | O_CLOEXEC), 0600);
   if (fd < 0) return nullptr;
-  if (writable && ftruncate(fd, sizeof(Shared)) != 0) {
+  // Its blocks reserved: a full disk must not turn a write through the mapping into SIGBUS.
+  if (int error = writable ? posix_fallocate(fd, 0, sizeof(Shared)) : 0) {
     close(fd);
+    errno = error;
     return nullptr;
   }
   struct stat st{};
@@ -78,6 +82,11 @@ uint64_t DeviceMsAt(const Snapshot& s, int64_t host_ns) {
   if (s.stepped || host_ns <= s.anchor_host_ns) return s.anchor_device_ms;
   __int128 elapsed = host_ns - s.anchor_host_ns;
   return s.anchor_device_ms + uint64_t(elapsed * s.speed_milli / 1000 / 1000000);
+}
+
+bool WallInRange(int64_t wall_ms) { return wall_ms >= kMinWallMs && wall_ms <= kMaxWallMs; }
+bool SpeedInRange(uint32_t speed_milli) {
+  return speed_milli >= kMinSpeedMilli && speed_milli <= kMaxSpeedMilli;
 }
 
 // Writer side: every change goes through one seqlock section.
@@ -160,6 +169,10 @@ void SleepUntil(uint64_t device_ms) {
 
 bool Publish(const std::string& path, uint64_t uptime_ms, int64_t wall_now_ms, uint32_t speed_milli,
              bool stepped, int32_t timezone_bias_min) {
+  if (uptime_ms > kMaxDeviceMs || !WallInRange(wall_now_ms) || !SpeedInRange(speed_milli)) {
+    errno = EINVAL;
+    return false;
+  }
   Shared* c = MapFile(path, true);
   if (!c) return false;
   std::call_once(g_attach_once, [] {});
@@ -170,7 +183,7 @@ bool Publish(const std::string& path, uint64_t uptime_ms, int64_t wall_now_ms, u
   c->anchor_host_ns = HostNowNs();
   c->anchor_device_ms = uptime_ms;
   c->wall_at_boot_ms = wall_now_ms - int64_t(uptime_ms);
-  c->speed_milli = speed_milli ? speed_milli : 1000;
+  c->speed_milli = speed_milli;
   c->stepped = stepped ? 1 : 0;
   c->timezone_bias_min = timezone_bias_min;
   c->magic = kMagic;
@@ -179,11 +192,17 @@ bool Publish(const std::string& path, uint64_t uptime_ms, int64_t wall_now_ms, u
 }
 
 bool SetWall(int64_t wall_now_ms) {
+  if (!WallInRange(wall_now_ms)) return false;
   uint64_t now = NowMs();
   return Write([&](Shared& c) { c.wall_at_boot_ms = wall_now_ms - int64_t(now); });
 }
 
 bool Advance(uint64_t ms) {
+  Snapshot s = Read();
+  uint64_t now = DeviceMsAt(s, HostNowNs());
+  if (ms > kMaxDeviceMs - std::min(now, kMaxDeviceMs) ||
+      !WallInRange(s.wall_at_boot_ms + int64_t(now + ms)))
+    return false;
   return Write([&](Shared& c) {
     Reanchor(c);
     c.anchor_device_ms = c.anchor_device_ms + ms;
@@ -191,9 +210,10 @@ bool Advance(uint64_t ms) {
 }
 
 bool SetSpeed(uint32_t speed_milli) {
+  if (!SpeedInRange(speed_milli)) return false;
   return Write([&](Shared& c) {
     Reanchor(c);
-    c.speed_milli = speed_milli ? speed_milli : 1000;
+    c.speed_milli = speed_milli;
   });
 }
 
