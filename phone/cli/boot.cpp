@@ -1,4 +1,5 @@
-// phone boot / phone halt: start and end the device's phoned. Both are idempotent.
+// phone boot / phone halt / phone reset: start, end and soft-reset the device's phoned. Boot
+// and halt are idempotent.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "phone/cli/cli.h"
+#include "platform/kernel/process.h"
 
 namespace cli {
 namespace {
@@ -124,6 +126,29 @@ int Boot(Args args) {
   }
   ::kill(pid, SIGKILL);
   return Fail("boot: phoned did not come up");
+}
+
+// phone reset: the soft reset. phoned answers, ends every program and runs itself again in place
+// (the same pid); this waits until the device booted anew answers.
+int Reset(Args args) {
+  if (!args.empty()) return Fail("reset: no options");
+  std::string folder = DeviceFolder();
+  int holder = HolderPid(folder);
+  if (holder == 0 || !ConnectAsTool()) return Fail("the device is not booted");
+  std::vector<uint8_t> reply;
+  if (!ipc::Call(ipc::Request::Reset, ipc::Writer().U32(EWX_REBOOT), &reply))
+    return Fail("reset: the device has gone");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  // The connection to the device that is ending goes first; then the new boot answers.
+  while (ipc::Call(ipc::Request::Ping, ipc::Writer()))
+    if (std::chrono::steady_clock::now() > deadline) return Fail("reset: the device did not end");
+  while (!ipc::Call(ipc::Request::Ping, ipc::Writer())) {
+    if (std::chrono::steady_clock::now() > deadline || HolderPid(folder) == 0)  // it ended
+      return Fail("reset failed: " + LogTail(folder + "/phoned.log"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::printf("{\"device\": \"%s\", \"pid\": %d, \"reset\": true}\n", folder.c_str(), holder);
+  return 0;
 }
 
 int Halt(Args) {

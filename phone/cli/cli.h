@@ -26,6 +26,7 @@ bool TakeOption(Args& args, const std::string& name, std::string* value);
 
 int Boot(Args args);
 int Halt(Args args);
+int Reset(Args args);
 int Trace(Args args);
 int Wait(Args args);
 int Clock(Args args);

@@ -15,6 +15,7 @@ const std::map<std::string, Command>& Commands() {
   static const std::map<std::string, Command> commands = {
       {"boot", {cli::Boot, "boot [--profile P] [--uptime MS] [--speed N] [--stepped] [--headless]"}},
       {"halt", {cli::Halt, "halt"}},
+      {"reset", {cli::Reset, "reset  (the soft reset: every program ends, the device boots again)"}},
       {"trace", {cli::Trace, "trace [--since T]"}},
       {"wait", {cli::Wait, "wait PATTERN [--timeout MS] [--since T]"}},
       {"install", {cli::Install, "install [--profile P] | install --program DEVICEPATH BINARY"}},

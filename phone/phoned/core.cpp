@@ -1,8 +1,10 @@
-// The connection family: ping, halt, trace lines from programs, and the device clock.
+// The connection family: ping, halt, the soft reset, trace lines from programs, and the device
+// clock.
 #include "phone/phoned/server.h"
 #include "phone/phoned/trace.h"
 #include "platform/base/types.h"
 #include "platform/kernel/device_clock.h"
+#include "platform/kernel/process.h"
 
 namespace families {
 namespace {
@@ -18,6 +20,17 @@ void OnHalt(server::Client& from, uint32_t seq, ipc::Reader&) {
 
 // A program's own line: one line of modest size (a line break would let it forge the lines
 // after it).
+// The soft reset (the phone command, or ExitWindowsEx with EWX_REBOOT): answered first, as the
+// connection ends with phoned's programs.
+void OnReset(server::Client& from, uint32_t seq, ipc::Reader& in) {
+  uint32_t flags = in.U32();
+  bool reboot = !in.failed() && (flags & EWX_REBOOT);
+  server::ReplyError(from, seq, reboot ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER);
+  if (!reboot) return;
+  trace::Write("reset", trace::Json().Num("pid", from.process_id).WStr("path", from.device_path));
+  server::Reset();
+}
+
 void OnTraceLine(server::Client& from, uint32_t seq, ipc::Reader& in) {
   constexpr size_t kMaxMembers = 64 * 1024;
   std::string ev = in.Str();
@@ -67,6 +80,7 @@ void TraceProgram(server::Client& c, const char* ev) {
 void InitCore() {
   server::Handle(ipc::Request::Ping, OnPing);
   server::Handle(ipc::Request::Halt, OnHalt);
+  server::Handle(ipc::Request::Reset, OnReset);
   server::Handle(ipc::Request::TraceLine, OnTraceLine);
   server::Handle(ipc::Request::ClockSet, OnClockSet);
   server::Handle(ipc::Request::ClockAdvance, OnClockAdvance);

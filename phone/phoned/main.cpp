@@ -9,11 +9,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "phone/phoned/device.h"
 #include "phone/phoned/server.h"
@@ -28,6 +30,19 @@ Options& Get() {
 }
 
 std::string Path(const std::string& name) { return Get().folder + "/" + name; }
+
+std::vector<std::string> ResetArguments(const char* phoned, int lock_fd) {
+  const Options& o = Get();
+  char speed[32];
+  std::snprintf(speed, sizeof speed, "%.3f", device_clock::Read().speed_milli / 1000.0);
+  std::vector<std::string> args = {phoned, "--device", o.folder, "--profile", o.profile,
+                                   "--speed", speed, "--build", o.build_dir,
+                                   "--wall", std::to_string(device_clock::WallNowMs()),
+                                   "--lock-fd", std::to_string(lock_fd)};
+  if (o.stepped) args.push_back("--stepped");
+  if (o.headless) args.push_back("--headless");
+  return args;
+}
 
 }  // namespace device
 
@@ -65,6 +80,12 @@ bool ParseArgs(int argc, char** argv, device::Options& o) {
       o.speed_milli = uint32_t(speed);
     } else if (a == "--build" && (v = value())) {
       o.build_dir = v;
+    } else if (a == "--wall" && (v = value())) {
+      char* end = nullptr;
+      o.wall_ms = std::strtoll(v, &end, 10);
+      if (*end) return false;
+    } else if (a == "--lock-fd" && (v = value())) {
+      o.lock_fd = std::atoi(v);
     } else {
       return false;
     }
@@ -72,10 +93,13 @@ bool ParseArgs(int argc, char** argv, device::Options& o) {
   return !o.folder.empty() && o.speed_milli > 0;
 }
 
-// One phoned per device folder: the lock is held for phoned's whole life.
+// One phoned per device folder: the lock is held for phoned's whole life, and across a soft
+// reset, which hands it on to the phoned that runs next in place.
 int TakeLock() {
-  int fd = ::open(device::Path(ipc::kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = device::Get().lock_fd;
+  if (fd < 0) fd = ::open(device::Path(ipc::kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) return -1;
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   std::string pid = std::to_string(::getpid()) + "\n";
   (void)!::ftruncate(fd, 0);
   (void)!::pwrite(fd, pid.data(), pid.size(), 0);
@@ -121,6 +145,20 @@ void MakePrivate() {
   ::closedir(dir);
 }
 
+// The soft reset: phoned runs itself again in place (the same process, so the folder's lock and
+// the pid in it stay), and the device boots anew.
+int Reboot(char* self, int lock) {
+  ::unlink(device::Path(ipc::kSocketName).c_str());
+  ::fcntl(lock, F_SETFD, 0);  // handed on
+  std::vector<std::string> args = device::ResetArguments(self, lock);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::execv("/proc/self/exe", argv.data());
+  std::fprintf(stderr, "phoned: cannot boot again: %s\n", std::strerror(errno));
+  return 1;
+}
+
 int64_t WallNowMs() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
@@ -148,8 +186,8 @@ int main(int argc, char** argv) {
                  o.folder.c_str());
     return 3;
   }
-  if (!device_clock::Publish(device::Path("clock"), o.uptime_ms, WallNowMs(), o.speed_milli,
-                             o.stepped, 0)) {
+  if (!device_clock::Publish(device::Path("clock"), o.uptime_ms, o.wall_ms.value_or(WallNowMs()),
+                             o.speed_milli, o.stepped, 0)) {
     std::fprintf(stderr, "phoned: cannot create the device clock in %s: %s\n", o.folder.c_str(),
                  std::strerror(errno));
     return 1;
@@ -161,8 +199,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "phoned: cannot listen on %s\n", device::Path(ipc::kSocketName).c_str());
     return 1;
   }
-  trace::Write("boot", trace::Json().Str("profile", o.profile).Num("uptime", int64_t(o.uptime_ms)));
+  trace::Write("boot", trace::Json()
+                           .Str("profile", o.profile)
+                           .Num("uptime", int64_t(o.uptime_ms))
+                           .Bool("reset", o.lock_fd >= 0));
   int rc = server::Run(listen_fd);
+  ::close(listen_fd);
+  if (rc == 0 && server::ResetAsked()) return Reboot(argv[0], lock);
   ::unlink(device::Path(ipc::kSocketName).c_str());
   trace::Write("halt", trace::Json());
   ::close(lock);

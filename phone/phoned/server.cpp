@@ -33,6 +33,7 @@ std::mutex g_posted_lock;
 std::vector<std::function<void()>> g_posted;
 int g_wake[2] = {-1, -1};
 bool g_stop = false;
+bool g_reset = false;
 
 // Sockets are non-blocking: a program that stops reading gets a little time, then is cut off
 // rather than stopping the whole device.
@@ -219,6 +220,13 @@ void Halt() {
   for (auto* fn : g_on_halt) fn();
   RequestStop();
 }
+
+void Reset() {
+  g_reset = true;
+  Halt();
+}
+
+bool ResetAsked() { return g_reset; }
 
 void RequestStop() { g_stop = true; }
 

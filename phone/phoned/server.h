@@ -43,6 +43,8 @@ void Post(std::function<void()> fn);
 
 void OnHalt(void (*callback)());  // phoned is halting: end what the family owns (programs first)
 void Halt();                       // runs the halt callbacks, then stops the loop
+void Reset();                      // as Halt, and the device is to boot again (ResetAsked)
+bool ResetAsked();
 void RequestStop();                // the loop ends after the current turn
 int Run(int listen_fd);        // the loop; returns when stopped
 

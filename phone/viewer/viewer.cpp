@@ -13,6 +13,7 @@
 #include "phone/cli/cli.h"
 #include "phone/viewer/picture.h"
 #include "platform/display/panel.h"
+#include "platform/kernel/process.h"
 #include "platform/window/input.h"
 
 namespace cli {
@@ -24,7 +25,7 @@ constexpr size_t kMaxStrokePoints = 9000;  // below the device's limit for one s
 constexpr long kPingFrames = 30;           // how often to check that the device is still up
 constexpr const char* kTitle =
     "Varnel phone - F1/F2 soft keys, F3 send, F4 end, arrows D-pad, Enter action, "
-    "PgUp/PgDn volume, P power, Esc back, Home home, 0-9 * #";
+    "PgUp/PgDn volume, P power, R soft reset, Esc back, Home home, 0-9 * #";
 
 // The keyboard's keys as the phone's.
 const std::map<SDL_Keycode, uint32_t>& PhoneKeys() {
@@ -187,6 +188,10 @@ void Viewer::Key(const SDL_Keysym& keysym, bool down) {
   SDL_Keycode key = keysym.sym;
   if (key == SDLK_p) {
     if (down) ipc::Call(ipc::Request::PowerButton, ipc::Writer());
+    return;
+  }
+  if (key == SDLK_r) {
+    if (down) ipc::Call(ipc::Request::Reset, ipc::Writer().U32(EWX_REBOOT));
     return;
   }
   uint32_t vk;

@@ -148,8 +148,10 @@ bool Hello(Connection& c, int fd) {
   return !r.failed();
 }
 
+// A process that never reached the device tries once; one whose device went away (halted, or
+// in a soft reset) tries again at each call, so that it finds the device booted anew.
 void Open(Connection& c) {
-  c.tried = true;
+  c.tried = !c.reconnect;
   std::string path = DeviceFolder() + "/" + kSocketName;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;

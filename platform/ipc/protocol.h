@@ -33,6 +33,8 @@ enum class Request : uint16_t {
   ClockSet = 5,      // i64 UTC ms since 1970: the wall clock now reads this -> u32 error
   ClockAdvance = 6,  // u64 ms: device time moves forward (also in stepped mode) -> u32 error
   ClockSpeed = 7,    // u32 speed in thousandths of real time -> u32 error
+  Reset = 8,         // u32 EWX_* flags (EWX_REBOOT): the soft reset: every program ends, the
+                     //   device boots again with its registry and files -> u32 error, sent before
 
   // ---- processes (phone/phoned/process.cpp): 100..
   CreateProcess = 100,     // wstr device path of the program, wstr command line, u32 show command

@@ -31,8 +31,11 @@ class Writer {
     return Bytes(s, n * 2);
   }
   Writer& Raw(const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + size);
+    // resize and copy: GCC 12 reports a false overflow for insert() of a constant into an empty
+    // vector
+    size_t at = bytes_.size();
+    bytes_.resize(at + size);
+    if (size) std::memcpy(bytes_.data() + at, data, size);
     return *this;
   }
   const std::vector<uint8_t>& bytes() const { return bytes_; }

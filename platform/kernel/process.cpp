@@ -170,11 +170,19 @@ int GetStartupShowCommand() {
 }
 
 BOOL ExitWindowsEx(UINT flags, DWORD) {
-  std::string ev = "reset";
-  std::string members = "\"flags\":" + std::to_string(flags);
-  ipc::Writer w;
-  w.Str(ev).Str(members);
-  return ipc::Call(ipc::Request::TraceLine, w) ? TRUE : FALSE;
+  if (!(flags & EWX_REBOOT)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  std::vector<uint8_t> reply;
+  if (!ipc::Call(ipc::Request::Reset, ipc::Writer().U32(flags), &reply)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  ipc::Reader r(reply);
+  uint32_t error = r.U32();
+  if (error) SetLastError(error);
+  return error || r.failed() ? FALSE : TRUE;
 }
 
 BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info) {

@@ -88,6 +88,8 @@ void Device::Halt() {
   booted_ = false;
 }
 
+bool Device::Reset() const { return Phone({"reset"}) == 0; }
+
 int Device::Phone(const std::vector<std::string>& args, std::string* out, std::string* err) const {
   std::string cmd = "VARNEL_DEVICE=" + Quote(folder_) + " " + Quote(BuildDir() + "/phone/phone");
   for (const std::string& a : args) cmd += " " + Quote(a);

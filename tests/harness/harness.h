@@ -65,6 +65,7 @@ class Device {
 
   void Halt();
   bool Boot(const BootOptions& options);  // again, after Halt
+  bool Reset() const;  // the soft reset (phone reset): back when the device booted anew answers
 
  private:
   std::string folder_;
