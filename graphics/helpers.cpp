@@ -1,7 +1,7 @@
 #include "graphics/helpers.h"
 
 #include "graphics/decode.h"
-#include "graphics/log.h"
+#include "common/log.h"
 #include "graphics/screen.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/files.h"

@@ -1,6 +1,6 @@
 #include "graphics/owner_info.h"
 
-#include "graphics/langfile.h"
+#include "common/langfile.h"
 #include "graphics/screen.h"
 #include "platform/base/format.h"
 #include "platform/gdi/gdi.h"

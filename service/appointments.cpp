@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "service/globals.h"
-#include "service/log.h"
+#include "common/log.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "service/exceptions.h"
 
 #include "service/globals.h"
-#include "service/log.h"
+#include "common/log.h"
 #include "service/power_api.h"
 #include "service/registry_values.h"
 #include "service/settings.h"
@@ -75,7 +75,7 @@ void LocatePrograms() {
 }
 
 bool SamsungSensorProbe() {
-  if (!LogDebugOn) return false;
+  if (!g_Log.debugOn) return false;
   return ValueExists(HKEY_LOCAL_MACHINE, u"System\\State\\SAMSUNG\\ProxSensor", u"IsStart");
 }
 

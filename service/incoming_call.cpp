@@ -1,7 +1,7 @@
 #include "service/incoming_call.h"
 
 #include "service/globals.h"
-#include "service/log.h"
+#include "common/log.h"
 #include "service/registry_values.h"
 
 HWND IncomingCallWindow = nullptr;
@@ -19,9 +19,9 @@ void ReadPhoneProgramName() {
   if (!cut) cut = wcschr(name, u' ');
   if (cut) *cut = 0;
   wcscpy(PhoneProgramName, name);
-  LogMessage(u"PT (%s)", PhoneProgramName);
+  DebugLog(u"PT (%s)", PhoneProgramName);
 }
 
-void FindIncomingCallWindow() { LogMessage(u"Incoming Wnd %0X", 0); }
+void FindIncomingCallWindow() { DebugLog(u"Incoming Wnd %0X", 0); }
 void HideIncomingCallWindows() {}
 void RestoreIncomingCallWindow() {}

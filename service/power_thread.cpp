@@ -2,9 +2,9 @@
 
 #include "service/exceptions.h"
 #include "service/globals.h"
-#include "service/log.h"
+#include "common/log.h"
 #include "service/power_api.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 #include "service/registry_values.h"
 #include "service/sensors.h"
 #include "service/settings.h"
@@ -54,7 +54,7 @@ void OnUnattended() {
   if (Settings.CallerID && Ringing && Settings.PowerButtonEndCall) {
     PostMessage(ServiceWindow, WM_PhoneKey, 113, 0);
     if (HWND window = FindLockScreen()) PostMessage(window, WM_PowerKeyHangUp, 0, 0);
-    LogMessage(u"Power button hang up");
+    DebugLog(u"Power button hang up");
     return;
   }
   if (InCallLockWanted() && IsTalking()) {
@@ -68,7 +68,7 @@ void OnUnattended() {
     SetPowerStateFlags(PowerFlagIdle);
     return;
   }
-  LogMessage(u"Set WM_BGAutoStart VC=%d SD=%d", VolumeControlOpen.load(), ShutdownSliderOpen.load());
+  DebugLog(u"Set WM_BGAutoStart VC=%d SD=%d", VolumeControlOpen.load(), ShutdownSliderOpen.load());
   if (VolumeControlOpen) {
     SendToLockScreen(WM_VolumeControl, 0);
     StartServiceTimer(TimerBGAutoStart, 500);
@@ -105,7 +105,7 @@ void StartLockScreen(int prepared) {
     info.lpParameters = u"-hide";
     info.nShow = SW_HIDE;
     Locked = 0;
-    LogMessage(u"Start & Hide Varnel");
+    DebugLog(u"Start & Hide Varnel");
   } else {
     info.nShow = SW_SHOWNORMAL;
   }
@@ -132,7 +132,7 @@ DWORD PowerNotifyThread(LPVOID) {
   HANDLE queue = nullptr;
   HANDLE notifications = nullptr;
   if (!OpenPowerQueue(&queue, &notifications)) {
-    LogAlways(u"Error: couldn't create MsgQueue or request PowerNotifications");
+    LogMessage(u"Error: couldn't create MsgQueue or request PowerNotifications");
     return 0;
   }
   HANDLE waits[2] = {queue, PowerThreadStopEvent};
@@ -177,12 +177,12 @@ void HandlePowerInfo(BYTE ac_line, BYTE percent) {
     }
   }
   BatteryPercent = percent;
-  LogMessage(u"Battery: %d(%d)", percent, ac_line);
+  DebugLog(u"Battery: %d(%d)", percent, ac_line);
   BroadcastBattery();
 }
 
 void HandlePowerTransition(const WCHAR* name, DWORD flags) {
-  LogMessage(u"Power State: 0x%0X %s LCDOff=%d", flags, name, DisplayOff.load());
+  DebugLog(u"Power State: 0x%0X %s LCDOff=%d", flags, name, DisplayOff.load());
   if (_wcsnicmp(name, u"resuming", 8) == 0) {
     if (UnlockPending) DisplayOff = 0;
     return;
@@ -213,7 +213,7 @@ void HandlePowerTransition(const WCHAR* name, DWORD flags) {
 void OnDisplayOn() {
   BacklightOff = 0;
   if (DisplayOff == 0) {
-    LogMessage(u"LCD is ON");
+    DebugLog(u"LCD is ON");
     return;
   }
   StopServiceTimer(TimerPowerOffLater);
@@ -221,18 +221,18 @@ void OnDisplayOn() {
   DWORD now = GetTickCount();
   DWORD last_on = LastOnTick.exchange(now);
   if (now - last_on < DisplayOnDebounceMs) {
-    LogMessage(u"PS: %0X ignored (%d - %d)", PowerFlagOn, now, last_on);
+    DebugLog(u"PS: %0X ignored (%d - %d)", PowerFlagOn, now, last_on);
     return;
   }
   DWORD disconnect = LastCallDisconnectTick;
   if (disconnect != 0 && now - disconnect < DisplayOnDebounceMs) {
-    LogMessage(u"DS: %0X ignored (%d - %d)", PowerFlagOn, now, disconnect);
+    DebugLog(u"DS: %0X ignored (%d - %d)", PowerFlagOn, now, disconnect);
     return;
   }
   DWORD unlock = LastUnlockTick;
   if (unlock != 0 && now - unlock < Settings.WakeUpDelayMS + UnlockQuietExtraMs) return;
   if (UnlockPending) {
-    LogMessage(u"DelayUnlocking");
+    DebugLog(u"DelayUnlocking");
     return;
   }
   if (InCallLockWanted() && IsTalking()) {
@@ -242,7 +242,7 @@ void OnDisplayOn() {
       PostToLockScreen(WM_SETFOCUS, 1);
     }
   } else if (IsInCall()) {
-    LogMessage(u"Phone is running");
+    DebugLog(u"Phone is running");
   } else if (Settings.AutoStart) {
     if (LockScreenInFront()) PostToLockScreen(WM_ACTIVATE, 1);
     StartServiceTimer(TimerWakeUpDelay, Settings.WakeUpDelayMS);
@@ -257,18 +257,18 @@ void OnDisplayOn() {
 }
 
 void AwakingVarnel(int front, int prepared) {
-  LogMessage(u"Awaking Varnel cl:%d lk:%d", IsInCall() ? 1 : 0, Locked.load());
+  DebugLog(u"Awaking Varnel cl:%d lk:%d", IsInCall() ? 1 : 0, Locked.load());
   if (!prepared && IsInCall()) return;
   // Locked with no lock-screen window (it ended while locked): start it again below, so that the
   // device does not stay unlocked.
   if (front && Locked && FindLockScreen()) {
     if (LockScreenInFront()) return;
-    LogMessage(u"GW %0X", WindowNumber(GetForegroundWindow()));
+    DebugLog(u"GW %0X", WindowNumber(GetForegroundWindow()));
     SetSlideForeground();
     return;
   }
-  LogMessage(u"Awaking Varnel");
-  LogMessage(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Ringing.load(), Talking.load(), OnHold.load(),
+  DebugLog(u"Awaking Varnel");
+  DebugLog(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Ringing.load(), Talking.load(), OnHold.load(),
              Dialing.load());
   HWND window = FindLockScreen();
   if (window) ShowLockScreenWindow(window);
@@ -276,7 +276,7 @@ void AwakingVarnel(int front, int prepared) {
     if (window) ShowLockScreenWindow(window);
     else if (!LockScreenStarting) StartLockScreen(prepared);
   }
-  LogMessage(u"Finish Awaking Varnel");
+  DebugLog(u"Finish Awaking Varnel");
 }
 
 void SetSlideForeground() {
@@ -292,7 +292,7 @@ void HidingVarnel() {
   ShowTaskBar();
   HWND window = FindLockScreen();
   if (window) ShowWindow(window, SW_HIDE);
-  LogMessage(u"Hiding Varnel");
+  DebugLog(u"Hiding Varnel");
 }
 
 void DelayUnlock(DWORD extra_ms) {
@@ -303,7 +303,7 @@ void DelayUnlock(DWORD extra_ms) {
   } else {
     UnlockWithoutAction = 0;
   }
-  LogMessage(u"Delay Unlock L=%d DU=%d PC=%d", Locked.load(), extra_ms, IsInCall() ? 1 : 0);
+  DebugLog(u"Delay Unlock L=%d DU=%d PC=%d", Locked.load(), extra_ms, IsInCall() ? 1 : 0);
 }
 
 void RelockOnAC() {
@@ -314,7 +314,7 @@ void RelockOnAC() {
 }
 
 void DelayWakeUp() {
-  LogMessage(u"Delay WakeUp: (%d - %d; %d)", GetTickCount(), LastOnTick.load(), Settings.WakeUpDelayMS);
+  DebugLog(u"Delay WakeUp: (%d - %d; %d)", GetTickCount(), LastOnTick.load(), Settings.WakeUpDelayMS);
   if (ReminderChangeTick != 0) {
     ReminderChangeTick = 0;
     return;
@@ -331,7 +331,7 @@ void DelayWakeUp() {
 }
 
 void BGAutoStart() {
-  LogMessage(u"BGAutoStart");
+  DebugLog(u"BGAutoStart");
   if (LockScreenInFront()) {
     SendToLockScreen(WM_CloseOverlays, 0);
     Sleep(1000);
@@ -347,12 +347,12 @@ void BGAutoStart() {
 
 void AwakingPondle() {
   if (IsInCall()) return;
-  LogMessage(u"Awaking Pondle");
-  LogMessage(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Ringing.load(), Talking.load(), OnHold.load(),
+  DebugLog(u"Awaking Pondle");
+  DebugLog(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Ringing.load(), Talking.load(), OnHold.load(),
              Dialing.load());
   // Hiding the lock screen for the player would open the device without the PIN.
   if (Locked && Settings.PasswordLock) {
-    LogMessage(u"Pondle waits for the PIN");
+    DebugLog(u"Pondle waits for the PIN");
     return;
   }
   if (Locked && LockScreenInFront()) {
@@ -365,12 +365,12 @@ void AwakingPondle() {
   info.lpFile = PondlePath;
   info.nShow = SW_SHOWNORMAL;
   if (ShellExecuteEx(&info) && info.hProcess) CloseHandle(info.hProcess);
-  LogMessage(u"Finish Awaking Pondle");
+  DebugLog(u"Finish Awaking Pondle");
 }
 
 void StartUnattendedMode() {
   if (OsMajorVersion <= 4) return;
-  LogMessage(u"Start Unattended Mode %d", UnattendedModeCount.load());
+  DebugLog(u"Start Unattended Mode %d", UnattendedModeCount.load());
   if (UnattendedModeCount == 0 && NotifyUnattendedMode(true)) UnattendedModeCount = 1;
 }
 
@@ -378,23 +378,23 @@ bool SyncInProgress() {
   WCHAR account[64];
   bool syncing_account =
       ReadTextValue(HKEY_CURRENT_USER, u"System\\State\\Messages\\Syncing", u"Syncing Account", account, 64);
-  LogMessage(u"Syncing? %d(%0X)%0X", syncing_account ? 1 : 0, ActiveSyncState, 0);
+  DebugLog(u"Syncing? %d(%0X)%0X", syncing_account ? 1 : 0, ActiveSyncState, 0);
   return ActiveSyncState == 1 || syncing_account;
 }
 
 void StopUnattendedMode(int force) {
   if (!force && SyncInProgress()) return;
   if (OsMajorVersion <= 4) return;
-  LogMessage(u"Stop Unattended Mode %d", UnattendedModeCount.load());
+  DebugLog(u"Stop Unattended Mode %d", UnattendedModeCount.load());
   if (UnattendedModeCount == 0) return;
   if (NotifyUnattendedMode(false)) {
     UnattendedModeCount = UnattendedModeCount - 1;
-    LogMessage(u"Stopped Unattended Mode");
+    DebugLog(u"Stopped Unattended Mode");
   }
 }
 
 void StopUnattendedModeLater(DWORD ms) {
-  LogMessage(u"Set Stop Unattended Mode after %d", ms);
+  DebugLog(u"Set Stop Unattended Mode after %d", ms);
   StartServiceTimer(TimerStopUnattended, ms);
 }
 
@@ -408,7 +408,7 @@ bool ProbeDisplayEscape() {
 
 void LcdPower(int off) {
   if (!DisplayEscapeSupported) return;
-  LogMessage(off ? u"OFF LCD" : u"ON LCD");
+  DebugLog(off ? u"OFF LCD" : u"ON LCD");
   VIDEO_POWER_MANAGEMENT power{};
   power.Length = sizeof(power);
   power.DPMSVersion = 1;
@@ -421,6 +421,6 @@ void LcdPower(int off) {
 void CheckWallpaperChange() {
   if (Settings.WallpaperChangeTime == 0) return;
   DWORD now = MinutesNow();
-  LogMessage(u"t=%d pc=%d", now, LastWallpaperChange.load());
+  DebugLog(u"t=%d pc=%d", now, LastWallpaperChange.load());
   if (now > LastWallpaperChange + Settings.WallpaperChangeTime) StartServiceTimer(TimerWallpaper, 2000);
 }

@@ -1,6 +1,6 @@
 #include "service/registry_values.h"
 
-#include "settings/settings_store_values.h"
+#include "common/settings_store_values.h"
 
 namespace {
 

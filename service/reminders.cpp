@@ -1,7 +1,7 @@
 #include "service/reminders.h"
 
 #include "service/registry_values.h"
-#include "settings/settings_store_values.h"
+#include "common/settings_store_values.h"
 
 void RemoveServiceNotifications() {}
 

@@ -2,10 +2,10 @@
 
 #include "service/exceptions.h"
 #include "service/globals.h"
-#include "service/log.h"
+#include "common/log.h"
 #include "service/power_thread.h"
 #include "service/registry_values.h"
-#include "settings/settings_store_values.h"
+#include "common/settings_store_values.h"
 #include "platform/window/window.h"
 
 ServiceSettings Settings;
@@ -194,7 +194,7 @@ bool LoadSettings() {
     RegFlushKey(key);
     RegCloseKey(key);
   }
-  LogDebugOn = loaded.DebugOn != 0;
+  g_Log.debugOn = loaded.DebugOn != 0;
   LoadExceptionSlots(&loaded);
   CreateRimbleEntries();
   LocatePrograms();
@@ -203,10 +203,10 @@ bool LoadSettings() {
   probes.pondleExists = FileExists(PondlePath);
   OsMajorVersion = probes.osMajorVersion;
   ApplySettingRules(&loaded, probes);
-  LogMessage(u"AC=%d APO=%d PO=%d APU=%d PU=%d APC=%d PC=%d", OnAC.load(), loaded.ACProximityOff,
+  DebugLog(u"AC=%d APO=%d PO=%d APU=%d PU=%d APC=%d PC=%d", OnAC.load(), loaded.ACProximityOff,
              loaded.ProximityOff, loaded.ACProximityUnlock, loaded.ProximityUnlock,
              loaded.ACProximityUnlockCheck, loaded.ProximityUnlockCheck);
-  LogMessage(u"%s path: %s s=%d c=%d", u"Pondle", PondlePath, loaded.HPstartPondle, loaded.HPclosePondle);
+  DebugLog(u"%s path: %s s=%d c=%d", u"Pondle", PondlePath, loaded.HPstartPondle, loaded.HPclosePondle);
   Settings = loaded;
   DisplayEscapeSupported = ProbeDisplayEscape();
   return created;

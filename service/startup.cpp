@@ -5,10 +5,10 @@
 #include "service/globals.h"
 #include "service/incoming_call.h"
 #include "service/keyboard_hook.h"
-#include "service/log.h"
+#include "common/log.h"
 #include "service/power_api.h"
 #include "service/power_thread.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 #include "service/registry_values.h"
 #include "service/reminders.h"
 #include "service/sensors.h"
@@ -121,7 +121,7 @@ bool SwitchOffDeviceLock() {
 void ProbeVibrationLed() {
   NLED_COUNT_INFO count{};
   VibrationLedIndex = NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count) ? BYTE(count.cLeds - 1) : 255;
-  LogMessage(u"Get Vibrate LED %d", VibrationLedIndex);
+  DebugLog(u"Get Vibrate LED %d", VibrationLedIndex);
 }
 
 void ReadHeadsetState() {
@@ -138,11 +138,11 @@ void ReadHeadsetState() {
 
 void LogOemInfo() {
   WCHAR oem[128] = {};
-  if (SystemParametersInfo(SPI_GETOEMINFO, sizeof(oem), oem, 0)) LogMessage(u"%s", oem);
+  if (SystemParametersInfo(SPI_GETOEMINFO, sizeof(oem), oem, 0)) DebugLog(u"%s", oem);
 }
 
 void ChooseFirstLock(const WCHAR* command_line) {
-  LogMessage(u"Boot Tick %d", GetTickCount());
+  DebugLog(u"Boot Tick %d", GetTickCount());
   if (BeginsWith(command_line, u"-show")) {
     AwakingVarnel(0, 0);
     PostMessage(ServiceWindow, WM_Locked, 0, 0);
@@ -195,16 +195,16 @@ void CleanUpAfterLoop() {
 }
 
 int RunService(HINSTANCE instance, const WCHAR* command_line) {
-  OpenLog(&ServiceLog, u"Kestrin.log");
+  OpenLog(g_Log, LOG_NAME_SERVICE, LOG_SERVICE);
   JustBooted = GetTickCount() < JustBootedTicks;
   if (!RegisterServiceClass(instance)) return 0;
   if (SwitchOffDeviceLock()) return 0;
   ReadBatteryState();
-  LogAlways(u"Kestrin v2.43");
+  LogMessage(u"Kestrin v2.43");
   ProbeVibrationLed();
   LoadSettings();
   bool installed = FileExists(LockScreenPath);
-  LogMessage(u"%s (%d)", LockScreenPath, installed ? 1 : 0);
+  DebugLog(u"%s (%d)", LockScreenPath, installed ? 1 : 0);
   if (!installed) return 0;
   HWND window = CreateWindowEx(0, ServiceWindowName, ServiceWindowName, WS_BORDER, 0, 0, 10, 10, nullptr,
                                nullptr, instance, nullptr);
@@ -217,7 +217,7 @@ int RunService(HINSTANCE instance, const WCHAR* command_line) {
     DispatchMessage(&msg);
   }
   CleanUpAfterLoop();
-  CloseLog();
+  CloseLog(g_Log);
   return 0;
 }
 
@@ -258,7 +258,7 @@ int ServiceMain(HINSTANCE instance, const WCHAR* command_line) {
 void OnServiceCreate() {
   if (Settings.WallpaperChangeTime) {
     StartServiceTimer(TimerWallpaper, DWORD(Settings.WallpaperChangeTime) * 60000);
-    LogMessage(u"Set Change Wallpaper %d", Settings.WallpaperChangeTime);
+    DebugLog(u"Set Change Wallpaper %d", Settings.WallpaperChangeTime);
   }
   StartPowerThread();
   InitTelephony();
@@ -270,7 +270,7 @@ void OnServiceCreate() {
 }
 
 void OnServiceClose(WPARAM wparam) {
-  LogMessage(u"Close Message %d", DWORD(wparam));
+  DebugLog(u"Close Message %d", DWORD(wparam));
   if (wparam != 1) {
     DestroyWindow(ServiceWindow);
     return;
@@ -281,7 +281,7 @@ void OnServiceClose(WPARAM wparam) {
 }
 
 void OnServiceDestroy() {
-  LogMessage(u"WM_DESTROY");
+  DebugLog(u"WM_DESTROY");
   StopServiceTimer(TimerLockScreenLookup);
   for (UINT_PTR id : {TimerSleep, TimerRelock, TimerWallpaper, TimerTelephonyReset, TimerEmail, TimerAppointments})
     StopServiceTimer(id);
@@ -292,22 +292,22 @@ void OnServiceDestroy() {
   ProximitySensor(false);
   if (UnattendedModeCount > 0) StopUnattendedMode(1);
   UnattendedModeCount = 0;
-  LogMessage(u"WM_DESTROY 2");
+  DebugLog(u"WM_DESTROY 2");
   StopPowerThread();
-  LogMessage(u"WM_DESTROY 3");
+  DebugLog(u"WM_DESTROY 3");
   StopAppointmentThread();
-  LogMessage(u"WM_DESTROY 3");
+  DebugLog(u"WM_DESTROY 3");
   if (DtmfEvent) CloseHandle(DtmfEvent);
   DtmfEvent = nullptr;
-  LogMessage(u"WM_DESTROY 4");
+  DebugLog(u"WM_DESTROY 4");
   CloseCurrentLine();
   ShutdownTelephony();
-  LogMessage(u"WM_DESTROY 5");
+  DebugLog(u"WM_DESTROY 5");
   RemoveKeyboardHook();
-  LogMessage(u"WM_DESTROY 6");
+  DebugLog(u"WM_DESTROY 6");
   FreeSimPhoneBook();
   PoomLogoff();
   RestoreIncomingCallWindow();
-  LogMessage(u"WM_DESTROY end");
+  DebugLog(u"WM_DESTROY end");
   PostQuitMessage(0);
 }

@@ -1,6 +1,6 @@
 #include "service/telephony.h"
 
-#include "service/log.h"
+#include "common/log.h"
 
 std::atomic<BYTE> Ringing{0};
 std::atomic<BYTE> Talking{0};

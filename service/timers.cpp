@@ -5,11 +5,11 @@
 #include "service/globals.h"
 #include "service/incoming_call.h"
 #include "service/keyboard_hook.h"
-#include "service/log.h"
+#include "common/log.h"
 #include "service/message_cache.h"
 #include "service/power_api.h"
 #include "service/power_thread.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 #include "service/reminders.h"
 #include "service/registry_values.h"
 #include "service/sensors.h"
@@ -17,7 +17,7 @@
 #include "service/shell.h"
 #include "service/telephony.h"
 #include "service/window_proc.h"
-#include "settings/settings_store_values.h"
+#include "common/settings_store_values.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void OnUnknownCaller() {
 
 void OnWallpaperTimer() {
   StartServiceTimer(TimerWallpaper, DWORD(Settings.WallpaperChangeTime) * 60000);
-  LogMessage(u"WM_ChangeWallpaper");
+  DebugLog(u"WM_ChangeWallpaper");
   if (Ringing) return;
   PostToLockScreen(WM_ChangeWallpaper, 0);
   LastWallpaperChange = MinutesNow();
@@ -49,14 +49,14 @@ void OnClosingTimer() {
 }
 
 void OnWakeUpDelay() {
-  LogMessage(u"WM_WakeUpDelay %d", UnlockPending.load());
+  DebugLog(u"WM_WakeUpDelay %d", UnlockPending.load());
   if (UnlockPending) PostToLockScreen(WM_ACTIVATE, 0);
   else DelayWakeUp();
 }
 
 void OnLockLater() {
   if (GetTickCount() - LastUnlockTick < 1600) return;
-  LogMessage(u"WM_LockLater %d", RelockRetryCounter);
+  DebugLog(u"WM_LockLater %d", RelockRetryCounter);
   if (LockScreenInFront()) ProximitySensor(true);
   else AwakingVarnel(0, 1);
   if (RelockRetryCounter > RelockRetries) return;
@@ -64,24 +64,24 @@ void OnLockLater() {
     StartServiceTimer(TimerLockLater, 500);
     ++RelockRetryCounter;
   } else {
-    LogMessage(u"Hide Dialog %0X", WindowNumber(PhoneCallWindow));
+    DebugLog(u"Hide Dialog %0X", WindowNumber(PhoneCallWindow));
     ShowWindow(PhoneCallWindow, SW_MINIMIZE);
   }
 }
 
 void OnAppointmentsTimer() {
   if (AppointmentReadInProgress()) {
-    LogMessage(u"stop refreshing apt");
+    DebugLog(u"stop refreshing apt");
     RequestAppointmentStop();
     return;  // fires again one period later
   }
   StopServiceTimer(TimerAppointments);
   PulseAppointmentThread();
-  LogMessage(u"Pulsed");
+  DebugLog(u"Pulsed");
 }
 
 void OnDelayUnlockTimer() {
-  LogMessage(u"WM_DelayUnlocked");
+  DebugLog(u"WM_DelayUnlocked");
   if (Locked) PostToLockScreen(WM_Unlock, UnlockWithoutAction);
   UnlockPending = 0;
   UnlockWithoutAction = 0;
@@ -92,18 +92,18 @@ void OnBootHooks() {
   Replace65LockButton();
   if (Settings.ShowAppointment) {
     SubscribeFolder(9);
-    LogMessage(u"SubNotifyApt %d", 0);
+    DebugLog(u"SubNotifyApt %d", 0);
   }
   if (Settings.ShowTask) {
     SubscribeFolder(13);
-    LogMessage(u"SubNotifyTask %d", 0);
+    DebugLog(u"SubNotifyTask %d", 0);
   }
 }
 
 void OnRelockTimer() {
   if (!Locked) return;
   HWND front = GetForegroundWindow();
-  LogMessage(u"WM_RELOCK 0x%0X", WindowNumber(front));
+  DebugLog(u"WM_RELOCK 0x%0X", WindowNumber(front));
   if (front && front == FindLockScreen()) return;
   HWND pondle = FindWindow(PondleWindowName, nullptr);
   if (pondle && front == pondle) {
@@ -158,7 +158,7 @@ void OnStartMenuTimer() {
 
 void OnProximityUnlock() {
   if (!Locked) return;
-  LogMessage(u"WM_ProximityUnlockLater %d UR=%d", ActiveReminders, 0);
+  DebugLog(u"WM_ProximityUnlockLater %d UR=%d", ActiveReminders, 0);
   BYTE unlock = OnAC ? Settings.ACProximityUnlock : Settings.ProximityUnlock;
   if (!unlock || ActiveReminders != 0) return;
   BYTE check = OnAC ? Settings.ACProximityUnlockCheck : Settings.ProximityUnlockCheck;
@@ -201,7 +201,7 @@ void OnServiceTimer(UINT_PTR id) {
     case TimerTelephonyReset:
       ShutdownTelephony();
       StartServiceTimer(TimerTelephonyInit, 500);
-      LogMessage(u"TAPI_ReInitialize");
+      DebugLog(u"TAPI_ReInitialize");
       break;
     case TimerWallpaper:
       OnWallpaperTimer();
@@ -234,7 +234,7 @@ void OnServiceTimer(UINT_PTR id) {
       SetSlideForeground();
       break;
     case TimerReminderLater:
-      LogMessage(u"WM_ChangeReminderLater");
+      DebugLog(u"WM_ChangeReminderLater");
       PostMessage(ServiceWindow, WM_CHANGE_REMINDER, 0, 0);
       break;
     case TimerAskPassword:
@@ -253,12 +253,12 @@ void OnServiceTimer(UINT_PTR id) {
       OnSleepTimer();
       break;
     case TimerStopUnattended:
-      LogMessage(u"WM_StopUnattendedLater");
+      DebugLog(u"WM_StopUnattendedLater");
       StopUnattendedMode(0);
       if (UnattendedModeCount == 1) StopUnattendedModeLater(6000);
       break;
     case TimerPowerOffLater:
-      LogMessage(u"WM_PowerOFFLater %d", DisplayOff.load());
+      DebugLog(u"WM_PowerOFFLater %d", DisplayOff.load());
       PostToLockScreen(WM_PowerOff, 0);
       break;
     case TimerStartMenu:

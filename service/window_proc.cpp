@@ -4,11 +4,11 @@
 #include "service/exceptions.h"
 #include "service/globals.h"
 #include "service/incoming_call.h"
-#include "service/log.h"
+#include "common/log.h"
 #include "service/message_cache.h"
 #include "service/power_api.h"
 #include "service/power_thread.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 #include "service/registry_values.h"
 #include "service/reminders.h"
 #include "service/sensors.h"
@@ -18,7 +18,7 @@
 #include "service/state_notify.h"
 #include "service/telephony.h"
 #include "service/timers.h"
-#include "settings/settings_store_values.h"
+#include "common/settings_store_values.h"
 #include "platform/display/display.h"
 #include "platform/kernel/process.h"
 
@@ -63,7 +63,7 @@ void ShowMessagePreview(UINT message, LONG w, LONG* stored, DWORD wait_ms, const
 }
 
 void OnEmailCount(LONG w) {
-  LogMessage(u"WM_CHANGE_MESSAGINGTOTALEMAILUNREAD %d(%d)", w, UnreadEmails);
+  DebugLog(u"WM_CHANGE_MESSAGINGTOTALEMAILUNREAD %d(%d)", w, UnreadEmails);
   WakeForMessage();
   LONG old = UnreadEmails;
   UnreadEmails = w;
@@ -93,7 +93,7 @@ void OnUnlock() {
   RestoreLockRegistryValues();
   RestoreSamsungMouse();
   ProximitySensor(false);
-  LogMessage(u"Unlocked");
+  DebugLog(u"Unlocked");
   LastUnlockTick = GetTickCount();
   PostToLockScreen(WM_LockState, 0);
 }
@@ -107,7 +107,7 @@ void OnLocked() {
   else StopUnattendedMode(0);
   SetLockRegistryValues();
   ProximitySensor(true);
-  LogMessage(u"Locked %d", DisplayOff.load());
+  DebugLog(u"Locked %d", DisplayOff.load());
   PostToLockScreen(WM_LockState, 1);
   if (GetTickCount() - LastMusicTestTick > MusicTestIntervalMs) TestMusicPlayer();
 }
@@ -132,12 +132,12 @@ void OnRequestState() {
 }
 
 void OnRefreshSetting() {
-  LogMessage(u"WM_RefreshSetting");
+  DebugLog(u"WM_RefreshSetting");
   LoadSettings();
   StopServiceTimer(TimerWallpaper);
   if (Settings.WallpaperChangeTime) {
     StartServiceTimer(TimerWallpaper, DWORD(Settings.WallpaperChangeTime) * 60000);
-    LogMessage(u"Set Change Wallpaper %d", Settings.WallpaperChangeTime);
+    DebugLog(u"Set Change Wallpaper %d", Settings.WallpaperChangeTime);
   }
   SendToLockScreen(WM_CLOSE, 0);
   Locked = 0;
@@ -151,7 +151,7 @@ void OnRefreshSetting() {
 void ClosePondleForHeadphones() {
   if (IsInCall()) return;
   HWND pondle = FindWindow(PondleWindowName, nullptr);
-  LogMessage(u"Closing Pondle 0x%X", WindowNumber(pondle));
+  DebugLog(u"Closing Pondle 0x%X", WindowNumber(pondle));
   if (!pondle) return;  // nothing to close: Bluetooth stays as it is
   PostMessage(pondle, WM_CLOSE, 0, 0);
   if (Settings.HPclosePondle == 2) {
@@ -161,7 +161,7 @@ void ClosePondleForHeadphones() {
 }
 
 void OnHeadset(UINT message, WPARAM w) {
-  LogMessage(message == WM_CHANGE_HEADPHONE ? u"WM_CHANGE_HEADPHONE %d" : u"WM_CHANGE_BT_MSHEADPHONE %d", DWORD(w));
+  DebugLog(message == WM_CHANGE_HEADPHONE ? u"WM_CHANGE_HEADPHONE %d" : u"WM_CHANGE_BT_MSHEADPHONE %d", DWORD(w));
   HeadsetState = BYTE(w);
   BroadcastState(message, w);
   bool present = message == WM_CHANGE_HEADPHONE ? w != 0 : (w & 0x4) != 0;
@@ -181,7 +181,7 @@ LONG SumMailStorages() {
   for (DWORD index = 0; index < MaxMailStorages; ++index) {
     DWORD chars = MAX_PATH;
     if (RegEnumKeyEx(storages, index, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    LogMessage(u"Found FM %d Path:%s", index, name);
+    DebugLog(u"Found FM %d Path:%s", index, name);
     HKEY storage = nullptr;
     if (RegOpenKeyEx(storages, name, 0, KEY_READ, &storage) != ERROR_SUCCESS) continue;
     DWORD unread = 0;
@@ -205,13 +205,13 @@ void OnChangeReminder() {
     for (; count < MaxReminders; ++count) {
       DWORD chars = MAX_PATH;
       if (RegEnumKeyEx(reminders, DWORD(count), name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      LogMessage(u"Found Reminder %d Path:%s", count, name);
+      DebugLog(u"Found Reminder %d Path:%s", count, name);
     }
     RegCloseKey(reminders);
   }
-  LogMessage(u"Get Reminder %d", count);
+  DebugLog(u"Get Reminder %d", count);
   ActiveReminders = count;
-  LogMessage(u"WM_CHANGE_REMINDER %d S=%d", count, PromptKind);
+  DebugLog(u"WM_CHANGE_REMINDER %d S=%d", count, PromptKind);
   if (count != 0) {
     if (Settings.LockNotification && Locked && !IsInCall()) PostToLockScreen(WM_ShowNotification, WPARAM(count));
     ProximitySensor(false);
@@ -223,7 +223,7 @@ void OnChangeReminder() {
     PostToLockScreen(WM_CHANGE_REMINDER, WPARAM(count));
     LastPostedReminders = count;
   }
-  LogMessage(u"Change_Reminder %d(%d) LCD=%d", count, LastPostedReminders, DisplayOff.load());
+  DebugLog(u"Change_Reminder %d(%d) LCD=%d", count, LastPostedReminders, DisplayOff.load());
   ReminderKindCheck(WM_REMIND_REMINDER);
 }
 
@@ -233,7 +233,7 @@ bool HtcDeviceOff() {
   if (!library) return false;
   FARPROC device_off = GetProcAddress(library, "HTCUtilDeviceOff");
   if (device_off) {
-    LogMessage(u"HTCUtilDeviceOff");
+    DebugLog(u"HTCUtilDeviceOff");
     ProcAs<void (*)()>(device_off)();
   }
   FreeLibrary(library);
@@ -255,7 +255,7 @@ void OnPowerDown() {
       ShowTaskBar();
       RestoreNotificationOptions();
       CloseCurrentLine();
-      LogMessage(u"Shut Down");
+      DebugLog(u"Shut Down");
       if (info.hProcess) CloseHandle(info.hProcess);
       if (info.hThread) CloseHandle(info.hThread);
       Sleep(500);
@@ -293,7 +293,7 @@ void OnCallConnected() {
   }
   if (!Ringing) {
     if (OnAC ? Settings.ACBlankOnTalk : Settings.BlankOnTalk) LcdPower(0);
-    LogMessage(u"UpdateLastCall? %d", Locked.load());
+    DebugLog(u"UpdateLastCall? %d", Locked.load());
     if (Locked && Settings.CallerID && IncomingCallWindow && PhoneCallWindow)
       PostMessage(FindLockScreen(), WM_LastCall, WPARAM(PhoneCallWindow), 0);
     CallScreenState = 0;
@@ -316,7 +316,7 @@ void OnCallConnected() {
 
 void OnCallIncoming() {
   if (Ringing) {
-    LogMessage(u"WM Phone is incoming IWnd=%0X MWnd=%0X", WindowNumber(IncomingCallWindow), WindowNumber(IncomingMenuWindow));
+    DebugLog(u"WM Phone is incoming IWnd=%0X MWnd=%0X", WindowNumber(IncomingCallWindow), WindowNumber(IncomingMenuWindow));
     PhoneKeyPressed = false;
     if (Settings.CallerID) {
       HideTaskBar();
@@ -326,7 +326,7 @@ void OnCallIncoming() {
     }
     return;
   }
-  LogMessage(u"EndCaller: lk=%d cw=%d nh=%d", Locked.load(), CallScreenState, 0);
+  DebugLog(u"EndCaller: lk=%d cw=%d nh=%d", Locked.load(), CallScreenState, 0);
   HWND window = FindLockScreen();
   if (IsTalking()) {
     if (Settings.CallerID) {
@@ -365,7 +365,7 @@ void OnCallIncoming() {
 }
 
 void OnCallDialing() {
-  LogMessage(u"Dialing %d %d", Dialing.load(), Talking.load());
+  DebugLog(u"Dialing %d %d", Dialing.load(), Talking.load());
   CallScreenState = 0;
   if (DialPadOpen) return;
   if (Settings.CallerID && InCallLockWanted()) {
@@ -391,14 +391,14 @@ void OnCallDialing() {
 }
 
 void OnProximity(WPARAM w) {
-  LogMessage(u"WM_PROXIMITY %d SN=%d", DWORD(w), PromptKind);
+  DebugLog(u"WM_PROXIMITY %d SN=%d", DWORD(w), PromptKind);
   if (!Locked || w == 0 || IsInCall() || PromptKind != 0 || !ProximitySwitchingOn()) return;
   ProximitySensor(false);
   PostMessage(ServiceWindow, WM_IdleOff, 0, 0);
 }
 
 void OnIdleOff() {
-  LogMessage(u"WM_IdleOff");
+  DebugLog(u"WM_IdleOff");
   if (IsInCall()) return;
   PostMessage(ServiceWindow, WM_OffDisplay, 0, 0);
   if (Settings.NoPowerSuspend || MusicIsRunning() || (SyncInProgress() && OnAC)) return;
@@ -406,9 +406,9 @@ void OnIdleOff() {
 }
 
 void OnOffDisplay() {
-  LogMessage(u"WM_OffDisplay");
+  DebugLog(u"WM_OffDisplay");
   PostToLockScreen(WM_StopAllTimer, 0);
-  LogMessage(u"Powering Suspend %d o=%d", DisplayOff.load(), DisplayEscapeSupported ? 1 : 0);
+  DebugLog(u"Powering Suspend %d o=%d", DisplayOff.load(), DisplayEscapeSupported ? 1 : 0);
   ReminderChangeTick = 0;
   if (!DisplayOff) LcdPower(1);
 }
@@ -443,7 +443,7 @@ bool HandleProtocolMessage(UINT message, WPARAM w) {
       BroadcastState(message, WPARAM(CellSystemIndex));
       return true;
     case WM_CHANGE_PHONEMISSEDCALLS:
-      LogMessage(u"WM_CHANGE_PHONEMISSEDCALLS %d", Signed(w));
+      DebugLog(u"WM_CHANGE_PHONEMISSEDCALLS %d", Signed(w));
       MissedCalls = Signed(w);
       PostToLockScreen(message, w);
       if (w != 0 && Locked && !IsTalking()) PostToLockScreen(WM_REPEAT_LOCK, 0);
@@ -486,14 +486,14 @@ bool HandleProtocolMessage(UINT message, WPARAM w) {
       PostToLockScreen(message, w);
       return true;
     case WM_CHANGE_WEATHER:
-      LogMessage(u"WM_CHANGE_WEATHER");
+      DebugLog(u"WM_CHANGE_WEATHER");
       PostToLockScreen(message, w);
       return true;
     case WM_CHANGE_PONDLETITLE: {
       PostToLockScreen(message, w);
       WCHAR title[256];
       PondlePlaying = ReadTextValue(HKEY_CURRENT_USER, PondleKey, u"CurrentTitle", title, 256) && title[0];
-      LogMessage(PondlePlaying ? u"Pondle is playing-%s" : u"Pondle is stopped-%s", title);
+      DebugLog(PondlePlaying ? u"Pondle is playing-%s" : u"Pondle is stopped-%s", title);
       return true;
     }
     case WM_Unlock: OnUnlock(); return true;
@@ -560,11 +560,11 @@ bool HandleProtocolMessage(UINT message, WPARAM w) {
       return true;
     case WM_CHANGE_REMINDER: OnChangeReminder(); return true;
     case WM_ShowNotification:
-      LogMessage(u"WM_ShowNotification %d, LCD off %d", DWORD(w), DisplayOff.load());
+      DebugLog(u"WM_ShowNotification %d, LCD off %d", DWORD(w), DisplayOff.load());
       PromptKind = DWORD(w);
       return true;
     case WM_SET_CHANGE_REMINDER:
-      LogMessage(u"WM_SET_CHANGE_REMINDER");
+      DebugLog(u"WM_SET_CHANGE_REMINDER");
       StartServiceTimer(TimerReminderLater, 300);
       ReminderChangeTick = GetTickCount() | 1;  // never 0 while set
       return true;
@@ -573,11 +573,11 @@ bool HandleProtocolMessage(UINT message, WPARAM w) {
     case WM_PlayDtmf: PlayDtmf(w); return true;
     case WM_DialPad: DialPadOpen = w == 1; return true;
     case WM_Dial: OnDial(w); return true;
-    case WM_EndCall: LogMessage(u"DropConnectedCall %d", DropConnectedCall()); return true;
+    case WM_EndCall: DebugLog(u"DropConnectedCall %d", DropConnectedCall()); return true;
     case WM_ShutDown: ShutdownSliderOpen = w == 0; return true;
     case WM_PowerDown: OnPowerDown(); return true;
     case WM_ADD_SLEEPTIMER:
-      LogMessage(u"WM_ADD_SLEEPTIMER %d", DWORD(w));
+      DebugLog(u"WM_ADD_SLEEPTIMER %d", DWORD(w));
       StopSleepTimerListener();
       if (w == 0) StartSleepTimerListener();
       return true;
@@ -596,7 +596,7 @@ bool HandleProtocolMessage(UINT message, WPARAM w) {
 bool HandlePimMessage(UINT message, LPARAM folder) {
   if (message != PIM_ITEM_CREATED_REMOTE && message != PIM_ITEM_DELETED_REMOTE && message != PIM_ITEM_CHANGED_REMOTE)
     return false;
-  LogMessage(u"POOM Msg:%0X %d", message, AppointmentReadInProgress() ? 1 : 0);
+  DebugLog(u"POOM Msg:%0X %d", message, AppointmentReadInProgress() ? 1 : 0);
   if (folder != 13) StartServiceTimer(TimerAppointments, 3500);
   else if (message == PIM_ITEM_CHANGED_REMOTE) PostMessage(ServiceWindow, WM_CHANGE_TASKSACTIVE, WPARAM(ActiveTasks), 0);
   return true;
@@ -624,12 +624,12 @@ bool HandleSystemMessage(HWND window, UINT message, WPARAM w, LPARAM l) {
     static constexpr const WCHAR* names[] = {u"WM_REMIND_MISSEDCALL",  u"WM_REMIND_UNREADEMAIL",
                                              u"WM_REMIND_UNREADSMS",   u"WM_REMIND_UNREADMMS",
                                              u"WM_REMIND_UNREADVMAIL", u"WM_REMIND_REMINDER"};
-    LogMessage(names[message - WM_REMIND_MISSEDCALL]);
+    DebugLog(names[message - WM_REMIND_MISSEDCALL]);
     RescheduleReminder(message);
     return true;
   }
   if (WeatherMessage != 0 && message == WeatherMessage) {
-    LogMessage(u"PW_Msg_HomeLocationForecastUpdated");
+    DebugLog(u"PW_Msg_HomeLocationForecastUpdated");
     PostMessage(window, WM_CHANGE_WEATHER, 0, 0);
     return true;
   }
@@ -649,7 +649,7 @@ HWND FindLockScreen() {
   if (cached && IsWindow(cached)) return cached;
   HWND found = FindWindow(LockScreenWindowName, LockScreenWindowName);
   LockScreenWindow = found;
-  LogMessage(u"SlideWnd %0X", WindowNumber(found));
+  DebugLog(u"SlideWnd %0X", WindowNumber(found));
   return found;
 }
 
@@ -689,19 +689,19 @@ void PostAndRepeatLock(UINT message, LONG count) {
   PostToLockScreen(message, WPARAM(count));
   if (Settings.LockNotification && !DisplayOff && Locked && count != 0 && !IsTalking()) {
     PostToLockScreen(WM_REPEAT_LOCK, 0);
-    LogMessage(u"Post & Repeat Lock %d", count);
+    DebugLog(u"Post & Repeat Lock %d", count);
   }
 }
 
 void RunCaller(BYTE pending) {
-  LogMessage(u"RunCaller: %d(%d)", pending, CallScreenState);
+  DebugLog(u"RunCaller: %d(%d)", pending, CallScreenState);
   if (CallScreenPosted) return;
   HWND window = FindLockScreen();
   if (window) {
     PostMessage(window, WM_RunCaller, WPARAM(ServiceWindow), CallScreenState);
     SetWindowLong(window, GWL_EXSTYLE, LockScreenTopmostExStyle);
     CallScreenPosted = 1;
-    LogMessage(u"Posted Caller: %d(%d)", pending, CallScreenState);
+    DebugLog(u"Posted Caller: %d(%d)", pending, CallScreenState);
   } else {
     // A call is up: the lock screen is started for the call screen without the call test.
     AwakingVarnel(0, 1);
@@ -732,7 +732,7 @@ void HideTaskBar() {
   RECT rect{};
   if (!TaskBarWindow || !GetWindowRect(TaskBarWindow, &rect)) return;
   if (rect.top != 0 || rect.bottom <= 0) return;
-  LogMessage(u"Hide TaskBar");
+  DebugLog(u"Hide TaskBar");
   int height = rect.bottom - rect.top;
   MoveWindow(TaskBarWindow, rect.left, -height, rect.right - rect.left, height, TRUE);
   TaskBarHidden = true;
@@ -744,7 +744,7 @@ void ShowTaskBar() {
   if (rect.bottom > 0) return;
   RECT work{};
   SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-  LogMessage(u"UnHide TaskBar %d %d", work.right - work.left, work.top);
+  DebugLog(u"UnHide TaskBar %d %d", work.right - work.left, work.top);
   MoveWindow(TaskBarWindow, 0, 0, work.right - work.left, work.top, TRUE);
   InvalidateRect(TaskBarWindow, nullptr, TRUE);
   UpdateWindow(TaskBarWindow);

@@ -113,7 +113,7 @@ void Gdi(benchmark::State& state, bool compose) {
     BitBlt(window_dc, 0, 0, kWidth, kHeight, memory, 0, 0, SRCCOPY);
     SelectObject(memory, old);
     DeleteDC(memory);
-    if (compose) ipc::Call(ipc::Request::DisplayCompose, ipc::Writer());
+    if (compose) ipc::Call<ipc::DisplayCompose>();
   });
   DeleteObject(bitmap);
   ReleaseDC(window, window_dc);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/langfile.h"
+#include "common/langfile.h"
 #include "lockscreen/core/frame.h"
 #include "lockscreen/core/globals.h"
 #include "lockscreen/core/layout.h"

@@ -12,14 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "common/protocol.h"
 #include "platform/display/panel.h"
 #include "platform/window/window.h"
 #include "tests/harness/harness.h"
 
 namespace {
 
-constexpr UINT WM_Unlock = 0x8000 + 24;
-constexpr auto kAfterUnlock = std::chrono::milliseconds(1800);  // the relock guard of the Part
+constexpr auto kAfterUnlock = std::chrono::milliseconds(1800);  // past the relock guard of an unlock
 
 LRESULT Recorder(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(window, message, wParam, lParam);

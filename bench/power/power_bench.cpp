@@ -54,7 +54,7 @@ BENCHMARK(BM_PhoneKeyPowerToNotification)->Unit(benchmark::kMicrosecond);
 void BM_PowerButtonRequestToNotification(benchmark::State& state) {
   Setup& s = Device();
   for (auto _ : state) {
-    ipc::Call(ipc::Request::PowerButton, ipc::Writer());
+    ipc::Call<ipc::PowerButton>();
     if (!AwaitPress(s.queue)) state.SkipWithError("no transition");
   }
 }

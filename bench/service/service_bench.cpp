@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "service/protocol.h"
+#include "common/protocol.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -38,8 +38,8 @@ void BM_DisplayOffToLockScreen(benchmark::State& state) {
     state.SkipWithError("the lock screen was not started");
     return;
   }
-  const std::string locked = "\"ev\":\"post\",\"from\":\"Varnel\",\"to\":\"Kestrin\",\"msg\":" + std::to_string(WM_Locked) + ",";
-  const std::string unlocked = "\"from\":\"Kestrin\",\"to\":\"Varnel\",\"msg\":" + std::to_string(WM_LockState) + ",\"wParam\":0";
+  const std::string locked = harness::MessageTrace("post", "Varnel", "Kestrin", WM_Locked);
+  const std::string unlocked = harness::MessageTrace("post", "Kestrin", "Varnel", WM_LockState) + "\"wParam\":0";
   std::vector<double> samples;
   for (auto _ : state) {
     since = device.LastTraceTime();

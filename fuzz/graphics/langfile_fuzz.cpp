@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "fuzz/graphics/fuzz_device.h"
-#include "graphics/langfile.h"
+#include "common/langfile.h"
 #include "platform/base/strings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

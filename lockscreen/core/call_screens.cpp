@@ -9,7 +9,7 @@
 #include "lockscreen/panels/prompts.h"
 
 #include "lockscreen/core/settings.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 
 bool IsAnswerSlider() {
   return (Slide2Answer == 2 && (LastCallKind == 1 || LastCallKind == 2)) ||

@@ -4,7 +4,7 @@
 
 #include "graphics/blit.h"
 #include "graphics/helpers.h"
-#include "graphics/log.h"
+#include "common/log.h"
 #include "graphics/text.h"
 #include "lockscreen/core/call_screens.h"
 #include "lockscreen/core/layout.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "graphics/helpers.h"
-#include "graphics/log.h"
+#include "common/log.h"
 #include "lockscreen/core/call_screens.h"
 #include "lockscreen/core/dial_pad.h"
 #include "lockscreen/core/frame.h"
@@ -23,7 +23,7 @@
 #include "lockscreen/panels/notice_icons.h"
 #include "lockscreen/panels/prompts.h"
 #include "lockscreen/panels/status_bar.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 
 int PenX, PenY;
 int PenDownX = -1, PenDownY = -1;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "graphics/helpers.h"
-#include "graphics/log.h"
+#include "common/log.h"
 #include "graphics/resolution.h"
 #include "lockscreen/core/call_screens.h"
 #include "lockscreen/core/frame.h"

@@ -1,5 +1,5 @@
 // Varnel, the lock screen.
-#include "graphics/log.h"
+#include "common/log.h"
 #include "lockscreen/core/startup.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {

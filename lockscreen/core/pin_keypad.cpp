@@ -1,7 +1,7 @@
 // Until the PIN keypad is built: the unshuffled key map and no other buttons.
 #include "lockscreen/core/pin_keypad.h"
-#include "graphics/log.h"
-#include "lockscreen/core/pin_digest.h"
+#include "common/log.h"
+#include "common/pin_digest.h"
 #include "lockscreen/core/screen_state.h"
 #include "lockscreen/core/settings.h"
 #include "lockscreen/core/slider.h"

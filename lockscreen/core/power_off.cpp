@@ -3,7 +3,7 @@
 #include "lockscreen/core/screen_state.h"
 #include "lockscreen/core/settings.h"
 #include "lockscreen/core/timers.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 
 void ConfirmShutDown() {}
 bool ShutDownPenDown(int, int) { return false; }

@@ -1,13 +1,13 @@
 #include "lockscreen/core/screen_state.h"
 
-#include "graphics/langfile.h"
+#include "common/langfile.h"
 #include "lockscreen/core/settings.h"
 #include "lockscreen/core/slider.h"
 #include "lockscreen/core/timers.h"
 #include "lockscreen/panels/notice_icons.h"
 #include "lockscreen/panels/prompts.h"
 #include "lockscreen/panels/wallpaper.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 
 BYTE ScreenState = SCREEN_LOCK;
 BYTE LockMode = LOCKMODE_NONE;

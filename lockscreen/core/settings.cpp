@@ -1,13 +1,12 @@
 #include "lockscreen/core/settings.h"
 
-#include <cstdarg>
 #include <cstring>
 
 #include "graphics/helpers.h"
-#include "graphics/log.h"
+#include "common/log.h"
 #include "graphics/resolution.h"
-#include "service/protocol.h"
-#include "settings/settings_store_values.h"
+#include "common/protocol.h"
+#include "common/settings_store_values.h"
 
 BYTE DebugOn, OffLCD, BlankScreen, ACOffLCD, ACBlankScreen, DpadOn, ShowTask, ShowAppointment,
     AppointmentLine, AlignAppointment, AlignClock, ShowAlarm, ShowWeather, CurrentWeather,
@@ -218,6 +217,7 @@ void LoadSettings() {
     RegCloseKey(key);
   }
   ApplyClampsAndDerived();
+  g_Log.debugOn = DebugOn != 0;
 }
 
 bool WriteSettingByte(HKEY root, LPCWSTR keyPath, LPCWSTR name, BYTE value) {
@@ -259,12 +259,4 @@ bool ReadSettingString(LPCWSTR name, LPWSTR text, DWORD capacity) {
   bool read = QueryText(key, name, text, capacity);
   RegCloseKey(key);
   return read;
-}
-
-void DebugLog(LPCWSTR format, ...) {
-  if (!DebugOn) return;
-  va_list args;
-  va_start(args, format);
-  LogMessageV(format, args);
-  va_end(args);
 }

@@ -2,6 +2,7 @@
 // helpers the lock screen shares.
 #pragma once
 
+#include "common/log.h"
 #include "lockscreen/core/globals.h"
 
 // Reads every value the lock screen takes at start; a missing value, or one of another size,
@@ -18,5 +19,3 @@ BYTE ReadSettingByte(LPCWSTR name, BYTE fallback);
 // A text of the settings key read on demand into `capacity` characters, always terminated;
 // false (and the empty text) when it is missing, of another type or too long.
 bool ReadSettingString(LPCWSTR name, LPWSTR text, DWORD capacity);
-// A line of the log, written only while DebugOn is set.
-void DebugLog(LPCWSTR format, ...);

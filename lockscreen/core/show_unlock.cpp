@@ -1,6 +1,6 @@
 #include "lockscreen/core/show_unlock.h"
 
-#include "graphics/log.h"
+#include "common/log.h"
 #include "lockscreen/core/call_screens.h"
 #include "lockscreen/core/dial_pad.h"
 #include "lockscreen/core/frame.h"
@@ -19,7 +19,7 @@
 #include "lockscreen/panels/notice_icons.h"
 #include "lockscreen/panels/wallpaper.h"
 #include "platform/kernel/process.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 
 DWORD UnlockTick = 0;
 BYTE PinAccepted = 0;

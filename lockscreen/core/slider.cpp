@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "graphics/helpers.h"
-#include "graphics/langfile.h"
-#include "graphics/log.h"
+#include "common/langfile.h"
+#include "common/log.h"
 #include "lockscreen/core/call_screens.h"
 #include "lockscreen/core/frame.h"
 #include "lockscreen/core/globals.h"
@@ -18,7 +18,7 @@
 #include "lockscreen/panels/notice_icons.h"
 #include "lockscreen/panels/status_bar.h"
 #include "platform/platform.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 
 int KnobX;
 BYTE KnobWidth;

@@ -4,7 +4,7 @@
 #include "lockscreen/core/settings.h"
 #include "lockscreen/panels/music_panel.h"
 #include "lockscreen/panels/status_bar.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "lockscreen/core/startup.h"
 
-#include "graphics/langfile.h"
-#include "graphics/log.h"
+#include "common/langfile.h"
+#include "common/log.h"
 #include "graphics/resolution.h"
 #include "lockscreen/core/frame.h"
 #include "lockscreen/core/layout.h"
@@ -17,7 +17,7 @@
 #include "lockscreen/panels/wallpaper.h"
 #include "lockscreen/panels/weather.h"
 #include "platform/kernel/process.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 
 Screen Display;
 HANDLE SingleInstanceMutex = nullptr;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "graphics/log.h"
+#include "common/log.h"
 #include "lockscreen/core/call_screens.h"
 #include "lockscreen/core/dial_pad.h"
 #include "lockscreen/core/frame.h"
@@ -19,8 +19,8 @@
 #include "lockscreen/panels/prompts.h"
 #include "lockscreen/panels/wallpaper.h"
 #include "lockscreen/panels/weather.h"
-#include "service/protocol.h"
-#include "settings/settings_store_values.h"
+#include "common/protocol.h"
+#include "common/settings_store_values.h"
 
 DWORD LastActivityTick = 0;
 BYTE RenderTimerOn = 0;

@@ -104,7 +104,7 @@ int Boot(Args args) {
     std::string v;
     if (TakeOption(args, name, &v)) options.insert(options.end(), {name, v});
   }
-  for (const char* flag : {"--stepped", "--headless"})
+  for (const char* flag : {"--stepped", "--headless", "--trace-requests"})
     if (TakeFlag(args, flag)) options.push_back(flag);
   if (!args.empty()) return Fail("boot: unknown option " + args[0]);
 
@@ -118,7 +118,7 @@ int Boot(Args args) {
       return Fail("boot failed: " + (why.empty() ? std::string("phoned ended") : why));
     }
     if (HolderPid(folder) == pid && SocketAnswers(folder) && ConnectAsTool()) {
-      ipc::Call(ipc::Request::Ping, ipc::Writer());
+      ipc::Call<ipc::Ping>();
       std::printf("{\"device\": \"%s\", \"pid\": %d}\n", folder.c_str(), int(pid));
       return 0;
     }
@@ -135,14 +135,13 @@ int Reset(Args args) {
   std::string folder = DeviceFolder();
   int holder = HolderPid(folder);
   if (holder == 0 || !ConnectAsTool()) return Fail("the device is not booted");
-  std::vector<uint8_t> reply;
-  if (!ipc::Call(ipc::Request::Reset, ipc::Writer().U32(EWX_REBOOT), &reply))
-    return Fail("reset: the device has gone");
+  if (int rc = Failed(ipc::Call<ipc::Reset>({EWX_REBOOT}).error)) return rc;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  auto answers = [] { return ipc::Call<ipc::Ping>().error == ERROR_SUCCESS; };
   // The connection to the device that is ending goes first; then the new boot answers.
-  while (ipc::Call(ipc::Request::Ping, ipc::Writer()))
+  while (answers())
     if (std::chrono::steady_clock::now() > deadline) return Fail("reset: the device did not end");
-  while (!ipc::Call(ipc::Request::Ping, ipc::Writer())) {
+  while (!answers()) {
     if (std::chrono::steady_clock::now() > deadline || HolderPid(folder) == 0)  // it ended
       return Fail("reset failed: " + LogTail(folder + "/phoned.log"));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -155,7 +154,7 @@ int Halt(Args) {
   std::string folder = DeviceFolder();
   int holder = HolderPid(folder);
   if (holder == 0) return 0;
-  if (ConnectAsTool()) ipc::Send(ipc::Request::Halt, ipc::Writer());  // a stuck phoned is killed below
+  if (ConnectAsTool()) ipc::Send<ipc::Halt>();  // a stuck phoned is killed below
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (HolderPid(folder) != 0) {
     if (std::chrono::steady_clock::now() > deadline) {

@@ -2,6 +2,7 @@
 // subcommands lives in its own file and is listed in main.cpp.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,25 @@ bool ConnectAsTool();        // connects to the device's phoned; prints an error
 int Fail(const std::string& message);  // prints "phone: message" to stderr, returns 1
 // A device error code in words: "error 1013 (ERROR_CANTWRITE: the registry cannot be written)".
 std::string ErrorText(DWORD error);
-int PrintJson(ipc::Request request);    // runs a request whose reply is one JSON string, prints it
+int Failed(uint32_t error);             // 0 for none; else prints what went wrong and returns 1
+
+// Runs a request as the phone command: 0 when it was done, else 1 after saying why.
+template <class R>
+int Ask(const typename R::Args& request, typename R::Reply* reply = nullptr) {
+  if (!ConnectAsTool()) return 1;
+  typename R::Reply got = ipc::Call<R>(request);
+  if (reply) *reply = got;
+  return Failed(got.error);
+}
+
+// Runs a request whose reply is one JSON text, and prints it.
+template <class R>
+int PrintJson() {
+  typename R::Reply reply;
+  if (int rc = Ask<R>({}, &reply)) return rc;
+  std::printf("%s\n", reply.json.c_str());
+  return 0;
+}
 
 // Option helpers: "--name VALUE" anywhere in args; removes what they read.
 bool TakeFlag(Args& args, const std::string& name);

@@ -68,6 +68,12 @@ std::string ErrorText(DWORD error) {
   return text;
 }
 
+int Failed(uint32_t error) {
+  if (error == 0) return 0;
+  if (error == ERROR_DEVICE_NOT_CONNECTED) return Fail("the device did not answer");
+  return Fail("the device refused the request: " + ErrorText(error));
+}
+
 bool TakeFlag(Args& args, const std::string& name) {
   auto it = std::find(args.begin(), args.end(), name);
   if (it == args.end()) return false;

@@ -11,8 +11,7 @@ namespace cli {
 
 int Shot(Args args) {
   if (args.size() != 1) return Fail("usage: phone shot FILE.png");
-  if (!ConnectAsTool()) return 1;
-  if (!ipc::Call(ipc::Request::DisplayCompose, ipc::Writer())) return Fail("the device did not answer");
+  if (int rc = Ask<ipc::DisplayCompose>({})) return rc;
   panel::Mapping p;
   if (!p.Open(DeviceFolder() + "/" + panel::kFileName)) return Fail("the device has no panel");
   picture::Rgb seen = picture::Seen(p);
@@ -40,10 +39,7 @@ int Rotate(Args args) {
 
 int LoseSurfaces(Args args) {
   if (!args.empty()) return Fail("usage: phone lose-surfaces");
-  if (!ConnectAsTool()) return 1;
-  if (!ipc::Call(ipc::Request::DisplayLoseSurfaces, ipc::Writer()))
-    return Fail("the device did not answer");
-  return 0;
+  return Ask<ipc::DisplayLoseSurfaces>({});
 }
 
 }  // namespace cli

@@ -54,19 +54,9 @@ bool Point(const std::string& x, const std::string& y, int32_t* px, int32_t* py)
   return true;
 }
 
-struct PenPoint {
-  int32_t x, y;
-  uint32_t ms;
-};
+using ipc::PenPoint;
 
-int SendPen(const std::vector<PenPoint>& points) {
-  if (!ConnectAsTool()) return 1;
-  ipc::Writer w;
-  w.U32(uint32_t(points.size()));
-  for (const PenPoint& p : points) w.I32(p.x).I32(p.y).U32(p.ms);
-  if (!ipc::Call(ipc::Request::InputPen, w)) return Fail("the device did not answer");
-  return 0;
-}
+int SendPen(const std::vector<PenPoint>& points) { return Ask<ipc::InputPen>({points}); }
 
 }  // namespace
 
@@ -82,11 +72,7 @@ int Key(Args args) {
     for (auto& [name, code] : KeyNames()) known += ", " + name;
     return Fail("unknown key \"" + args[0] + "\" (keys: " + known + ")");
   }
-  if (!ConnectAsTool()) return 1;
-  ipc::Writer w;
-  w.U32(vk).U32(uint32_t(hold));
-  if (!ipc::Call(ipc::Request::InputKey, w)) return Fail("the device did not answer");
-  return 0;
+  return Ask<ipc::InputKey>({vk, uint32_t(hold)});
 }
 
 int Tap(Args args) {

@@ -110,15 +110,11 @@ int Run(Args args) {
   if (!ConnectAsTool()) return Fail("the device is not booted");
   std::string line;
   for (size_t i = 1; i < args.size(); ++i) line += (i > 1 ? " " : "") + args[i];
-  ipc::Writer w;
-  w.WStr(utf::ToUtf16(args[0])).WStr(utf::ToUtf16(line)).U32(1);
-  std::vector<uint8_t> reply;
-  if (!ipc::Call(ipc::Request::CreateProcess, w, &reply)) return Fail("run: the device did not answer");
-  ipc::Reader r(reply);
-  uint32_t error = r.U32();
-  uint32_t pid = r.U32();
-  if (error) return Fail("run: cannot start " + args[0] + " (error " + std::to_string(error) + ")");
-  std::printf("{\"pid\": %u}\n", pid);
+  auto started = ipc::Call<ipc::CreateProcess>({utf::ToUtf16(args[0]), utf::ToUtf16(line), 1});
+  if (started.error == ERROR_DEVICE_NOT_CONNECTED) return Fail("run: the device did not answer");
+  if (started.error)
+    return Fail("run: cannot start " + args[0] + " (error " + std::to_string(started.error) + ")");
+  std::printf("{\"pid\": %u}\n", started.process_id);
   return 0;
 }
 

@@ -15,32 +15,19 @@ bool Milliseconds(const std::string& text, uint32_t* ms) {
   return true;
 }
 
-int Ask(ipc::Request request, const ipc::Writer& w, std::vector<uint8_t>* reply = nullptr) {
-  if (!ConnectAsTool()) return 1;
-  if (!ipc::Call(request, w, reply)) return Fail("the device did not answer");
-  return 0;
-}
-
 }  // namespace
 
 int Power(Args args) {
   constexpr const char* kUsage = "usage: phone power [state | timeout MS [--backlight MS]]";
-  if (args.empty()) return Ask(ipc::Request::PowerButton, ipc::Writer());
-  if (args.size() == 1 && args[0] == "state") {
-    std::vector<uint8_t> reply;
-    if (int rc = Ask(ipc::Request::PowerState, ipc::Writer(), &reply)) return rc;
-    std::printf("%s\n", ipc::Reader(reply).Str().c_str());
-    return 0;
-  }
+  if (args.empty()) return Ask<ipc::PowerButton>({});
+  if (args.size() == 1 && args[0] == "state") return PrintJson<ipc::PowerState>();
   std::string backlight_text;
   bool has_backlight = TakeOption(args, "--backlight", &backlight_text);
   uint32_t display = 0, backlight = 0;
   if (args.size() != 2 || args[0] != "timeout" || !Milliseconds(args[1], &display) ||
       (has_backlight && !Milliseconds(backlight_text, &backlight)))
     return Fail(kUsage);
-  ipc::Writer w;
-  w.U32(display).U8(has_backlight).U32(backlight);
-  return Ask(ipc::Request::PowerTimeouts, w);
+  return Ask<ipc::PowerTimeouts>({display, has_backlight, backlight});
 }
 
 int Battery(Args args) {
@@ -50,9 +37,7 @@ int Battery(Args args) {
   long percent = args.size() == 1 ? std::strtol(args[0].c_str(), &end, 10) : -1;
   if (args.size() != 1 || *end != '\0' || args[0].empty() || percent < 0 || percent > 100 || (ac && no_ac))
     return Fail("usage: phone battery PCT [--ac|--no-ac]  (PCT 0..100)");
-  ipc::Writer w;
-  w.U32(uint32_t(percent)).U8(ac ? 1 : no_ac ? 0 : 2);
-  return Ask(ipc::Request::PowerBattery, w);
+  return Ask<ipc::PowerBattery>({uint32_t(percent), uint8_t(ac ? 1 : no_ac ? 0 : 2)});
 }
 
 }  // namespace cli

@@ -5,7 +5,7 @@ namespace cli {
 
 int Notifications(Args args) {
   if (!args.empty()) return Fail("usage: phone notifications");
-  return PrintJson(ipc::Request::ShellNoteList);
+  return PrintJson<ipc::ShellNoteList>();
 }
 
 }  // namespace cli

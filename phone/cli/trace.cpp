@@ -113,42 +113,36 @@ int Wait(Args args) {
   }
 }
 
-// A clock request; its answer says whether the clock took the value.
-int ClockCall(ipc::Request request, const ipc::Writer& w, const std::string& what) {
-  std::vector<uint8_t> reply;
-  if (!ipc::Call(request, w, &reply)) return Fail("clock " + what + " failed: the device has gone");
-  ipc::Reader r(reply);
-  uint32_t error = r.U32();
-  if (r.failed() || error) return Fail("clock " + what + ": out of the device clock's range");
-  return 0;
+// A clock request; the device refuses a value its clock cannot hold.
+template <class R>
+int AskClock(const typename R::Args& request, const std::string& what) {
+  uint32_t error = ipc::Call<R>(request).error;
+  if (error == ERROR_INVALID_PARAMETER) return Fail("clock " + what + ": out of the device clock's range");
+  return Failed(error);
 }
 
 int Clock(Args args) {
   if (args.size() != 2) return Fail("clock: set YYYY-MM-DDTHH:MM:SS | advance MS | speed N");
   if (!ConnectAsTool()) return Fail("the device is not booted");
-  ipc::Writer w;
   char* end = nullptr;
   if (args[0] == "set") {
     std::tm tm{};
     const char* rest = strptime(args[1].c_str(), "%Y-%m-%dT%H:%M:%S", &tm);
     if (!rest || *rest) return Fail("clock set: bad time " + args[1]);
-    w.I64(int64_t(timegm(&tm)) * 1000);
-    return ClockCall(ipc::Request::ClockSet, w, "set");
+    return AskClock<ipc::ClockSet>({int64_t(timegm(&tm)) * 1000}, "set");
   }
   if (args[0] == "advance") {
     errno = 0;
     uint64_t ms = std::strtoull(args[1].c_str(), &end, 10);
     if (*end || args[1].empty() || args[1][0] == '-' || errno == ERANGE)
       return Fail("clock advance: bad milliseconds " + args[1]);
-    w.U64(ms);
-    return ClockCall(ipc::Request::ClockAdvance, w, "advance");
+    return AskClock<ipc::ClockAdvance>({ms}, "advance");
   }
   if (args[0] == "speed") {
     double speed = std::strtod(args[1].c_str(), &end);
     if (*end || !(speed > 0)) return Fail("clock speed: must be a positive number");
     if (speed > 1e9) return Fail("clock speed: out of the device clock's range");
-    w.U32(uint32_t(speed * 1000));
-    return ClockCall(ipc::Request::ClockSpeed, w, "speed");
+    return AskClock<ipc::ClockSpeed>({uint32_t(speed * 1000)}, "speed");
   }
   return Fail("clock: unknown " + args[0]);
 }

@@ -15,6 +15,7 @@ struct Options {
   uint32_t speed_milli = 1000;
   bool stepped = false;
   bool headless = false;
+  bool trace_requests = false;  // every request, reply and event on stderr (phoned.log)
   std::string build_dir;     // the build that `phone install` provisioned from (for .exe stubs)
   // A soft reset runs phoned again in place: the wall clock it had and the folder's lock it holds.
   std::optional<int64_t> wall_ms;

@@ -191,13 +191,10 @@ void UpdateLit() {
     trace::Write("panel", trace::Json().Bool("on", lit != 0));
 }
 
-void OnPower(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  bool on = in.U8() != 0;
-  if (!in.failed()) {
-    g_escape_off = !on;
-    UpdateLit();
-  }
-  server::Reply(from, seq, ipc::Writer());
+ipc::DisplayPower::Reply OnPower(server::Client&, const ipc::DisplayPower::Args& in) {
+  g_escape_off = !in.on;
+  UpdateLit();
+  return {};
 }
 
 // ---- composition
@@ -283,9 +280,9 @@ void Compose() {
   }
 }
 
-void OnCompose(server::Client& from, uint32_t seq, ipc::Reader&) {
+ipc::DisplayCompose::Reply OnCompose(server::Client&, const ipc::DisplayCompose::Args&) {
   Compose();
-  server::Reply(from, seq, ipc::Writer());
+  return {};
 }
 
 // ---- stores
@@ -322,48 +319,45 @@ const Store* StoreFor(const windows::Placed& p) {
   return &g_stores.emplace(p.hwnd, std::move(made)).first->second;
 }
 
-void OnStore(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t hwnd = in.U32();
-  const Store* s = nullptr;
-  for (const windows::Placed& p : windows::TopLevelWindows())
-    if (!in.failed() && p.hwnd == hwnd) s = StoreFor(p);
-  ipc::Writer out;
-  out.U32(s != nullptr).Str(s ? s->name : std::string());
-  server::Reply(from, seq, out);
+ipc::DisplayStore::Reply OnStore(server::Client&, const ipc::DisplayStore::Args& in) {
+  for (const windows::Placed& p : windows::TopLevelWindows()) {
+    if (p.hwnd != in.hwnd) continue;
+    const Store* s = StoreFor(p);
+    if (!s) return {.error = ERROR_NOT_ENOUGH_MEMORY};
+    return {.file = s->name};
+  }
+  return {.error = ERROR_INVALID_WINDOW_HANDLE};
 }
 
-void OnDirect(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t hwnd = in.U32();
-  if (!in.failed() && hwnd) g_direct.insert(hwnd);
-  server::Reply(from, seq, ipc::Writer());
+ipc::DisplayDirect::Reply OnDirect(server::Client&, const ipc::DisplayDirect::Args& in) {
+  if (in.hwnd) g_direct.insert(in.hwnd);
+  return {};
 }
 
 // ---- orientation, surfaces, keys
 
-void OnRotate(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t code = in.U32();
-  bool ok = !in.failed() && panel::ValidOrientation(code);
-  if (ok && g_panel.header()->orientation.load() != code) {
+ipc::DisplayRotate::Reply OnRotate(server::Client&, const ipc::DisplayRotate::Args& in) {
+  if (!panel::ValidOrientation(in.orientation)) return {.error = ERROR_INVALID_PARAMETER};
+  if (g_panel.header()->orientation.load() != in.orientation) {
     RECT before = ScreenRect();
-    g_panel.header()->orientation.store(code);
+    g_panel.header()->orientation.store(in.orientation);
     g_panel.header()->surface_epoch.fetch_add(1);  // a mode change loses DirectDraw surfaces
     windows::ScreenTurned(before, ScreenRect(), kSettingScreenRotated);
   }
-  server::Reply(from, seq, ipc::Writer().U32(ok));
+  return {};
 }
 
-void OnLoseSurfaces(server::Client& from, uint32_t seq, ipc::Reader&) {
+ipc::DisplayLoseSurfaces::Reply OnLoseSurfaces(server::Client&, const ipc::DisplayLoseSurfaces::Args&) {
   g_panel.header()->surface_epoch.fetch_add(1);
-  server::Reply(from, seq, ipc::Writer());
+  return {};
 }
 
-void OnKeys(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  bool take = in.U8() != 0;
-  if (!in.failed()) {
-    if (take) g_keys_holder = from.process_id;
-    else if (g_keys_holder == from.process_id) g_keys_holder = 0;
-  }
-  server::Reply(from, seq, ipc::Writer().U32(1));
+ipc::DisplayKeys::Reply OnKeys(server::Client& from, const ipc::DisplayKeys::Args& in) {
+  if (in.take)
+    g_keys_holder = from.process_id;
+  else if (g_keys_holder == from.process_id)
+    g_keys_holder = 0;
+  return {};
 }
 
 void OnProgramGone(server::Client& c) {
@@ -406,13 +400,13 @@ void InitDisplay() {
   std::error_code ec;
   fs::remove_all(device::Path(store::kFolder), ec);  // stores of an earlier boot
   fs::create_directories(device::Path(store::kFolder), ec);
-  server::Handle(ipc::Request::DisplayCompose, OnCompose);
-  server::Handle(ipc::Request::DisplayPower, OnPower);
-  server::Handle(ipc::Request::DisplayRotate, OnRotate);
-  server::Handle(ipc::Request::DisplayStore, OnStore);
-  server::Handle(ipc::Request::DisplayDirect, OnDirect);
-  server::Handle(ipc::Request::DisplayLoseSurfaces, OnLoseSurfaces);
-  server::Handle(ipc::Request::DisplayKeys, OnKeys);
+  server::Handle<ipc::DisplayCompose>(OnCompose);
+  server::Handle<ipc::DisplayPower>(OnPower);
+  server::Handle<ipc::DisplayRotate>(OnRotate);
+  server::Handle<ipc::DisplayStore>(OnStore);
+  server::Handle<ipc::DisplayDirect>(OnDirect);
+  server::Handle<ipc::DisplayLoseSurfaces>(OnLoseSurfaces);
+  server::Handle<ipc::DisplayKeys>(OnKeys);
   server::OnDisconnect(OnProgramGone);
 }
 

@@ -126,10 +126,12 @@ void AskNextHook() {
     g_chain.pid = hook.pid;
     const Input& key = g_chain.key;
     uint32_t flags = (key.up ? LLKHF_UP : 0) | (key.injected ? LLKHF_INJECTED : 0);
-    ipc::Writer out;
-    out.U32(g_chain.call).U32(hook.id).U32(key.up ? WM_KEYUP : WM_KEYDOWN).U32(key.vk).U32(0);
-    out.U32(flags).U32(uint32_t(device_clock::NowMs()));
-    server::SendEventTo(hook.pid, ipc::Event::InputHookCall, out);
+    server::SendEventTo<ipc::InputHookCall>(hook.pid, {.call_id = g_chain.call,
+                                                       .hook_id = hook.id,
+                                                       .message = key.up ? WM_KEYUP : WM_KEYDOWN,
+                                                       .vk = key.vk,
+                                                       .flags = flags,
+                                                       .time = uint32_t(device_clock::NowMs())});
     return;
   }
   FinishChain();
@@ -210,52 +212,42 @@ void FeedAt(uint64_t device_ms, const Input& input) {
 
 // ---- requests
 
-void OnKey(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t vk = in.U32();
-  uint32_t hold = in.U32();
-  if (from.is_tool && !in.failed() && vk > 0 && vk < 256 && hold <= kMaxHoldMs) {
-    uint64_t now = device_clock::NowMs();
-    Feed(Key(vk, false, false));
-    for (uint32_t t = kRepeatDelayMs; t < hold; t += kRepeatPeriodMs) FeedAt(now + t, Key(vk, false, false));
-    if (hold)
-      FeedAt(now + hold, Key(vk, true, false));
-    else
-      Feed(Key(vk, true, false));
-  }
-  server::Reply(from, seq, ipc::Writer());
+ipc::InputKey::Reply OnKey(server::Client& from, const ipc::InputKey::Args& in) {
+  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
+  if (in.vk == 0 || in.vk >= 256 || in.hold_ms > kMaxHoldMs) return {.error = ERROR_INVALID_PARAMETER};
+  uint64_t now = device_clock::NowMs();
+  Feed(Key(in.vk, false, false));
+  for (uint32_t t = kRepeatDelayMs; t < in.hold_ms; t += kRepeatPeriodMs) FeedAt(now + t, Key(in.vk, false, false));
+  if (in.hold_ms)
+    FeedAt(now + in.hold_ms, Key(in.vk, true, false));
+  else
+    Feed(Key(in.vk, true, false));
+  return {};
 }
 
-void OnKeyEvent(server::Client&, uint32_t, ipc::Reader& in) {
-  uint32_t vk = in.U32();
-  uint32_t flags = in.U32();
-  if (!in.failed() && vk > 0 && vk < 256) Feed(Key(vk, (flags & KEYEVENTF_KEYUP) != 0, true));
+void OnKeyEvent(server::Client&, const ipc::InputKeyEvent::Args& in) {
+  if (in.vk > 0 && in.vk < 256) Feed(Key(in.vk, (in.flags & KEYEVENTF_KEYUP) != 0, true));
 }
 
 // Down, moves, up, at their offsets from now; offsets never go back.
-void OnPen(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t count = in.U32();
-  std::vector<Input> points;
-  std::vector<uint32_t> offsets;
-  for (uint32_t i = 0; i < count && count >= 2 && count <= kMaxPenPoints && !in.failed(); ++i) {
+ipc::InputPen::Reply OnPen(server::Client& from, const ipc::InputPen::Args& in) {
+  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
+  size_t count = in.points.size();
+  if (count < 2 || count > kMaxPenPoints) return {.error = ERROR_INVALID_PARAMETER};
+  for (size_t i = 1; i < count; ++i)
+    if (in.points[i].ms < in.points[i - 1].ms) return {.error = ERROR_INVALID_PARAMETER};
+  uint64_t now = device_clock::NowMs();
+  for (size_t i = 0; i < count; ++i) {
     Input pen{Kind::Pen};
     pen.pen_message = i == 0 ? WM_LBUTTONDOWN : i + 1 == count ? WM_LBUTTONUP : WM_MOUSEMOVE;
-    pen.x = in.I32();
-    pen.y = in.I32();
-    uint32_t offset = in.U32();
-    if (!offsets.empty() && offset < offsets.back()) break;
-    points.push_back(pen);
-    offsets.push_back(offset);
+    pen.x = in.points[i].x;
+    pen.y = in.points[i].y;
+    if (in.points[i].ms == 0)
+      Feed(pen);
+    else
+      FeedAt(now + in.points[i].ms, pen);
   }
-  if (from.is_tool && !in.failed() && count >= 2 && points.size() == count) {
-    uint64_t now = device_clock::NowMs();
-    for (size_t i = 0; i < points.size(); ++i) {
-      if (offsets[i] == 0)
-        Feed(points[i]);
-      else
-        FeedAt(now + offsets[i], points[i]);
-    }
-  }
-  server::Reply(from, seq, ipc::Writer());
+  return {};
 }
 
 // Keeps the chain's place among the hooks that stay.
@@ -271,30 +263,23 @@ void RemoveHooks(Pred gone) {
   }
 }
 
-void OnHookInstall(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t id = in.U32();
-  in.U32();  // the thread: the program runs the hook there itself
-  bool ok = !in.failed();
-  if (ok) g_hooks.insert(g_hooks.begin(), Hook{from.process_id, id});
-  if (ok && g_chain.active) ++g_chain.next;  // a key already on its way does not reach it
-  ipc::Writer out;
-  server::Reply(from, seq, out.U32(ok));
+ipc::InputHookInstall::Reply OnHookInstall(server::Client& from, const ipc::InputHookInstall::Args& in) {
+  // The thread is the program's business: it runs the hook there itself.
+  g_hooks.insert(g_hooks.begin(), Hook{from.process_id, in.hook_id});
+  if (g_chain.active) ++g_chain.next;  // a key already on its way does not reach it
+  return {};
 }
 
-void OnHookRemove(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t id = in.U32();
-  RemoveHooks([&](const Hook& h) { return h.pid == from.process_id && h.id == id; });
-  server::Reply(from, seq, ipc::Writer());
+ipc::InputHookRemove::Reply OnHookRemove(server::Client& from, const ipc::InputHookRemove::Args& in) {
+  RemoveHooks([&](const Hook& h) { return h.pid == from.process_id && h.id == in.hook_id; });
+  return {};
 }
 
-void OnHookDone(server::Client& from, uint32_t, ipc::Reader& in) {
-  uint32_t call = in.U32();
-  bool called_next = in.U8();
-  int64_t result = in.I64();
+void OnHookDone(server::Client& from, const ipc::InputHookDone::Args& in) {
   // Only the program asked may answer, and only the call it was asked.
-  if (in.failed() || !g_chain.active || call != g_chain.call || from.process_id != g_chain.pid) return;
-  if (result != 0) g_chain.swallowed = true;
-  if (called_next)
+  if (!g_chain.active || in.call_id != g_chain.call || from.process_id != g_chain.pid) return;
+  if (in.result != 0) g_chain.swallowed = true;
+  if (in.called_next)
     AskNextHook();
   else
     FinishChain();
@@ -302,30 +287,25 @@ void OnHookDone(server::Client& from, uint32_t, ipc::Reader& in) {
 }
 
 // A window takes the capture only for its own program.
-void OnCapture(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint8_t op = in.U8();
-  uint32_t hwnd = in.U32();
-  in.U32();
+ipc::InputCapture::Reply OnCapture(server::Client& from, const ipc::InputCapture::Args& in) {
   if (g_capture && !windows::OwnerOf(g_capture)) g_capture = 0;  // the window is gone
   uint32_t before = g_capture;
-  if (!in.failed() && op == 1 && hwnd && windows::OwnerOf(hwnd) == from.process_id) g_capture = hwnd;
-  if (!in.failed() && op == 2 && g_capture && windows::OwnerOf(g_capture) == from.process_id)
-    g_capture = 0;
-  ipc::Writer out;
-  server::Reply(from, seq, out.U32(before));
+  if (in.op == 1 && in.hwnd && windows::OwnerOf(in.hwnd) == from.process_id) g_capture = in.hwnd;
+  if (in.op == 2 && g_capture && windows::OwnerOf(g_capture) == from.process_id) g_capture = 0;
+  return {.before = before};
 }
 
-void OnTraceHidden(server::Client& from, uint32_t, ipc::Reader& in) {
-  bool hidden = in.U8();
-  if (in.failed()) return;
-  if (hidden)
+void OnTraceHidden(server::Client& from, const ipc::InputTraceHidden::Args& in) {
+  if (in.hidden)
     g_hidden.insert(from.process_id);
   else
     g_hidden.erase(from.process_id);
+  server::QuietRequests(!g_hidden.empty());
 }
 
 void OnProgramGone(server::Client& c) {
   g_hidden.erase(c.process_id);
+  server::QuietRequests(!g_hidden.empty());
   if (g_capture && windows::OwnerOf(g_capture) == c.process_id) g_capture = 0;
   RemoveHooks([&](const Hook& h) { return h.pid == c.process_id; });
   if (g_chain.active && g_chain.pid == c.process_id) {  // as if its hook had handed the key on
@@ -337,14 +317,14 @@ void OnProgramGone(server::Client& c) {
 }  // namespace
 
 void InitInput() {
-  server::Handle(ipc::Request::InputKey, OnKey);
-  server::Handle(ipc::Request::InputKeyEvent, OnKeyEvent);
-  server::Handle(ipc::Request::InputPen, OnPen);
-  server::Handle(ipc::Request::InputHookInstall, OnHookInstall);
-  server::Handle(ipc::Request::InputHookRemove, OnHookRemove);
-  server::Handle(ipc::Request::InputHookDone, OnHookDone);
-  server::Handle(ipc::Request::InputCapture, OnCapture);
-  server::Handle(ipc::Request::InputTraceHidden, OnTraceHidden);
+  server::Handle<ipc::InputKey>(OnKey);
+  server::Handle<ipc::InputKeyEvent>(OnKeyEvent);
+  server::Handle<ipc::InputPen>(OnPen);
+  server::Handle<ipc::InputHookInstall>(OnHookInstall);
+  server::Handle<ipc::InputHookRemove>(OnHookRemove);
+  server::Handle<ipc::InputHookDone>(OnHookDone);
+  server::Handle<ipc::InputCapture>(OnCapture);
+  server::Handle<ipc::InputTraceHidden>(OnTraceHidden);
   server::OnDisconnect(OnProgramGone);
 }
 

@@ -41,6 +41,7 @@ std::vector<std::string> ResetArguments(const char* phoned, int lock_fd) {
                                    "--lock-fd", std::to_string(lock_fd)};
   if (o.stepped) args.push_back("--stepped");
   if (o.headless) args.push_back("--headless");
+  if (o.trace_requests) args.push_back("--trace-requests");
   return args;
 }
 
@@ -51,7 +52,7 @@ namespace {
 void Usage() {
   std::fprintf(stderr,
                "usage: phoned --device DIR [--profile P] [--uptime MS] [--speed N] [--stepped] "
-               "[--headless]  (uptime at most 100 years, speed 0.001 to 1000)\n");
+               "[--headless] [--trace-requests]  (uptime at most 100 years, speed 0.001 to 1000)\n");
 }
 
 bool ParseArgs(int argc, char** argv, device::Options& o) {
@@ -63,6 +64,8 @@ bool ParseArgs(int argc, char** argv, device::Options& o) {
       o.stepped = true;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--trace-requests") {
+      o.trace_requests = true;
     } else if (a == "--device" && (v = value())) {
       o.folder = v;
     } else if (a == "--profile" && (v = value())) {
@@ -194,6 +197,7 @@ int main(int argc, char** argv) {
   }
   trace::Open(device::Path("trace.jsonl"));
   families::InitAll();
+  server::TraceRequests(o.trace_requests);
   int listen_fd = Listen();
   if (listen_fd < 0) {
     std::fprintf(stderr, "phoned: cannot listen on %s\n", device::Path(ipc::kSocketName).c_str());

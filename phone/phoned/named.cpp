@@ -23,9 +23,7 @@ std::map<std::u16string, uint32_t> g_by_name;  // names are compared exactly
 uint32_t g_next_id = 1;
 
 void Broadcast(uint32_t id, const Named& n, uint8_t op) {
-  ipc::Writer w;
-  w.U32(id).U8(op);
-  for (auto& [pid, count] : n.holders) server::SendEventTo(pid, ipc::Event::NamedChanged, w);
+  for (auto& [pid, count] : n.holders) server::SendEventTo<ipc::NamedChanged>(pid, {id, op});
 }
 
 void Apply(uint32_t id, uint8_t op) {
@@ -44,52 +42,34 @@ void Drop(uint32_t id, uint32_t pid) {
   g_objects.erase(it);
 }
 
-void OnOpen(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint8_t kind = in.U8();
-  bool manual = in.U8() != 0;
-  bool initial = in.U8() != 0;
-  std::u16string name = in.WStr();
-  ipc::Writer out;
-  if (in.failed() || name.empty()) {
-    out.U32(0).U8(0).U8(0);
-    server::Reply(from, seq, out);
-    return;
-  }
-  auto found = g_by_name.find(name);
+ipc::NamedOpen::Reply OnOpen(server::Client& from, const ipc::NamedOpen::Args& in) {
+  if (in.name.empty()) return {.error = ERROR_INVALID_PARAMETER};
+  auto found = g_by_name.find(in.name);
   if (found != g_by_name.end()) {
     Named& n = g_objects[found->second];
-    if (n.kind != kind) {
-      out.U32(0).U8(1).U8(0);
-    } else {
-      n.holders[from.process_id] = 1;
-      out.U32(found->second).U8(1).U8(n.signaled);
-    }
-    server::Reply(from, seq, out);
-    return;
+    if (n.kind != in.kind) return {.error = ERROR_INVALID_HANDLE, .existed = true};
+    n.holders[from.process_id] = 1;
+    return {.id = found->second, .existed = true, .signalled = n.signaled};
   }
   uint32_t id = g_next_id++;
   Named& n = g_objects[id];
-  n.name = name;
-  n.kind = kind;
-  n.manual = manual;
-  n.signaled = initial;
+  n.name = in.name;
+  n.kind = in.kind;
+  n.manual = in.manual_reset;
+  n.signaled = in.initially_signalled;
   n.holders[from.process_id] = 1;
-  g_by_name[name] = id;
-  out.U32(id).U8(0).U8(initial);
-  server::Reply(from, seq, out);
+  g_by_name[in.name] = id;
+  return {.id = id, .signalled = in.initially_signalled};
 }
 
-void OnSignal(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t id = in.U32();
-  uint8_t op = in.U8();
-  if (!in.failed() && (op == kSet || op == kReset || op == kPulse)) Apply(id, op);
-  server::Reply(from, seq, ipc::Writer());  // after the change went out to every holder
+// Answered after the change went out to every holder.
+ipc::NamedSignal::Reply OnSignal(server::Client&, const ipc::NamedSignal::Args& in) {
+  if (in.op != kSet && in.op != kReset && in.op != kPulse) return {.error = ERROR_INVALID_PARAMETER};
+  Apply(in.id, in.op);
+  return {};
 }
 
-void OnClose(server::Client& from, uint32_t, ipc::Reader& in) {
-  uint32_t id = in.U32();
-  if (!in.failed()) Drop(id, from.process_id);
-}
+void OnClose(server::Client& from, const ipc::NamedClose::Args& in) { Drop(in.id, from.process_id); }
 
 // A program that ends lets go of every name it held (its single-instance mutex included).
 void OnDisconnect(server::Client& c) {
@@ -113,9 +93,9 @@ bool SetEvent(const std::u16string& name) {
 namespace families {
 
 void InitNamed() {
-  server::Handle(ipc::Request::NamedOpen, named::OnOpen);
-  server::Handle(ipc::Request::NamedSignal, named::OnSignal);
-  server::Handle(ipc::Request::NamedClose, named::OnClose);
+  server::Handle<ipc::NamedOpen>(named::OnOpen);
+  server::Handle<ipc::NamedSignal>(named::OnSignal);
+  server::Handle<ipc::NamedClose>(named::OnClose);
   server::OnDisconnect(named::OnDisconnect);
 }
 

@@ -109,9 +109,7 @@ std::optional<uint64_t> BacklightTimeout() {
 void Notify(uint32_t pbt, const std::vector<uint8_t>& message) {
   for (const Request& r : g_requests) {
     if (!(r.flags & pbt)) continue;
-    ipc::Writer out;
-    out.U32(r.id).Bytes(message.data(), message.size());
-    server::SendEventTo(r.pid, ipc::Event::PowerNotify, out);
+    server::SendEventTo<ipc::PowerNotify>(r.pid, {r.id, message});
   }
 }
 
@@ -218,49 +216,37 @@ const PowerState* StateFor(const std::u16string& name, uint32_t flags) {
 
 // ---- requests
 
-bool FromTool(server::Client& from, uint32_t seq) {
-  if (from.is_tool) return true;
-  server::Reply(from, seq, ipc::Writer());
-  return false;
-}
+constexpr uint32_t kNotFromTool = ERROR_ACCESS_DENIED;
 
-void OnButton(server::Client& from, uint32_t seq, ipc::Reader&) {
-  if (!FromTool(from, seq)) return;
+ipc::PowerButton::Reply OnButton(server::Client& from, const ipc::PowerButton::Args&) {
+  if (!from.is_tool) return {.error = kNotFromTool};
   ButtonPressed();
-  server::Reply(from, seq, ipc::Writer());
+  return {};
 }
 
-void OnTimeouts(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  if (!FromTool(from, seq)) return;
-  uint32_t display = in.U32();
-  bool has_backlight = in.U8();
-  uint32_t backlight = in.U32();
-  if (!in.failed()) {
-    g_display_timeout_ms = display;
-    if (has_backlight) g_backlight_timeout_ms = backlight;
-    g_last_activity_ms = Now();
-    ArmIdleTimer();
-  }
-  server::Reply(from, seq, ipc::Writer());
+ipc::PowerTimeouts::Reply OnTimeouts(server::Client& from, const ipc::PowerTimeouts::Args& in) {
+  if (!from.is_tool) return {.error = kNotFromTool};
+  g_display_timeout_ms = in.display_ms;
+  if (in.has_backlight) g_backlight_timeout_ms = in.backlight_ms;
+  g_last_activity_ms = Now();
+  ArmIdleTimer();
+  return {};
 }
 
-void OnBattery(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  if (!FromTool(from, seq)) return;
-  uint32_t percent = in.U32();
-  uint8_t ac = in.U8();
-  if (!in.failed() && percent <= 100 && ac <= 2) {
-    bool ac_changed = ac != 2 && bool(ac) != g_battery.ac;
-    g_battery.percent = uint8_t(percent);
-    if (ac != 2) g_battery.ac = ac;
-    trace::Write("battery", trace::Json().Num("percent", percent).Bool("ac", g_battery.ac));
-    WriteBatteryState();
-    NotifyPowerInfo();
-    if (ac_changed) ArmIdleTimer();  // the timeouts differ on AC power
-  }
-  server::Reply(from, seq, ipc::Writer());
+ipc::PowerBattery::Reply OnBattery(server::Client& from, const ipc::PowerBattery::Args& in) {
+  if (!from.is_tool) return {.error = kNotFromTool};
+  if (in.percent > 100 || in.ac > 2) return {.error = ERROR_INVALID_PARAMETER};
+  bool ac_changed = in.ac != 2 && bool(in.ac) != g_battery.ac;
+  g_battery.percent = uint8_t(in.percent);
+  if (in.ac != 2) g_battery.ac = in.ac;
+  trace::Write("battery", trace::Json().Num("percent", in.percent).Bool("ac", g_battery.ac));
+  WriteBatteryState();
+  NotifyPowerInfo();
+  if (ac_changed) ArmIdleTimer();  // the timeouts differ on AC power
+  return {};
 }
 
-void OnIdleReset(server::Client&, uint32_t, ipc::Reader&) {
+void OnIdleReset(server::Client&, const ipc::PowerIdleReset::Args&) {
   if (!g_state->display_on) return;
   g_last_activity_ms = Now();
   if (g_state == &kBacklightOff)
@@ -269,16 +255,14 @@ void OnIdleReset(server::Client&, uint32_t, ipc::Reader&) {
     ArmIdleTimer();
 }
 
-void OnSetState(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  std::u16string name = in.WStr();
-  uint32_t flags = in.U32();
-  const PowerState* s = in.failed() ? nullptr : StateFor(name, flags);
+ipc::PowerSetState::Reply OnSetState(server::Client&, const ipc::PowerSetState::Args& in) {
+  const PowerState* s = StateFor(in.state, in.flags);
+  if (!s) return {.error = ERROR_INVALID_PARAMETER};
   if (s == &kOn)
     TurnOn();
-  else if (s)
+  else
     Enter(*s);
-  ipc::Writer out;
-  server::Reply(from, seq, out.U32(s ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER));
+  return {};
 }
 
 void LeaveUnattendedMode(uint32_t pid) {
@@ -288,49 +272,43 @@ void LeaveUnattendedMode(uint32_t pid) {
   if (g_state == &kUnattended && !UnattendedRequested()) Enter(kSuspend);
 }
 
-void OnPolicy(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t message = in.U32();
-  uint32_t data = in.U32();
-  bool ok = !in.failed() && message == PPN_UNATTENDEDMODE;
-  if (ok && data)
+ipc::PowerPolicy::Reply OnPolicy(server::Client& from, const ipc::PowerPolicy::Args& in) {
+  if (in.message != PPN_UNATTENDEDMODE) return {.error = ERROR_NOT_SUPPORTED};
+  if (in.data)
     ++g_unattended[from.process_id];
-  else if (ok)
+  else
     LeaveUnattendedMode(from.process_id);
-  ipc::Writer out;
-  server::Reply(from, seq, out.U32(ok));
+  return {};
 }
 
-void OnStatus(server::Client& from, uint32_t seq, ipc::Reader&) {
-  ipc::Writer out;
-  out.U8(g_battery.ac ? AC_LINE_ONLINE : AC_LINE_OFFLINE).U8(BatteryFlag()).U8(g_battery.percent);
-  out.U32(BATTERY_LIFE_UNKNOWN).U32(BATTERY_LIFE_UNKNOWN);
-  server::Reply(from, seq, out);
+ipc::PowerStatus::Reply OnStatus(server::Client&, const ipc::PowerStatus::Args&) {
+  return {.ac_line = uint8_t(g_battery.ac ? AC_LINE_ONLINE : AC_LINE_OFFLINE),
+          .battery_flag = BatteryFlag(),
+          .percent = g_battery.percent,
+          .life_time = BATTERY_LIFE_UNKNOWN,
+          .full_life_time = BATTERY_LIFE_UNKNOWN};
 }
 
-void OnNotifyStart(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t id = in.U32();
-  uint32_t flags = in.U32() & (PBT_TRANSITION | PBT_POWERINFOCHANGE);
-  bool ok = !in.failed() && flags != 0;
-  if (ok) g_requests.push_back(Request{from.process_id, id, flags});
-  ipc::Writer out;
-  server::Reply(from, seq, out.U32(ok));
+ipc::PowerNotifyStart::Reply OnNotifyStart(server::Client& from, const ipc::PowerNotifyStart::Args& in) {
+  uint32_t flags = in.flags & (PBT_TRANSITION | PBT_POWERINFOCHANGE);
+  if (!flags) return {.error = ERROR_INVALID_PARAMETER};
+  g_requests.push_back(Request{from.process_id, in.request_id, flags});
+  return {};
 }
 
-void OnNotifyStop(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t id = in.U32();
-  std::erase_if(g_requests, [&](const Request& r) { return r.pid == from.process_id && r.id == id; });
-  server::Reply(from, seq, ipc::Writer());
+ipc::PowerNotifyStop::Reply OnNotifyStop(server::Client& from, const ipc::PowerNotifyStop::Args& in) {
+  std::erase_if(g_requests, [&](const Request& r) { return r.pid == from.process_id && r.id == in.request_id; });
+  return {};
 }
 
 std::string OptionalMs(const std::optional<uint64_t>& ms) { return ms ? std::to_string(*ms) : "null"; }
 
-void OnState(server::Client& from, uint32_t seq, ipc::Reader&) {
+ipc::PowerState::Reply OnState(server::Client&, const ipc::PowerState::Args&) {
   trace::Json j;
   j.WStr("state", g_state->name).Num("flags", g_state->flags).Bool("display", g_state->display_on);
   j.Bool("unattended", UnattendedRequested()).Num("percent", g_battery.percent).Bool("ac", g_battery.ac);
   j.Raw("display_timeout", OptionalMs(DisplayTimeout())).Raw("backlight_timeout", OptionalMs(BacklightTimeout()));
-  ipc::Writer out;
-  server::Reply(from, seq, out.Str("{" + j.members() + "}"));
+  return {.json = "{" + j.members() + "}"};
 }
 
 void OnProgramGone(server::Client& c) {
@@ -342,16 +320,16 @@ void OnProgramGone(server::Client& c) {
 }  // namespace
 
 void InitPower() {
-  server::Handle(ipc::Request::PowerButton, OnButton);
-  server::Handle(ipc::Request::PowerTimeouts, OnTimeouts);
-  server::Handle(ipc::Request::PowerBattery, OnBattery);
-  server::Handle(ipc::Request::PowerIdleReset, OnIdleReset);
-  server::Handle(ipc::Request::PowerSetState, OnSetState);
-  server::Handle(ipc::Request::PowerPolicy, OnPolicy);
-  server::Handle(ipc::Request::PowerStatus, OnStatus);
-  server::Handle(ipc::Request::PowerNotifyStart, OnNotifyStart);
-  server::Handle(ipc::Request::PowerNotifyStop, OnNotifyStop);
-  server::Handle(ipc::Request::PowerState, OnState);
+  server::Handle<ipc::PowerButton>(OnButton);
+  server::Handle<ipc::PowerTimeouts>(OnTimeouts);
+  server::Handle<ipc::PowerBattery>(OnBattery);
+  server::Handle<ipc::PowerIdleReset>(OnIdleReset);
+  server::Handle<ipc::PowerSetState>(OnSetState);
+  server::Handle<ipc::PowerPolicy>(OnPolicy);
+  server::Handle<ipc::PowerStatus>(OnStatus);
+  server::Handle<ipc::PowerNotifyStart>(OnNotifyStart);
+  server::Handle<ipc::PowerNotifyStop>(OnNotifyStop);
+  server::Handle<ipc::PowerState>(OnState);
   server::OnDisconnect(OnProgramGone);
   // Once the loop runs (the registry is open by then).
   server::Post([] {

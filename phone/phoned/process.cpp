@@ -21,6 +21,7 @@
 #include "phone/phoned/trace.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/threads.h"
 
 extern char** environ;
 
@@ -81,9 +82,7 @@ void Exited(uint32_t pid, uint32_t code) {
                            .Num("code", code));
   g_programs.erase(it);
   g_exit_codes[pid] = code;
-  ipc::Writer w;
-  w.U32(pid).U32(code);
-  server::ForEachClient([&](server::Client& c) { server::SendEvent(c, ipc::Event::ProcessExited, w); });
+  server::ForEachClient([&](server::Client& c) { server::SendEvent<ipc::ProcessExited>(c, {pid, code}); });
 }
 
 // Reaps ended children on its own thread and hands each exit to the loop.
@@ -145,55 +144,32 @@ uint32_t StartProgram(const std::u16string& device_path, const std::u16string& c
 
 namespace {
 
-void OnCreateProcess(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  std::u16string path = in.WStr();
-  std::u16string args = in.WStr();
-  uint32_t show = in.U32();
-  uint32_t pid = 0;
-  uint32_t error = in.failed() ? 87 : StartProgram(path, args, show, from.is_tool ? 0 : from.process_id, &pid);
-  ipc::Writer out;
-  out.U32(error).U32(pid);
-  server::Reply(from, seq, out);
+ipc::CreateProcess::Reply OnCreateProcess(server::Client& from, const ipc::CreateProcess::Args& in) {
+  ipc::CreateProcess::Reply reply;
+  reply.error = StartProgram(in.device_path, in.command_line, in.show, from.is_tool ? 0 : from.process_id,
+                             &reply.process_id);
+  return reply;
 }
 
-void OnTerminateProcess(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t pid = in.U32();
-  uint32_t code = in.U32();
-  uint32_t error = 6;  // ERROR_INVALID_HANDLE
-  auto it = g_programs.find(pid);
-  if (it != g_programs.end()) {
-    it->second.terminated_with = code;
-    ::kill(pid_t(pid), SIGKILL);
-    if (!it->second.child) Exited(pid, code);
-    error = 0;
-  }
-  ipc::Writer out;
-  out.U32(error);
-  server::Reply(from, seq, out);
+ipc::TerminateProcess::Reply OnTerminateProcess(server::Client&, const ipc::TerminateProcess::Args& in) {
+  auto it = g_programs.find(in.process_id);
+  if (it == g_programs.end()) return {.error = ERROR_INVALID_HANDLE};
+  it->second.terminated_with = in.exit_code;
+  ::kill(pid_t(in.process_id), SIGKILL);
+  if (!it->second.child) Exited(in.process_id, in.exit_code);
+  return {};
 }
 
-void OnProcessInfo(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t pid = in.U32();
-  ipc::Writer out;
-  auto it = g_programs.find(pid);
-  if (it == g_programs.end()) {
-    out.U32(6).WStr(u"");
-  } else {
-    out.U32(0).WStr(it->second.device_path);
-  }
-  server::Reply(from, seq, out);
+ipc::ProcessInfo::Reply OnProcessInfo(server::Client&, const ipc::ProcessInfo::Args& in) {
+  auto it = g_programs.find(in.process_id);
+  if (it == g_programs.end()) return {.error = ERROR_INVALID_HANDLE};
+  return {.device_path = it->second.device_path};
 }
 
-void OnProcessState(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t pid = in.U32();
-  ipc::Writer out;
-  auto ended = g_exit_codes.find(pid);
-  if (g_programs.count(pid)) {
-    out.U32(1).U32(259);  // STILL_ACTIVE
-  } else {
-    out.U32(0).U32(ended == g_exit_codes.end() ? 0 : ended->second);
-  }
-  server::Reply(from, seq, out);
+ipc::ProcessState::Reply OnProcessState(server::Client&, const ipc::ProcessState::Args& in) {
+  if (g_programs.count(in.process_id)) return {.running = true, .exit_code = STILL_ACTIVE};
+  auto ended = g_exit_codes.find(in.process_id);
+  return {.exit_code = ended == g_exit_codes.end() ? 0 : ended->second};
 }
 
 // A program that connected by itself (a test program) is known from its Hello on.
@@ -283,10 +259,10 @@ void RunStartupEntries() {
 }  // namespace
 
 void InitProcesses() {
-  server::Handle(ipc::Request::CreateProcess, OnCreateProcess);
-  server::Handle(ipc::Request::TerminateProcess, OnTerminateProcess);
-  server::Handle(ipc::Request::ProcessInfo, OnProcessInfo);
-  server::Handle(ipc::Request::ProcessState, OnProcessState);
+  server::Handle<ipc::CreateProcess>(OnCreateProcess);
+  server::Handle<ipc::TerminateProcess>(OnTerminateProcess);
+  server::Handle<ipc::ProcessInfo>(OnProcessInfo);
+  server::Handle<ipc::ProcessState>(OnProcessState);
   server::OnConnect(OnConnect);
   server::OnDisconnect(OnDisconnect);
   server::OnHalt(OnHalt);

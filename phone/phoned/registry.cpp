@@ -89,133 +89,92 @@ void Deliver(const regbroker::Target& target, const regstore::State& value) {
     windows::PostFromDevice(target.hwnd, target.message, dword, target.user_data);
     return;
   }
-  ipc::Writer event;
-  event.U64(target.token).U32(target.user_data).U8(value ? 1 : 0);
-  event.U32(value ? value->type : 0).Bytes(value ? value->data.data() : nullptr, value ? value->data.size() : 0);
-  server::SendEventTo(target.owner, ipc::Event::RegistryChanged, event);
+  ipc::RegistryChanged::Args event{.token = target.token, .user_data = target.user_data, .exists = value.has_value()};
+  if (value) event.value = {value->type, value->data};
+  server::SendEventTo<ipc::RegistryChanged>(target.owner, event);
 }
 
-void WriteValue(ipc::Writer& out, const regstore::Value& v) { out.U32(v.type).Bytes(v.data.data(), v.data.size()); }
-
-regstore::Value ReadValue(ipc::Reader& in) {
-  regstore::Value v;
-  v.type = in.U32();
-  v.data = in.Bytes();
-  return v;
-}
+ipc::Value Wire(const regstore::Value& v) { return {v.type, v.data}; }
+regstore::Value Stored(const ipc::Value& v) { return {v.type, v.data}; }
 
 // ---- requests
 
-void OnOpen(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint64_t parent = in.U64();
-  std::u16string path = in.WStr();
-  bool create = in.U8() != 0;
-  uint64_t key = 0;
+ipc::RegOpen::Reply OnOpen(server::Client&, const ipc::RegOpen::Args& in) {
+  ipc::RegOpen::Reply reply;
   bool created = false;
-  uint32_t error = in.failed() ? ERROR_INVALID_PARAMETER : regstore::OpenKey(parent, path, create, &key, &created);
-  ipc::Writer out;
-  out.U32(error).U64(key).U32(created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY);
-  server::Reply(from, seq, out);
+  reply.error = regstore::OpenKey(in.key, in.path, in.create, &reply.key, &created);
+  reply.disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  return reply;
 }
 
-void OnQueryValue(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint64_t key = in.U64();
-  std::u16string name = in.WStr();
+ipc::RegQueryValue::Reply OnQueryValue(server::Client&, const ipc::RegQueryValue::Args& in) {
   regstore::Value value;
-  uint32_t error = in.failed() ? ERROR_INVALID_PARAMETER : regstore::QueryValue(key, name, &value);
-  ipc::Writer out;
-  out.U32(error);
-  WriteValue(out, value);
-  server::Reply(from, seq, out);
+  uint32_t error = regstore::QueryValue(in.key, in.name, &value);
+  return {.error = error, .value = Wire(value)};
 }
 
-void OnSetValue(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint64_t key = in.U64();
-  std::u16string name = in.WStr();
-  regstore::Value value = ReadValue(in);
-  uint32_t error = in.failed() ? ERROR_INVALID_PARAMETER : Set(key, name, value);
-  server::Reply(from, seq, ipc::Writer().U32(error));
+ipc::RegSetValue::Reply OnSetValue(server::Client&, const ipc::RegSetValue::Args& in) {
+  return {.error = Set(in.key, in.name, Stored(in.value))};
 }
 
-void OnDeleteValue(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint64_t key = in.U64();
-  std::u16string name = in.WStr();
-  uint32_t error = in.failed() ? ERROR_INVALID_PARAMETER : Unset(key, name);
-  server::Reply(from, seq, ipc::Writer().U32(error));
+ipc::RegDeleteValue::Reply OnDeleteValue(server::Client&, const ipc::RegDeleteValue::Args& in) {
+  return {.error = Unset(in.key, in.name)};
 }
 
-void OnDeleteKey(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint64_t parent = in.U64();
-  std::u16string path = in.WStr();
-  uint32_t error = in.failed() ? ERROR_INVALID_PARAMETER : RemoveKey(parent, path);
-  server::Reply(from, seq, ipc::Writer().U32(error));
+ipc::RegDeleteKey::Reply OnDeleteKey(server::Client&, const ipc::RegDeleteKey::Args& in) {
+  return {.error = RemoveKey(in.key, in.path)};
 }
 
-void OnEnumKey(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint64_t key = in.U64();
-  uint32_t index = in.U32();
-  std::u16string name;
-  uint32_t error = in.failed() ? ERROR_INVALID_PARAMETER : regstore::EnumKey(key, index, &name);
-  server::Reply(from, seq, ipc::Writer().U32(error).WStr(name));
+ipc::RegEnumKey::Reply OnEnumKey(server::Client&, const ipc::RegEnumKey::Args& in) {
+  ipc::RegEnumKey::Reply reply;
+  reply.error = regstore::EnumKey(in.key, in.index, &reply.name);
+  return reply;
 }
 
-void OnEnumValue(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint64_t key = in.U64();
-  uint32_t index = in.U32();
-  std::u16string name;
+ipc::RegEnumValue::Reply OnEnumValue(server::Client&, const ipc::RegEnumValue::Args& in) {
+  ipc::RegEnumValue::Reply reply;
   regstore::Value value;
-  uint32_t error = in.failed() ? ERROR_INVALID_PARAMETER : regstore::EnumValue(key, index, &name, &value);
-  ipc::Writer out;
-  out.U32(error).WStr(name);
-  WriteValue(out, value);
-  server::Reply(from, seq, out);
+  reply.error = regstore::EnumValue(in.key, in.index, &reply.name, &value);
+  reply.value = Wire(value);
+  return reply;
 }
 
-uint32_t OpenNotification(server::Client& from, ipc::Reader& in, uint32_t* id) {
-  uint64_t parent = in.U64();
-  std::u16string path = in.WStr();
-  std::u16string name = in.WStr();
+uint32_t OpenNotification(server::Client& from, const ipc::RegNotifyOpen::Args& in, uint32_t* id) {
   regbroker::Target target;
   target.owner = from.process_id;
-  target.window = in.U8() != 0;
-  target.hwnd = in.U32();
-  target.message = in.U32();
-  target.user_data = in.U32();
-  target.token = in.U64();
+  target.window = in.to_window;
+  target.hwnd = in.hwnd;
+  target.message = in.message;
+  target.user_data = in.user_data;
+  target.token = in.token;
   std::optional<regbroker::Condition> condition;
-  if (in.U8()) condition = regbroker::Condition{in.U32(), in.U32(), in.U32()};
-  if (in.failed() || (target.window && target.hwnd == 0)) return ERROR_INVALID_PARAMETER;
+  if (in.has_condition) condition = regbroker::Condition{in.comparison, in.mask, in.target};
+  if (target.window && target.hwnd == 0) return ERROR_INVALID_PARAMETER;
   if (condition && condition->comparison > REG_CT_LESS_OR_EQUAL) return ERROR_NOT_SUPPORTED;
   uint64_t key = 0;
   bool created = false;
-  if (uint32_t error = regstore::OpenKey(parent, path, false, &key, &created)) return error;
+  if (uint32_t error = regstore::OpenKey(in.key, in.path, false, &key, &created)) return error;
   regstore::Value value;
-  uint32_t error = regstore::QueryValue(key, name, &value);
+  uint32_t error = regstore::QueryValue(key, in.name, &value);
   if (error && error != ERROR_FILE_NOT_FOUND) return error;
   regstore::State current;
   if (!error) current = value;
-  *id = regbroker::Register(regstore::Fold(regstore::KeyPath(key)), regstore::Fold(name), current, condition, target);
+  *id = regbroker::Register(regstore::Fold(regstore::KeyPath(key)), regstore::Fold(in.name), current, condition, target);
   return ERROR_SUCCESS;
 }
 
-void OnNotifyOpen(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t id = 0;
-  uint32_t error = OpenNotification(from, in, &id);
-  server::Reply(from, seq, ipc::Writer().U32(error).U32(id));
+ipc::RegNotifyOpen::Reply OnNotifyOpen(server::Client& from, const ipc::RegNotifyOpen::Args& in) {
+  ipc::RegNotifyOpen::Reply reply;
+  reply.error = OpenNotification(from, in, &reply.id);
+  return reply;
 }
 
-void OnNotifyBatch(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t id = in.U32();
-  uint32_t idle_ms = in.U32();
-  uint32_t max_ms = in.U32();
-  uint32_t error = in.failed() ? ERROR_INVALID_PARAMETER : regbroker::Batch(id, from.process_id, idle_ms, max_ms);
-  server::Reply(from, seq, ipc::Writer().U32(error));
+ipc::RegNotifyBatch::Reply OnNotifyBatch(server::Client& from, const ipc::RegNotifyBatch::Args& in) {
+  return {.error = regbroker::Batch(in.id, from.process_id, in.idle_ms, in.max_ms)};
 }
 
-void OnNotifyClose(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t id = in.U32();
-  uint32_t error = in.failed() ? ERROR_INVALID_PARAMETER : regbroker::Close(id, from.process_id);
-  server::Reply(from, seq, ipc::Writer().U32(error));
+ipc::RegNotifyClose::Reply OnNotifyClose(server::Client& from, const ipc::RegNotifyClose::Args& in) {
+  return {.error = regbroker::Close(in.id, from.process_id)};
 }
 
 uint64_t CreatedKey(uint64_t hive, const std::u16string& path) {
@@ -263,16 +222,16 @@ void InitRegistry() {
   regstore::SetObserver([](const regstore::Change& c) { registry::g_changes.push_back(c); });
   regbroker::SetHooks({registry::Deliver, [] { return device_clock::NowMs(); },
                        [](uint64_t due, std::function<void()> fn) { server::At(due, std::move(fn)); }});
-  server::Handle(ipc::Request::RegOpen, registry::OnOpen);
-  server::Handle(ipc::Request::RegQueryValue, registry::OnQueryValue);
-  server::Handle(ipc::Request::RegSetValue, registry::OnSetValue);
-  server::Handle(ipc::Request::RegDeleteValue, registry::OnDeleteValue);
-  server::Handle(ipc::Request::RegDeleteKey, registry::OnDeleteKey);
-  server::Handle(ipc::Request::RegEnumKey, registry::OnEnumKey);
-  server::Handle(ipc::Request::RegEnumValue, registry::OnEnumValue);
-  server::Handle(ipc::Request::RegNotifyOpen, registry::OnNotifyOpen);
-  server::Handle(ipc::Request::RegNotifyBatch, registry::OnNotifyBatch);
-  server::Handle(ipc::Request::RegNotifyClose, registry::OnNotifyClose);
+  server::Handle<ipc::RegOpen>(registry::OnOpen);
+  server::Handle<ipc::RegQueryValue>(registry::OnQueryValue);
+  server::Handle<ipc::RegSetValue>(registry::OnSetValue);
+  server::Handle<ipc::RegDeleteValue>(registry::OnDeleteValue);
+  server::Handle<ipc::RegDeleteKey>(registry::OnDeleteKey);
+  server::Handle<ipc::RegEnumKey>(registry::OnEnumKey);
+  server::Handle<ipc::RegEnumValue>(registry::OnEnumValue);
+  server::Handle<ipc::RegNotifyOpen>(registry::OnNotifyOpen);
+  server::Handle<ipc::RegNotifyBatch>(registry::OnNotifyBatch);
+  server::Handle<ipc::RegNotifyClose>(registry::OnNotifyClose);
   server::OnDisconnect([](server::Client& c) { regbroker::CloseAllOf(c.process_id); });
   server::OnHalt(regstore::Close);
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,7 +24,7 @@ struct Connection {
   bool hello = false;
 };
 
-std::map<uint16_t, Handler> g_handlers;
+std::map<uint16_t, FrameHandler> g_handlers;
 std::vector<void (*)(Client&)> g_on_connect;
 std::vector<void (*)(Client&)> g_on_disconnect;
 std::vector<void (*)()> g_on_halt;
@@ -34,6 +35,8 @@ std::vector<std::function<void()>> g_posted;
 int g_wake[2] = {-1, -1};
 bool g_stop = false;
 bool g_reset = false;
+bool g_tracing = false;
+bool g_quiet = false;
 
 // Sockets are non-blocking: a program that stops reading gets a little time, then is cut off
 // rather than stopping the whole device.
@@ -64,16 +67,30 @@ void WriteFrame(Client& to, uint16_t type, uint16_t flags, uint32_t seq, const i
   ::shutdown(to.fd, SHUT_RDWR);  // a frame half written: the loop drops this program next turn
 }
 
-void Hello(Connection& c, uint32_t seq, ipc::Reader& in) {
-  uint32_t host_pid = in.U32();
-  c.client.device_path = in.WStr();
-  c.client.command_line = in.WStr();
-  c.client.process_id = host_pid;
-  c.client.is_tool = !c.client.device_path.empty() && c.client.device_path[0] == u'@';
-  c.hello = true;
+// Every reply begins with its error: one with nothing after it answers any request.
+ipc::Writer ErrorOnly(uint32_t error) {
   ipc::Writer out;
-  out.U32(c.client.process_id).U32(0);
-  Reply(c.client, seq, out);
+  out.U32(error);
+  return out;
+}
+
+// Who is talking on a connection, from its Hello.
+void Identify(Client& client, const ipc::Hello::Args& hello) {
+  client.device_path = hello.device_path;
+  client.command_line = hello.command_line;
+  client.process_id = hello.host_pid;
+  client.is_tool = !client.device_path.empty() && client.device_path[0] == u'@';
+}
+
+void Hello(Connection& c, uint32_t seq, ipc::Reader& in) {
+  ipc::Hello::Args hello;
+  if (!ipc::Decode(in, hello)) return RefuseMalformed(c.client, seq, uint16_t(ipc::Request::Hello));
+  Identify(c.client, hello);
+  c.hello = true;
+  if (g_tracing) TraceLine(c.client, "<-", ipc::Hello::kName, ipc::Describe(hello));
+  ipc::Hello::Reply reply{.process_id = c.client.process_id};
+  if (g_tracing) TraceLine(c.client, "->", ipc::Hello::kName, ipc::Describe(reply));
+  ReplyFrame(c.client, seq, uint16_t(ipc::Request::Hello), ipc::Encode(reply));
   for (auto* fn : g_on_connect) fn(c.client);
 }
 
@@ -88,7 +105,7 @@ void Dispatch(Connection& c, const ipc::FrameHeader& h, const uint8_t* body) {
   auto it = g_handlers.find(h.type);
   if (it == g_handlers.end()) {
     trace::Write("error", trace::Json().Str("text", "unknown request").Num("type", h.type));
-    Reply(c.client, seq, ipc::Writer());
+    ReplyFrame(c.client, seq, h.type, ErrorOnly(ERROR_INVALID_FUNCTION));
     return;
   }
   it->second(c.client, seq, in);
@@ -151,37 +168,34 @@ int PollTimeoutMs() {
 
 }  // namespace
 
-void Handle(ipc::Request type, Handler handler) { g_handlers[uint16_t(type)] = handler; }
+void HandleFrame(uint16_t type, FrameHandler handler) { g_handlers[type] = handler; }
 void OnConnect(void (*callback)(Client&)) { g_on_connect.push_back(callback); }
 void OnDisconnect(void (*callback)(Client&)) { g_on_disconnect.push_back(callback); }
 
-void Reply(Client& to, uint32_t seq, const ipc::Writer& out) {
+void ReplyFrame(Client& to, uint32_t seq, uint16_t type, const ipc::Writer& out) {
   if (seq == 0) return;
-  WriteFrame(to, 0, ipc::kIsReply, seq, out);
+  WriteFrame(to, type, ipc::kIsReply, seq, out);
 }
 
-void ReplyError(Client& to, uint32_t seq, uint32_t error) {
-  ipc::Writer out;
-  out.U32(error);
-  Reply(to, seq, out);
+void RefuseMalformed(Client& from, uint32_t seq, uint16_t type) {
+  const char* name = ipc::RequestName(type);
+  trace::Write("error", trace::Json().Str("text", "malformed request").Str("request", name ? name : "?"));
+  if (g_tracing) TraceLine(from, "<-", name ? name : "?", "(malformed)");
+  ReplyFrame(from, seq, type, ErrorOnly(ERROR_INVALID_PARAMETER));
 }
 
-bool ReplyTo(uint32_t process_id, uint32_t seq, const ipc::Writer& out) {
-  Client* c = FindClient(process_id);
-  if (!c) return false;
-  Reply(*c, seq, out);
-  return true;
+void SendEventFrame(Client& to, uint16_t type, const ipc::Writer& out) {
+  WriteFrame(to, type, ipc::kIsEvent, 0, out);
 }
 
-void SendEvent(Client& to, ipc::Event type, const ipc::Writer& out) {
-  WriteFrame(to, uint16_t(type), ipc::kIsEvent, 0, out);
-}
+void TraceRequests(bool on) { g_tracing = on; }
+void QuietRequests(bool on) { g_quiet = on; }
+bool Tracing() { return g_tracing; }
 
-bool SendEventTo(uint32_t process_id, ipc::Event type, const ipc::Writer& out) {
-  Client* c = FindClient(process_id);
-  if (!c) return false;
-  SendEvent(*c, type, out);
-  return true;
+void TraceLine(const Client& c, const char* direction, const char* name, const std::string& fields) {
+  std::string line = "phoned: " + std::to_string(c.process_id) + " " + direction + " " + name;
+  if (!g_quiet && !fields.empty()) line += " " + fields;
+  std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 Client* FindClient(uint32_t process_id) {
@@ -215,7 +229,7 @@ void OnHalt(void (*callback)()) { g_on_halt.push_back(callback); }
 
 void Halt() {
   ForEachClient([](Client& c) {
-    if (!c.is_tool) SendEvent(c, ipc::Event::Quit, ipc::Writer());
+    if (!c.is_tool) SendEvent<ipc::Quit>(c, {});
   });
   for (auto* fn : g_on_halt) fn();
   RequestStop();

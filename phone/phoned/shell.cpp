@@ -145,80 +145,74 @@ int64_t OnShellWindowMessage(uint32_t hwnd, uint32_t message, uint64_t, int64_t)
 
 // ---- full screen and the work area
 
-void OnFullScreen(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t hwnd = in.U32();
-  uint32_t state = in.U32();
+ipc::ShellFullScreen::Reply OnFullScreen(server::Client&, const ipc::ShellFullScreen::Args& in) {
   RECT place;
   bool shown;
-  bool ok = !in.failed() && windows::WindowPlace(hwnd, &place, &shown);
-  if (ok && (state & SHFS_HIDETASKBAR)) windows::ShowDeviceWindow(g_taskbar, false);
-  if (ok && (state & SHFS_SHOWTASKBAR)) windows::ShowDeviceWindow(g_taskbar, true);
-  if (ok) {
-    RECT bar;
-    bool bar_shown = false;
-    windows::WindowPlace(g_taskbar, &bar, &bar_shown);
-    trace::Write("fullscreen",
-                 trace::Json().Num("hwnd", hwnd).Num("state", state).Bool("taskbar", bar_shown));
-  }
-  server::Reply(from, seq, ipc::Writer().U32(ok));
+  if (!windows::WindowPlace(in.hwnd, &place, &shown)) return {.error = ERROR_INVALID_WINDOW_HANDLE};
+  if (in.state & SHFS_HIDETASKBAR) windows::ShowDeviceWindow(g_taskbar, false);
+  if (in.state & SHFS_SHOWTASKBAR) windows::ShowDeviceWindow(g_taskbar, true);
+  RECT bar;
+  bool bar_shown = false;
+  windows::WindowPlace(g_taskbar, &bar, &bar_shown);
+  trace::Write("fullscreen",
+               trace::Json().Num("hwnd", in.hwnd).Num("state", in.state).Bool("taskbar", bar_shown));
+  return {};
 }
 
 // The work area does not follow the bar's moves or SHFullScreen: programs that move the bar
 // away size it back from the work area's top.
-void OnWorkArea(server::Client& from, uint32_t seq, ipc::Reader&) {
+ipc::ShellWorkArea::Reply OnWorkArea(server::Client&, const ipc::ShellWorkArea::Args&) {
   RECT screen = display::ScreenRect();
   int32_t top = std::min<int32_t>(TaskBarHeight(), screen.bottom);
-  server::Reply(from, seq, ipc::Writer().I32(0).I32(top).I32(screen.right).I32(screen.bottom));
+  return {.area = {0, top, screen.right, screen.bottom}};
 }
 
 // ---- sounds and LEDs
 
-void OnSound(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  auto kind = ipc::SoundKind(in.U8());
-  std::u16string path = in.WStr();
-  uint32_t detail = in.U32();
-  uint32_t ms = in.U32();
+ipc::ShellSound::Reply OnSound(server::Client&, const ipc::ShellSound::Args& in) {
   uint64_t now = device_clock::NowMs();
-  bool played = !in.failed();
-  if (played && kind == ipc::SoundKind::File) {
-    played = !(detail & SND_NOSTOP) || now >= g_sound_ends;
-    if (played) g_sound_ends = now + ms;
-    trace::Write(
-        "sound",
-        trace::Json().WStr("file", path).Num("flags", detail).Num("ms", ms).Bool("played", played));
-  } else if (played && kind == ipc::SoundKind::Stop) {
-    g_sound_ends = 0;
-    trace::Write("sound", trace::Json().Bool("stop", true));
-  } else if (played && kind == ipc::SoundKind::Beep) {
-    trace::Write("sound", trace::Json().Num("beep", detail));
-  } else {
-    played = false;
+  switch (in.kind) {
+    case ipc::SoundKind::File: {
+      bool played = !(in.detail & SND_NOSTOP) || now >= g_sound_ends;
+      if (played) g_sound_ends = now + in.length_ms;
+      trace::Write("sound", trace::Json()
+                                .WStr("file", in.device_path)
+                                .Num("flags", in.detail)
+                                .Num("ms", in.length_ms)
+                                .Bool("played", played));
+      return {.played = played};
+    }
+    case ipc::SoundKind::Stop:
+      g_sound_ends = 0;
+      trace::Write("sound", trace::Json().Bool("stop", true));
+      return {.played = true};
+    case ipc::SoundKind::Beep:
+      trace::Write("sound", trace::Json().Num("beep", in.detail));
+      return {.played = true};
   }
-  server::Reply(from, seq, ipc::Writer().U32(played));
+  return {.error = ERROR_INVALID_PARAMETER};
 }
 
-void OnLedCount(server::Client& from, uint32_t seq, ipc::Reader&) {
-  server::Reply(from, seq, ipc::Writer().U32(kLedCount));
+ipc::ShellLedCount::Reply OnLedCount(server::Client&, const ipc::ShellLedCount::Args&) {
+  return {.count = kLedCount};
 }
 
-void OnLed(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t led = in.U32();
-  int32_t state = in.I32();
-  bool ok = !in.failed() && led < kLedCount && state >= 0 && state <= 2;
-  if (ok && led == kLedCount - 1) {
+ipc::ShellLed::Reply OnLed(server::Client&, const ipc::ShellLed::Args& in) {
+  if (in.led >= kLedCount || in.state < 0 || in.state > 2) return {.error = ERROR_INVALID_PARAMETER};
+  if (in.led == kLedCount - 1) {
     uint64_t now = device_clock::NowMs();
     trace::Json j;
-    j.Num("led", led).Bool("on", state != 0);
-    if (state == 0 && g_vibrator_on_since) j.Num("ms", int64_t(now - g_vibrator_on_since));
-    if (state == 0)
+    j.Num("led", in.led).Bool("on", in.state != 0);
+    if (in.state == 0 && g_vibrator_on_since) j.Num("ms", int64_t(now - g_vibrator_on_since));
+    if (in.state == 0)
       g_vibrator_on_since = 0;
     else if (!g_vibrator_on_since)
       g_vibrator_on_since = now;
     trace::Write("vibrate", j);
-  } else if (ok) {
-    trace::Write("led", trace::Json().Num("led", led).Num("state", state));
+  } else {
+    trace::Write("led", trace::Json().Num("led", in.led).Num("state", in.state));
   }
-  server::Reply(from, seq, ipc::Writer().U32(ok));
+  return {};
 }
 
 // ---- notifications
@@ -256,54 +250,42 @@ void TraceNote(const char* op, const shell::Notification& n) {
                                    .WStr("title", n.title));
 }
 
-shell::Notification ReadNote(ipc::Reader& in, uint32_t pid) {
+shell::Notification FromWire(const ipc::Note& in, uint32_t pid) {
   shell::Notification n;
-  n.class_id = in.WStr();
-  n.id = in.U32();
-  n.priority = in.U32();
-  n.duration_s = in.U32();
-  n.flags = in.U32();
-  n.sink = in.U32();
-  n.lparam = in.I64();
-  n.title = in.WStr();
-  n.html = in.WStr();
+  n.class_id = in.class_id;
+  n.id = in.id;
+  n.priority = in.priority;
+  n.duration_s = in.duration_s;
+  n.flags = in.flags;
+  n.sink = in.sink;
+  n.lparam = in.lparam;
+  n.title = in.title;
+  n.html = in.html;
   n.pid = pid;
   return n;
 }
 
-void OnNoteAdd(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  shell::Notification n = ReadNote(in, from.process_id);
-  uint32_t error = in.failed() ? uint32_t(ERROR_INVALID_PARAMETER) : shell::AddNotification(n);
-  server::Reply(from, seq, ipc::Writer().U32(error));
+ipc::ShellNoteAdd::Reply OnNoteAdd(server::Client& from, const ipc::ShellNoteAdd::Args& in) {
+  return {.error = shell::AddNotification(FromWire(in.note, from.process_id))};
 }
 
-void OnNoteUpdate(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t mask = in.U32();
-  shell::Notification n = ReadNote(in, from.process_id);
-  auto it = in.failed() ? g_notes.end() : FindNote(n.class_id, n.id);
-  uint32_t error = in.failed()           ? ERROR_INVALID_PARAMETER
-                   : it == g_notes.end() ? ERROR_NOT_FOUND
-                                         : 0;
-  if (!error) {
-    if (mask & SHNUM_PRIORITY) it->priority = n.priority;
-    if (mask & SHNUM_DURATION) it->duration_s = n.duration_s;
-    if (mask & SHNUM_HTML) it->html = n.html;
-    if (mask & SHNUM_TITLE) it->title = n.title;
-    if (mask & SHNUM_FLAGS) it->flags = n.flags;
-    TraceNote("update", *it);
-  }
-  server::Reply(from, seq, ipc::Writer().U32(error));
+ipc::ShellNoteUpdate::Reply OnNoteUpdate(server::Client&, const ipc::ShellNoteUpdate::Args& in) {
+  auto it = FindNote(in.note.class_id, in.note.id);
+  if (it == g_notes.end()) return {.error = ERROR_NOT_FOUND};
+  if (in.mask & SHNUM_PRIORITY) it->priority = in.note.priority;
+  if (in.mask & SHNUM_DURATION) it->duration_s = in.note.duration_s;
+  if (in.mask & SHNUM_HTML) it->html = in.note.html;
+  if (in.mask & SHNUM_TITLE) it->title = in.note.title;
+  if (in.mask & SHNUM_FLAGS) it->flags = in.note.flags;
+  TraceNote("update", *it);
+  return {};
 }
 
-void OnNoteRemove(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  std::u16string class_id = in.WStr();
-  uint32_t id = in.U32();
-  uint32_t error =
-      in.failed() ? uint32_t(ERROR_INVALID_PARAMETER) : shell::RemoveNotification(class_id, id);
-  server::Reply(from, seq, ipc::Writer().U32(error));
+ipc::ShellNoteRemove::Reply OnNoteRemove(server::Client&, const ipc::ShellNoteRemove::Args& in) {
+  return {.error = shell::RemoveNotification(in.class_id, in.id)};
 }
 
-void OnNoteList(server::Client& from, uint32_t seq, ipc::Reader&) {
+ipc::ShellNoteList::Reply OnNoteList(server::Client&, const ipc::ShellNoteList::Args&) {
   std::string json = "[";
   for (const shell::Notification& n : g_notes) {
     trace::Json j;
@@ -312,7 +294,7 @@ void OnNoteList(server::Client& from, uint32_t seq, ipc::Reader&) {
     j.Num("lParam", n.lparam).WStr("title", n.title).WStr("html", n.html).Num("pid", n.pid);
     json += (json.size() > 1 ? "," : "") + ("{" + j.members() + "}");
   }
-  server::Reply(from, seq, ipc::Writer().Str(json + "]"));
+  return {.json = json + "]"};
 }
 
 // ---- the windows
@@ -334,15 +316,15 @@ void MakeWindows() {
 }  // namespace
 
 void InitShell() {
-  server::Handle(ipc::Request::ShellFullScreen, OnFullScreen);
-  server::Handle(ipc::Request::ShellWorkArea, OnWorkArea);
-  server::Handle(ipc::Request::ShellSound, OnSound);
-  server::Handle(ipc::Request::ShellLedCount, OnLedCount);
-  server::Handle(ipc::Request::ShellLed, OnLed);
-  server::Handle(ipc::Request::ShellNoteAdd, OnNoteAdd);
-  server::Handle(ipc::Request::ShellNoteUpdate, OnNoteUpdate);
-  server::Handle(ipc::Request::ShellNoteRemove, OnNoteRemove);
-  server::Handle(ipc::Request::ShellNoteList, OnNoteList);
+  server::Handle<ipc::ShellFullScreen>(OnFullScreen);
+  server::Handle<ipc::ShellWorkArea>(OnWorkArea);
+  server::Handle<ipc::ShellSound>(OnSound);
+  server::Handle<ipc::ShellLedCount>(OnLedCount);
+  server::Handle<ipc::ShellLed>(OnLed);
+  server::Handle<ipc::ShellNoteAdd>(OnNoteAdd);
+  server::Handle<ipc::ShellNoteUpdate>(OnNoteUpdate);
+  server::Handle<ipc::ShellNoteRemove>(OnNoteRemove);
+  server::Handle<ipc::ShellNoteList>(OnNoteList);
   regstore::DeleteKey(regstore::kLocalMachine, kNotesKey);  // what an earlier boot showed
   MakeWindows();
   windows::OnDeviceWindowMessage(OnShellWindowMessage);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/protocol.h"
 #include "phone/phoned/display.h"
 #include "phone/phoned/server.h"
 #include "phone/phoned/trace.h"
@@ -77,12 +78,7 @@ uint32_t g_next_send = 1;
 std::vector<Box> g_boxes;  // in the order they opened
 windows::DeviceMessageHandler g_device_handler = nullptr;
 
-struct Message {
-  uint32_t hwnd;
-  uint32_t message;
-  uint64_t wparam;
-  int64_t lparam;
-};
+using Message = ipc::Msg;
 
 // System messages that one request causes. Those for the caller's own windows go back in the
 // reply, to be sent on its thread before the call returns; the others go out at once as
@@ -102,27 +98,9 @@ std::u16string Lower(std::u16string s) {
   return s;
 }
 
-void WriteMessage(ipc::Writer& out, const Message& m) {
-  out.U32(m.hwnd).U32(m.message).U64(m.wparam).I64(m.lparam);
-}
-
-void WriteMessages(ipc::Writer& out, const Deliveries& d) {
-  out.U32(uint32_t(d.mine.size()));
-  for (const Message& m : d.mine) WriteMessage(out, m);
-}
-
 // A message for one of phoned's own windows that no program subclasses.
 int64_t DeviceMessage(const Message& m) {
   return g_device_handler ? g_device_handler(m.hwnd, m.message, m.wparam, m.lparam) : 0;
-}
-
-Message ReadMessage(ipc::Reader& in) {
-  Message m;
-  m.hwnd = in.U32();
-  m.message = in.U32();
-  m.wparam = in.U64();
-  m.lparam = in.I64();
-  return m;
 }
 
 void Notify(Deliveries& d, uint32_t hwnd, uint32_t message, uint64_t wparam, int64_t lparam) {
@@ -138,12 +116,7 @@ void Notify(Deliveries& d, uint32_t hwnd, uint32_t message, uint64_t wparam, int
     d.mine.push_back(m);
     return;
   }
-  if (target == 0) return;
-  ipc::Writer out;
-  out.U32(0);
-  WriteMessage(out, m);
-  out.U8(0);
-  server::SendEventTo(target, ipc::Event::WindowSent, out);
+  server::SendEventTo<ipc::WindowSent>(target, {.msg = m});
 }
 
 uint32_t TopLevelOf(uint32_t hwnd) {
@@ -261,16 +234,13 @@ void HandOnActivation(Deliveries& d, uint32_t hwnd) {
 
 // ---- requests
 
-void OnRegisterMessage(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  std::u16string name = Lower(in.WStr());
-  ipc::Writer out;
-  if (in.failed() || name.empty()) {
-    server::Reply(from, seq, out.U32(0));
-    return;
-  }
+ipc::WindowRegisterMessage::Reply OnRegisterMessage(server::Client&, const ipc::WindowRegisterMessage::Args& in) {
+  std::u16string name = Lower(in.name);
+  if (name.empty()) return {.error = ERROR_INVALID_PARAMETER};
   auto [it, added] = g_registered.emplace(name, uint32_t(0xC000 + g_registered.size()));
   (void)added;
-  server::Reply(from, seq, out.U32(it->second <= 0xFFFF ? it->second : 0));
+  if (it->second > 0xFFFF) return {.error = ERROR_NOT_ENOUGH_MEMORY};
+  return {.message = it->second};
 }
 
 uint32_t NewWindow(Window w) {
@@ -283,33 +253,29 @@ uint32_t NewWindow(Window w) {
   return hwnd;
 }
 
-void OnCreate(server::Client& from, uint32_t seq, ipc::Reader& in) {
+ipc::WindowCreate::Reply OnCreate(server::Client& from, const ipc::WindowCreate::Args& in) {
+  bool bad_parent = in.parent ? !Find(in.parent) : (in.style & WS_CHILD) != 0;
+  if (bad_parent) return {.error = ERROR_INVALID_WINDOW_HANDLE};
+  if (in.window_class.empty()) return {.error = ERROR_INVALID_PARAMETER};
   Window w;
   w.pid = from.process_id;
-  w.thread = in.U32();
-  w.window_class = in.WStr();
-  w.title = in.WStr();
-  uint32_t style = in.U32();
-  w.ex_style = in.U32();
-  w.parent = in.U32();
-  int32_t x = in.I32(), y = in.I32(), width = in.I32(), height = in.I32();
-  w.id = in.I64();
-  ipc::Writer out;
-  bool bad_parent = w.parent ? !Find(w.parent) : (style & WS_CHILD) != 0;
-  if (in.failed() || bad_parent || w.window_class.empty()) {
-    server::Reply(from, seq, out.U32(0));
-    return;
-  }
+  w.thread = in.thread;
+  w.window_class = in.window_class;
+  w.title = in.title;
+  w.ex_style = in.ex_style;
+  w.parent = in.parent;
+  w.id = in.id;
+  int32_t x = in.x, y = in.y, width = in.width, height = in.height;
   if (x == CW_USEDEFAULT) x = y = 0;
   if (width == CW_USEDEFAULT) {
     RECT screen = display::ScreenRect();
     width = screen.right;
     height = screen.bottom;
   }
-  w.style = style & ~WS_VISIBLE;
-  w.visible = (style & WS_CHILD) && (style & WS_VISIBLE);  // top-level ones are shown after WM_CREATE
+  w.style = in.style & ~WS_VISIBLE;
+  w.visible = (in.style & WS_CHILD) && (in.style & WS_VISIBLE);  // top-level ones are shown after WM_CREATE
   w.rect = RECT{x, y, x + width, y + height};
-  server::Reply(from, seq, out.U32(NewWindow(std::move(w))));
+  return {.hwnd = NewWindow(std::move(w))};
 }
 
 void Forget(uint32_t hwnd) {
@@ -346,14 +312,12 @@ void RemoveWindows(Deliveries& d, const std::vector<uint32_t>& gone) {
   Activate(d, next, next);
 }
 
-void OnDestroy(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t hwnd = in.U32();
+ipc::WindowDestroy::Reply OnDestroy(server::Client& from, const ipc::WindowDestroy::Args& in) {
   Deliveries d{from.process_id, {}};
-  const Window* w = Find(hwnd);
-  if (w && w->pid == from.process_id) RemoveWindows(d, FamilyOf(hwnd));
-  ipc::Writer out;
-  WriteMessages(out, d);
-  server::Reply(from, seq, out);
+  const Window* w = Find(in.hwnd);
+  if (!w || w->pid != from.process_id) return {.error = ERROR_INVALID_WINDOW_HANDLE};
+  RemoveWindows(d, FamilyOf(in.hwnd));
+  return {.msgs = std::move(d.mine)};
 }
 
 void Show(Deliveries& d, Window& w, int command) {
@@ -384,17 +348,13 @@ void Show(Deliveries& d, Window& w, int command) {
   if (activate) Activate(d, hwnd, hwnd);
 }
 
-void OnShow(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t hwnd = in.U32();
-  int command = in.I32();
+ipc::WindowShow::Reply OnShow(server::Client& from, const ipc::WindowShow::Args& in) {
   Deliveries d{from.process_id, {}};
-  Window* w = in.failed() ? nullptr : Find(hwnd);
-  bool was_visible = w && w->visible;
-  if (w) Show(d, *w, command);
-  ipc::Writer out;
-  out.U32(was_visible);
-  WriteMessages(out, d);
-  server::Reply(from, seq, out);
+  Window* w = Find(in.hwnd);
+  if (!w) return {.error = ERROR_INVALID_WINDOW_HANDLE};
+  bool was_visible = w->visible;
+  Show(d, *w, in.command);
+  return {.was_visible = was_visible, .msgs = std::move(d.mine)};
 }
 
 bool Reorder(Window& w, int64_t insert_after) {
@@ -437,33 +397,30 @@ void SetPos(Deliveries& d, Window& w, int64_t insert_after, RECT r, uint32_t fla
   if (!(flags & SWP_NOACTIVATE) && !w.child() && w.visible) Activate(d, hwnd, hwnd);
 }
 
-void OnSetPos(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t hwnd = in.U32();
-  int64_t insert_after = in.I64();
-  int32_t x = in.I32(), y = in.I32(), width = in.I32(), height = in.I32();
-  uint32_t flags = in.U32();
+ipc::WindowSetPos::Reply OnSetPos(server::Client& from, const ipc::WindowSetPos::Args& in) {
   Deliveries d{from.process_id, {}};
-  Window* w = in.failed() ? nullptr : Find(hwnd);
-  if (w) SetPos(d, *w, insert_after, RECT{x, y, x + width, y + height}, flags);
-  ipc::Writer out;
-  out.U32(w != nullptr);
-  WriteMessages(out, d);
-  server::Reply(from, seq, out);
+  Window* w = Find(in.hwnd);
+  if (!w) return {.error = ERROR_INVALID_WINDOW_HANDLE};
+  SetPos(d, *w, in.insert_after, RECT{in.x, in.y, in.x + in.width, in.y + in.height}, in.flags);
+  return {.msgs = std::move(d.mine)};
 }
 
-void OnInfo(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  const Window* w = Find(in.U32());
-  ipc::Writer out;
-  if (!w) {
-    server::Reply(from, seq, out.U32(0));
-    return;
-  }
+ipc::WindowInfo::Reply OnInfo(server::Client&, const ipc::WindowInfo::Args& in) {
+  const Window* w = Find(in.hwnd);
+  if (!w) return {.error = ERROR_INVALID_WINDOW_HANDLE};
   RECT r = ScreenRect(*w);
-  out.U32(1).U32(w->pid).U32(w->thread).WStr(w->window_class).WStr(w->title);
-  out.U32(w->style | (w->visible ? WS_VISIBLE : 0)).U32(w->ex_style).U32(w->parent);
-  out.I32(r.left).I32(r.top).I32(r.right).I32(r.bottom).U32(ShownOnScreen(*w));
-  out.I64(w->id).I64(w->user_data).U32(w->subclass_pid != 0);
-  server::Reply(from, seq, out);
+  return {.pid = w->pid,
+          .thread = w->thread,
+          .window_class = w->window_class,
+          .title = w->title,
+          .style = w->style | (w->visible ? WS_VISIBLE : 0),
+          .ex_style = w->ex_style,
+          .parent = w->parent,
+          .rect = {r.left, r.top, r.right, r.bottom},
+          .visible = ShownOnScreen(*w),
+          .id = w->id,
+          .user_data = w->user_data,
+          .subclassed = w->subclass_pid != 0};
 }
 
 // GWL_STYLE, GWL_EXSTYLE, GWL_ID and GWL_USERDATA; the procedure stays with the programs.
@@ -492,96 +449,69 @@ bool SetLong(Deliveries& d, Window& w, int32_t index, int64_t value, int64_t* ol
   return false;
 }
 
-void OnSetLong(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t hwnd = in.U32();
-  int32_t index = in.I32();
-  int64_t value = in.I64();
+ipc::WindowSetLong::Reply OnSetLong(server::Client& from, const ipc::WindowSetLong::Args& in) {
   Deliveries d{from.process_id, {}};
-  Window* w = in.failed() ? nullptr : Find(hwnd);
+  Window* w = Find(in.hwnd);
+  if (!w) return {.error = ERROR_INVALID_WINDOW_HANDLE};
   int64_t old = 0;
-  bool ok = w && SetLong(d, *w, index, value, &old);
-  ipc::Writer out;
-  out.U32(ok).I64(old);
-  WriteMessages(out, d);
-  server::Reply(from, seq, out);
+  if (!SetLong(d, *w, in.index, in.value, &old)) return {.error = ERROR_INVALID_PARAMETER};
+  return {.old_value = old, .msgs = std::move(d.mine)};
 }
 
-void OnSetText(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  Window* w = Find(in.U32());
-  std::u16string title = in.WStr();
-  if (w && !in.failed()) w->title = title;
-  ipc::Writer out;
-  server::Reply(from, seq, out.U32(w && !in.failed()));
+ipc::WindowSetText::Reply OnSetText(server::Client&, const ipc::WindowSetText::Args& in) {
+  Window* w = Find(in.hwnd);
+  if (!w) return {.error = ERROR_INVALID_WINDOW_HANDLE};
+  w->title = in.title;
+  return {};
 }
 
-void OnFind(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  bool has_class = in.U8();
-  std::u16string window_class = in.WStr();
-  bool has_title = in.U8();
-  std::u16string title = in.WStr();
-  uint32_t found = 0;
+ipc::WindowFind::Reply OnFind(server::Client&, const ipc::WindowFind::Args& in) {
   for (uint32_t h : g_z) {
     const Window* w = Find(h);
-    if (in.failed()) break;
-    if (has_class && _wcsicmp(w->window_class.c_str(), window_class.c_str()) != 0) continue;
-    if (has_title && _wcsicmp(w->title.c_str(), title.c_str()) != 0) continue;
-    found = h;
-    break;
+    if (in.has_class && _wcsicmp(w->window_class.c_str(), in.window_class.c_str()) != 0) continue;
+    if (in.has_title && _wcsicmp(w->title.c_str(), in.title.c_str()) != 0) continue;
+    return {.hwnd = h};
   }
-  ipc::Writer out;
-  server::Reply(from, seq, out.U32(found));
+  return {};
 }
 
-void OnList(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t parent = in.U32();
-  std::vector<uint32_t> list;
-  if (!parent) {
-    list = g_z;
-  } else {
-    for (auto& [h, w] : g_windows)
-      if (w.child() && w.parent == parent) list.push_back(h);
-  }
-  ipc::Writer out;
-  out.U32(uint32_t(list.size()));
-  for (uint32_t h : list) out.U32(h);
-  server::Reply(from, seq, out);
+ipc::WindowList::Reply OnList(server::Client&, const ipc::WindowList::Args& in) {
+  if (!in.parent) return {.windows = g_z};
+  ipc::WindowList::Reply reply;
+  for (auto& [h, w] : g_windows)
+    if (w.child() && w.parent == in.parent) reply.windows.push_back(h);
+  return reply;
 }
 
-void OnActivate(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t hwnd = in.U32();
-  auto how = ipc::ActivateHow(in.U32());
-  uint32_t thread = in.U32();
+ipc::WindowActivate::Reply OnActivate(server::Client& from, const ipc::WindowActivate::Args& in) {
+  ipc::ActivateHow how = in.how;
   Deliveries d{from.process_id, {}};
   uint32_t previous = how == ipc::ActivateHow::Focus ? g_focus : g_foreground;
   if (how == ipc::ActivateHow::Focus) {
     // GetFocus answers only for the caller's thread; so does the earlier focus that SetFocus gives.
     const Window* f = Find(g_focus);
-    if (!f || f->pid != from.process_id || f->thread != thread) previous = 0;
+    if (!f || f->pid != from.process_id || f->thread != in.thread) previous = 0;
   }
   bool foreground = how == ipc::ActivateHow::Foreground;
-  bool with_owned = foreground && (hwnd & 1);
-  hwnd &= ~1u;
+  bool with_owned = foreground && (in.hwnd & 1);
+  uint32_t hwnd = in.hwnd & ~1u;
   const Window* w = Find(hwnd);
   uint32_t top = TopLevelOf(hwnd);
-  bool ok = w && !in.failed() && top;
+  bool ok = w && top;
   if (ok && how != ipc::ActivateHow::Active) BringToFront(d, top);
   if (ok && with_owned) BringOwnedAlong(d, top);
   if (ok && how != ipc::ActivateHow::Top) {
     Activate(d, top, how == ipc::ActivateHow::Focus ? hwnd : (g_foreground == top ? g_focus : top));
   }
-  if (!hwnd && how == ipc::ActivateHow::Focus && !in.failed()) {
+  if (!hwnd && how == ipc::ActivateHow::Focus) {
     Activate(d, g_foreground, 0);  // SetFocus(NULL): nobody has the focus
     ok = true;
   }
-  ipc::Writer out;
-  out.U32(ok).U32(previous);
-  WriteMessages(out, d);
-  server::Reply(from, seq, out);
+  return {.error = ok ? 0u : uint32_t(ERROR_INVALID_WINDOW_HANDLE), .previous = previous, .msgs = std::move(d.mine)};
 }
 
-void OnState(server::Client& from, uint32_t seq, ipc::Reader&) {
-  ipc::Writer out;
-  server::Reply(from, seq, out.U32(g_foreground).U32(g_focus).U32(g_desktop));
+ipc::WindowState::Reply OnState(server::Client&, const ipc::WindowState::Args&) {
+  return {.foreground = g_foreground, .focus = g_focus, .desktop = g_desktop};
 }
 
 // ---- messages between programs
@@ -606,14 +536,14 @@ std::string SenderName(uint32_t pid, uint32_t thread) {
   return any ? trace::Utf8(any->window_class) : ProgramName(pid);
 }
 
+// A message of the programs' protocol carries its name as the receiving window knows it.
 void TraceMessage(const char* ev, uint32_t from_pid, uint32_t thread, const Window& to,
                   const Message& m) {
-  trace::Write(ev, trace::Json()
-                       .Str("from", SenderName(from_pid, thread))
-                       .WStr("to", to.window_class)
-                       .Num("msg", m.message)
-                       .Num("wParam", int64_t(m.wparam))
-                       .Num("lParam", m.lparam));
+  trace::Json line;
+  line.Str("from", SenderName(from_pid, thread)).WStr("to", to.window_class).Num("msg", m.message);
+  if (const ProtocolMessage* known = FindProtocolMessage(to.window_class.c_str(), m.message))
+    line.Str("name", known->name);
+  trace::Write(ev, line.Num("wParam", int64_t(m.wparam)).Num("lParam", m.lparam));
 }
 
 // Posts m from a program's thread (process id 0: phoned itself); false for an invalid window.
@@ -623,86 +553,62 @@ bool Post(uint32_t from_pid, uint32_t thread, const Message& m) {
   uint32_t target = w->route_pid();
   if (target != from_pid) TraceMessage("post", from_pid, thread, *w, m);
   if (target) {
-    ipc::Writer event;
-    WriteMessage(event, m);
-    server::SendEventTo(target, ipc::Event::WindowPosted, event);
+    server::SendEventTo<ipc::WindowPosted>(target, {m});
   } else {
     DeviceMessage(m);
   }
   return true;
 }
 
-void OnPost(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  Message m = ReadMessage(in);
-  uint32_t thread = in.U32();
-  bool posted = !in.failed() && Post(from.process_id, thread, m);
-  ipc::Writer out;
-  server::Reply(from, seq, out.U32(posted ? 1 : 0));
+ipc::WindowPost::Reply OnPost(server::Client& from, const ipc::WindowPost::Args& in) {
+  if (!Post(from.process_id, in.thread, in.msg)) return {.error = ERROR_INVALID_WINDOW_HANDLE};
+  return {};
 }
 
 void SendDone(uint32_t pid, uint32_t token, int64_t result) {
-  ipc::Writer out;
-  out.U32(token).I64(result);
-  server::SendEventTo(pid, ipc::Event::WindowSendDone, out);
+  server::SendEventTo<ipc::WindowSendDone>(pid, {token, result});
 }
 
-void OnSend(server::Client& from, uint32_t, ipc::Reader& in) {
-  uint32_t token = in.U32();
-  Message m = ReadMessage(in);
-  uint32_t thread = in.U32();
-  bool to_owner = in.U8();
-  const Window* w = in.failed() ? nullptr : Find(m.hwnd);
-  uint32_t target = !w ? 0 : to_owner ? w->pid : w->route_pid();
+void OnSend(server::Client& from, const ipc::WindowSend::Args& in) {
+  const Message& m = in.msg;
+  const Window* w = Find(m.hwnd);
+  uint32_t target = !w ? 0 : in.to_owner ? w->pid : w->route_pid();
   if (w && !target) {
-    TraceMessage("send", from.process_id, thread, *w, m);
-    SendDone(from.process_id, token, DeviceMessage(m));
+    TraceMessage("send", from.process_id, in.thread, *w, m);
+    SendDone(from.process_id, in.token, DeviceMessage(m));
     return;
   }
   if (!target || !server::FindClient(target)) {
-    SendDone(from.process_id, token, 0);
+    SendDone(from.process_id, in.token, 0);
     return;
   }
-  if (target != from.process_id) TraceMessage("send", from.process_id, thread, *w, m);
+  if (target != from.process_id) TraceMessage("send", from.process_id, in.thread, *w, m);
   uint32_t id = g_next_send++;
   if (g_next_send == 0) g_next_send = 1;
-  g_sends[id] = PendingSend{from.process_id, token, target};
-  ipc::Writer out;
-  out.U32(id);
-  WriteMessage(out, m);
-  out.U8(to_owner);
-  server::SendEventTo(target, ipc::Event::WindowSent, out);
+  g_sends[id] = PendingSend{from.process_id, in.token, target};
+  server::SendEventTo<ipc::WindowSent>(target, {.send_id = id, .msg = m, .to_owner = in.to_owner});
 }
 
-void OnSendReply(server::Client& from, uint32_t, ipc::Reader& in) {
-  uint32_t id = in.U32();
-  int64_t result = in.I64();
-  auto it = g_sends.find(id);
+void OnSendReply(server::Client& from, const ipc::WindowSendReply::Args& in) {
+  auto it = g_sends.find(in.send_id);
   // Only the program the message went to may answer it.
-  if (in.failed() || it == g_sends.end() || it->second.to_pid != from.process_id) return;
-  SendDone(it->second.from_pid, it->second.token, result);
+  if (it == g_sends.end() || it->second.to_pid != from.process_id) return;
+  SendDone(it->second.from_pid, it->second.token, in.result);
   g_sends.erase(it);
 }
 
-void OnSubclass(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  uint32_t hwnd = in.U32();
-  uint32_t thread = in.U32();
-  bool on = in.U8();
-  Window* w = in.failed() ? nullptr : Find(hwnd);
-  uint32_t error = 0;
-  if (!w) {
-    error = ERROR_INVALID_WINDOW_HANDLE;
-  } else if (w->pid == from.process_id ||
-             (w->subclass_pid && w->subclass_pid != from.process_id)) {
-    error = ERROR_ACCESS_DENIED;  // own windows subclass in the program; one subclasser at a time
-  } else if (on || w->subclass_pid == from.process_id) {
-    w->subclass_pid = on ? from.process_id : 0;
-    w->subclass_thread = on ? thread : 0;
-    ipc::Writer event;
-    event.U32(hwnd).U8(on);
-    if (w->pid) server::SendEventTo(w->pid, ipc::Event::WindowSubclassed, event);
+ipc::WindowSubclass::Reply OnSubclass(server::Client& from, const ipc::WindowSubclass::Args& in) {
+  Window* w = Find(in.hwnd);
+  if (!w) return {.error = ERROR_INVALID_WINDOW_HANDLE};
+  // Own windows subclass in the program; one subclasser at a time.
+  if (w->pid == from.process_id || (w->subclass_pid && w->subclass_pid != from.process_id))
+    return {.error = ERROR_ACCESS_DENIED};
+  if (in.on || w->subclass_pid == from.process_id) {
+    w->subclass_pid = in.on ? from.process_id : 0;
+    w->subclass_thread = in.on ? in.thread : 0;
+    if (w->pid) server::SendEventTo<ipc::WindowSubclassed>(w->pid, {in.hwnd, in.on});
   }
-  ipc::Writer out;
-  server::Reply(from, seq, out.U32(error == 0).U32(error));
+  return {};
 }
 
 // The topmost visible window at the screen point, down into its children (the one made last lies
@@ -730,33 +636,29 @@ uint32_t WindowAtPoint(int32_t x, int32_t y) {
   return found;
 }
 
-void OnFromPoint(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  int32_t x = in.I32(), y = in.I32();
-  ipc::Writer out;
-  server::Reply(from, seq, out.U32(in.failed() ? 0 : WindowAtPoint(x, y)));
+ipc::WindowFromPoint::Reply OnFromPoint(server::Client&, const ipc::WindowFromPoint::Args& in) {
+  return {.hwnd = WindowAtPoint(in.x, in.y)};
 }
 
 // ---- message boxes
 
-void OnBoxOpen(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  Box box{in.U32(), from.process_id, in.WStr(), in.WStr(), {}};
-  uint32_t count = in.U32();
-  for (uint32_t i = 0; i < count && i < 8 && !in.failed(); ++i) {
-    std::u16string text = in.WStr();
-    box.buttons.push_back(BoxButton{text, in.U32()});
-  }
-  if (!in.failed() && Find(box.hwnd)) {
-    std::string buttons = "[";
-    for (const BoxButton& b : box.buttons)
-      buttons += (buttons.size() > 1 ? "," : "") + trace::Quote(trace::Utf8(b.text));
-    buttons += "]";
-    trace::Write("box", trace::Json()
-                            .WStr("caption", box.caption)
-                            .WStr("text", box.text)
-                            .Raw("buttons", buttons));
-    g_boxes.push_back(std::move(box));
-  }
-  server::Reply(from, seq, ipc::Writer());
+constexpr size_t kMostButtons = 8;
+
+ipc::WindowBoxOpen::Reply OnBoxOpen(server::Client& from, const ipc::WindowBoxOpen::Args& in) {
+  if (!Find(in.hwnd)) return {.error = ERROR_INVALID_WINDOW_HANDLE};
+  Box box{in.hwnd, from.process_id, in.caption, in.text, {}};
+  for (size_t i = 0; i < in.buttons.size() && i < kMostButtons; ++i)
+    box.buttons.push_back(BoxButton{in.buttons[i].text, in.buttons[i].answer});
+  std::string buttons = "[";
+  for (const BoxButton& b : box.buttons)
+    buttons += (buttons.size() > 1 ? "," : "") + trace::Quote(trace::Utf8(b.text));
+  buttons += "]";
+  trace::Write("box", trace::Json()
+                          .WStr("caption", box.caption)
+                          .WStr("text", box.text)
+                          .Raw("buttons", buttons));
+  g_boxes.push_back(std::move(box));
+  return {};
 }
 
 std::string BoxJson(const Box& box) {
@@ -768,33 +670,26 @@ std::string BoxJson(const Box& box) {
          ",\"text\":" + trace::Quote(trace::Utf8(box.text)) + ",\"buttons\":[" + buttons + "]}";
 }
 
-void OnBoxList(server::Client& from, uint32_t seq, ipc::Reader&) {
+ipc::WindowBoxList::Reply OnBoxList(server::Client&, const ipc::WindowBoxList::Args&) {
   std::string json = "[";
   for (const Box& box : g_boxes) json += (json.size() > 1 ? "," : "") + BoxJson(box);
-  json += "]";
-  ipc::Writer out;
-  server::Reply(from, seq, out.Str(json));
+  return {.json = json + "]"};
 }
 
 // Answers the box opened first that has the button; its window gets WM_COMMAND with the answer.
-void OnBoxAnswer(server::Client& from, uint32_t seq, ipc::Reader& in) {
-  std::u16string text = in.WStr();
-  ipc::Writer out;
-  for (auto it = g_boxes.begin(); it != g_boxes.end() && !in.failed(); ++it) {
+ipc::WindowBoxAnswer::Reply OnBoxAnswer(server::Client&, const ipc::WindowBoxAnswer::Args& in) {
+  for (auto it = g_boxes.begin(); it != g_boxes.end(); ++it) {
     auto button = std::find_if(it->buttons.begin(), it->buttons.end(), [&](const BoxButton& b) {
-      return _wcsicmp(b.text.c_str(), text.c_str()) == 0;
+      return _wcsicmp(b.text.c_str(), in.button.c_str()) == 0;
     });
     if (button == it->buttons.end()) continue;
     trace::Write("box-answer",
                  trace::Json().WStr("caption", it->caption).WStr("answer", button->text));
-    ipc::Writer event;
-    WriteMessage(event, Message{it->hwnd, WM_COMMAND, button->answer, 0});
-    server::SendEventTo(it->pid, ipc::Event::WindowPosted, event);
+    server::SendEventTo<ipc::WindowPosted>(it->pid, {Message{it->hwnd, WM_COMMAND, button->answer, 0}});
     g_boxes.erase(it);
-    server::Reply(from, seq, out.U32(1));
-    return;
+    return {};
   }
-  server::Reply(from, seq, out.U32(0));
+  return {.error = ERROR_NOT_FOUND};
 }
 
 // ---- the table for `phone windows`
@@ -810,15 +705,13 @@ std::string WindowJson(const Window& w, int z) {
   return "{" + j.members() + "}";
 }
 
-void OnTable(server::Client& from, uint32_t seq, ipc::Reader&) {
+ipc::WindowTable::Reply OnTable(server::Client&, const ipc::WindowTable::Args&) {
   std::string json = "[";
   auto add = [&](const std::string& item) { json += (json.size() > 1 ? "," : "") + item; };
   for (size_t i = 0; i < g_z.size(); ++i) add(WindowJson(*Find(g_z[i]), int(i)));
   for (auto& [h, w] : g_windows)
     if (w.child()) add(WindowJson(w, -1));
-  json += "]";
-  ipc::Writer out;
-  server::Reply(from, seq, out.Str(json));
+  return {.json = json + "]"};
 }
 
 // ---- programs that end
@@ -832,9 +725,7 @@ void OnProgramGone(server::Client& c) {
   for (auto& [h, w] : g_windows) {
     if (w.subclass_pid != c.process_id) continue;
     w.subclass_pid = w.subclass_thread = 0;
-    ipc::Writer event;
-    event.U32(h).U8(0);
-    if (w.pid) server::SendEventTo(w.pid, ipc::Event::WindowSubclassed, event);
+    if (w.pid) server::SendEventTo<ipc::WindowSubclassed>(w.pid, {h, false});
   }
   std::vector<uint32_t> gone;
   for (auto& [h, w] : g_windows)
@@ -856,27 +747,27 @@ void MakeDesktop() {
 }  // namespace
 
 void InitWindows() {
-  server::Handle(ipc::Request::WindowRegisterMessage, OnRegisterMessage);
-  server::Handle(ipc::Request::WindowCreate, OnCreate);
-  server::Handle(ipc::Request::WindowDestroy, OnDestroy);
-  server::Handle(ipc::Request::WindowShow, OnShow);
-  server::Handle(ipc::Request::WindowSetPos, OnSetPos);
-  server::Handle(ipc::Request::WindowInfo, OnInfo);
-  server::Handle(ipc::Request::WindowSetLong, OnSetLong);
-  server::Handle(ipc::Request::WindowSetText, OnSetText);
-  server::Handle(ipc::Request::WindowFind, OnFind);
-  server::Handle(ipc::Request::WindowList, OnList);
-  server::Handle(ipc::Request::WindowActivate, OnActivate);
-  server::Handle(ipc::Request::WindowState, OnState);
-  server::Handle(ipc::Request::WindowPost, OnPost);
-  server::Handle(ipc::Request::WindowSend, OnSend);
-  server::Handle(ipc::Request::WindowSendReply, OnSendReply);
-  server::Handle(ipc::Request::WindowSubclass, OnSubclass);
-  server::Handle(ipc::Request::WindowFromPoint, OnFromPoint);
-  server::Handle(ipc::Request::WindowBoxOpen, OnBoxOpen);
-  server::Handle(ipc::Request::WindowBoxList, OnBoxList);
-  server::Handle(ipc::Request::WindowBoxAnswer, OnBoxAnswer);
-  server::Handle(ipc::Request::WindowTable, OnTable);
+  server::Handle<ipc::WindowRegisterMessage>(OnRegisterMessage);
+  server::Handle<ipc::WindowCreate>(OnCreate);
+  server::Handle<ipc::WindowDestroy>(OnDestroy);
+  server::Handle<ipc::WindowShow>(OnShow);
+  server::Handle<ipc::WindowSetPos>(OnSetPos);
+  server::Handle<ipc::WindowInfo>(OnInfo);
+  server::Handle<ipc::WindowSetLong>(OnSetLong);
+  server::Handle<ipc::WindowSetText>(OnSetText);
+  server::Handle<ipc::WindowFind>(OnFind);
+  server::Handle<ipc::WindowList>(OnList);
+  server::Handle<ipc::WindowActivate>(OnActivate);
+  server::Handle<ipc::WindowState>(OnState);
+  server::Handle<ipc::WindowPost>(OnPost);
+  server::Handle<ipc::WindowSend>(OnSend);
+  server::Handle<ipc::WindowSendReply>(OnSendReply);
+  server::Handle<ipc::WindowSubclass>(OnSubclass);
+  server::Handle<ipc::WindowFromPoint>(OnFromPoint);
+  server::Handle<ipc::WindowBoxOpen>(OnBoxOpen);
+  server::Handle<ipc::WindowBoxList>(OnBoxList);
+  server::Handle<ipc::WindowBoxAnswer>(OnBoxAnswer);
+  server::Handle<ipc::WindowTable>(OnTable);
   server::OnDisconnect(OnProgramGone);
   MakeDesktop();
 }
@@ -948,9 +839,7 @@ bool PostInput(uint32_t hwnd, uint32_t message, uint64_t wparam, int64_t lparam)
   if (!w) return false;
   families::Message m{hwnd, message, wparam, lparam};
   if (uint32_t target = w->route_pid()) {
-    ipc::Writer event;
-    families::WriteMessage(event, m);
-    server::SendEventTo(target, ipc::Event::WindowPosted, event);
+    server::SendEventTo<ipc::WindowPosted>(target, {m});
   } else {
     families::DeviceMessage(m);
   }

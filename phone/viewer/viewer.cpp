@@ -62,10 +62,7 @@ bool PhoneKey(const SDL_Keysym& keysym, uint32_t* vk) {
   return true;
 }
 
-struct PenPoint {
-  int32_t x, y;
-  uint32_t ms;
-};
+using ipc::PenPoint;  // x, y, ms after the stroke began
 
 struct Options {
   double scale = 0;  // 0: fit the screen
@@ -176,10 +173,7 @@ void Viewer::Frame() {
 
 void Viewer::SendStroke() {
   if (stroke_.size() < 2) stroke_.push_back(stroke_.back());
-  ipc::Writer w;
-  w.U32(uint32_t(stroke_.size()));
-  for (const PenPoint& p : stroke_) w.I32(p.x).I32(p.y).U32(p.ms);
-  ipc::Call(ipc::Request::InputPen, w);
+  ipc::Call<ipc::InputPen>({stroke_});
   stroke_.clear();
 }
 
@@ -187,11 +181,11 @@ void Viewer::SendStroke() {
 void Viewer::Key(const SDL_Keysym& keysym, bool down) {
   SDL_Keycode key = keysym.sym;
   if (key == SDLK_p) {
-    if (down) ipc::Call(ipc::Request::PowerButton, ipc::Writer());
+    if (down) ipc::Call<ipc::PowerButton>();
     return;
   }
   if (key == SDLK_r) {
-    if (down) ipc::Call(ipc::Request::Reset, ipc::Writer().U32(EWX_REBOOT));
+    if (down) ipc::Call<ipc::Reset>({EWX_REBOOT});
     return;
   }
   uint32_t vk;
@@ -204,7 +198,7 @@ void Viewer::Key(const SDL_Keysym& keysym, bool down) {
   if (it == held_.end()) return;
   uint32_t held = SDL_GetTicks() - it->second;
   held_.erase(it);
-  ipc::Call(ipc::Request::InputKey, ipc::Writer().U32(vk).U32(held >= kLongPressMs ? held : 0));
+  ipc::Call<ipc::InputKey>({vk, held >= kLongPressMs ? held : 0});
 }
 
 // '*' and '#' however the keyboard makes them: a press.
@@ -212,7 +206,7 @@ void Viewer::Typed(const char* text) {
   uint32_t vk = std::strcmp(text, "*") == 0   ? VK_TSTAR
                 : std::strcmp(text, "#") == 0 ? VK_TPOUND
                                               : 0;
-  if (vk) ipc::Call(ipc::Request::InputKey, ipc::Writer().U32(vk).U32(0));
+  if (vk) ipc::Call<ipc::InputKey>({vk, 0});
 }
 
 void Viewer::OnEvent(const SDL_Event& e) {
@@ -268,7 +262,7 @@ int Viewer::Snapshot() {
 int Viewer::Run() {
   if (!Open()) return 1;
   for (long frame = 0; !quit_; ++frame) {
-    if (frame % kPingFrames == 0 && !ipc::Call(ipc::Request::Ping, ipc::Writer()))
+    if (frame % kPingFrames == 0 && ipc::Call<ipc::Ping>().error)
       return Fail("the device has gone");
     SDL_Event e;
     while (SDL_PollEvent(&e)) OnEvent(e);

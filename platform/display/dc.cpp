@@ -37,13 +37,8 @@ Table& GetTable() {
 uint32_t Handle(HWND window) { return uint32_t(reinterpret_cast<uintptr_t>(window)); }
 
 bool OpenStore(HWND window, DisplayDC* dc) {
-  std::vector<uint8_t> reply;
-  if (!ipc::Call(ipc::Request::DisplayStore, ipc::Writer().U32(Handle(window)), &reply))
-    return false;
-  ipc::Reader r(reply);
-  uint32_t ok = r.U32();
-  std::string name = r.Str();
-  return !r.failed() && ok && dc->store.Open(ipc::DeviceFolder() + "/" + name);
+  auto store = ipc::Call<ipc::DisplayStore>({Handle(window)});
+  return !store.error && dc->store.Open(ipc::DeviceFolder() + "/" + store.file);
 }
 
 gdi::Surface ScreenSurface(const panel::Mapping& p, DisplayDC* dc) {
@@ -95,7 +90,7 @@ bool IsDisplayDC(HDC dc) {
 // Waits for phoned, so that no composition paints the window's store over what the program
 // writes next.
 void NoteDirect(HWND window) {
-  if (window) ipc::Call(ipc::Request::DisplayDirect, ipc::Writer().U32(Handle(window)));
+  if (window) ipc::Call<ipc::DisplayDirect>({Handle(window)});
 }
 
 }  // namespace display
@@ -116,7 +111,7 @@ HDC GetDC(HWND window) {
     }
     surface = dc->store.surface();
   } else {
-    ipc::Call(ipc::Request::DisplayCompose, ipc::Writer());  // read what is shown now
+    ipc::Call<ipc::DisplayCompose>();  // read what is shown now
     surface = display::ScreenSurface(*p, dc.get());
   }
   HDC handle = gdi::CreateSurfaceDC(surface, int(p->header()->dpi));
@@ -140,7 +135,7 @@ int ReleaseDC(HWND, HDC handle) {
   DeleteDC(handle);
   const panel::Mapping* p = display::Panel();
   if (dc->window) {
-    ipc::Send(ipc::Request::DisplayCompose, ipc::Writer());
+    ipc::Send<ipc::DisplayCompose>();
   } else if (p && !dc->turned.empty()) {
     display::PutBackTurned(*p, *dc);
   }

@@ -27,12 +27,9 @@ Panels& GetPanels() {
 
 // The work area as the shell keeps it: the screen below its task bar. False without a device.
 bool ShellWorkArea(RECT* area) {
-  std::vector<uint8_t> reply;
-  if (!ipc::Call(ipc::Request::ShellWorkArea, ipc::Writer(), &reply)) return false;
-  ipc::Reader r(reply);
-  RECT got{r.I32(), r.I32(), r.I32(), r.I32()};
-  if (r.failed()) return false;
-  *area = got;
+  auto got = ipc::Call<ipc::ShellWorkArea>();
+  if (got.error) return false;
+  *area = RECT{got.area.left, got.area.top, got.area.right, got.area.bottom};
   return true;
 }
 
@@ -88,7 +85,7 @@ int PowerManagement(int in_size, LPCSTR in) {
     return -1;
   }
   bool on = request.PowerState == VideoPowerOn;
-  if (!ipc::Call(ipc::Request::DisplayPower, ipc::Writer().U8(on))) {
+  if (ipc::Call<ipc::DisplayPower>({on}).error) {
     SetLastError(ERROR_NOT_READY);
     return -1;
   }
@@ -175,12 +172,9 @@ LONG ChangeDisplaySettingsEx(LPCWSTR device, DEVMODEW* mode, HWND, DWORD flags, 
   }
   if (!(mode->dmFields & DM_DISPLAYORIENTATION)) return DISP_CHANGE_BADPARAM;
   if (!panel::ValidOrientation(mode->dmDisplayOrientation)) return DISP_CHANGE_BADMODE;
-  std::vector<uint8_t> reply;
-  if (!ipc::Call(ipc::Request::DisplayRotate, ipc::Writer().U32(mode->dmDisplayOrientation),
-                 &reply))
-    return DISP_CHANGE_FAILED;
-  ipc::Reader r(reply);
-  return r.U32() ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_BADMODE;
+  uint32_t error = ipc::Call<ipc::DisplayRotate>({mode->dmDisplayOrientation}).error;
+  if (error == ERROR_DEVICE_NOT_CONNECTED) return DISP_CHANGE_FAILED;
+  return error ? DISP_CHANGE_BADMODE : DISP_CHANGE_SUCCESSFUL;
 }
 
 int ExtEscape(HDC dc, int escape, int in_size, LPCSTR in, int out_size, LPSTR out) {
@@ -206,11 +200,9 @@ int ExtEscape(HDC dc, int escape, int in_size, LPCSTR in, int out_size, LPSTR ou
 }
 
 BOOL AllKeys(BOOL all) {
-  std::vector<uint8_t> reply;
-  if (!ipc::Call(ipc::Request::DisplayKeys, ipc::Writer().U8(all ? 1 : 0), &reply)) {
+  if (ipc::Call<ipc::DisplayKeys>({all != FALSE}).error) {
     SetLastError(ERROR_NOT_READY);
     return FALSE;
   }
-  ipc::Reader r(reply);
-  return r.U32() ? TRUE : FALSE;
+  return TRUE;
 }

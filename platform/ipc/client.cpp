@@ -124,7 +124,7 @@ std::string HostPathOfSelf() {
 }
 
 // Connects and says Hello, under c.lock. False leaves no socket open.
-bool Hello(Connection& c, int fd) {
+bool SayHello(Connection& c, int fd) {
   if (c.device_path.empty()) {
     const char* exe = std::getenv("VARNEL_EXE");
     c.device_path = utf::ToUtf16(exe ? exe : HostPathOfSelf());
@@ -134,18 +134,18 @@ bool Hello(Connection& c, int fd) {
     if (args) c.command_line = utf::ToUtf16(args);
   }
   if (!c.handlers[uint16_t(Event::Quit)].load()) c.handlers[uint16_t(Event::Quit)] = DefaultQuit;
-  Writer hello;
-  hello.U32(uint32_t(::getpid())).WStr(c.device_path).WStr(c.command_line);
+  Hello::Args hello{.host_pid = uint32_t(::getpid()), .device_path = c.device_path, .command_line = c.command_line};
   uint32_t seq = c.next_seq++;
-  if (!WriteFrame(c, uint16_t(Request::Hello), kWantsReply, seq, hello)) return false;
+  if (!WriteFrame(c, uint16_t(Request::Hello), kWantsReply, seq, Encode(hello))) return false;
   FrameHeader h{};
   std::vector<uint8_t> body;
   if (!ReadAll(fd, &h, sizeof h) || h.size > kMaxFrame) return false;
   body.resize(h.size);
   if (!ReadAll(fd, body.data(), body.size())) return false;
-  Reader r(body);
-  c.process_id = r.U32();
-  return !r.failed();
+  Hello::Reply reply;
+  if (!Decode(body, reply) || reply.error) return false;
+  c.process_id = reply.process_id;
+  return true;
 }
 
 // A process that never reached the device tries once; one whose device went away (halted, or
@@ -164,7 +164,7 @@ void Open(Connection& c) {
     return;
   }
   c.fd = fd;
-  if (!Hello(c, fd)) {
+  if (!SayHello(c, fd)) {
     ::close(fd);
     c.fd = -1;
     return;
@@ -188,7 +188,7 @@ bool Connected() {
   return c.alive;
 }
 
-bool Call(Request type, const Writer& payload, std::vector<uint8_t>* reply) {
+bool CallFrame(uint16_t type, const Writer& payload, std::vector<uint8_t>* reply) {
   if (!Connected()) return false;
   Connection& c = Conn();
   Pending pending;
@@ -199,7 +199,7 @@ bool Call(Request type, const Writer& payload, std::vector<uint8_t>* reply) {
     seq = c.next_seq++;
     c.pending[seq] = &pending;
   }
-  if (!WriteFrame(c, uint16_t(type), kWantsReply, seq, payload)) {
+  if (!WriteFrame(c, type, kWantsReply, seq, payload)) {
     std::lock_guard<std::mutex> guard(c.lock);
     c.pending.erase(seq);
     return false;
@@ -210,15 +210,15 @@ bool Call(Request type, const Writer& payload, std::vector<uint8_t>* reply) {
   return pending.ok;
 }
 
-bool Send(Request type, const Writer& payload) {
+bool SendFrame(uint16_t type, const Writer& payload) {
   if (!Connected()) return false;
-  return WriteFrame(Conn(), uint16_t(type), 0, 0, payload);
+  return WriteFrame(Conn(), type, 0, 0, payload);
 }
 
-void SetEventHandler(Event type, EventHandler handler) {
+void SetFrameHandler(uint16_t event_type, EventHandler handler) {
   Connection& c = Conn();
   std::lock_guard<std::mutex> guard(c.lock);
-  if (uint16_t(type) < 1024) c.handlers[uint16_t(type)].store(handler);
+  if (event_type < 1024) c.handlers[event_type].store(handler);
 }
 
 uint32_t ProcessId() {

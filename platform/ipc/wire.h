@@ -1,20 +1,33 @@
 // Byte encoding of the requests between the platform and phoned: little-endian numbers,
-// UTF-16 strings and byte blobs with a 32-bit length. Shared by both sides.
+// UTF-16 strings and byte blobs with a 32-bit length, lists as a 32-bit count and their items.
+// Shared by both sides; protocol.h builds each request's encoding from these.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/base/types.h"
 
 namespace ipc {
 
+// The field types of protocol.def.
+using u8 = uint8_t;
+using u32 = uint32_t;
+using u64 = uint64_t;
+using i32 = int32_t;
+using i64 = int64_t;
+using str = std::string;     // UTF-8 (trace members, JSON, file names)
+using wstr = std::u16string;  // the device's UTF-16
+using bytes = std::vector<uint8_t>;
+template <class T>
+using list = std::vector<T>;
+
 class Writer {
  public:
   Writer& U8(uint8_t v) { return Raw(&v, 1); }
-  Writer& U16(uint16_t v) { return Raw(&v, 2); }
   Writer& U32(uint32_t v) { return Raw(&v, 4); }
   Writer& U64(uint64_t v) { return Raw(&v, 8); }
   Writer& I32(int32_t v) { return Raw(&v, 4); }
@@ -25,11 +38,6 @@ class Writer {
   }
   Writer& Str(const std::string& s) { return Bytes(s.data(), s.size()); }
   Writer& WStr(const std::u16string& s) { return Bytes(s.data(), s.size() * 2); }
-  Writer& WStr(const WCHAR* s) {  // null pointer and "" both travel as empty
-    size_t n = 0;
-    if (s) while (s[n]) ++n;
-    return Bytes(s, n * 2);
-  }
   Writer& Raw(const void* data, size_t size) {
     // resize and copy: GCC 12 reports a false overflow for insert() of a constant into an empty
     // vector
@@ -45,7 +53,7 @@ class Writer {
 };
 
 // Reads what a Writer wrote. A short or malformed message sets failed() and yields zeros, so a
-// handler reads all its fields and checks once.
+// reader reads all its fields and checks once.
 class Reader {
  public:
   Reader() = default;
@@ -53,7 +61,6 @@ class Reader {
   explicit Reader(const std::vector<uint8_t>& v) : data_(v.data()), size_(v.size()) {}
 
   uint8_t U8() { return Get<uint8_t>(); }
-  uint16_t U16() { return Get<uint16_t>(); }
   uint32_t U32() { return Get<uint32_t>(); }
   uint64_t U64() { return Get<uint64_t>(); }
   int32_t I32() { return Get<int32_t>(); }
@@ -80,6 +87,9 @@ class Reader {
     pos_ += n;
     return out;
   }
+  // A list of n items: each takes at least one byte, so more items than bytes left is malformed
+  // (and is refused before anything is allocated for them).
+  bool CanHold(uint32_t n) { return Have(n); }
   bool failed() const { return failed_; }
   bool done() const { return pos_ == size_; }
 
@@ -105,5 +115,92 @@ class Reader {
   size_t pos_ = 0;
   bool failed_ = false;
 };
+
+// ---- one field: Put writes it, Get reads it back
+
+// For each struct of protocol.def (protocol.h specialises them); a struct names its entry there
+// with `Declared`.
+template <class T>
+struct Encoder;
+template <class T>
+struct Decoder;
+template <class T>
+concept InProtocol = requires { typename T::Declared; };
+
+template <InProtocol T>
+void Put(Writer& w, const T& v) {
+  Encoder<typename T::Declared>::Put(w, v);
+}
+template <InProtocol T>
+void Get(Reader& r, T& v) {
+  Decoder<typename T::Declared>::Get(r, v);
+}
+
+inline void Put(Writer& w, bool v) { w.U8(v ? 1 : 0); }
+inline void Put(Writer& w, uint8_t v) { w.U8(v); }
+inline void Put(Writer& w, uint32_t v) { w.U32(v); }
+inline void Put(Writer& w, uint64_t v) { w.U64(v); }
+inline void Put(Writer& w, int32_t v) { w.I32(v); }
+inline void Put(Writer& w, int64_t v) { w.I64(v); }
+inline void Put(Writer& w, const std::string& v) { w.Str(v); }
+inline void Put(Writer& w, const std::u16string& v) { w.WStr(v); }
+inline void Put(Writer& w, const bytes& v) { w.Bytes(v.data(), v.size()); }
+template <class E>
+  requires std::is_enum_v<E>
+void Put(Writer& w, E v) {
+  Put(w, std::underlying_type_t<E>(v));
+}
+template <class T>
+void Put(Writer& w, const std::vector<T>& items) {
+  w.U32(uint32_t(items.size()));
+  for (const T& item : items) Put(w, item);
+}
+
+inline void Get(Reader& r, bool& v) { v = r.U8() != 0; }
+inline void Get(Reader& r, uint8_t& v) { v = r.U8(); }
+inline void Get(Reader& r, uint32_t& v) { v = r.U32(); }
+inline void Get(Reader& r, uint64_t& v) { v = r.U64(); }
+inline void Get(Reader& r, int32_t& v) { v = r.I32(); }
+inline void Get(Reader& r, int64_t& v) { v = r.I64(); }
+inline void Get(Reader& r, std::string& v) { v = r.Str(); }
+inline void Get(Reader& r, std::u16string& v) { v = r.WStr(); }
+inline void Get(Reader& r, bytes& v) { v = r.Bytes(); }
+template <class E>
+  requires std::is_enum_v<E>
+void Get(Reader& r, E& v) {
+  std::underlying_type_t<E> raw{};
+  Get(r, raw);
+  v = E(raw);
+}
+template <class T>
+void Get(Reader& r, std::vector<T>& items) {
+  uint32_t n = r.U32();
+  if (!r.CanHold(n)) return;
+  items.clear();
+  for (uint32_t i = 0; i < n; ++i) {  // grows only with what arrived
+    T item{};
+    Get(r, item);
+    if (r.failed()) return;
+    items.push_back(std::move(item));
+  }
+}
+
+// A whole message: every field, and nothing left over.
+template <class T>
+Writer Encode(const T& v) {
+  Writer w;
+  Put(w, v);
+  return w;
+}
+template <class T>
+bool Decode(Reader& r, T& out) {
+  Get(r, out);
+  return !r.failed() && r.done();
+}
+template <class T>
+bool Decode(const std::vector<uint8_t>& data, T& out) {
+  Reader r(data);
+  return Decode(r, out);
+}
 
 }  // namespace ipc

@@ -23,9 +23,9 @@ struct ProcessObject : kernel::Object {
 std::mutex g_lock;
 std::vector<std::weak_ptr<ProcessObject>> g_watched;  // handles waiting for an exit
 
-void OnProcessExited(ipc::Reader& in) {
-  uint32_t pid = in.U32();
-  uint32_t code = in.U32();
+void OnProcessExited(const ipc::ProcessExited::Args& exited) {
+  uint32_t pid = exited.process_id;
+  uint32_t code = exited.exit_code;
   std::lock_guard<std::mutex> guard(g_lock);
   {
     std::lock_guard<std::mutex> wait_guard(kernel::WaitMutex());
@@ -45,36 +45,25 @@ HANDLE WatchProcess(uint32_t pid) {
   auto object = std::make_shared<ProcessObject>(pid);
   {
     std::lock_guard<std::mutex> guard(g_lock);
-    ipc::SetEventHandler(ipc::Event::ProcessExited, OnProcessExited);
+    ipc::SetEventHandler<ipc::ProcessExited>(OnProcessExited);
     g_watched.push_back(object);
   }
   // The program may have ended before the handler was in place.
-  ipc::Writer w;
-  w.U32(pid);
-  std::vector<uint8_t> reply;
-  if (ipc::Call(ipc::Request::ProcessState, w, &reply)) {
-    ipc::Reader r(reply);
-    uint32_t running = r.U32();
-    uint32_t code = r.U32();
-    if (!running) {
-      std::lock_guard<std::mutex> wait_guard(kernel::WaitMutex());
-      object->ended = true;
-      object->exit_code = code;
-    }
+  auto state = ipc::Call<ipc::ProcessState>({pid});
+  if (!state.error && !state.running) {
+    std::lock_guard<std::mutex> wait_guard(kernel::WaitMutex());
+    object->ended = true;
+    object->exit_code = state.exit_code;
   }
   return kernel::Insert(object);
 }
 
 uint32_t Start(LPCWSTR application, LPCWSTR arguments, int show, uint32_t* pid) {
   if (!application || !*application) return ERROR_INVALID_PARAMETER;
-  ipc::Writer w;
-  w.WStr(application).WStr(arguments).U32(uint32_t(show));
-  std::vector<uint8_t> reply;
-  if (!ipc::Call(ipc::Request::CreateProcess, w, &reply)) return ERROR_NOT_SUPPORTED;
-  ipc::Reader r(reply);
-  uint32_t error = r.U32();
-  *pid = r.U32();
-  return r.failed() ? ERROR_INVALID_PARAMETER : error;
+  auto started = ipc::Call<ipc::CreateProcess>({application, arguments ? arguments : u"", uint32_t(show)});
+  if (started.error == ERROR_DEVICE_NOT_CONNECTED) return ERROR_NOT_SUPPORTED;
+  *pid = started.process_id;
+  return started.error;
 }
 
 std::u16string FromEnvironment(const char* name) {
@@ -117,12 +106,7 @@ BOOL TerminateProcess(HANDLE process, UINT exit_code) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  ipc::Writer w;
-  w.U32(object->process_id).U32(exit_code);
-  std::vector<uint8_t> reply;
-  if (!ipc::Call(ipc::Request::TerminateProcess, w, &reply)) return FALSE;
-  ipc::Reader r(reply);
-  uint32_t error = r.U32();
+  uint32_t error = ipc::Call<ipc::TerminateProcess>({object->process_id, exit_code}).error;
   if (error) SetLastError(error);
   return error == 0;
 }
@@ -145,18 +129,12 @@ DWORD GetProcessIdOfHandle(HANDLE process) {
 
 DWORD GetModuleFileName(HMODULE module, LPWSTR file_name, DWORD size) {
   if (!module) return CopyOut(FromEnvironment("VARNEL_EXE"), file_name, size);
-  ipc::Writer w;
-  w.U32(uint32_t(reinterpret_cast<uintptr_t>(module)));
-  std::vector<uint8_t> reply;
-  if (!ipc::Call(ipc::Request::ProcessInfo, w, &reply)) return 0;
-  ipc::Reader r(reply);
-  uint32_t error = r.U32();
-  std::u16string path = r.WStr();
-  if (error || r.failed()) {
-    SetLastError(error ? error : ERROR_INVALID_HANDLE);
+  auto info = ipc::Call<ipc::ProcessInfo>({uint32_t(reinterpret_cast<uintptr_t>(module))});
+  if (info.error) {
+    SetLastError(info.error);
     return 0;
   }
-  return CopyOut(path, file_name, size);
+  return CopyOut(info.device_path, file_name, size);
 }
 
 LPWSTR GetCommandLine() {
@@ -174,15 +152,9 @@ BOOL ExitWindowsEx(UINT flags, DWORD) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
   }
-  std::vector<uint8_t> reply;
-  if (!ipc::Call(ipc::Request::Reset, ipc::Writer().U32(flags), &reply)) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
-  }
-  ipc::Reader r(reply);
-  uint32_t error = r.U32();
-  if (error) SetLastError(error);
-  return error || r.failed() ? FALSE : TRUE;
+  uint32_t error = ipc::Call<ipc::Reset>({flags}).error;
+  if (error) SetLastError(error == ERROR_DEVICE_NOT_CONNECTED ? DWORD(ERROR_NOT_SUPPORTED) : error);
+  return error ? FALSE : TRUE;
 }
 
 BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info) {

@@ -22,9 +22,7 @@ constexpr uint8_t kNamedSet = 1, kNamedReset = 2, kNamedPulse = 3;
 
 void ReleaseDeviceName(uint32_t device_id) {
   if (!device_id) return;
-  ipc::Writer w;
-  w.U32(device_id);
-  ipc::Send(ipc::Request::NamedClose, w);
+  ipc::Send<ipc::NamedClose>({device_id});
 }
 
 struct EventObject : Object {
@@ -34,11 +32,7 @@ struct EventObject : Object {
   void Acquire(DWORD) override {
     if (manual_reset) return;
     signaled = false;
-    if (device_id) {  // the other programs see it consumed too
-      ipc::Writer w;
-      w.U32(device_id).U8(kNamedReset);
-      ipc::Send(ipc::Request::NamedSignal, w);
-    }
+    if (device_id) ipc::Send<ipc::NamedSignal>({device_id, kNamedReset});  // the others see it consumed
   }
   void OnClose() override { ReleaseDeviceName(device_id); }
 
@@ -216,9 +210,9 @@ NamedTable& Names() {
 }
 
 // phoned tells every holder when a named event changes (set, reset or pulse by any program).
-void OnNamedChanged(ipc::Reader& in) {
-  uint32_t id = in.U32();
-  uint8_t op = in.U8();
+void OnNamedChanged(const ipc::NamedChanged::Args& changed) {
+  uint32_t id = changed.id;
+  uint8_t op = changed.op;
   std::shared_ptr<Object> object;
   {
     std::lock_guard<std::mutex> guard(Names().lock);
@@ -241,23 +235,20 @@ void OnNamedChanged(ipc::Reader& in) {
 bool OpenOnDevice(std::u16string_view name, Object& object, bool* existed) {
   bool is_event = object.kind == Kind::Event;
   auto* event = is_event ? static_cast<EventObject*>(&object) : nullptr;
-  ipc::SetEventHandler(ipc::Event::NamedChanged, OnNamedChanged);
-  ipc::Writer w;
-  w.U8(is_event ? 1 : 2).U8(event && event->manual_reset).U8(event && event->signaled);
-  w.WStr(std::u16string(name));
-  std::vector<uint8_t> reply;
-  if (!ipc::Call(ipc::Request::NamedOpen, w, &reply)) return true;  // no device: this program only
-  ipc::Reader r(reply);
-  uint32_t id = r.U32();
-  *existed = r.U8() != 0;
-  bool signaled = r.U8() != 0;
-  if (r.failed() || id == 0) return false;
+  ipc::SetEventHandler<ipc::NamedChanged>(OnNamedChanged);
+  auto opened = ipc::Call<ipc::NamedOpen>({.kind = uint8_t(is_event ? 1 : 2),
+                                           .manual_reset = event && event->manual_reset,
+                                           .initially_signalled = event && event->signaled,
+                                           .name = std::u16string(name)});
+  if (opened.error == ERROR_DEVICE_NOT_CONNECTED) return true;  // no device: this program only
+  *existed = opened.existed;
+  if (opened.error) return false;
   if (event) {
-    event->device_id = id;
+    event->device_id = opened.id;
     std::lock_guard<std::mutex> guard(WaitMutex());
-    event->signaled = signaled;
+    event->signaled = opened.signalled;
   } else {
-    static_cast<MutexObject&>(object).device_id = id;
+    static_cast<MutexObject&>(object).device_id = opened.id;
   }
   return true;
 }
@@ -361,9 +352,7 @@ BOOL EventModify(HANDLE handle, DWORD function) {
     // change has reached this program's copy when the call returns.
     uint8_t op = function == EVENT_SET ? kernel::kNamedSet
                  : function == EVENT_RESET ? kernel::kNamedReset : kernel::kNamedPulse;
-    ipc::Writer w;
-    w.U32(event->device_id).U8(op);
-    if (ipc::Call(ipc::Request::NamedSignal, w)) return TRUE;
+    if (!ipc::Call<ipc::NamedSignal>({event->device_id, op}).error) return TRUE;
   }
   {
     std::lock_guard<std::mutex> guard(kernel::WaitMutex());

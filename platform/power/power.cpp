@@ -42,10 +42,9 @@ std::map<uint32_t, std::weak_ptr<MsgQueue>>& Requests() {
   return *requests;
 }
 
-void OnPowerNotify(ipc::Reader& in) {
-  uint32_t id = in.U32();
-  std::vector<uint8_t> message = in.Bytes();
-  if (in.failed()) return;
+void OnPowerNotify(const ipc::PowerNotify::Args& notified) {
+  uint32_t id = notified.request_id;
+  std::vector<uint8_t> message = notified.message;
   {
     std::lock_guard<std::mutex> lock(kernel::WaitMutex());
     auto it = Requests().find(id);
@@ -62,22 +61,11 @@ void Notifications::OnClose() {
     std::lock_guard<std::mutex> lock(kernel::WaitMutex());
     Requests().erase(id);
   }
-  ipc::Writer out;
-  out.U32(id);
-  ipc::Call(ipc::Request::PowerNotifyStop, out);
+  ipc::Call<ipc::PowerNotifyStop>({id});
 }
 
 std::shared_ptr<MsgQueue> FindQueue(HANDLE handle) {
   return std::dynamic_pointer_cast<MsgQueue>(kernel::Lookup(handle));
-}
-
-// A request whose reply begins with a u32; 0 without a device.
-uint32_t CallForU32(ipc::Request type, const ipc::Writer& payload) {
-  std::vector<uint8_t> reply;
-  if (!ipc::Call(type, payload, &reply)) return 0;
-  ipc::Reader r(reply);
-  uint32_t value = r.U32();
-  return r.failed() ? 0 : value;
 }
 
 }  // namespace
@@ -139,7 +127,7 @@ HANDLE RequestPowerNotifications(HANDLE handle, DWORD flags) {
     return nullptr;
   }
   static std::once_flag once;
-  std::call_once(once, [] { ipc::SetEventHandler(ipc::Event::PowerNotify, OnPowerNotify); });
+  std::call_once(once, [] { ipc::SetEventHandler<ipc::PowerNotify>(OnPowerNotify); });
   // The id is ours and registered before phoned hears of it, so no notification arrives unclaimed.
   static uint32_t next_id = 1;
   uint32_t id;
@@ -148,9 +136,7 @@ HANDLE RequestPowerNotifications(HANDLE handle, DWORD flags) {
     id = next_id++;
     Requests()[id] = queue;
   }
-  ipc::Writer out;
-  out.U32(id).U32(flags);
-  if (!CallForU32(ipc::Request::PowerNotifyStart, out)) {
+  if (ipc::Call<ipc::PowerNotifyStart>({id, flags}).error) {
     std::lock_guard<std::mutex> lock(kernel::WaitMutex());
     Requests().erase(id);
     SetLastError(ERROR_GEN_FAILURE);
@@ -168,46 +154,38 @@ BOOL StopPowerNotifications(HANDLE notifications) {
 }
 
 DWORD SetSystemPowerState(LPCWSTR name, DWORD state, DWORD) {
-  ipc::Writer out;
-  out.WStr(name).U32(state);
-  std::vector<uint8_t> reply;
-  if (!ipc::Call(ipc::Request::PowerSetState, out, &reply)) return ERROR_GEN_FAILURE;
-  ipc::Reader r(reply);
-  DWORD error = r.U32();
-  return r.failed() ? ERROR_GEN_FAILURE : error;
+  uint32_t error = ipc::Call<ipc::PowerSetState>({name ? name : u"", state}).error;
+  return error == ERROR_DEVICE_NOT_CONNECTED || error == ERROR_INVALID_DATA ? ERROR_GEN_FAILURE : error;
 }
 
 BOOL PowerPolicyNotify(DWORD message, DWORD data) {
-  ipc::Writer out;
-  out.U32(message).U32(data);
-  if (CallForU32(ipc::Request::PowerPolicy, out)) return TRUE;
+  if (!ipc::Call<ipc::PowerPolicy>({message, data}).error) return TRUE;
   SetLastError(ERROR_INVALID_PARAMETER);
   return FALSE;
 }
 
-void SystemIdleTimerReset() { ipc::Send(ipc::Request::PowerIdleReset, ipc::Writer()); }
+void SystemIdleTimerReset() { ipc::Send<ipc::PowerIdleReset>(); }
 
 BOOL GetSystemPowerStatusEx(SYSTEM_POWER_STATUS_EX* status, BOOL) {
-  std::vector<uint8_t> reply;
-  if (!status || !ipc::Call(ipc::Request::PowerStatus, ipc::Writer(), &reply)) {
-    SetLastError(!status ? ERROR_INVALID_PARAMETER : ERROR_GEN_FAILURE);
+  if (!status) {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  ipc::Reader r(reply);
+  auto r = ipc::Call<ipc::PowerStatus>();
+  if (r.error) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+  }
   SYSTEM_POWER_STATUS_EX s{};
-  s.ACLineStatus = r.U8();
-  s.BatteryFlag = r.U8();
-  s.BatteryLifePercent = r.U8();
-  s.BatteryLifeTime = r.U32();
-  s.BatteryFullLifeTime = r.U32();
+  s.ACLineStatus = r.ac_line;
+  s.BatteryFlag = r.battery_flag;
+  s.BatteryLifePercent = r.percent;
+  s.BatteryLifeTime = r.life_time;
+  s.BatteryFullLifeTime = r.full_life_time;
   s.BackupBatteryFlag = BATTERY_FLAG_NO_BATTERY;
   s.BackupBatteryLifePercent = BATTERY_PERCENTAGE_UNKNOWN;
   s.BackupBatteryLifeTime = BATTERY_LIFE_UNKNOWN;
   s.BackupBatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
-  if (r.failed()) {
-    SetLastError(ERROR_GEN_FAILURE);
-    return FALSE;
-  }
   *status = s;
   return TRUE;
 }

@@ -13,8 +13,12 @@ namespace regclient {
 uint64_t KeyId(HKEY key);  // phoned's id of the key; 0 for an invalid handle
 std::u16string Text(LPCWSTR text);  // null is ""
 
-// Sends a request whose reply starts with a Win32 error; the rest of the reply is left in *in.
-// ERROR_NOT_SUPPORTED without a device.
-LONG Ask(ipc::Request type, const ipc::Writer& request, std::vector<uint8_t>* reply, ipc::Reader* in);
+// A request's reply; without a device its error is ERROR_NOT_SUPPORTED.
+template <class R>
+typename R::Reply Ask(const typename R::Args& request) {
+  typename R::Reply reply = ipc::Call<R>(request);
+  if (reply.error == ERROR_DEVICE_NOT_CONNECTED) reply.error = ERROR_NOT_SUPPORTED;
+  return reply;
+}
 
 }  // namespace regclient

@@ -81,14 +81,12 @@ void RunCallbacks() {
 }
 
 // On the connection's reader thread: queue it for the callback thread.
-void OnRegistryChanged(ipc::Reader& in) {
+// The user data and the type are in the program's own record.
+void OnRegistryChanged(const ipc::RegistryChanged::Args& changed) {
   Delivery delivery;
-  delivery.token = in.U64();
-  in.U32();  // the user data: the program's own record has it
-  delivery.exists = in.U8() != 0;
-  in.U32();  // the type
-  delivery.data = in.Bytes();
-  if (in.failed()) return;
+  delivery.token = changed.token;
+  delivery.exists = changed.exists;
+  delivery.data = changed.value.data;
   Dispatcher& d = D();
   std::lock_guard<std::mutex> guard(d.lock);
   if (!d.callbacks.count(delivery.token)) return;
@@ -115,21 +113,27 @@ uint32_t Open(const Registration& r, LONG* error) {
     *error = ERROR_INVALID_HANDLE;
     return 0;
   }
-  ipc::Writer w;
-  w.U64(key).WStr(regclient::Text(r.sub_key)).WStr(regclient::Text(r.value_name));
-  w.U8(r.window ? 1 : 0).U32(r.hwnd).U32(r.message).U32(r.user_data).U64(r.token);
-  w.U8(r.condition ? 1 : 0);
-  if (r.condition)
-    w.U32(r.condition->ctComparisonType).U32(r.condition->dwMask).U32(r.condition->TargetValue.dw);
-  std::vector<uint8_t> reply;
-  ipc::Reader in;
-  *error = regclient::Ask(ipc::Request::RegNotifyOpen, w, &reply, &in);
-  uint32_t id = in.U32();
-  return *error ? 0 : id;
+  ipc::RegNotifyOpen::Args request{.key = key,
+                                   .path = regclient::Text(r.sub_key),
+                                   .name = regclient::Text(r.value_name),
+                                   .to_window = r.window,
+                                   .hwnd = r.hwnd,
+                                   .message = r.message,
+                                   .user_data = r.user_data,
+                                   .token = r.token,
+                                   .has_condition = r.condition != nullptr};
+  if (r.condition) {
+    request.comparison = r.condition->ctComparisonType;
+    request.mask = r.condition->dwMask;
+    request.target = r.condition->TargetValue.dw;
+  }
+  auto opened = regclient::Ask<ipc::RegNotifyOpen>(request);
+  *error = LONG(opened.error);
+  return opened.error ? 0 : opened.id;
 }
 
 void AddCallback(uint64_t token, const Callback& callback) {
-  ipc::SetEventHandler(ipc::Event::RegistryChanged, OnRegistryChanged);
+  ipc::SetEventHandler<ipc::RegistryChanged>(OnRegistryChanged);
   Dispatcher& d = D();
   std::lock_guard<std::mutex> guard(d.lock);
   d.callbacks[token] = callback;
@@ -193,21 +197,13 @@ HRESULT RegistryNotifyCallback(HKEY key, LPCWSTR sub_key, LPCWSTR value_name,
 HRESULT RegistryBatchNotification(HREGNOTIFY notify, DWORD idle_ms, DWORD max_ms) {
   auto object = LookupNotify(notify);
   if (!object) return E_INVALIDARG;
-  ipc::Writer w;
-  w.U32(object->id).U32(idle_ms).U32(max_ms);
-  std::vector<uint8_t> reply;
-  ipc::Reader in;
-  return HRESULT_FROM_WIN32(DWORD(regclient::Ask(ipc::Request::RegNotifyBatch, w, &reply, &in)));
+  return HRESULT_FROM_WIN32(DWORD(regclient::Ask<ipc::RegNotifyBatch>({object->id, idle_ms, max_ms}).error));
 }
 
 HRESULT RegistryCloseNotification(HREGNOTIFY notify) {
   auto object = LookupNotify(notify);
   if (!object) return E_INVALIDARG;
-  ipc::Writer w;
-  w.U32(object->id);
-  std::vector<uint8_t> reply;
-  ipc::Reader in;
-  LONG error = regclient::Ask(ipc::Request::RegNotifyClose, w, &reply, &in);
+  LONG error = LONG(regclient::Ask<ipc::RegNotifyClose>({object->id}).error);
   if (object->token) RemoveCallback(object->token);
   kernel::Close(notify);
   return HRESULT_FROM_WIN32(DWORD(error));

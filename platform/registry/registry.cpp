@@ -34,22 +34,12 @@ uint64_t KeyId(HKEY key) {
 
 std::u16string Text(LPCWSTR text) { return text ? std::u16string(text) : std::u16string(); }
 
-LONG Ask(ipc::Request type, const ipc::Writer& request, std::vector<uint8_t>* reply, ipc::Reader* in) {
-  if (!ipc::Call(type, request, reply)) return ERROR_NOT_SUPPORTED;
-  *in = ipc::Reader(*reply);
-  uint32_t error = in->U32();
-  return in->failed() ? ERROR_INVALID_PARAMETER : LONG(error);
-}
-
 // A request about one name under an open key that answers with its error only.
-LONG AskAboutName(ipc::Request type, HKEY key, LPCWSTR name) {
+template <class R>
+LONG AskAboutName(HKEY key, LPCWSTR name) {
   uint64_t id = KeyId(key);
   if (!id) return ERROR_INVALID_HANDLE;
-  ipc::Writer w;
-  w.U64(id).WStr(Text(name));
-  std::vector<uint8_t> reply;
-  ipc::Reader in;
-  return Ask(type, w, &reply, &in);
+  return LONG(Ask<R>({id, Text(name)}).error);
 }
 
 }  // namespace regclient
@@ -65,16 +55,10 @@ LONG OpenKey(HKEY key, LPCWSTR sub_key, bool create, PHKEY result, LPDWORD dispo
   if (!result) return ERROR_INVALID_PARAMETER;
   uint64_t parent = KeyId(key);
   if (!parent) return ERROR_INVALID_HANDLE;
-  ipc::Writer w;
-  w.U64(parent).WStr(Text(sub_key)).U8(create ? 1 : 0);
-  std::vector<uint8_t> reply;
-  ipc::Reader in;
-  if (LONG error = Ask(ipc::Request::RegOpen, w, &reply, &in)) return error;
-  uint64_t id = in.U64();
-  uint32_t how = in.U32();
-  if (in.failed()) return ERROR_INVALID_PARAMETER;
-  *result = reinterpret_cast<HKEY>(kernel::Insert(std::make_shared<regclient::KeyObject>(id)));
-  if (disposition) *disposition = how;
+  auto opened = Ask<ipc::RegOpen>({parent, Text(sub_key), create});
+  if (opened.error) return LONG(opened.error);
+  *result = reinterpret_cast<HKEY>(kernel::Insert(std::make_shared<regclient::KeyObject>(opened.key)));
+  if (disposition) *disposition = opened.disposition;
   return ERROR_SUCCESS;
 }
 
@@ -82,14 +66,11 @@ LONG OpenKey(HKEY key, LPCWSTR sub_key, bool create, PHKEY result, LPDWORD dispo
 LONG Query(HKEY key, LPCWSTR value_name, DWORD* type, std::vector<uint8_t>* data) {
   uint64_t id = KeyId(key);
   if (!id) return ERROR_INVALID_HANDLE;
-  ipc::Writer w;
-  w.U64(id).WStr(Text(value_name));
-  std::vector<uint8_t> reply;
-  ipc::Reader in;
-  if (LONG error = Ask(ipc::Request::RegQueryValue, w, &reply, &in)) return error;
-  *type = in.U32();
-  *data = in.Bytes();
-  return in.failed() ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+  auto queried = Ask<ipc::RegQueryValue>({id, Text(value_name)});
+  if (queried.error) return LONG(queried.error);
+  *type = queried.value.type;
+  *data = std::move(queried.value.data);
+  return ERROR_SUCCESS;
 }
 
 // Hands over a value as RegQueryValueEx does: nothing but the size when the buffer is too small.
@@ -148,19 +129,16 @@ LONG RegSetValueEx(HKEY key, LPCWSTR value_name, DWORD, DWORD type, const BYTE* 
   if (data_bytes > kRegMaxValueBytes || (!data && data_bytes)) return ERROR_INVALID_PARAMETER;
   uint64_t id = KeyId(key);
   if (!id) return ERROR_INVALID_HANDLE;
-  ipc::Writer w;
-  w.U64(id).WStr(Text(value_name)).U32(type).Bytes(data, data_bytes);
-  std::vector<uint8_t> reply;
-  ipc::Reader in;
-  return Ask(ipc::Request::RegSetValue, w, &reply, &in);
+  ipc::Value value{type, std::vector<uint8_t>(data, data + data_bytes)};
+  return LONG(Ask<ipc::RegSetValue>({id, Text(value_name), std::move(value)}).error);
 }
 
 LONG RegDeleteValue(HKEY key, LPCWSTR value_name) {
-  return AskAboutName(ipc::Request::RegDeleteValue, key, value_name);
+  return AskAboutName<ipc::RegDeleteValue>(key, value_name);
 }
 
 LONG RegDeleteKey(HKEY key, LPCWSTR sub_key) {
-  return AskAboutName(ipc::Request::RegDeleteKey, key, sub_key);
+  return AskAboutName<ipc::RegDeleteKey>(key, sub_key);
 }
 
 LONG RegEnumKeyEx(HKEY key, DWORD index, LPWSTR name, LPDWORD name_chars, LPDWORD, LPWSTR key_class,
@@ -168,12 +146,9 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, LPWSTR name, LPDWORD name_chars, LPDWOR
   if (!name || !name_chars) return ERROR_INVALID_PARAMETER;
   uint64_t id = KeyId(key);
   if (!id) return ERROR_INVALID_HANDLE;
-  ipc::Writer w;
-  w.U64(id).U32(index);
-  std::vector<uint8_t> reply;
-  ipc::Reader in;
-  if (LONG error = Ask(ipc::Request::RegEnumKey, w, &reply, &in)) return error;
-  std::u16string text = in.WStr();
+  auto found = Ask<ipc::RegEnumKey>({id, index});
+  if (found.error) return LONG(found.error);
+  const std::u16string& text = found.name;
   if (*name_chars <= text.size()) return ERROR_MORE_DATA;
   std::memcpy(name, text.c_str(), (text.size() + 1) * 2);
   *name_chars = DWORD(text.size());
@@ -188,14 +163,11 @@ LONG RegEnumValue(HKEY key, DWORD index, LPWSTR name, LPDWORD name_chars, LPDWOR
   if (!name || !name_chars || (data && !data_bytes)) return ERROR_INVALID_PARAMETER;
   uint64_t id = KeyId(key);
   if (!id) return ERROR_INVALID_HANDLE;
-  ipc::Writer w;
-  w.U64(id).U32(index);
-  std::vector<uint8_t> reply;
-  ipc::Reader in;
-  if (LONG error = Ask(ipc::Request::RegEnumValue, w, &reply, &in)) return error;
-  std::u16string text = in.WStr();
-  DWORD stored_type = in.U32();
-  std::vector<uint8_t> bytes = in.Bytes();
+  auto found = Ask<ipc::RegEnumValue>({id, index});
+  if (found.error) return LONG(found.error);
+  const std::u16string& text = found.name;
+  DWORD stored_type = found.value.type;
+  const std::vector<uint8_t>& bytes = found.value.data;
   if (*name_chars <= text.size()) return ERROR_MORE_DATA;
   if (data && *data_bytes < bytes.size()) return CopyValue(bytes, data, data_bytes);
   std::memcpy(name, text.c_str(), (text.size() + 1) * 2);

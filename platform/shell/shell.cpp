@@ -14,13 +14,11 @@ namespace {
 
 uint32_t Handle(HWND hwnd) { return uint32_t(reinterpret_cast<uintptr_t>(hwnd)); }
 
-// A request that answers one u32 (a result or an error); `fallback` without a device.
-uint32_t CallForU32(ipc::Request type, const ipc::Writer& out, uint32_t fallback) {
-  std::vector<uint8_t> reply;
-  if (!ipc::Call(type, out, &reply)) return fallback;
-  ipc::Reader r(reply);
-  uint32_t value = r.U32();
-  return r.failed() ? fallback : value;
+// A request's error; ERROR_NOT_READY without a device.
+template <class R>
+uint32_t ErrorOf(const typename R::Args& request) {
+  uint32_t error = ipc::Call<R>(request).error;
+  return error == ERROR_DEVICE_NOT_CONNECTED ? ERROR_NOT_READY : error;
 }
 
 // ---- special folders
@@ -65,10 +63,16 @@ std::u16string ClassText(const CLSID& c) {
   return text + u"}";
 }
 
-void WriteNote(ipc::Writer& out, const SHNOTIFICATIONDATA& n) {
-  out.WStr(ClassText(n.clsid)).U32(n.dwID).U32(uint32_t(n.npPriority)).U32(n.csDuration);
-  out.U32(n.grfFlags).U32(Handle(n.hwndSink)).I64(int64_t(n.lParam));
-  out.WStr(n.pszTitle).WStr(n.pszHTML);
+ipc::Note Wire(const SHNOTIFICATIONDATA& n) {
+  return {.class_id = ClassText(n.clsid),
+          .id = n.dwID,
+          .priority = uint32_t(n.npPriority),
+          .duration_s = n.csDuration,
+          .flags = n.grfFlags,
+          .sink = Handle(n.hwndSink),
+          .lparam = int64_t(n.lParam),
+          .title = n.pszTitle ? n.pszTitle : u"",
+          .html = n.pszHTML ? n.pszHTML : u""};
 }
 
 bool ValidNote(const SHNOTIFICATIONDATA* n) {
@@ -105,17 +109,13 @@ uint32_t WaveMs(const WCHAR* path) {
 }
 
 BOOL Play(ipc::SoundKind kind, const WCHAR* path, uint32_t detail, uint32_t ms) {
-  ipc::Writer out;
-  out.U8(uint8_t(kind)).WStr(path).U32(detail).U32(ms);
-  return CallForU32(ipc::Request::ShellSound, out, 0) != 0;
+  return ipc::Call<ipc::ShellSound>({kind, path, detail, ms}).played;
 }
 
 }  // namespace
 
 BOOL SHFullScreen(HWND window, DWORD state) {
-  ipc::Writer out;
-  out.U32(Handle(window)).U32(state);
-  return CallForU32(ipc::Request::ShellFullScreen, out, 0) != 0;
+  return ErrorOf<ipc::ShellFullScreen>({Handle(window), state}) ? FALSE : TRUE;
 }
 
 BOOL SHGetSpecialFolderPath(HWND, LPWSTR path, int folder, BOOL create) {
@@ -164,24 +164,17 @@ HRESULT CLSIDFromString(LPCWSTR text, CLSID* clsid) {
 
 LRESULT SHNotificationAdd(const SHNOTIFICATIONDATA* data) {
   if (!ValidNote(data)) return ERROR_INVALID_PARAMETER;
-  ipc::Writer out;
-  WriteNote(out, *data);
-  return LRESULT(CallForU32(ipc::Request::ShellNoteAdd, out, ERROR_NOT_READY));
+  return LRESULT(ErrorOf<ipc::ShellNoteAdd>({Wire(*data)}));
 }
 
 LRESULT SHNotificationUpdate(DWORD update_mask, const SHNOTIFICATIONDATA* data) {
   if (!ValidNote(data)) return ERROR_INVALID_PARAMETER;
-  ipc::Writer out;
-  out.U32(update_mask);
-  WriteNote(out, *data);
-  return LRESULT(CallForU32(ipc::Request::ShellNoteUpdate, out, ERROR_NOT_READY));
+  return LRESULT(ErrorOf<ipc::ShellNoteUpdate>({update_mask, Wire(*data)}));
 }
 
 LRESULT SHNotificationRemove(const CLSID* clsid, DWORD id) {
   if (!clsid) return ERROR_INVALID_PARAMETER;
-  ipc::Writer out;
-  out.WStr(ClassText(*clsid)).U32(id);
-  return LRESULT(CallForU32(ipc::Request::ShellNoteRemove, out, ERROR_NOT_READY));
+  return LRESULT(ErrorOf<ipc::ShellNoteRemove>({ClassText(*clsid), id}));
 }
 
 HRESULT SHGetEmergencyCallList(LPWSTR list, UINT chars) {
@@ -213,7 +206,7 @@ BOOL MessageBeep(UINT type) { return Play(ipc::SoundKind::Beep, u"", type, 0); }
 
 BOOL NLedGetDeviceInfo(INT id, LPVOID output) {
   if (id != NLED_COUNT_INFO_ID || !output) return FALSE;
-  uint32_t count = CallForU32(ipc::Request::ShellLedCount, ipc::Writer(), 0);
+  uint32_t count = ipc::Call<ipc::ShellLedCount>().count;
   if (count == 0) return FALSE;
   static_cast<NLED_COUNT_INFO*>(output)->cLeds = count;
   return TRUE;
@@ -222,9 +215,7 @@ BOOL NLedGetDeviceInfo(INT id, LPVOID output) {
 BOOL NLedSetDevice(INT id, LPVOID input) {
   if (id != NLED_SETTINGS_INFO_ID || !input) return FALSE;
   const auto* settings = static_cast<const NLED_SETTINGS_INFO*>(input);
-  ipc::Writer out;
-  out.U32(settings->LedNum).I32(settings->OffOnBlink);
-  return CallForU32(ipc::Request::ShellLed, out, 0) != 0;
+  return ErrorOf<ipc::ShellLed>({uint32_t(settings->LedNum), int32_t(settings->OffOnBlink)}) ? FALSE : TRUE;
 }
 
 namespace {

@@ -37,23 +37,18 @@ struct HookAnswer {
   uint32_t call;
   bool called_next = false;
   LRESULT result = 0;
-  ~HookAnswer() {
-    ipc::Writer out;
-    out.U32(call).U8(called_next).I64(int64_t(result));
-    ipc::Send(ipc::Request::InputHookDone, out);
-  }
+  ~HookAnswer() { ipc::Send<ipc::InputHookDone>({call, called_next, int64_t(result)}); }
 };
 
-void OnHookCall(ipc::Reader& in) {
-  uint32_t call = in.U32();
-  uint32_t id = in.U32();
-  WPARAM message = in.U32();
+void OnHookCall(const ipc::InputHookCall::Args& asked) {
+  uint32_t call = asked.call_id;
+  uint32_t id = asked.hook_id;
+  WPARAM message = asked.message;
   KBDLLHOOKSTRUCT key{};
-  key.vkCode = in.U32();
-  key.scanCode = in.U32();
-  key.flags = in.U32();
-  key.time = in.U32();
-  if (in.failed()) return;
+  key.vkCode = asked.vk;
+  key.scanCode = asked.scan_code;
+  key.flags = asked.flags;
+  key.time = asked.time;
   Hook hook{0, nullptr};
   {
     std::lock_guard<std::mutex> lock(HooksLock());
@@ -76,12 +71,7 @@ void OnHookCall(ipc::Reader& in) {
 }
 
 uint32_t Capture(uint8_t op, HWND hwnd) {
-  ipc::Writer out;
-  out.U8(op).U32(window::Handle(hwnd)).U32(GetCurrentThreadId());
-  std::vector<uint8_t> reply;
-  if (!window::Request(ipc::Request::InputCapture, out, &reply)) return 0;
-  ipc::Reader r(reply);
-  return r.U32();
+  return window::Request<ipc::InputCapture>({op, window::Handle(hwnd), GetCurrentThreadId()}).before;
 }
 
 }  // namespace
@@ -92,7 +82,7 @@ HHOOK SetWindowsHookEx(int id, HOOKPROC procedure, HINSTANCE, DWORD thread) {
     return nullptr;
   }
   static std::once_flag once;
-  std::call_once(once, [] { ipc::SetEventHandler(ipc::Event::InputHookCall, OnHookCall); });
+  std::call_once(once, [] { ipc::SetEventHandler<ipc::InputHookCall>(OnHookCall); });
   // The id is ours and registered before phoned hears of it, so that its first call finds it.
   static uint32_t next_id = 1;
   uint32_t hook;
@@ -101,11 +91,7 @@ HHOOK SetWindowsHookEx(int id, HOOKPROC procedure, HINSTANCE, DWORD thread) {
     hook = next_id++;
     Hooks()[hook] = Hook{GetCurrentThreadId(), procedure};
   }
-  ipc::Writer out;
-  out.U32(hook).U32(GetCurrentThreadId());
-  std::vector<uint8_t> reply;
-  if (window::Request(ipc::Request::InputHookInstall, out, &reply) && ipc::Reader(reply).U32())
-    return ToHandle(hook);
+  if (!window::Request<ipc::InputHookInstall>({hook, GetCurrentThreadId()}).error) return ToHandle(hook);
   std::lock_guard<std::mutex> lock(HooksLock());
   Hooks().erase(hook);
   SetLastError(ERROR_GEN_FAILURE);
@@ -121,9 +107,7 @@ BOOL UnhookWindowsHookEx(HHOOK handle) {
       return FALSE;
     }
   }
-  ipc::Writer out;
-  out.U32(hook);
-  window::Request(ipc::Request::InputHookRemove, out, nullptr);
+  window::Request<ipc::InputHookRemove>({hook});
   return TRUE;
 }
 
@@ -133,9 +117,7 @@ LRESULT CallNextHookEx(HHOOK, int, WPARAM, LPARAM) {
 }
 
 void keybd_event(BYTE key, BYTE, DWORD flags, ULONG_PTR) {
-  ipc::Writer out;
-  out.U32(key).U32(flags);
-  ipc::Send(ipc::Request::InputKeyEvent, out);
+  ipc::Send<ipc::InputKeyEvent>({key, flags});
 }
 
 HWND SetCapture(HWND hwnd) { return window::FromHandle(Capture(1, hwnd)); }
@@ -148,7 +130,5 @@ BOOL ReleaseCapture() {
 HWND GetCapture() { return window::FromHandle(Capture(0, nullptr)); }
 
 void SetInputTraceHidden(BOOL hidden) {
-  ipc::Writer out;
-  out.U8(hidden ? 1 : 0);
-  ipc::Send(ipc::Request::InputTraceHidden, out);
+  ipc::Send<ipc::InputTraceHidden>({hidden != FALSE});
 }

@@ -23,13 +23,6 @@ inline bool IsOwnerToken(LONG_PTR value) {
   return (uint64_t(value) & 0xFFFFFFFF00000000ull) == kOwnerToken;
 }
 
-struct Delivery {
-  HWND hwnd;
-  UINT message;
-  WPARAM wparam;
-  LPARAM lparam;
-};
-
 void Start();  // the event handlers; called before the first request of the family
 
 // The window table of this program.
@@ -57,14 +50,17 @@ LRESULT Deliver(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool to_o
 LRESULT SendRemote(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool to_owner);
 // The messages phoned handed back with a reply: sent now when the window is this thread's,
 // else queued for its thread as notifications.
-void DeliverAll(const std::vector<Delivery>& deliveries);
+void DeliverAll(const std::vector<ipc::Msg>& deliveries);
 
 // Runs `call` on `thread` inside its message loop (GetMessage, PeekMessage, a SendMessage wait),
 // in order with the messages sent to it; the low-level keyboard hooks run this way.
 void QueueCall(DWORD thread, std::function<void()> call);
 
-// A request to phoned that answers; false without a device.
-bool Request(ipc::Request type, const ipc::Writer& payload, std::vector<uint8_t>* reply);
-std::vector<Delivery> ReadDeliveries(ipc::Reader& in);
+// A request to phoned that answers, once the family's event handlers are in place.
+template <class R>
+typename R::Reply Request(const typename R::Args& request) {
+  Start();
+  return ipc::Call<R>(request);
+}
 
 }  // namespace window

@@ -134,34 +134,21 @@ MSG MakeMsg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return MSG{hwnd, message, wparam, lparam, DWORD(Now()), POINT{0, 0}};
 }
 
-void WriteMsg(ipc::Writer& out, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  out.U32(Handle(hwnd)).U32(message).U64(uint64_t(wparam)).I64(int64_t(lparam));
+ipc::Msg Wire(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  return {Handle(hwnd), message, uint64_t(wparam), int64_t(lparam)};
 }
 
-Delivery ReadMsg(ipc::Reader& in) {
-  Delivery d;
-  d.hwnd = FromHandle(in.U32());
-  d.message = in.U32();
-  d.wparam = WPARAM(in.U64());
-  d.lparam = LPARAM(in.I64());
-  return d;
-}
-
-void Answer(uint32_t send_id, LRESULT result) {
-  ipc::Writer out;
-  out.U32(send_id).I64(int64_t(result));
-  ipc::Send(ipc::Request::WindowSendReply, out);
-}
+void Answer(uint32_t send_id, LRESULT result) { ipc::Send<ipc::WindowSendReply>({send_id, int64_t(result)}); }
 
 // ---- events from phoned (on the connection's reader thread: quick, no requests)
 
-void OnPosted(ipc::Reader& in) {
-  Delivery d = ReadMsg(in);
-  if (in.failed()) return;
+void OnPosted(const ipc::WindowPosted::Args& posted) {
+  const ipc::Msg& d = posted.msg;
+  HWND hwnd = FromHandle(d.hwnd);
   {
     auto lock = Lock();
-    DWORD thread = TargetThreadLocked(d.hwnd, false);
-    MSG msg = MakeMsg(d.hwnd, d.message, d.wparam, d.lparam);
+    DWORD thread = TargetThreadLocked(hwnd, false);
+    MSG msg = MakeMsg(hwnd, d.message, WPARAM(d.wparam), LPARAM(d.lparam));
     if (thread)
       QueueOfLocked(thread)->posted.push_back(msg);
     else if (S().registering)
@@ -170,16 +157,14 @@ void OnPosted(ipc::Reader& in) {
   kernel::NotifyWaiters();
 }
 
-void OnSent(ipc::Reader& in) {
+void OnSent(const ipc::WindowSent::Args& sent) {
   Sent s;
-  s.send_id = in.U32();
-  Delivery d = ReadMsg(in);
-  s.to_owner = in.U8();
-  if (in.failed()) return;
-  s.hwnd = d.hwnd;
-  s.message = d.message;
-  s.wparam = d.wparam;
-  s.lparam = d.lparam;
+  s.send_id = sent.send_id;
+  s.to_owner = sent.to_owner;
+  s.hwnd = FromHandle(sent.msg.hwnd);
+  s.message = sent.msg.message;
+  s.wparam = WPARAM(sent.msg.wparam);
+  s.lparam = LPARAM(sent.msg.lparam);
   bool queued = false;
   {
     auto lock = Lock();
@@ -197,26 +182,22 @@ void OnSent(ipc::Reader& in) {
     Answer(s.send_id, 0);  // the window went away here: the sender must not wait
 }
 
-void OnSendDone(ipc::Reader& in) {
-  uint32_t token = in.U32();
-  int64_t result = in.I64();
+void OnSendDone(const ipc::WindowSendDone::Args& done) {
   {
     auto lock = Lock();
-    auto it = S().remote_waits.find(token);
+    auto it = S().remote_waits.find(done.token);
     if (it == S().remote_waits.end()) return;
     it->second->done = true;
-    it->second->result = in.failed() ? 0 : LRESULT(result);
+    it->second->result = LRESULT(done.result);
     S().remote_waits.erase(it);
   }
   kernel::NotifyWaiters();
 }
 
-void OnSubclassed(ipc::Reader& in) {
-  HWND hwnd = FromHandle(in.U32());
-  bool on = in.U8();
+void OnSubclassed(const ipc::WindowSubclassed::Args& subclassed) {
   auto lock = Lock();
-  auto it = S().windows.find(hwnd);
-  if (it != S().windows.end() && !in.failed()) it->second.subclassed_elsewhere = on;
+  auto it = S().windows.find(FromHandle(subclassed.hwnd));
+  if (it != S().windows.end()) it->second.subclassed_elsewhere = subclassed.on;
 }
 
 // ---- handling
@@ -372,10 +353,10 @@ void TakeEarlyLocked(HWND hwnd) {
 void Start() {
   static std::once_flag once;
   std::call_once(once, [] {
-    ipc::SetEventHandler(ipc::Event::WindowPosted, OnPosted);
-    ipc::SetEventHandler(ipc::Event::WindowSent, OnSent);
-    ipc::SetEventHandler(ipc::Event::WindowSendDone, OnSendDone);
-    ipc::SetEventHandler(ipc::Event::WindowSubclassed, OnSubclassed);
+    ipc::SetEventHandler<ipc::WindowPosted>(OnPosted);
+    ipc::SetEventHandler<ipc::WindowSent>(OnSent);
+    ipc::SetEventHandler<ipc::WindowSendDone>(OnSendDone);
+    ipc::SetEventHandler<ipc::WindowSubclassed>(OnSubclassed);
   });
 }
 
@@ -487,28 +468,28 @@ LRESULT SendRemote(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool t
       S().remote_waits.erase(token);
     }
   } forget{token};
-  ipc::Writer out;
-  out.U32(token);
-  WriteMsg(out, hwnd, message, wparam, lparam);
-  out.U32(GetCurrentThreadId()).U8(to_owner);
-  if (!ipc::Send(ipc::Request::WindowSend, out)) return 0;
+  if (!ipc::Send<ipc::WindowSend>({token, Wire(hwnd, message, wparam, lparam), GetCurrentThreadId(), to_owner}))
+    return 0;
   return WaitForAnswer(wait);
 }
 
-void DeliverAll(const std::vector<Delivery>& deliveries) {
+void DeliverAll(const std::vector<ipc::Msg>& deliveries) {
   DWORD me = GetCurrentThreadId();
-  for (const Delivery& d : deliveries) {
+  for (const ipc::Msg& d : deliveries) {
+    HWND hwnd = FromHandle(d.hwnd);
+    WPARAM wparam = WPARAM(d.wparam);
+    LPARAM lparam = LPARAM(d.lparam);
     bool mine;
     {
       auto lock = Lock();
-      DWORD thread = TargetThreadLocked(d.hwnd, false);
+      DWORD thread = TargetThreadLocked(hwnd, false);
       mine = thread == me;
       if (thread && !mine) {
-        QueueOfLocked(thread)->sent.push_back(Sent{0, d.hwnd, d.message, d.wparam, d.lparam, false, nullptr, {}});
+        QueueOfLocked(thread)->sent.push_back(Sent{0, hwnd, d.message, wparam, lparam, false, nullptr, {}});
       }
     }
     if (mine)
-      Deliver(d.hwnd, d.message, d.wparam, d.lparam, false);
+      Deliver(hwnd, d.message, wparam, lparam, false);
     else
       kernel::NotifyWaiters();
   }
@@ -522,19 +503,6 @@ void QueueCall(DWORD thread, std::function<void()> call) {
     QueueOfLocked(thread)->sent.push_back(std::move(s));
   }
   kernel::NotifyWaiters();
-}
-
-bool Request(ipc::Request type, const ipc::Writer& payload, std::vector<uint8_t>* reply) {
-  Start();
-  return ipc::Call(type, payload, reply);
-}
-
-std::vector<Delivery> ReadDeliveries(ipc::Reader& in) {
-  std::vector<Delivery> out;
-  uint32_t count = in.U32();
-  for (uint32_t i = 0; i < count && !in.failed(); ++i) out.push_back(ReadMsg(in));
-  if (in.failed()) out.clear();
-  return out;
 }
 
 }  // namespace window
@@ -607,15 +575,10 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     kernel::NotifyWaiters();
     return TRUE;
   }
-  ipc::Writer out;
-  WriteMsg(out, hwnd, message, wparam, lparam);
-  out.U32(GetCurrentThreadId());
-  std::vector<uint8_t> reply;
-  if (!Request(ipc::Request::WindowPost, out, &reply)) return FALSE;
-  ipc::Reader r(reply);
-  if (r.U32()) return TRUE;
-  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-  return FALSE;
+  uint32_t error = Request<ipc::WindowPost>({Wire(hwnd, message, wparam, lparam), GetCurrentThreadId()}).error;
+  if (error == ERROR_DEVICE_NOT_CONNECTED) return FALSE;
+  if (error) SetLastError(error);
+  return error ? FALSE : TRUE;
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -646,12 +609,7 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 UINT RegisterWindowMessage(LPCWSTR name) {
   if (!name || !*name) return 0;
-  ipc::Writer out;
-  out.WStr(name);
-  std::vector<uint8_t> reply;
-  if (!Request(ipc::Request::WindowRegisterMessage, out, &reply)) return 0;
-  ipc::Reader r(reply);
-  return r.U32();
+  return Request<ipc::WindowRegisterMessage>({name}).message;
 }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC procedure) {

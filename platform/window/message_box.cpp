@@ -184,10 +184,9 @@ bool RegisterBoxClass() {
 }
 
 void Announce(HWND hwnd, LPCWSTR caption, LPCWSTR text, const std::vector<Button>& buttons) {
-  ipc::Writer out;
-  out.U32(Handle(hwnd)).WStr(caption).WStr(text).U32(uint32_t(buttons.size()));
-  for (const Button& b : buttons) out.WStr(b.text).U32(uint32_t(b.answer));
-  Request(ipc::Request::WindowBoxOpen, out, nullptr);
+  ipc::WindowBoxOpen::Args box{Handle(hwnd), caption ? caption : u"", text ? text : u"", {}};
+  for (const Button& b : buttons) box.buttons.push_back({b.text, uint32_t(b.answer)});
+  Request<ipc::WindowBoxOpen>(box);
 }
 
 int AnswerOf(HWND hwnd) {

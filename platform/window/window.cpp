@@ -50,24 +50,20 @@ struct Info {
 Info GetInfo(HWND hwnd) {
   Info info;
   if (!hwnd) return info;
-  ipc::Writer out;
-  out.U32(Handle(hwnd));
-  std::vector<uint8_t> reply;
-  if (!Request(ipc::Request::WindowInfo, out, &reply)) return info;
-  ipc::Reader r(reply);
-  if (!r.U32()) return info;
-  info.pid = r.U32();
-  info.thread = r.U32();
-  info.window_class = r.WStr();
-  info.title = r.WStr();
-  info.style = r.U32();
-  info.ex_style = r.U32();
-  info.parent = FromHandle(r.U32());
-  info.rect = RECT{r.I32(), r.I32(), r.I32(), r.I32()};
-  info.visible = r.U32();
-  info.id = r.I64();
-  info.user_data = r.I64();
-  info.ok = !r.failed();
+  auto r = Request<ipc::WindowInfo>({Handle(hwnd)});
+  if (r.error) return info;
+  info.ok = true;
+  info.pid = r.pid;
+  info.thread = r.thread;
+  info.window_class = std::move(r.window_class);
+  info.title = std::move(r.title);
+  info.style = r.style;
+  info.ex_style = r.ex_style;
+  info.parent = FromHandle(r.parent);
+  info.rect = RECT{r.rect.left, r.rect.top, r.rect.right, r.rect.bottom};
+  info.visible = r.visible;
+  info.id = r.id;
+  info.user_data = r.user_data;
   return info;
 }
 
@@ -78,29 +74,17 @@ Info Existing(HWND hwnd) {
   return info;
 }
 
-// A request whose reply starts with u32 ok and a u32 or i64 value, then the deliveries; the
-// deliveries run before the caller sees the answer.
-struct Answer {
-  bool ok = false;
-  uint32_t value = 0;
-};
-
-Answer RequestWithDeliveries(ipc::Request type, const ipc::Writer& out, bool has_value) {
-  std::vector<uint8_t> reply;
-  Answer answer;
-  if (!Request(type, out, &reply)) return answer;
-  ipc::Reader r(reply);
-  answer.ok = r.U32();
-  if (has_value) answer.value = r.U32();
-  std::vector<Delivery> deliveries = ReadDeliveries(r);
-  DeliverAll(deliveries);
-  return answer;
+// A request whose reply carries messages for this program's windows: they run before the
+// caller sees the answer.
+template <class R>
+typename R::Reply RequestWithDeliveries(const typename R::Args& request) {
+  typename R::Reply reply = Request<R>(request);
+  DeliverAll(reply.msgs);
+  return reply;
 }
 
-Answer Activate(HWND hwnd, ipc::ActivateHow how) {
-  ipc::Writer out;
-  out.U32(Handle(hwnd)).U32(uint32_t(how)).U32(GetCurrentThreadId());
-  return RequestWithDeliveries(ipc::Request::WindowActivate, out, true);
+ipc::WindowActivate::Reply Activate(HWND hwnd, ipc::ActivateHow how) {
+  return RequestWithDeliveries<ipc::WindowActivate>({Handle(hwnd), how, GetCurrentThreadId()});
 }
 
 struct State {
@@ -110,14 +94,9 @@ struct State {
 };
 
 State GetState() {
-  std::vector<uint8_t> reply;
-  if (!Request(ipc::Request::WindowState, ipc::Writer(), &reply)) return State{};
-  ipc::Reader r(reply);
-  State s;
-  s.foreground = FromHandle(r.U32());
-  s.focus = FromHandle(r.U32());
-  s.desktop = FromHandle(r.U32());
-  return r.failed() ? State{} : s;
+  auto r = Request<ipc::WindowState>({});
+  if (r.error) return State{};
+  return State{FromHandle(r.foreground), FromHandle(r.focus), FromHandle(r.desktop)};
 }
 
 bool IsCallingThreads(const Info& info) {
@@ -133,14 +112,8 @@ int CopyText(const std::u16string& text, LPWSTR out, int size) {
 }
 
 std::vector<HWND> List(HWND parent) {
-  ipc::Writer out;
-  out.U32(Handle(parent));
-  std::vector<uint8_t> reply;
   std::vector<HWND> list;
-  if (!Request(ipc::Request::WindowList, out, &reply)) return list;
-  ipc::Reader r(reply);
-  uint32_t count = r.U32();
-  for (uint32_t i = 0; i < count && !r.failed(); ++i) list.push_back(FromHandle(r.U32()));
+  for (uint32_t h : Request<ipc::WindowList>({Handle(parent)}).windows) list.push_back(FromHandle(h));
   return list;
 }
 
@@ -179,21 +152,22 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
     cls = it->second;
   }
   Registering registering;
-  ipc::Writer out;
-  out.U32(GetCurrentThreadId()).WStr(cls.name).WStr(title).U32(style).U32(ex_style);
-  out.U32(Handle(parent)).I32(x).I32(y).I32(width).I32(height);
-  out.I64(int64_t(reinterpret_cast<intptr_t>(menu)));
-  std::vector<uint8_t> reply;
-  if (!Request(ipc::Request::WindowCreate, out, &reply)) {
-    SetLastError(ERROR_NOT_SUPPORTED);
+  auto created = Request<ipc::WindowCreate>({.thread = GetCurrentThreadId(),
+                                             .window_class = cls.name,
+                                             .title = title ? title : u"",
+                                             .style = style,
+                                             .ex_style = ex_style,
+                                             .parent = Handle(parent),
+                                             .x = x,
+                                             .y = y,
+                                             .width = width,
+                                             .height = height,
+                                             .id = int64_t(reinterpret_cast<intptr_t>(menu))});
+  if (created.error) {
+    SetLastError(created.error == ERROR_DEVICE_NOT_CONNECTED ? ERROR_NOT_SUPPORTED : created.error);
     return nullptr;
   }
-  ipc::Reader r(reply);
-  HWND hwnd = FromHandle(r.U32());
-  if (!hwnd) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  HWND hwnd = FromHandle(created.hwnd);
   AddOwnWindow(hwnd, cls.info.lpfnWndProc);
   RECT rect = GetInfo(hwnd).rect;
   if (x == CW_USEDEFAULT) x = y = 0;
@@ -220,36 +194,27 @@ BOOL DestroyWindow(HWND hwnd) {
   Deliver(hwnd, WM_DESTROY, 0, 0, false);
   for (HWND child : List(hwnd))
     if (IsOwnWindow(child)) DestroyWindow(child);
-  ipc::Writer out;
-  out.U32(Handle(hwnd));
-  std::vector<uint8_t> reply;
   RemoveOwnWindow(hwnd);
-  if (!Request(ipc::Request::WindowDestroy, out, &reply)) return FALSE;
-  ipc::Reader r(reply);
-  DeliverAll(ReadDeliveries(r));
-  return TRUE;
+  return RequestWithDeliveries<ipc::WindowDestroy>({Handle(hwnd)}).error ? FALSE : TRUE;
 }
 
 BOOL ShowWindow(HWND hwnd, int command) {
-  ipc::Writer out;
-  out.U32(Handle(hwnd)).I32(command);
-  return RequestWithDeliveries(ipc::Request::WindowShow, out, false).ok;
+  return RequestWithDeliveries<ipc::WindowShow>({Handle(hwnd), command}).was_visible;
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int height, UINT flags) {
-  ipc::Writer out;
-  out.U32(Handle(hwnd)).I64(int64_t(reinterpret_cast<intptr_t>(insert_after)));
-  out.I32(x).I32(y).I32(width).I32(height).U32(flags);
-  Answer answer = RequestWithDeliveries(ipc::Request::WindowSetPos, out, false);
-  if (!answer.ok) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-  return answer.ok;
+  uint32_t error = RequestWithDeliveries<ipc::WindowSetPos>(
+                       {Handle(hwnd), int64_t(reinterpret_cast<intptr_t>(insert_after)), x, y, width, height, flags})
+                       .error;
+  if (error) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return error ? FALSE : TRUE;
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
   return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-BOOL BringWindowToTop(HWND hwnd) { return Activate(hwnd, ipc::ActivateHow::Top).ok; }
+BOOL BringWindowToTop(HWND hwnd) { return Activate(hwnd, ipc::ActivateHow::Top).error ? FALSE : TRUE; }
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
   Info info = Existing(hwnd);
@@ -280,12 +245,11 @@ BOOL InvalidateRect(HWND, const RECT*, BOOL) { return TRUE; }
 BOOL ValidateRect(HWND, const RECT*) { return TRUE; }
 
 HWND FindWindow(LPCWSTR class_name, LPCWSTR title) {
-  ipc::Writer out;
-  out.U8(class_name != nullptr).WStr(class_name).U8(title != nullptr).WStr(title);
-  std::vector<uint8_t> reply;
-  if (!Request(ipc::Request::WindowFind, out, &reply)) return nullptr;
-  ipc::Reader r(reply);
-  return FromHandle(r.U32());
+  auto found = Request<ipc::WindowFind>({.has_class = class_name != nullptr,
+                                         .window_class = class_name ? class_name : u"",
+                                         .has_title = title != nullptr,
+                                         .title = title ? title : u""});
+  return FromHandle(found.hwnd);
 }
 
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM context) {
@@ -300,12 +264,7 @@ HWND GetParent(HWND hwnd) { return GetInfo(hwnd).parent; }
 HWND GetDesktopWindow() { return GetState().desktop; }
 
 HWND WindowFromPoint(POINT point) {
-  ipc::Writer out;
-  out.I32(point.x).I32(point.y);
-  std::vector<uint8_t> reply;
-  if (!Request(ipc::Request::WindowFromPoint, out, &reply)) return nullptr;
-  ipc::Reader r(reply);
-  return FromHandle(r.U32());
+  return FromHandle(Request<ipc::WindowFromPoint>({point.x, point.y}).hwnd);
 }
 
 BOOL IsWindow(HWND hwnd) { return GetInfo(hwnd).ok; }
@@ -327,12 +286,7 @@ int GetWindowText(HWND hwnd, LPWSTR text, int size) {
 }
 
 BOOL SetWindowText(HWND hwnd, LPCWSTR text) {
-  ipc::Writer out;
-  out.U32(Handle(hwnd)).WStr(text);
-  std::vector<uint8_t> reply;
-  if (!Request(ipc::Request::WindowSetText, out, &reply)) return FALSE;
-  ipc::Reader r(reply);
-  return r.U32() ? TRUE : FALSE;
+  return Request<ipc::WindowSetText>({Handle(hwnd), text ? text : u""}).error ? FALSE : TRUE;
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD process_id) {
@@ -367,15 +321,10 @@ LONG_PTR SubclassForeign(HWND hwnd, LONG_PTR value) {
   WNDPROC earlier = SubclassProcedure(hwnd);
   bool restore = IsOwnerToken(value) || !value;
   Registering registering;
-  ipc::Writer out;
-  out.U32(Handle(hwnd)).U32(GetCurrentThreadId()).U8(!restore);
-  std::vector<uint8_t> reply;
-  if (!Request(ipc::Request::WindowSubclass, out, &reply)) return 0;
-  ipc::Reader r(reply);
-  bool ok = r.U32();
-  DWORD error = r.U32();
-  if (!ok) {
-    SetLastError(error ? error : ERROR_INVALID_WINDOW_HANDLE);
+  uint32_t error = Request<ipc::WindowSubclass>({Handle(hwnd), GetCurrentThreadId(), !restore}).error;
+  if (error == ERROR_DEVICE_NOT_CONNECTED) return 0;
+  if (error) {
+    SetLastError(error);
     return 0;
   }
   SetSubclassProcedure(hwnd, restore ? nullptr : reinterpret_cast<WNDPROC>(value));
@@ -392,16 +341,10 @@ LONG_PTR SetWindowLong(HWND hwnd, int index, LONG_PTR value) {
     }
     return SubclassForeign(hwnd, value);
   }
-  ipc::Writer out;
-  out.U32(Handle(hwnd)).I32(index).I64(int64_t(value));
-  std::vector<uint8_t> reply;
-  if (!Request(ipc::Request::WindowSetLong, out, &reply)) return 0;
-  ipc::Reader r(reply);
-  bool ok = r.U32();
-  int64_t old = r.I64();
-  DeliverAll(ReadDeliveries(r));
-  if (!ok) SetLastError(IsWindow(hwnd) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
-  return ok ? LONG_PTR(old) : 0;
+  auto set = RequestWithDeliveries<ipc::WindowSetLong>({Handle(hwnd), index, int64_t(value)});
+  if (set.error == ERROR_DEVICE_NOT_CONNECTED) return 0;
+  if (set.error) SetLastError(set.error);
+  return set.error ? 0 : LONG_PTR(set.old_value);
 }
 
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM, LPARAM) {
@@ -415,18 +358,18 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM, LPARAM) {
   return 0;
 }
 
-BOOL SetForegroundWindow(HWND hwnd) { return Activate(hwnd, ipc::ActivateHow::Foreground).ok; }
+BOOL SetForegroundWindow(HWND hwnd) { return Activate(hwnd, ipc::ActivateHow::Foreground).error ? FALSE : TRUE; }
 
 HWND GetForegroundWindow() { return GetState().foreground; }
 
 HWND SetActiveWindow(HWND hwnd) {
-  Answer answer = Activate(hwnd, ipc::ActivateHow::Active);
-  return answer.ok ? FromHandle(answer.value) : nullptr;
+  auto answer = Activate(hwnd, ipc::ActivateHow::Active);
+  return answer.error ? nullptr : FromHandle(answer.previous);
 }
 
 HWND SetFocus(HWND hwnd) {
-  Answer answer = Activate(hwnd, ipc::ActivateHow::Focus);
-  return answer.ok ? FromHandle(answer.value) : nullptr;
+  auto answer = Activate(hwnd, ipc::ActivateHow::Focus);
+  return answer.error ? nullptr : FromHandle(answer.previous);
 }
 
 HWND GetFocus() {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "graphics/helpers.h"
-#include "graphics/langfile.h"
+#include "common/langfile.h"
 #include "graphics/owner_info.h"
 #include "graphics/resolution.h"
 #include "graphics/screen.h"

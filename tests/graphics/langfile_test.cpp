@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "graphics/langfile.h"
+#include "common/langfile.h"
 #include "platform/base/strings.h"
 #include "platform/base/utf.h"
 #include "tests/graphics/common_fixture.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "graphics/log.h"
+#include "common/log.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/objects.h"
 #include "platform/registry/registry.h"

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "graphics/log.h"
+#include "common/log.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/system_info.h"
 #include "tests/graphics/common_fixture.h"

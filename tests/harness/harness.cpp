@@ -4,14 +4,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include <png.h>
 
+#include "common/protocol.h"
+#include "platform/base/utf.h"
 #include "platform/ipc/client.h"
+#include "platform/window/window.h"
 
 namespace harness {
 namespace {
@@ -43,6 +48,28 @@ int64_t TraceTime(const std::string& line) {
   std::smatch m;
   return std::regex_search(line, m, std::regex("\"t\":([0-9]+)")) ? std::stoll(m[1]) : -1;
 }
+
+std::string MessageTrace(const std::string& ev, const std::string& from, const std::string& to,
+                         unsigned message) {
+  std::string line = "\"ev\":\"" + ev + "\",\"from\":" + (from.empty() ? "\"[^\"]*\"" : "\"" + from + "\"") +
+                     ",\"to\":\"" + to + "\",\"msg\":" + std::to_string(message) + ",";
+  const ProtocolMessage* known = FindProtocolMessage(utf::ToUtf16(to).c_str(), message);
+  if (known) line += "\"name\":\"" + std::string(known->name) + "\",";
+  return line;
+}
+
+bool Pump(const std::function<bool()>& done, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void PumpFor(int ms) { Pump([] { return false; }, ms); }
 
 std::string BuildDir() {
   if (const char* b = std::getenv("VARNEL_BUILD")) return b;
@@ -78,6 +105,7 @@ bool Device::Boot(const BootOptions& options) {
                                    std::to_string(options.uptime_ms), "--speed",
                                    std::to_string(options.speed)};
   if (options.stepped) args.push_back("--stepped");
+  if (options.trace_requests) args.push_back("--trace-requests");
   booted_ = Phone(args) == 0;
   return booted_;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,17 @@ struct Picture {
 
 Picture ReadPng(const std::string& file);  // empty when the file is not a readable PNG
 int64_t TraceTime(const std::string& line);  // a trace line's "t", -1 without one
+// A regular expression for the start of a message's trace line: `ev` ("post" or "send"), the
+// sender's window class or program (any when empty), the receiving window's class, the number and,
+// for a message of the programs' protocol, its name as that window knows it. wParam follows.
+std::string MessageTrace(const std::string& ev, const std::string& from, const std::string& to,
+                         unsigned message);
+
+// Handles this thread's queued messages until `done` holds (true) or `timeout_ms` of real time
+// pass (false).
+bool Pump(const std::function<bool()>& done, int timeout_ms = 5000);
+// Handles what is queued now, and what that queues in turn, for `ms` of real time.
+void PumpFor(int ms);
 
 std::string BuildDir();                             // the build the tests belong to
 std::string TestProgram(const std::string& name);   // a test program of tests/programs/
@@ -32,6 +44,7 @@ struct BootOptions {
   double speed = 1.0;
   bool stepped = false;
   bool install = false;         // phone install before booting
+  bool trace_requests = false;  // phoned logs every request (phoned.log)
 };
 
 class Device {

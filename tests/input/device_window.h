@@ -73,17 +73,6 @@ class DeviceTest : public ::testing::Test {
     return hwnd;
   }
 
-  // Handles this thread's messages until done() holds (host time bound).
-  bool Pump(const std::function<bool()>& done, int timeout_ms = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      MSG msg;
-      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
 
   // The messages in [first, last] received so far, in order.
   static std::vector<Received> Only(UINT first, UINT last) {
@@ -94,7 +83,7 @@ class DeviceTest : public ::testing::Test {
   }
 
   bool PumpUntil(UINT message, size_t count = 1) {
-    return Pump([&] { return Only(message, message).size() >= count; });
+    return harness::Pump([&] { return Only(message, message).size() >= count; });
   }
 
   void Phone(const std::vector<std::string>& args) { ASSERT_EQ(device_.Phone(args), 0) << args[0]; }

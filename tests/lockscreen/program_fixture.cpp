@@ -1,8 +1,6 @@
 #include "tests/lockscreen/program_fixture.h"
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "lockscreen/core/screen_state.h"
 #include "lockscreen/core/settings.h"
@@ -11,8 +9,8 @@
 #include "lockscreen/core/startup.h"
 #include "lockscreen/core/timers.h"
 #include "platform/kernel/device_clock.h"
-#include "service/protocol.h"
-#include "settings/settings_store_values.h"
+#include "common/protocol.h"
+#include "common/settings_store_values.h"
 
 namespace lockscreen_test {
 namespace {
@@ -77,19 +75,6 @@ std::vector<Posted> ServiceMessages(UINT message) {
     if (p.message == message) out.push_back(p);
   return out;
 }
-
-bool Pump(const std::function<bool()>& done, int timeout_ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
-void PumpFor(int ms) { Pump([] { return false; }, ms); }
 
 void SetSettingByte(LPCWSTR name, BYTE value) {
   HKEY key = SettingsKey();

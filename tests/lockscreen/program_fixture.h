@@ -25,10 +25,8 @@ harness::Device& TheDevice();
 std::vector<Posted>& ServiceLog();
 std::vector<Posted> ServiceMessages(UINT message);
 
-// Handles the queued messages until `done` holds (true) or `timeout_ms` of real time pass.
-bool Pump(const std::function<bool()>& done, int timeout_ms = 3000);
-// Handles what is queued now, and what that queues in turn, for `ms` of real time.
-void PumpFor(int ms);
+using harness::Pump;
+using harness::PumpFor;
 
 void SetSettingByte(LPCWSTR name, BYTE value);
 void SetSettingDword(LPCWSTR name, DWORD value);

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "lockscreen/core/pin_digest.h"
+#include "common/pin_digest.h"
 #include "lockscreen/core/settings.h"
-#include "settings/settings_store_values.h"
+#include "common/settings_store_values.h"
 #include "tests/lockscreen/program_fixture.h"
 
 namespace lockscreen_test {

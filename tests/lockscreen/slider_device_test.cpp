@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "service/protocol.h"
+#include "common/protocol.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -57,7 +57,7 @@ class LockScreenDevice {
   }
   void StartLockScreen() { ASSERT_NE(device_->Run("\\Program Files\\Varnel\\varnel.exe"), 0u); }
   static std::string MessageTo(UINT message) {
-    return "\"to\":\"Kestrin\",\"msg\":" + std::to_string(message);
+    return harness::MessageTrace("post", "", "Kestrin", message);
   }
 
   std::unique_ptr<harness::Device> device_;
@@ -87,11 +87,6 @@ class SliderOnDevice : public LockScreenDevice, public ::testing::TestWithParam<
     }
     return false;
   }
-  int64_t Now() const {
-    const std::vector<std::string> lines = device_->Trace();
-    if (lines.empty()) return 0;
-    return std::stoll(lines.back().substr(lines.back().find("\"t\":") + 4));
-  }
 };
 
 TEST_P(SliderOnDevice, RestsSlidesBackAndUnlocksAtTheEnd) {
@@ -103,14 +98,14 @@ TEST_P(SliderOnDevice, RestsSlidesBackAndUnlocksAtTheEnd) {
   EXPECT_TRUE(KnobAt(rest, leftEnd));
 
   // Let go halfway: the knob springs back and nothing unlocks.
-  const int64_t halfway = Now();
+  const int64_t halfway = device_->LastTraceTime();
   const std::string x1 = std::to_string(grabX), y = std::to_string(knobY);
   ASSERT_EQ(device_->Phone({"drag", x1, y, std::to_string(grabX + Base(70)), y, "--ms", "400"}), 0);
   EXPECT_FALSE(device_->WaitTrace(MessageTo(WM_Unlock), 1200, nullptr, halfway));
   EXPECT_TRUE(KnobAt(TakeShot(*device_), leftEnd));
 
   // All the way: the service is told and the window goes.
-  const int64_t slide = Now();
+  const int64_t slide = device_->LastTraceTime();
   const std::string x2 = std::to_string(grabX + Base(200));
   ASSERT_EQ(device_->Phone({"drag", x1, y, x2, y, "--ms", "400"}), 0);
   EXPECT_TRUE(device_->WaitTrace(MessageTo(WM_Unlock), 3000, nullptr, slide));

@@ -12,15 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "common/protocol.h"
 #include "tests/harness/harness.h"
 
 namespace {
 
 constexpr const char* kLockScreen = "\\Program Files\\Varnel\\varnel.exe";
 constexpr const char* kServicePeer = "\\Program Files\\Test\\kestrin_peer.exe";
-constexpr int kWM_APP = 0x8000;
-constexpr int kWM_Locked = kWM_APP + 25;
-constexpr int kWM_Unlock = kWM_APP + 24;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -60,16 +58,15 @@ class LockScreenDevice : public ::testing::Test {
     return p;
   }
   // Trace lines of posts to `to` with message `msg` since `since`.
-  std::vector<std::string> Posts(const std::string& to, int msg, int64_t since = 0) {
+  std::vector<std::string> Posts(const std::string& to, UINT msg, int64_t since = 0) {
     std::vector<std::string> out;
-    std::regex pattern("\"ev\":\"post\".*\"to\":\"" + to + "\",\"msg\":" + std::to_string(msg) + ",");
+    std::regex pattern(harness::MessageTrace("post", "", to, msg));
     for (const std::string& line : device_.Trace(since))
       if (std::regex_search(line, pattern)) out.push_back(line);
     return out;
   }
-  bool WaitPost(const std::string& to, int msg, int timeout_ms = 5000) {
-    return device_.WaitTrace("\"ev\":\"post\".*\"to\":\"" + to + "\",\"msg\":" + std::to_string(msg) + ",",
-                             timeout_ms);
+  bool WaitPost(const std::string& to, UINT msg, int timeout_ms = 5000) {
+    return device_.WaitTrace(harness::MessageTrace("post", "", to, msg), timeout_ms);
   }
   // Waits for the lock screen's message box with `text` (as the trace writes it) and answers it.
   bool AnswerBox(const std::string& text, int timeout_ms = 5000) {
@@ -161,22 +158,18 @@ TEST_F(LockScreenDevice, SecondStartForwardsItsRequestAndEnds) {
     std::vector<std::pair<int, int>> posts;  // message, wParam
   };
   const Case cases[] = {
-      {{}, {{6, 1}, {7, 0}, {kWM_APP + 53, 0}}},
-      {{"-VC"}, {{kWM_APP + 56, 1}}},
-      {{"-Po"}, {{kWM_APP + 95, 0}}},
+      {{}, {{WM_ACTIVATE, 1}, {WM_SETFOCUS, 0}, {WM_PlayLockSound, 0}}},
+      {{"-VC"}, {{WM_VolumeControl, 1}}},
+      {{"-Po"}, {{WM_ShutDown, 0}}},
       {{"-hide"}, {}},
   };
   for (const Case& c : cases) {
-    int64_t since = 0;
-    for (const std::string& line : device_.Trace()) {
-      std::smatch m;
-      if (std::regex_search(line, m, std::regex("\"t\":([0-9]+)"))) since = std::stoll(m[1]) + 1;
-    }
+    const int64_t since = device_.LastTraceTime() + 1;
     uint32_t pid = device_.Run(kLockScreen, c.args);
     ASSERT_NE(pid, 0u);
     ASSERT_TRUE(device_.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid) + ",", 5000, nullptr, since));
     std::vector<std::pair<int, int>> seen;
-    std::regex post("\"ev\":\"post\",\"from\":\"(?!Varnel\")[^\"]*\",\"to\":\"Varnel\",\"msg\":([0-9]+),\"wParam\":([0-9]+)");
+    std::regex post("\"ev\":\"post\",\"from\":\"(?!Varnel\")[^\"]*\",\"to\":\"Varnel\",\"msg\":([0-9]+),(?:\"name\":\"[^\"]*\",)?\"wParam\":([0-9]+)");
     for (const std::string& line : device_.Trace(since)) {
       std::smatch m;
       if (std::regex_search(line, m, post)) seen.emplace_back(std::stoi(m[1]), std::stoi(m[2]));
@@ -204,24 +197,23 @@ void ShowAndSlide(harness::Device& device, int width, int height, int shift,
                           std::to_string(rightEnd + (60 << shift)), std::to_string(knobY), "--ms",
                           "400"}),
             0);
-  EXPECT_TRUE(device.WaitTrace("\"ev\":\"post\",\"from\":\"Varnel\",\"to\":\"Kestrin\",\"msg\":" +
-                               std::to_string(kWM_Unlock) + ","));
+  EXPECT_TRUE(device.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_Unlock)));
 }
 
 TEST_F(LockScreenDevice, ShownItCoversThePanelAndUnlocksOnAFullSlide) {
   StartService();
   ASSERT_NE(device_.Run(kLockScreen), 0u);
-  ASSERT_TRUE(WaitPost("Kestrin", kWM_Locked));
+  ASSERT_TRUE(WaitPost("Kestrin", WM_Locked));
   usleep(300000);
-  ShowAndSlide(device_, 480, 800, 1, [&] { return Posts("Kestrin", kWM_Unlock); });
+  ShowAndSlide(device_, 480, 800, 1, [&] { return Posts("Kestrin", WM_Unlock); });
 }
 
 TEST_F(QvgaDevice, ShownItCoversThePanelAndUnlocksOnAFullSlide) {
   StartService();
   ASSERT_NE(device_.Run(kLockScreen), 0u);
-  ASSERT_TRUE(WaitPost("Kestrin", kWM_Locked));
+  ASSERT_TRUE(WaitPost("Kestrin", WM_Locked));
   usleep(300000);
-  ShowAndSlide(device_, 240, 320, 0, [&] { return Posts("Kestrin", kWM_Unlock); });
+  ShowAndSlide(device_, 240, 320, 0, [&] { return Posts("Kestrin", WM_Unlock); });
 }
 
 }  // namespace
@@ -231,9 +223,9 @@ namespace {
 TEST_F(LandscapeDevice, ShownItCoversThePanelAndUnlocksOnAFullSlide) {
   StartService();
   ASSERT_NE(device_.Run(kLockScreen), 0u);
-  ASSERT_TRUE(WaitPost("Kestrin", kWM_Locked));
+  ASSERT_TRUE(WaitPost("Kestrin", WM_Locked));
   usleep(300000);
-  ShowAndSlide(device_, 800, 480, 1, [&] { return Posts("Kestrin", kWM_Unlock); });
+  ShowAndSlide(device_, 800, 480, 1, [&] { return Posts("Kestrin", WM_Unlock); });
 }
 
 }  // namespace

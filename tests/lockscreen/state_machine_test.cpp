@@ -9,7 +9,7 @@
 #include "lockscreen/core/timers.h"
 #include "lockscreen/panels/notice_icons.h"
 #include "lockscreen/panels/status_bar.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 #include "tests/lockscreen/program_fixture.h"
 
 namespace lockscreen_test {

@@ -139,14 +139,9 @@ TEST(Trace, IsRotatedAtItsBoundWithOneOlderFile) {
   const std::string filler(60000, 'x');
   const std::string members = "\"fill\":\"" + filler + "\"";
   constexpr uint64_t kBound = 64ull << 20;
-  for (uint64_t written = 0; written < 2 * kBound + kBound / 4; written += members.size()) {
-    ipc::Writer w;
-    w.Str("flood").Str(members);
-    ASSERT_TRUE(ipc::Call(ipc::Request::TraceLine, w));
-  }
-  ipc::Writer marker;
-  marker.Str("marker").Str("\"n\":1");
-  ASSERT_TRUE(ipc::Call(ipc::Request::TraceLine, marker));
+  for (uint64_t written = 0; written < 2 * kBound + kBound / 4; written += members.size())
+    ASSERT_EQ(ipc::Call<ipc::TraceLine>({"flood", members}).error, 0u);
+  ASSERT_EQ(ipc::Call<ipc::TraceLine>({"marker", "\"n\":1"}).error, 0u);
 
   std::string current = device.folder() + "/trace.jsonl", older = device.folder() + "/trace.1.jsonl";
   ASSERT_TRUE(fs::exists(older));
@@ -155,9 +150,8 @@ TEST(Trace, IsRotatedAtItsBoundWithOneOlderFile) {
   EXPECT_GT(fs::file_size(older), kBound - members.size() - 100);
   EXPECT_NE(waiter.get(), "") << "the waiter saw the line written after the move";
   // A line of a program cannot hold a line break (it would forge the lines after it).
-  ipc::Writer forged;
-  forged.Str("note").Str("\"a\":1}\n{\"t\":0,\"ev\":\"post\"");
-  ASSERT_TRUE(ipc::Call(ipc::Request::TraceLine, forged));
+  EXPECT_EQ(ipc::Call<ipc::TraceLine>({"note", "\"a\":1}\n{\"t\":0,\"ev\":\"post\""}).error,
+            uint32_t(ERROR_INVALID_PARAMETER));
   std::ifstream in(current);
   std::string line, last;
   while (std::getline(in, line)) last = line;
@@ -171,29 +165,23 @@ TEST(Clock, RequestsOutOfRangeAreRefusedAndChangeNothing) {
   ASSERT_TRUE(device.booted());
   struct Request {
     const char* what;
-    ipc::Request type;
-    ipc::Writer payload;
+    uint32_t (*ask)();  // the reply's error
   };
   const Request requests[] = {
-      {"wall at the smallest i64", ipc::Request::ClockSet, ipc::Writer().I64(std::numeric_limits<int64_t>::min())},
-      {"wall at the largest i64", ipc::Request::ClockSet, ipc::Writer().I64(std::numeric_limits<int64_t>::max())},
-      {"wall past year 9999", ipc::Request::ClockSet, ipc::Writer().I64(device_clock::kMaxWallMs + 1)},
-      {"advance by the largest u64", ipc::Request::ClockAdvance, ipc::Writer().U64(~0ull)},
-      {"advance past a century", ipc::Request::ClockAdvance, ipc::Writer().U64(device_clock::kMaxDeviceMs)},
-      {"speed 0", ipc::Request::ClockSpeed, ipc::Writer().U32(0)},
-      {"speed of the largest u32", ipc::Request::ClockSpeed, ipc::Writer().U32(~0u)},
+      {"wall at the smallest i64",
+       [] { return ipc::Call<ipc::ClockSet>({std::numeric_limits<int64_t>::min()}).error; }},
+      {"wall at the largest i64",
+       [] { return ipc::Call<ipc::ClockSet>({std::numeric_limits<int64_t>::max()}).error; }},
+      {"wall past year 9999", [] { return ipc::Call<ipc::ClockSet>({device_clock::kMaxWallMs + 1}).error; }},
+      {"advance by the largest u64", [] { return ipc::Call<ipc::ClockAdvance>({~0ull}).error; }},
+      {"advance past a century", [] { return ipc::Call<ipc::ClockAdvance>({device_clock::kMaxDeviceMs}).error; }},
+      {"speed 0", [] { return ipc::Call<ipc::ClockSpeed>({0}).error; }},
+      {"speed of the largest u32", [] { return ipc::Call<ipc::ClockSpeed>({~0u}).error; }},
   };
   DWORD ticks = GetTickCount();
   SYSTEMTIME before{};
   GetSystemTime(&before);
-  for (const Request& r : requests) {
-    SCOPED_TRACE(r.what);
-    std::vector<uint8_t> reply;
-    ASSERT_TRUE(ipc::Call(r.type, r.payload, &reply));
-    ipc::Reader answer(reply);
-    EXPECT_EQ(answer.U32(), uint32_t(ERROR_INVALID_PARAMETER));
-    EXPECT_FALSE(answer.failed());
-  }
+  for (const Request& r : requests) EXPECT_EQ(r.ask(), uint32_t(ERROR_INVALID_PARAMETER)) << r.what;
   SYSTEMTIME after{};
   GetSystemTime(&after);
   EXPECT_GE(GetTickCount(), ticks);

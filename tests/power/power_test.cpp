@@ -226,7 +226,7 @@ TEST_F(PowerTest, TheBatteryReachesAProgramAsAPowerInformationChange) {
   EXPECT_NE(device_.Phone({"battery", "101"}), 0);
 
   Phone({"power"});  // the peer hears transitions as well
-  ASSERT_TRUE(Pump([] { return Only(input_peer::kPowerSaw, input_peer::kPowerSaw).size() >= 3; }));
+  ASSERT_TRUE(harness::Pump([] { return Only(input_peer::kPowerSaw, input_peer::kPowerSaw).size() >= 3; }));
   Received last = Only(input_peer::kPowerSaw, input_peer::kPowerSaw).back();
   EXPECT_EQ(last.wparam, WPARAM(PBT_TRANSITION));
   EXPECT_EQ(last.lparam, LPARAM(POWER_STATE_SUSPEND));
@@ -236,7 +236,7 @@ TEST_F(PowerTest, QueuesKeepAMessageThatDoesNotFitAndRefuseBadOptions) {
   Phone({"power"});
   uint8_t small[8];
   DWORD read = 0, flags = 0;
-  ASSERT_TRUE(Pump([&] {
+  ASSERT_TRUE(harness::Pump([&] {
     return !ReadMsgQueue(queue_, small, sizeof small, &read, 0, &flags) &&
            GetLastError() == ERROR_INSUFFICIENT_BUFFER;
   }));

@@ -238,7 +238,7 @@ bool Surfaces(HWND window) {
   g_report += Num("caps", caps.ddsCaps.dwCaps) + Num("vidfree", caps.dwVidMemFree);
   if (dd->CreateSurface(&desc, &surface, nullptr) != DD_OK) return false;
   g_report += Num("lock1", LockOnce(surface, &desc) == DD_OK);
-  ipc::Call(ipc::Request::DisplayLoseSurfaces, ipc::Writer());
+  ipc::Call<ipc::DisplayLoseSurfaces>();
   g_report += Num("lock2", LockOnce(surface, &desc) == DDERR_SURFACELOST);
   g_report += Num("lost", surface->IsLost() == DDERR_SURFACELOST);
   g_report += Num("restore", dd->RestoreAllSurfaces() == DD_OK);
@@ -361,10 +361,9 @@ int WinMain(HINSTANCE, HINSTANCE, LPWSTR command_line, int) {
     how.resize(space);
   }
   bool ok = Fill(how);
-  ipc::Writer line;
-  line.Str("filled").Str(std::string("\"how\":\"") + how + "\",\"variant\":" +
-                        std::to_string(g_variant) + ",\"ok\":" + (ok ? "true" : "false") + g_report);
-  ipc::Call(ipc::Request::TraceLine, line);
+  ipc::Call<ipc::TraceLine>({"filled", std::string("\"how\":\"") + how + "\",\"variant\":" +
+                                           std::to_string(g_variant) + ",\"ok\":" + (ok ? "true" : "false") +
+                                           g_report});
   MSG msg;
   while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
   return ok ? 0 : 1;

@@ -19,9 +19,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPWSTR command_line, int show) {
     if (*p >= u'0' && *p <= u'9') code = code * 10 + (*p - u'0');
   }
   members += "\",\"show\":" + std::to_string(show);
-  ipc::Writer w;
-  w.Str("hello").Str(members);
-  ipc::Call(ipc::Request::TraceLine, w);
+  ipc::Call<ipc::TraceLine>({"hello", members});
   if (std::u16string(command_line) == u"--reset") ExitWindowsEx(EWX_REBOOT, 0);
   if (command_line[0] == u'-' && command_line[1] == u'-') Sleep(INFINITE);  // "--wait", "--reset"
   return code;

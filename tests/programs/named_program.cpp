@@ -9,9 +9,7 @@
 namespace {
 
 void Report(const std::string& what, DWORD error) {
-  ipc::Writer w;
-  w.Str("named").Str("\"what\":\"" + what + "\",\"error\":" + std::to_string(error));
-  ipc::Call(ipc::Request::TraceLine, w);
+  ipc::Call<ipc::TraceLine>({"named", "\"what\":\"" + what + "\",\"error\":" + std::to_string(error)});
 }
 
 }  // namespace

@@ -6,25 +6,27 @@
 #include <string>
 #include <vector>
 
-#include "service/protocol.h"
+#include "common/protocol.h"
+#include "platform/base/utf.h"
 
 namespace {
 
 using Table = std::span<const ProtocolMessage>;
 
 struct ReceivingWindow {
-  const char* window;
-  std::vector<Table> tables;  // everything the window receives
+  std::string window;
+  std::vector<Table> tables;  // everything the window receives from other programs
 };
 
 const std::vector<ReceivingWindow>& ReceivingWindows() {
-  static const std::vector<ReceivingWindow> windows = {
-      {"Kestrin", {ServiceWindowMessages}},
-      {"Varnel", {LockScreenWindowMessages}},
-      {"VarnelSettings", {SettingsWindowMessages, ListenerBroadcastMessages}},
-      {"VarnelC", {BrowserWindowMessages, ListenerBroadcastMessages}},
-      {"MSCprog", {PhoneDialWindowMessages}},
-  };
+  static const std::vector<ReceivingWindow> windows = [] {
+    std::vector<ReceivingWindow> out;
+    for (const ProtocolWindow& w : ProtocolWindows) {
+      if (w.messages == ServiceOwnMessages) continue;
+      out.push_back({utf::ToUtf8(w.windowClass), {Table(w.messages, w.count)}});
+    }
+    return out;
+  }();
   return windows;
 }
 
@@ -54,9 +56,9 @@ TEST(ProtocolTest, EveryCrossProgramNumberIsAppPlusN) {
     }
   }
   // The service's reminder checks stay in its private WM_USER range.
-  const UINT reminders[] = {WM_REMIND_MISSEDCALL, WM_REMIND_UNREADEMAIL, WM_REMIND_UNREADSMS,
-                            WM_REMIND_UNREADMMS, WM_REMIND_UNREADVMAIL, WM_REMIND_REMINDER};
-  for (UINT i = 0; i < std::size(reminders); ++i) EXPECT_EQ(reminders[i], 1055u + i);
+  UINT next = 1055;
+  for (const ProtocolMessage& entry : ServiceOwnMessages) EXPECT_EQ(entry.message, next++) << entry.name;
+  EXPECT_EQ(next, 1061u);
 }
 
 TEST(ProtocolTest, NumbersAndNamesAreUniquePerReceivingWindow) {
@@ -89,6 +91,7 @@ TEST(ProtocolTest, NumberMeansWhatTheReceivingWindowSays) {
       {"MSCprog", 3, "WM_PhoneDialKey"},       {"Kestrin", 25, "WM_Locked"},
       {"Varnel", 73, "WM_LockState"},          {"Kestrin", 263, "PIM_ITEM_CHANGED_REMOTE"},
       {"Varnel", 103, "WM_RemindAlert"},       {"Kestrin", 103, "WM_RemindAlert"},
+      {"Rimble", 3, "WM_Battery"},             {"VarnelSettings", 3, "WM_Battery"},
   };
   for (const Row& row : rows) {
     const ProtocolMessage* entry = Find(Receiver(row.window), WM_APP + row.n);
@@ -108,6 +111,35 @@ TEST(ProtocolTest, ListenerBroadcastAlsoReachesTheLockScreen) {
   }
 }
 
+// The trace's names: the receiving window's class without regard to case, the number as it
+// knows it; nothing for a window or number outside the protocol.
+TEST(ProtocolTest, NamesFollowTheReceivingWindowsClass) {
+  struct Row {
+    const WCHAR* window;
+    UINT message;
+    const char* name;  // null: no name
+  };
+  const Row rows[] = {
+      {u"Kestrin", WM_MarkReadMessage, "WM_MarkReadMessage"},
+      {u"varnelc", WM_MarkReadMessage, "WM_BrowseRequest"},
+      {u"Kestrin", WM_REMIND_REMINDER, "WM_REMIND_REMINDER"},
+      {u"Varnel", WM_Unlock, "WM_Unlock"},
+      {u"Varnel", WM_Dial, nullptr},
+      {u"Peer", WM_Unlock, nullptr},
+      {u"Kestrin2", WM_Unlock, nullptr},
+  };
+  for (const Row& row : rows) {
+    const ProtocolMessage* found = FindProtocolMessage(row.window, row.message);
+    SCOPED_TRACE(utf::ToUtf8(row.window) + " " + std::to_string(row.message));
+    if (!row.name) {
+      EXPECT_EQ(found, nullptr);
+    } else {
+      ASSERT_NE(found, nullptr);
+      EXPECT_STREQ(found->name, row.name);
+    }
+  }
+}
+
 // Only these go with SendMessage between the programs; everything else is posted.
 TEST(ProtocolTest, OnlyTheKnownMessagesAreSent) {
   struct Row {
@@ -120,6 +152,7 @@ TEST(ProtocolTest, OnlyTheKnownMessagesAreSent) {
       {"VarnelSettings", {}},
       {"VarnelC", {}},
       {"MSCprog", {}},
+      {"Rimble", {}},
   };
   for (const Row& row : rows) {
     std::set<std::string> sent;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "settings/settings_store_values.h"
+#include "common/settings_store_values.h"
 
 namespace {
 

@@ -17,9 +17,7 @@ int g_wanted = 1;
 HANDLE g_done = nullptr;
 
 void Trace(const std::string& members) {
-  ipc::Writer w;
-  w.Str("regwatch").Str(members);
-  ipc::Call(ipc::Request::TraceLine, w);
+  ipc::Call<ipc::TraceLine>({"regwatch", members});
 }
 
 void Changed(HREGNOTIFY, DWORD user_data, const BYTE* data, const UINT bytes) {

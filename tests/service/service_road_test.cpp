@@ -14,8 +14,8 @@
 
 #include "platform/platform.h"
 #include "platform/window/window.h"
-#include "service/protocol.h"
-#include "settings/settings_store_values.h"
+#include "common/protocol.h"
+#include "common/settings_store_values.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -27,7 +27,7 @@ constexpr const char* LockScreenStarted = "\"ev\":\"start\".*varnel\\.exe\",\"ar
 std::string StandIn() { return harness::BuildDir() + "/tests/service/service_standin_lockscreen"; }
 
 std::string Post(const char* from, const char* to, UINT message) {
-  return "\"ev\":\"post\",\"from\":\"" + std::string(from) + "\",\"to\":\"" + to + "\",\"msg\":" + std::to_string(message) + ",";
+  return harness::MessageTrace("post", from, to, message);
 }
 
 

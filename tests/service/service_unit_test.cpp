@@ -13,7 +13,7 @@
 #include "service/settings.h"
 #include "service/startup.h"
 #include "service/window_proc.h"
-#include "settings/settings_store_values.h"
+#include "common/settings_store_values.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 #include "platform/window/window.h"
-#include "service/protocol.h"
+#include "common/protocol.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "lockscreen/core/pin_digest.h"
+#include "common/pin_digest.h"
 
 #include <sodium.h>
 
 #include <cstring>
 
-#include "settings/settings_store_values.h"
+#include "common/settings_store_values.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "graphics/langfile.h"
+#include "common/langfile.h"
 
 #include <iterator>
 

@@ -1,4 +1,4 @@
-#include "graphics/log.h"
+#include "common/log.h"
 
 #include <cstdarg>
 #include <string>
@@ -11,7 +11,7 @@
 #include "platform/kernel/system_info.h"
 #include "platform/kernel/time.h"
 #include "platform/registry/registry.h"
-#include "settings/settings_store_values.h"
+#include "common/settings_store_values.h"
 
 LogFile g_Log;
 
@@ -91,7 +91,8 @@ void OpenLog(LogFile& log, LPCWSTR name, const LogKind& kind) {
   log.kind = kind;
   WCHAR path[MAX_PATH];
   if (!name || !LogPath(name, kind, path)) return;
-  if (kind.rotates && DebugOnSet()) RotateLogs(path);
+  log.debugOn = DebugOnSet();
+  if (kind.rotates && log.debugOn) RotateLogs(path);
   HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
@@ -127,6 +128,14 @@ void LogMessageV(LPCWSTR format, va_list args) {
 }
 
 void LogMessage(LPCWSTR format, ...) {
+  va_list args;
+  va_start(args, format);
+  LogMessageV(format, args);
+  va_end(args);
+}
+
+void DebugLog(LPCWSTR format, ...) {
+  if (!g_Log.debugOn) return;
   va_list args;
   va_start(args, format);
   LogMessageV(format, args);
