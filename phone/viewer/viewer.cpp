@@ -77,7 +77,8 @@ class Viewer {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_Quit();
+    // SDL is not shut down: the video libraries it loaded stay until the process ends, so that
+    // a leak report at exit can still name them (tests/sanitizers/lsan.supp).
   }
   Viewer(const Viewer&) = delete;
   Viewer& operator=(const Viewer&) = delete;

@@ -75,12 +75,12 @@ bool WriteFrame(Connection& c, uint16_t type, uint16_t flags, uint32_t seq, cons
 
 void DefaultQuit(Reader&) { ::_exit(0); }
 
-// The connection is gone: every waiting call fails, and the next request connects again (the
-// device may have been halted and booted anew).
-void Disconnect(Connection& c) {
+// The connection on `fd` is gone: every waiting call fails, and the next request connects again
+// (the device may have been halted and booted anew).
+void Disconnect(Connection& c, int fd) {
   {
     std::lock_guard<std::mutex> write_guard(c.write_lock);
-    ::close(c.fd);
+    ::close(fd);
     c.fd = -1;
   }
   std::lock_guard<std::mutex> guard(c.lock);
@@ -92,12 +92,13 @@ void Disconnect(Connection& c) {
   c.replied.notify_all();
 }
 
-void ReaderLoop(Connection* c) {
+// Reads the connection on `fd` (its own: c->fd changes only under the write lock) until it ends.
+void ReaderLoop(Connection* c, int fd) {
   for (;;) {
     FrameHeader h{};
-    if (!ReadAll(c->fd, &h, sizeof h) || h.size > kMaxFrame) break;
+    if (!ReadAll(fd, &h, sizeof h) || h.size > kMaxFrame) break;
     std::vector<uint8_t> body(h.size);
-    if (!ReadAll(c->fd, body.data(), body.size())) break;
+    if (!ReadAll(fd, body.data(), body.size())) break;
     if (h.flags & kIsReply) {
       std::lock_guard<std::mutex> guard(c->lock);
       auto it = c->pending.find(h.seq);
@@ -114,7 +115,7 @@ void ReaderLoop(Connection* c) {
       handler(r);
     }
   }
-  Disconnect(*c);
+  Disconnect(*c, fd);
 }
 
 std::string HostPathOfSelf() {
@@ -148,30 +149,32 @@ bool SayHello(Connection& c, int fd) {
   return true;
 }
 
-// A process that never reached the device tries once; one whose device went away (halted, or
-// in a soft reset) tries again at each call, so that it finds the device booted anew.
-void Open(Connection& c) {
-  c.tried = !c.reconnect;
+// Connects, under c.lock. False leaves no socket open.
+bool Open(Connection& c) {
   std::string path = DeviceFolder() + "/" + kSocketName;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return;
+  if (path.size() >= sizeof addr.sun_path) return false;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     ::close(fd);
-    return;
+    return false;
   }
-  c.fd = fd;
+  {
+    std::lock_guard<std::mutex> write_guard(c.write_lock);
+    c.fd = fd;
+  }
   if (!SayHello(c, fd)) {
+    std::lock_guard<std::mutex> write_guard(c.write_lock);
     ::close(fd);
     c.fd = -1;
-    return;
+    return false;
   }
   if (c.reconnect) device_clock::Attach(DeviceFolder() + "/clock");
-  c.alive = true;
-  std::thread(ReaderLoop, &c).detach();
+  std::thread(ReaderLoop, &c, fd).detach();
+  return true;
 }
 
 }  // namespace
@@ -181,10 +184,15 @@ std::string DeviceFolder() {
   return dev && *dev ? std::string(dev) : std::string("device");
 }
 
+// A process that never reached the device tries once; one whose device went away (halted, or in
+// a soft reset) tries again at each call until it finds the device booted anew.
 bool Connected() {
   Connection& c = Conn();
   std::lock_guard<std::mutex> guard(c.lock);
-  if (!c.tried) Open(c);
+  if (!c.tried) {
+    c.alive = Open(c);
+    c.tried = c.alive || !c.reconnect;
+  }
   return c.alive;
 }
 

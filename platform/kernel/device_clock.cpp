@@ -124,13 +124,12 @@ Snapshot Read() {
       std::this_thread::yield();
       continue;
     }
-    Snapshot s{c->anchor_host_ns.load(std::memory_order_relaxed),
-               c->anchor_device_ms.load(std::memory_order_relaxed),
-               c->wall_at_boot_ms.load(std::memory_order_relaxed),
-               c->speed_milli.load(std::memory_order_relaxed),
-               c->stepped.load(std::memory_order_relaxed) != 0,
-               c->timezone_bias_min.load(std::memory_order_relaxed)};
-    std::atomic_thread_fence(std::memory_order_acquire);
+    // Acquire loads keep the second look at the sequence after them (a fence would do the same,
+    // but ThreadSanitizer does not follow fences).
+    constexpr auto kAcquire = std::memory_order_acquire;
+    Snapshot s{c->anchor_host_ns.load(kAcquire), c->anchor_device_ms.load(kAcquire),
+               c->wall_at_boot_ms.load(kAcquire), c->speed_milli.load(kAcquire),
+               c->stepped.load(kAcquire) != 0, c->timezone_bias_min.load(kAcquire)};
     if (c->sequence.load(std::memory_order_relaxed) == before) return s;
   }
 }
