@@ -29,7 +29,7 @@ std::string BuildDir() {
 
 bool ConnectAsTool() {
   ::setenv("VARNEL_DEVICE", DeviceFolder().c_str(), 1);
-  ipc::SetIdentity(u"@phone", u"");
+  ipc::ActAsTool(u"@phone");
   return ipc::Connected();
 }
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -162,6 +163,27 @@ int Reboot(char* self, int lock) {
   return 1;
 }
 
+// The tool key of this boot: the phone command and test harnesses read it from the device
+// folder (0600, outside root/, so no program of the device reaches it through the platform) and
+// show it when they connect.
+bool MakeToolKey() {
+  unsigned char random[32];
+  if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) return false;
+  std::string key;
+  for (unsigned char b : random) {
+    const char* hex = "0123456789abcdef";
+    key += hex[b >> 4];
+    key += hex[b & 15];
+  }
+  std::string path = device::Path(ipc::kToolKeyName);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  bool written = fd >= 0 && ::fchmod(fd, 0600) == 0 &&
+                 ::write(fd, key.data(), key.size()) == ssize_t(key.size());
+  if (fd >= 0) ::close(fd);
+  if (written) server::SetToolKey(key);
+  return written;
+}
+
 int64_t WallNowMs() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
@@ -196,6 +218,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   trace::Open(device::Path("trace.jsonl"));
+  if (!MakeToolKey()) {
+    std::fprintf(stderr, "phoned: cannot write the tool key in %s: %s\n", o.folder.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
   families::InitAll();
   server::TraceRequests(o.trace_requests);
   int listen_fd = Listen();

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 #include <map>
 #include <optional>
 #include <thread>
@@ -31,11 +33,12 @@ namespace {
 constexpr const char kStubMarker[] = "varnel-exe:";
 constexpr uint32_t kErrorBadExeFormat = 193;
 
+// A program phoned started. Only phoned's loop reaps it, so while it is listed its pid is its
+// own (running, or ended and not yet reaped): a signal to that pid never reaches another process.
 struct Program {
   std::u16string device_path;
   std::u16string command_line;
   uint32_t parent = 0;
-  bool child = false;  // started by phoned (else a program that connected by itself)
   std::optional<uint32_t> terminated_with;  // TerminateProcess's exit code, once asked
 };
 
@@ -85,17 +88,31 @@ void Exited(uint32_t pid, uint32_t code) {
   server::ForEachClient([&](server::Client& c) { server::SendEvent<ipc::ProcessExited>(c, {pid, code}); });
 }
 
-// Reaps ended children on its own thread and hands each exit to the loop.
+// On the loop: reaps an ended program (if nobody did yet) and tells of its exit.
+void Reap(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, WNOHANG) != pid) return;
+  uint32_t code = WIFEXITED(status) ? uint32_t(WEXITSTATUS(status)) : 0xC0000005u;  // a crash
+  Exited(uint32_t(pid), code);
+}
+
+// Watches for ended children on its own thread without reaping them, and has the loop reap each
+// one before it looks again.
 void ReaperLoop() {
   for (;;) {
-    int status = 0;
-    pid_t pid = ::waitpid(-1, &status, 0);
-    if (pid < 0) {
+    siginfo_t ended{};
+    if (::waitid(P_ALL, 0, &ended, WEXITED | WNOWAIT) != 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       continue;
     }
-    uint32_t code = WIFEXITED(status) ? uint32_t(WEXITSTATUS(status)) : 0xC0000005u;  // a crash
-    server::Post([pid, code] { Exited(uint32_t(pid), code); });
+    pid_t pid = ended.si_pid;
+    auto reaped = std::make_shared<std::promise<void>>();
+    std::future<void> done = reaped->get_future();
+    server::Post([pid, reaped] {
+      Reap(pid);
+      reaped->set_value();
+    });
+    done.wait();
   }
 }
 
@@ -132,7 +149,7 @@ uint32_t StartProgram(const std::u16string& device_path, const std::u16string& c
   int rc = ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return kErrorBadExeFormat;
-  g_programs[uint32_t(pid)] = Program{device_path, command_line, parent, true};
+  g_programs[uint32_t(pid)] = Program{device_path, command_line, parent, std::nullopt};
   trace::Write("start", trace::Json()
                             .Num("pid", pid)
                             .WStr("path", device_path)
@@ -156,7 +173,6 @@ ipc::TerminateProcess::Reply OnTerminateProcess(server::Client&, const ipc::Term
   if (it == g_programs.end()) return {.error = ERROR_INVALID_HANDLE};
   it->second.terminated_with = in.exit_code;
   ::kill(pid_t(in.process_id), SIGKILL);
-  if (!it->second.child) Exited(in.process_id, in.exit_code);
   return {};
 }
 
@@ -172,31 +188,20 @@ ipc::ProcessState::Reply OnProcessState(server::Client&, const ipc::ProcessState
   return {.exit_code = ended == g_exit_codes.end() ? 0 : ended->second};
 }
 
-// A program that connected by itself (a test program) is known from its Hello on.
-void OnConnect(server::Client& c) {
-  if (c.is_tool) return;
-  auto it = g_programs.find(c.process_id);
-  if (it != g_programs.end()) return;
-  g_programs[c.process_id] = Program{c.device_path, c.command_line, 0, false};
-  trace::Write("start", trace::Json()
-                            .Num("pid", c.process_id)
-                            .WStr("path", c.device_path)
-                            .WStr("args", c.command_line)
-                            .Num("parent", 0));
-}
-
-void OnDisconnect(server::Client& c) {
-  auto it = g_programs.find(c.process_id);
-  if (it != g_programs.end() && !it->second.child) Exited(c.process_id, 0);
+// The identity of a connection's process: a program phoned started.
+bool ProgramOf(uint32_t pid, std::u16string* device_path, std::u16string* command_line) {
+  auto it = g_programs.find(pid);
+  if (it == g_programs.end()) return false;
+  if (device_path) *device_path = it->second.device_path;
+  if (command_line) *command_line = it->second.command_line;
+  return true;
 }
 
 // Ends every program: a polite quit went out with the halt; whatever is left is killed.
 void OnHalt() {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-  for (auto& [pid, p] : g_programs)
-    if (p.child) ::kill(pid_t(pid), SIGTERM);
+  for (auto& [pid, p] : g_programs) ::kill(pid_t(pid), SIGTERM);
   for (auto& [pid, p] : g_programs) {
-    if (!p.child) continue;
     while (::kill(pid_t(pid), 0) == 0 && std::chrono::steady_clock::now() < deadline) {
       int status;
       if (::waitpid(pid_t(pid), &status, WNOHANG) == pid_t(pid)) break;
@@ -263,8 +268,7 @@ void InitProcesses() {
   server::Handle<ipc::TerminateProcess>(OnTerminateProcess);
   server::Handle<ipc::ProcessInfo>(OnProcessInfo);
   server::Handle<ipc::ProcessState>(OnProcessState);
-  server::OnConnect(OnConnect);
-  server::OnDisconnect(OnDisconnect);
+  server::IdentifyProgramsWith(ProgramOf);
   server::OnHalt(OnHalt);
   std::thread(ReaperLoop).detach();
   server::At(0, RunStartupEntries);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -22,6 +24,8 @@ struct Connection {
   Client client;
   std::vector<uint8_t> in;  // bytes received, not yet a whole frame
   bool hello = false;
+  bool refused = false;     // a Hello that was refused: the connection ends
+  uint32_t peer_pid = 0;    // from the kernel (SO_PEERCRED)
 };
 
 std::map<uint16_t, FrameHandler> g_handlers;
@@ -35,6 +39,8 @@ std::vector<std::function<void()>> g_posted;
 int g_wake[2] = {-1, -1};
 bool g_stop = false;
 bool g_reset = false;
+std::string g_tool_key;
+ProgramOf g_program_of = nullptr;
 bool g_tracing = false;
 bool g_quiet = false;
 
@@ -74,18 +80,57 @@ ipc::Writer ErrorOnly(uint32_t error) {
   return out;
 }
 
-// Who is talking on a connection, from its Hello.
-void Identify(Client& client, const ipc::Hello::Args& hello) {
-  client.device_path = hello.device_path;
-  client.command_line = hello.command_line;
-  client.process_id = hello.host_pid;
-  client.is_tool = !client.device_path.empty() && client.device_path[0] == u'@';
+// The key compared in constant time.
+bool KeyMatches(const std::vector<uint8_t>& key) {
+  if (g_tool_key.empty() || key.size() != g_tool_key.size()) return false;
+  unsigned char differ = 0;
+  for (size_t i = 0; i < key.size(); ++i) differ |= static_cast<unsigned char>(key[i] ^ uint8_t(g_tool_key[i]));
+  return differ == 0;
+}
+
+// The host parent of a process, 0 when it cannot be read.
+uint32_t ParentOf(uint32_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t close = text.rfind(')');  // the name may hold spaces and parentheses
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(text.substr(close + 1));
+  std::string state;
+  uint32_t parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+// A device program or a process it started behind the device's back.
+bool OfAProgram(uint32_t pid) {
+  for (int depth = 0; pid > 1 && depth < 64; ++depth, pid = ParentOf(pid))
+    if (g_program_of && g_program_of(pid, nullptr, nullptr)) return true;
+  return false;
+}
+
+// Who is talking on a connection: the kernel's peer, never what the connection claims. False
+// for a process that is neither phoned's program nor a tool with the device's key.
+bool Identify(Connection& c, const ipc::Hello::Args& hello) {
+  Client& client = c.client;
+  client.process_id = c.peer_pid;
+  client.is_tool = false;
+  if (g_program_of && g_program_of(c.peer_pid, &client.device_path, &client.command_line)) return true;
+  bool named = !hello.tool_name.empty() && hello.tool_name[0] == u'@';
+  if (!named || !KeyMatches(hello.tool_key) || OfAProgram(c.peer_pid)) return false;
+  client.is_tool = true;
+  client.device_path = hello.tool_name;
+  return true;
 }
 
 void Hello(Connection& c, uint32_t seq, ipc::Reader& in) {
   ipc::Hello::Args hello;
   if (!ipc::Decode(in, hello)) return RefuseMalformed(c.client, seq, uint16_t(ipc::Request::Hello));
-  Identify(c.client, hello);
+  if (!Identify(c, hello)) {
+    trace::Write("refused", trace::Json().Num("pid", c.peer_pid).WStr("claimed", hello.tool_name));
+    ReplyFrame(c.client, seq, uint16_t(ipc::Request::Hello), ErrorOnly(ERROR_ACCESS_DENIED));
+    c.refused = true;
+    return;
+  }
   c.hello = true;
   if (g_tracing) TraceLine(c.client, "<-", ipc::Hello::kName, ipc::Describe(hello));
   ipc::Hello::Reply reply{.process_id = c.client.process_id};
@@ -102,6 +147,12 @@ void Dispatch(Connection& c, const ipc::FrameHeader& h, const uint8_t* body) {
     return;
   }
   if (!c.hello) return;
+  if (ipc::IsToolOnly(h.type) && !c.client.is_tool) {
+    const char* name = ipc::RequestName(h.type);
+    trace::Write("refused", trace::Json().Num("pid", c.client.process_id).Str("request", name ? name : "?"));
+    ReplyFrame(c.client, seq, h.type, ErrorOnly(ERROR_ACCESS_DENIED));
+    return;
+  }
   auto it = g_handlers.find(h.type);
   if (it == g_handlers.end()) {
     trace::Write("error", trace::Json().Str("text", "unknown request").Num("type", h.type));
@@ -125,6 +176,7 @@ bool ReadFrom(Connection& c) {
     if (h.size > ipc::kMaxFrame) return false;
     if (c.in.size() - used - sizeof h < h.size) break;
     Dispatch(c, h, c.in.data() + used + sizeof h);
+    if (c.refused) return false;
     used += sizeof h + h.size;
     if (g_connections.find(c.client.fd) == g_connections.end()) return true;
   }
@@ -235,6 +287,9 @@ void Halt() {
   RequestStop();
 }
 
+void SetToolKey(const std::string& key) { g_tool_key = key; }
+void IdentifyProgramsWith(ProgramOf program_of) { g_program_of = program_of; }
+
 void Reset() {
   g_reset = true;
   Halt();
@@ -266,10 +321,16 @@ int Run(int listen_fd) {
     }
     if (fds[0].revents & POLLIN) {
       int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (fd >= 0) {
+      ucred peer{};
+      socklen_t size = sizeof peer;
+      bool known = fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+      if (known && peer.uid == ::geteuid()) {  // only the device's owner reaches it at all
         auto c = std::make_unique<Connection>();
         c->client.fd = fd;
+        c->peer_pid = uint32_t(peer.pid);
         g_connections[fd] = std::move(c);
+      } else if (fd >= 0) {
+        ::close(fd);
       }
     }
     RunPosted();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -36,8 +37,7 @@ struct Connection {
   std::map<uint32_t, Pending*> pending;
   std::atomic<EventHandler> handlers[1024] = {};
   bool reconnect = false;  // a connection was up before: a new device may be behind the socket
-  std::u16string device_path;
-  std::u16string command_line;
+  std::u16string tool_name;  // "@phone": the phone command or a test harness
 };
 
 Connection& Conn() {
@@ -118,24 +118,19 @@ void ReaderLoop(Connection* c, int fd) {
   Disconnect(*c, fd);
 }
 
-std::string HostPathOfSelf() {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, size_t(n)) : std::string();
-}
 
 // Connects and says Hello, under c.lock. False leaves no socket open.
+// The device's tool key, which only the device's owner can read (empty when there is none).
+std::vector<uint8_t> ToolKey() {
+  std::ifstream in(DeviceFolder() + "/" + kToolKeyName, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// phoned knows a program by its process; a tool shows the device's key.
 bool SayHello(Connection& c, int fd) {
-  if (c.device_path.empty()) {
-    const char* exe = std::getenv("VARNEL_EXE");
-    c.device_path = utf::ToUtf16(exe ? exe : HostPathOfSelf());
-  }
-  if (c.command_line.empty()) {
-    const char* args = std::getenv("VARNEL_ARGS");
-    if (args) c.command_line = utf::ToUtf16(args);
-  }
   if (!c.handlers[uint16_t(Event::Quit)].load()) c.handlers[uint16_t(Event::Quit)] = DefaultQuit;
-  Hello::Args hello{.host_pid = uint32_t(::getpid()), .device_path = c.device_path, .command_line = c.command_line};
+  Hello::Args hello;
+  if (!c.tool_name.empty()) hello = {.tool_name = c.tool_name, .tool_key = ToolKey()};
   uint32_t seq = c.next_seq++;
   if (!WriteFrame(c, uint16_t(Request::Hello), kWantsReply, seq, Encode(hello))) return false;
   FrameHeader h{};
@@ -234,11 +229,10 @@ uint32_t ProcessId() {
   return Conn().process_id;
 }
 
-void SetIdentity(const std::u16string& device_path, const std::u16string& command_line) {
+void ActAsTool(const std::u16string& name) {
   Connection& c = Conn();
   std::lock_guard<std::mutex> guard(c.lock);
-  c.device_path = device_path;
-  c.command_line = command_line;
+  c.tool_name = name;
 }
 
 }  // namespace ipc

@@ -89,7 +89,7 @@ Device::Device(const BootOptions& options) {
   folder_ = made ? made : "";
   // The test process itself talks to this device through the platform, as a tool would.
   ::setenv("VARNEL_DEVICE", folder_.c_str(), 1);
-  ipc::SetIdentity(u"@test", u"");  // a tool: not ended by the halt
+  ipc::ActAsTool(u"@test");  // a tool: not ended by the halt
   Boot(options);
 }
 

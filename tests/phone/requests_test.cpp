@@ -141,7 +141,9 @@ struct Requests : ::testing::Test {
 TEST_F(Requests, AFrameThatDoesNotDecodeIsRefusedAndTheConnectionGoesOn) {
   RawConnection c(device.folder());
   ASSERT_TRUE(c.ok());
-  ASSERT_EQ(c.ErrorOf(uint16_t(ipc::Request::Hello), Bytes(ipc::Encode(ipc::Hello::Args{1, u"@raw", u""}))), 0u);
+  std::ifstream key_file(device.folder() + "/" + ipc::kToolKeyName);
+  std::vector<uint8_t> key(std::istreambuf_iterator<char>(key_file), {});
+  ASSERT_EQ(c.ErrorOf(uint16_t(ipc::Request::Hello), Bytes(ipc::Encode(ipc::Hello::Args{u"@raw", key}))), 0u);
   std::vector<uint8_t> open = Bytes(ipc::Encode(ipc::RegOpen::Args{1, u"Software", true}));
   std::vector<uint8_t> truncated(open.begin(), open.end() - 2);
   EXPECT_EQ(c.ErrorOf(uint16_t(ipc::Request::RegOpen), truncated), uint32_t(ERROR_INVALID_PARAMETER));

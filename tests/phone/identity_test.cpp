@@ -1,0 +1,122 @@
+// Who is talking to phoned: the kernel says (the socket's peer), never the connection. A program
+// of the device cannot simulate hardware, halt the device or move its clock, even claiming to be
+// the phone command; it cannot end another program's windows nor get a host process killed; and
+// a process phoned did not start is refused without the device's tool key.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "platform/ipc/protocol.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+constexpr const char* kIntruder = "\\Program Files\\Test\\intruder.exe";
+constexpr const char* kPeer = "\\Program Files\\Test\\peer.exe";
+
+class Identity : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(device_.booted());
+    ASSERT_TRUE(device_.InstallProgram(kIntruder, harness::TestProgram("intruder_program")));
+  }
+  // Runs the intruder and returns its "intruder" trace line.
+  std::string Intrude(const std::vector<std::string>& args) {
+    int64_t since = device_.LastTraceTime();
+    EXPECT_NE(device_.Run(kIntruder, args), 0u);
+    std::string line;
+    EXPECT_TRUE(device_.WaitTrace("\"ev\":\"intruder\"", 5000, &line, since));
+    return line;
+  }
+  static int Field(const std::string& line, const std::string& name) {
+    std::smatch m;
+    return std::regex_search(line, m, std::regex("\"" + name + "\":([0-9]+)")) ? std::stoi(m[1]) : -1;
+  }
+  harness::Device device_;
+};
+
+TEST_F(Identity, AProgramCannotSimulateHardwareHaltOrMoveTheClockWhateverItClaims) {
+  std::string power = device_.PhoneOut({"power", "state"});
+  std::string line = Intrude({"hardware"});
+  for (const char* request : {"InputKey", "InputPen", "PowerButton", "PowerBattery", "PowerTimeouts",
+                              "ClockSet", "ClockAdvance", "ClockSpeed", "WindowBoxAnswer", "WindowTable", "Halt"}) {
+    SCOPED_TRACE(request);
+    std::smatch m;
+    std::string text = line;
+    std::regex field("\"" + std::string(request) + "\":([0-9]+)");
+    int tries = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), field); it != std::sregex_iterator(); ++it, ++tries)
+      EXPECT_EQ(std::stoi((*it)[1]), ERROR_ACCESS_DENIED) << line;
+    EXPECT_EQ(tries, 2) << "as itself, then claiming to be the phone command";
+  }
+  EXPECT_EQ(device_.Phone({"windows"}), 0) << "the device is still up";
+  EXPECT_EQ(device_.PhoneOut({"power", "state"}), power) << "no key, pen, button or battery got through";
+  for (const std::string& l : device_.Trace())
+    EXPECT_EQ(l.find("\"ev\":\"clock\""), std::string::npos) << l;
+  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"refused\",\"pid\":[0-9]+,\"request\":\"InputKey\""));
+}
+
+TEST_F(Identity, AProgramCannotEndAnotherProgramsWindow) {
+  ASSERT_TRUE(device_.InstallProgram(kPeer, harness::TestProgram("window_program")));
+  uint32_t peer = device_.Run(kPeer, {"Peer"});
+  ASSERT_NE(peer, 0u);
+  std::smatch m;
+  std::string table;
+  for (int i = 0; i < 200; ++i) {
+    table = device_.PhoneOut({"windows"});
+    if (std::regex_search(table, m, std::regex("\"hwnd\":([0-9]+),\"pid\":" + std::to_string(peer)))) break;
+    usleep(20000);
+  }
+  ASSERT_FALSE(m.empty()) << table;
+  std::string line = Intrude({"destroy", m[1]});
+  EXPECT_EQ(Field(line, "destroyed"), 0) << line;
+  EXPECT_EQ(Field(line, "still"), 1) << line;
+  usleep(100000);  // the intruder has ended and gone: the peer's window stays
+  EXPECT_NE(device_.PhoneOut({"windows"}).find("\"pid\":" + std::to_string(peer)), std::string::npos);
+}
+
+TEST_F(Identity, NoHostProcessIsKilledThroughTheDevice) {
+  pid_t bystander = ::fork();
+  if (bystander == 0) {
+    ::execlp("sleep", "sleep", "30", nullptr);
+    ::_exit(127);
+  }
+  ASSERT_GT(bystander, 0);
+  std::string line = Intrude({"kill", std::to_string(bystander)});
+  EXPECT_EQ(Field(line, "TerminateProcess"), ERROR_INVALID_HANDLE) << line;
+  usleep(100000);
+  int status = 0;
+  EXPECT_EQ(::waitpid(bystander, &status, WNOHANG), 0) << "the bystander still runs";
+  ::kill(bystander, SIGKILL);
+  ::waitpid(bystander, &status, 0);
+}
+
+// A process of the host that phoned did not start, with the phone command's name and a key of
+// its own: its Hello is refused and it can do nothing.
+TEST_F(Identity, AProcessPhonedDidNotStartIsRefusedWithoutTheDevicesKey) {
+  namespace fs = std::filesystem;
+  fs::path fake = device_.folder() + "-fake";
+  fs::create_directories(fake);
+  fs::create_symlink(fs::path(device_.folder()) / ipc::kSocketName, fake / ipc::kSocketName);
+  std::ofstream(fake / ipc::kToolKeyName) << std::string(64, '0');
+  std::string power = device_.PhoneOut({"power", "state"});
+  std::string cmd = "VARNEL_DEVICE='" + fake.string() + "' VARNEL_ARGS=outside '" +
+                    harness::TestProgram("intruder_program") + "'";
+  FILE* pipe = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buf[256] = {};
+  std::string out(buf, std::fread(buf, 1, sizeof buf - 1, pipe));
+  ::pclose(pipe);
+  EXPECT_EQ(Field(out, "PowerButton"), ERROR_DEVICE_NOT_CONNECTED) << out;
+  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"refused\",\"pid\":[0-9]+,\"claimed\":\"@phone\""));
+  EXPECT_EQ(device_.PhoneOut({"power", "state"}), power);
+  fs::remove_all(fake);
+}
+
+}  // namespace
