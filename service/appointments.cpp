@@ -1,46 +1,51 @@
 #include "service/appointments.h"
 
-#include <atomic>
-
-#include "service/globals.h"
 #include "common/log.h"
+
+AppointmentState Appointments;
 
 namespace {
 
-std::atomic<bool> StopRequested{false};
-
+// Stand-in: the worker waits and reads nothing until the appointment cache is built.
 DWORD AppointmentThreadBody(LPVOID) {
-  while (WaitForSingleObject(AppointmentEvent, INFINITE) == WAIT_OBJECT_0) {
-    if (StopRequested) break;
+  while (WaitForSingleObject(Appointments.AppointmentEvent, INFINITE) == WAIT_OBJECT_0) {
+    if (Appointments.StopRequested) break;
   }
   return 0;
 }
 
 }  // namespace
 
+// Stand-in: no Pocket Outlook session until the appointment cache is built.
 void PoomLogon() {}
+
+// Stand-in: no Pocket Outlook session until the appointment cache is built.
 void PoomLogoff() {}
 
 void StartAppointmentThread() {
-  StopRequested = false;
-  AppointmentEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-  AppointmentThread = CreateThread(nullptr, 0, AppointmentThreadBody, nullptr, 0, nullptr);
+  Appointments.StopRequested = false;
+  Appointments.AppointmentEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  Appointments.AppointmentThread = CreateThread(nullptr, 0, AppointmentThreadBody, nullptr, 0, nullptr);
 }
 
 void StopAppointmentThread() {
   RequestAppointmentStop();
-  if (AppointmentEvent) SetEvent(AppointmentEvent);
-  if (AppointmentThread && WaitForSingleObject(AppointmentThread, 500) != WAIT_OBJECT_0)
-    TerminateThread(AppointmentThread, 0);
-  if (AppointmentThread) CloseHandle(AppointmentThread);
-  if (AppointmentEvent) CloseHandle(AppointmentEvent);
-  AppointmentThread = AppointmentEvent = nullptr;
+  if (Appointments.AppointmentEvent) SetEvent(Appointments.AppointmentEvent);
+  if (Appointments.AppointmentThread && WaitForSingleObject(Appointments.AppointmentThread, 500) != WAIT_OBJECT_0)
+    TerminateThread(Appointments.AppointmentThread, 0);
+  if (Appointments.AppointmentThread) CloseHandle(Appointments.AppointmentThread);
+  if (Appointments.AppointmentEvent) CloseHandle(Appointments.AppointmentEvent);
+  Appointments.AppointmentThread = Appointments.AppointmentEvent = nullptr;
 }
 
+// Stand-in: no read ever runs until the appointment cache is built.
 bool AppointmentReadInProgress() { return false; }
-void RequestAppointmentStop() { StopRequested = true; }
+void RequestAppointmentStop() { Appointments.StopRequested = true; }
 void PulseAppointmentThread() {
-  if (AppointmentEvent) PulseEvent(AppointmentEvent);
+  if (Appointments.AppointmentEvent) PulseEvent(Appointments.AppointmentEvent);
 }
+// Stand-in: no folder notifications until the appointment cache is built.
 void SubscribeFolder(DWORD) {}
+
+// Stand-in: no task cache until the appointment cache is built.
 void RewriteTaskCache() {}

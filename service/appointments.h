@@ -3,6 +3,14 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "service/shared_value.h"
+
+struct AppointmentState {
+  HANDLE AppointmentEvent = nullptr;  // auto-reset: a read is wanted, or the thread must end
+  HANDLE AppointmentThread = nullptr;
+  Shared<bool> StopRequested;  // asked by the UI thread, read by the worker
+};
+extern AppointmentState Appointments;
 
 void PoomLogon();
 void PoomLogoff();

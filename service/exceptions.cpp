@@ -1,11 +1,13 @@
 #include "service/exceptions.h"
 
-#include "service/globals.h"
 #include "common/log.h"
 #include "service/power_api.h"
+#include "service/power_thread.h"
 #include "service/registry_values.h"
 #include "service/settings.h"
 #include "platform/kernel/process.h"
+
+ProgramsState Programs;
 
 bool FileExists(const WCHAR* path) {
   return path[0] != 0 && GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
@@ -32,8 +34,8 @@ void ReadBatteryState() {
   BYTE percent = 0;
   BYTE on_ac = 0;
   if (!ReadPowerStatus(&percent, &on_ac)) return;
-  BatteryPercent = percent;
-  OnAC = on_ac;
+  Power.BatteryPercent = percent;
+  Power.OnAC = on_ac;
 }
 
 void LocatePrograms() {
@@ -42,20 +44,20 @@ void LocatePrograms() {
   WCHAR* slash = wcsrchr(path, u'\\');
   if (slash) slash[1] = 0;
   else path[0] = 0;
-  wcscpy(ProgramFolder, path);
-  _snwprintf(LockScreenPath, MAX_PATH, u"%svarnel.exe", ProgramFolder);
-  _snwprintf(PondlePath, MAX_PATH, u"%spondle.exe", ProgramFolder);
-  if (FileExists(PondlePath)) return;
+  wcscpy(Programs.ProgramFolder, path);
+  _snwprintf(Programs.LockScreenPath, MAX_PATH, u"%svarnel.exe", Programs.ProgramFolder);
+  _snwprintf(Programs.PondlePath, MAX_PATH, u"%spondle.exe", Programs.ProgramFolder);
+  if (FileExists(Programs.PondlePath)) return;
   // The player's own folder beside ours, as its installer names it: our folder's last two
   // characters (its last letter and the backslash) replaced by "P".
-  size_t length = wcslen(ProgramFolder);
+  size_t length = wcslen(Programs.ProgramFolder);
   if (length >= 2) {
     WCHAR folder[MAX_PATH];
-    wcscpy(folder, ProgramFolder);
+    wcscpy(folder, Programs.ProgramFolder);
     folder[length - 2] = 0;
-    _snwprintf(PondlePath, MAX_PATH, u"%sP\\pondle.exe", folder);
+    _snwprintf(Programs.PondlePath, MAX_PATH, u"%sP\\pondle.exe", folder);
   }
-  if (FileExists(PondlePath)) return;
+  if (FileExists(Programs.PondlePath)) return;
   HKEY installs = nullptr;
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Security\\AppInstall", 0, KEY_READ, &installs) != ERROR_SUCCESS) return;
   WCHAR name[MAX_PATH];
@@ -66,7 +68,7 @@ void LocatePrograms() {
     HKEY app = nullptr;
     WCHAR dir[MAX_PATH];
     if (RegOpenKeyEx(installs, name, 0, KEY_READ, &app) == ERROR_SUCCESS) {
-      if (QueryText(app, u"InstallDir", dir, MAX_PATH)) _snwprintf(PondlePath, MAX_PATH, u"%s\\pondle.exe", dir);
+      if (QueryText(app, u"InstallDir", dir, MAX_PATH)) _snwprintf(Programs.PondlePath, MAX_PATH, u"%s\\pondle.exe", dir);
       RegCloseKey(app);
     }
     break;
@@ -79,11 +81,14 @@ bool SamsungSensorProbe() {
   return ValueExists(HKEY_LOCAL_MACHINE, u"System\\State\\SAMSUNG\\ProxSensor", u"IsStart");
 }
 
+// Stand-in: no exception program counts as running until the window walks are built.
 bool ExceptionIsRunning() { return false; }
 
+// Stand-in: no music player counts as running until the window walks are built.
 bool MusicIsRunning() { return false; }
 
-void TestMusicPlayer() { LastMusicTestTick = GetTickCount(); }
+// Stand-in: only the moment of the test is kept until the window walks are built.
+void TestMusicPlayer() { Programs.LastMusicTestTick = GetTickCount(); }
 
 void Vibrate(DWORD ms) {
   NLED_SETTINGS_INFO led{};

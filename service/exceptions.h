@@ -6,6 +6,15 @@
 
 #include "platform/platform.h"
 
+// Where the programs are, and when a music player was last looked for.
+struct ProgramsState {
+  WCHAR ProgramFolder[MAX_PATH] = {};   // with its trailing backslash
+  WCHAR LockScreenPath[MAX_PATH] = {};  // "<program folder>\varnel.exe"
+  WCHAR PondlePath[MAX_PATH] = {};
+  DWORD LastMusicTestTick = 0;
+};
+extern ProgramsState Programs;
+
 bool FileExists(const WCHAR* path);
 // ".bmp", ".jpg", ".png" or ".gif" at the end, case ignored; a shorter name is no picture.
 bool IsPictureFileName(const WCHAR* path);

@@ -5,9 +5,15 @@
 
 #include "platform/platform.h"
 
-extern HWND IncomingCallWindow;  // the system's incoming-call dialog
-extern HWND IncomingMenuWindow;  // its softkey bar ("menu_worker")
-extern HWND PhoneCallWindow;     // the phone program's call window
+constexpr DWORD PhoneProgramNameChars = 64;
+
+struct IncomingCallState {
+  HWND IncomingCallWindow = nullptr;  // the system's incoming-call dialog
+  HWND IncomingMenuWindow = nullptr;  // its softkey bar ("menu_worker")
+  HWND PhoneCallWindow = nullptr;     // the phone program's call window
+  WCHAR PhoneProgramName[PhoneProgramNameChars] = {};  // the phone program's display name
+};
+extern IncomingCallState IncomingCall;
 
 void LoadSimPhoneBook();
 void FreeSimPhoneBook();

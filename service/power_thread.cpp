@@ -1,7 +1,9 @@
 #include "service/power_thread.h"
 
+#include <mutex>
+
 #include "service/exceptions.h"
-#include "service/globals.h"
+#include "service/lock_screen_watch.h"
 #include "common/log.h"
 #include "service/power_api.h"
 #include "common/protocol.h"
@@ -9,35 +11,42 @@
 #include "service/sensors.h"
 #include "service/settings.h"
 #include "service/shell.h"
+#include "service/startup.h"
 #include "service/telephony.h"
 #include "service/timers.h"
 #include "service/window_proc.h"
 #include "platform/display/display.h"
 #include "platform/kernel/process.h"
 
+PowerRoadState Power;
+
 namespace {
 
 constexpr DWORD DisplayOnDebounceMs = 1500;
 constexpr DWORD UnlockQuietExtraMs = 3000;
+constexpr DWORD SyncAccountChars = 64;  // only whether it can be read matters
+
+// The count and the power manager's request change together, whichever thread asks.
+std::mutex UnattendedModeLock;
 
 bool BlankStartApplies() {
-  return (Settings.BlankStart && !OnAC) || (Settings.ACBlankStart && OnAC);
+  return (Settings.BlankStart && !Power.OnAC) || (Settings.ACBlankStart && Power.OnAC);
 }
 
 bool IdleStartApplies() {
-  return (Settings.IdleStart && !OnAC) || (Settings.ACIdleStart && OnAC);
+  return (Settings.IdleStart && !Power.OnAC) || (Settings.ACIdleStart && Power.OnAC);
 }
 
 // The display went idle: the lock screen comes up after the wake-up delay.
 void OnDisplayIdle() {
-  DisplayOff = 1;
+  Power.DisplayOff = 1;
   if (InCallLockWanted() && IsTalking()) {
     AwakingVarnel(0, 1);
     return;
   }
   if (IsInCall()) return;
   ProximitySensor(false);
-  if (VolumeControlOpen) {
+  if (Service.VolumeControlOpen) {
     PostToLockScreen(WM_VolumeControl, 0);
   } else if (LockScreenInFront()) {
     PostToLockScreen(WM_IdleCloseOverlays, 0);
@@ -50,9 +59,9 @@ void OnDisplayIdle() {
 
 // The power button (unattended mode): the background auto-start on the UI thread.
 void OnUnattended() {
-  if (DisplayOff == 0) DisplayOff = 1;
-  if (Settings.CallerID && Ringing && Settings.PowerButtonEndCall) {
-    PostMessage(ServiceWindow, WM_PhoneKey, 113, 0);
+  if (Power.DisplayOff == 0) Power.DisplayOff = 1;
+  if (Settings.CallerID && Telephony.Ringing && Settings.PowerButtonEndCall) {
+    PostMessage(Startup.ServiceWindow, WM_PhoneKey, 113, 0);
     if (HWND window = FindLockScreen()) PostMessage(window, WM_PowerKeyHangUp, 0, 0);
     DebugLog(u"Power button hang up");
     return;
@@ -68,20 +77,20 @@ void OnUnattended() {
     SetPowerStateFlags(PowerFlagIdle);
     return;
   }
-  DebugLog(u"Set WM_BGAutoStart VC=%d SD=%d", VolumeControlOpen.load(), ShutdownSliderOpen.load());
-  if (VolumeControlOpen) {
+  DebugLog(u"Set WM_BGAutoStart VC=%d SD=%d", Service.VolumeControlOpen.load(), Service.ShutdownSliderOpen.load());
+  if (Service.VolumeControlOpen) {
     SendToLockScreen(WM_VolumeControl, 0);
-    StartServiceTimer(TimerBGAutoStart, 500);
-  } else if (ShutdownSliderOpen) {
+    StartServiceTimer(ServiceTimer::BGAutoStart, 500);
+  } else if (Service.ShutdownSliderOpen) {
     SendToLockScreen(WM_ShutDown, 1);
-    StartServiceTimer(TimerBGAutoStart, 500);
+    StartServiceTimer(ServiceTimer::BGAutoStart, 500);
   } else {
-    StartServiceTimer(TimerBGAutoStart, 0);
+    StartServiceTimer(ServiceTimer::BGAutoStart, 0);
   }
 }
 
 void OnBacklightOff() {
-  BacklightOff = 1;
+  Power.BacklightOff = 1;
   if (IsInCall()) return;
   if (LockScreenInFront()) {
     PostToLockScreen(WM_BACKLIGHT_OFF, 0);
@@ -96,36 +105,64 @@ void ShowLockScreenWindow(HWND window) {
 }
 
 void StartLockScreen(int prepared) {
-  LockScreenStarting = 1;
+  Power.LockScreenStarting = 1;
   SHELLEXECUTEINFO info{};
   info.cbSize = sizeof(info);
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
-  info.lpFile = LockScreenPath;
+  info.lpFile = Programs.LockScreenPath;
   if (prepared) {
     info.lpParameters = u"-hide";
     info.nShow = SW_HIDE;
-    Locked = 0;
+    Service.Locked = 0;
     DebugLog(u"Start & Hide Varnel");
   } else {
     info.nShow = SW_SHOWNORMAL;
   }
-  if (ShellExecuteEx(&info) && info.hProcess) CloseHandle(info.hProcess);
-  StartServiceTimer(TimerLockScreenLookup, 1000);
+  if (ShellExecuteEx(&info) && info.hProcess) WatchLockScreen(info.hProcess);
+  StartServiceTimer(ServiceTimer::LockScreenLookup, 1000);
+}
+
+// The guards at display-on: a second "on" at once, a call just ended, an unlock just made (unless
+// the lock screen may ask the PIN), an unlock on its way.
+bool DisplayOnIsQuiet(DWORD now) {
+  DWORD last_on = Power.LastOnTick.exchange(now);
+  if (now - last_on < DisplayOnDebounceMs) {
+    DebugLog(u"PS: %0X ignored (%d - %d)", PowerFlagOn, now, last_on);
+    return true;
+  }
+  DWORD disconnect = Telephony.LastCallDisconnectTick;
+  if (disconnect != 0 && now - disconnect < DisplayOnDebounceMs) {
+    DebugLog(u"DS: %0X ignored (%d - %d)", PowerFlagOn, now, disconnect);
+    return true;
+  }
+  if (UnlockedWithin(Settings.WakeUpDelayMS + UnlockQuietExtraMs) && !PinMayBeDue()) return true;
+  if (Power.UnlockPending) {
+    DebugLog(u"DelayUnlocking");
+    return true;
+  }
+  return false;
+}
+
+void WakeLockScreenAfterDelay() {
+  Sleep(Settings.WakeUpDelayMS);
+  if (!LockScreenInFront()) return;
+  PostToLockScreen(WM_ACTIVATE, 1);
+  PostToLockScreen(WM_SETFOCUS, 1);
 }
 
 }  // namespace
 
 void StartPowerThread() {
-  PowerThreadStopEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-  PowerThread = CreateThread(nullptr, 0, PowerNotifyThread, nullptr, 0, nullptr);
+  Power.PowerThreadStopEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  Power.PowerThread = CreateThread(nullptr, 0, PowerNotifyThread, nullptr, 0, nullptr);
 }
 
 void StopPowerThread() {
-  if (PowerThreadStopEvent) SetEvent(PowerThreadStopEvent);
-  if (PowerThread && WaitForSingleObject(PowerThread, 300) != WAIT_OBJECT_0) TerminateThread(PowerThread, 0);
-  if (PowerThread) CloseHandle(PowerThread);
-  if (PowerThreadStopEvent) CloseHandle(PowerThreadStopEvent);
-  PowerThread = PowerThreadStopEvent = nullptr;
+  if (Power.PowerThreadStopEvent) SetEvent(Power.PowerThreadStopEvent);
+  if (Power.PowerThread && WaitForSingleObject(Power.PowerThread, 300) != WAIT_OBJECT_0) TerminateThread(Power.PowerThread, 0);
+  if (Power.PowerThread) CloseHandle(Power.PowerThread);
+  if (Power.PowerThreadStopEvent) CloseHandle(Power.PowerThreadStopEvent);
+  Power.PowerThread = Power.PowerThreadStopEvent = nullptr;
 }
 
 DWORD PowerNotifyThread(LPVOID) {
@@ -135,7 +172,7 @@ DWORD PowerNotifyThread(LPVOID) {
     LogMessage(u"Error: couldn't create MsgQueue or request PowerNotifications");
     return 0;
   }
-  HANDLE waits[2] = {queue, PowerThreadStopEvent};
+  HANDLE waits[2] = {queue, Power.PowerThreadStopEvent};
   while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
     BYTE buffer[PowerMessageBytes];
     DWORD read = 0;
@@ -164,27 +201,27 @@ void HandlePowerMessage(const BYTE* bytes, DWORD count) {
 
 void HandlePowerInfo(BYTE ac_line, BYTE percent) {
   BYTE on_ac = ac_line != 0 ? 1 : 0;
-  if (on_ac != OnAC) {
-    OnAC = on_ac;
-    ProximitySensor(Locked && ProximitySwitchingOn());
+  if (on_ac != Power.OnAC) {
+    Power.OnAC = on_ac;
+    ProximitySensor(Service.Locked && ProximitySwitchingOn());
     // The flag belongs to the AC unlock alone: left set, it would make the next stylus, keyboard
     // or proximity unlock skip the notification's action.
     if (on_ac && Settings.ActionOnAC == 1) {
-      UnlockWithoutAction = 1;
+      Power.UnlockWithoutAction = 1;
       DelayUnlock(0);
     } else if (on_ac && Settings.ActionOnAC == 2) {
       RelockOnAC();
     }
   }
-  BatteryPercent = percent;
+  Power.BatteryPercent = percent;
   DebugLog(u"Battery: %d(%d)", percent, ac_line);
   BroadcastBattery();
 }
 
 void HandlePowerTransition(const WCHAR* name, DWORD flags) {
-  DebugLog(u"Power State: 0x%0X %s LCDOff=%d", flags, name, DisplayOff.load());
+  DebugLog(u"Power State: 0x%0X %s LCDOff=%d", flags, name, Power.DisplayOff.load());
   if (_wcsnicmp(name, u"resuming", 8) == 0) {
-    if (UnlockPending) DisplayOff = 0;
+    if (Power.UnlockPending) Power.DisplayOff = 0;
     return;
   }
   if (_wcsnicmp(name, u"on", 2) == 0) {
@@ -196,8 +233,9 @@ void HandlePowerTransition(const WCHAR* name, DWORD flags) {
       OnDisplayIdle();
       break;
     case PowerFlagSuspend:
-      DisplayOff = 1;
-      UnattendedModeCount = 0;
+      // The power manager keeps the service's request for unattended mode over a suspend: the
+      // count, which mirrors that request, stays as it is.
+      Power.DisplayOff = 1;
       break;
     case PowerFlagUnattended:
       OnUnattended();
@@ -211,70 +249,46 @@ void HandlePowerTransition(const WCHAR* name, DWORD flags) {
 }
 
 void OnDisplayOn() {
-  BacklightOff = 0;
-  if (DisplayOff == 0) {
+  Power.BacklightOff = 0;
+  if (Power.DisplayOff == 0) {
     DebugLog(u"LCD is ON");
     return;
   }
-  StopServiceTimer(TimerPowerOffLater);
-  DisplayOff = 0;
-  DWORD now = GetTickCount();
-  DWORD last_on = LastOnTick.exchange(now);
-  if (now - last_on < DisplayOnDebounceMs) {
-    DebugLog(u"PS: %0X ignored (%d - %d)", PowerFlagOn, now, last_on);
-    return;
-  }
-  DWORD disconnect = LastCallDisconnectTick;
-  if (disconnect != 0 && now - disconnect < DisplayOnDebounceMs) {
-    DebugLog(u"DS: %0X ignored (%d - %d)", PowerFlagOn, now, disconnect);
-    return;
-  }
-  DWORD unlock = LastUnlockTick;
-  if (unlock != 0 && now - unlock < Settings.WakeUpDelayMS + UnlockQuietExtraMs) return;
-  if (UnlockPending) {
-    DebugLog(u"DelayUnlocking");
-    return;
-  }
+  StopServiceTimer(ServiceTimer::PowerOffLater);
+  Power.DisplayOff = 0;
+  if (DisplayOnIsQuiet(GetTickCount())) return;
   if (InCallLockWanted() && IsTalking()) {
-    Sleep(Settings.WakeUpDelayMS);
-    if (LockScreenInFront()) {
-      PostToLockScreen(WM_ACTIVATE, 1);
-      PostToLockScreen(WM_SETFOCUS, 1);
-    }
+    WakeLockScreenAfterDelay();
   } else if (IsInCall()) {
     DebugLog(u"Phone is running");
   } else if (Settings.AutoStart) {
     if (LockScreenInFront()) PostToLockScreen(WM_ACTIVATE, 1);
-    StartServiceTimer(TimerWakeUpDelay, Settings.WakeUpDelayMS);
+    StartServiceTimer(ServiceTimer::WakeUpDelay, Settings.WakeUpDelayMS);
   } else {
-    Sleep(Settings.WakeUpDelayMS);
-    if (LockScreenInFront()) {
-      PostToLockScreen(WM_ACTIVATE, 1);
-      PostToLockScreen(WM_SETFOCUS, 1);
-    }
+    WakeLockScreenAfterDelay();
     CheckWallpaperChange();
   }
 }
 
 void AwakingVarnel(int front, int prepared) {
-  DebugLog(u"Awaking Varnel cl:%d lk:%d", IsInCall() ? 1 : 0, Locked.load());
+  DebugLog(u"Awaking Varnel cl:%d lk:%d", IsInCall() ? 1 : 0, Service.Locked.load());
   if (!prepared && IsInCall()) return;
   // Locked with no lock-screen window (it ended while locked): start it again below, so that the
   // device does not stay unlocked.
-  if (front && Locked && FindLockScreen()) {
+  if (front && Service.Locked && FindLockScreen()) {
     if (LockScreenInFront()) return;
     DebugLog(u"GW %0X", WindowNumber(GetForegroundWindow()));
     SetSlideForeground();
     return;
   }
   DebugLog(u"Awaking Varnel");
-  DebugLog(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Ringing.load(), Talking.load(), OnHold.load(),
-             Dialing.load());
+  DebugLog(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Telephony.Ringing.load(), Telephony.Talking.load(), Telephony.OnHold.load(),
+             Telephony.Dialing.load());
   HWND window = FindLockScreen();
   if (window) ShowLockScreenWindow(window);
   if (!window || GetForegroundWindow() != window) {
     if (window) ShowLockScreenWindow(window);
-    else if (!LockScreenStarting) StartLockScreen(prepared);
+    else if (!Power.LockScreenStarting) StartLockScreen(prepared);
   }
   DebugLog(u"Finish Awaking Varnel");
 }
@@ -296,14 +310,14 @@ void HidingVarnel() {
 }
 
 void DelayUnlock(DWORD extra_ms) {
-  if (Locked) {
-    UnlockPending = 1;
-    StopServiceTimer(TimerWakeUpDelay);
-    StartServiceTimer(TimerDelayUnlock, extra_ms + Settings.WakeUpDelayMS + 1000);
+  if (Service.Locked) {
+    Power.UnlockPending = 1;
+    StopServiceTimer(ServiceTimer::WakeUpDelay);
+    StartServiceTimer(ServiceTimer::DelayUnlock, extra_ms + Settings.WakeUpDelayMS + 1000);
   } else {
-    UnlockWithoutAction = 0;
+    Power.UnlockWithoutAction = 0;
   }
-  DebugLog(u"Delay Unlock L=%d DU=%d PC=%d", Locked.load(), extra_ms, IsInCall() ? 1 : 0);
+  DebugLog(u"Delay Unlock L=%d DU=%d PC=%d", Service.Locked.load(), extra_ms, IsInCall() ? 1 : 0);
 }
 
 void RelockOnAC() {
@@ -314,15 +328,15 @@ void RelockOnAC() {
 }
 
 void DelayWakeUp() {
-  DebugLog(u"Delay WakeUp: (%d - %d; %d)", GetTickCount(), LastOnTick.load(), Settings.WakeUpDelayMS);
-  if (ReminderChangeTick != 0) {
-    ReminderChangeTick = 0;
+  DebugLog(u"Delay WakeUp: (%d - %d; %d)", GetTickCount(), Power.LastOnTick.load(), Settings.WakeUpDelayMS);
+  if (Power.ReminderChangeTick != 0) {
+    Power.ReminderChangeTick = 0;
     return;
   }
   if (IsInCall()) return;
   if (LockScreenInFront()) {
     ProximitySensor(true);
-    StartServiceTimer(TimerProximityUnlock, 1200);
+    StartServiceTimer(ServiceTimer::ProximityUnlock, 1200);
     PostToLockScreen(WM_SETFOCUS, 2);
   } else if (!ExceptionIsRunning()) {
     AwakingVarnel(1, 0);
@@ -341,61 +355,63 @@ void BGAutoStart() {
     Sleep(1000);
     PostToLockScreen(WM_StopAllTimer, 0);
   }
-  ReminderChangeTick = 0;
+  Power.ReminderChangeTick = 0;
   StopUnattendedModeLater(2000);
 }
 
 void AwakingPondle() {
   if (IsInCall()) return;
   DebugLog(u"Awaking Pondle");
-  DebugLog(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Ringing.load(), Talking.load(), OnHold.load(),
-             Dialing.load());
+  DebugLog(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Telephony.Ringing.load(), Telephony.Talking.load(), Telephony.OnHold.load(),
+             Telephony.Dialing.load());
   // Hiding the lock screen for the player would open the device without the PIN.
-  if (Locked && Settings.PasswordLock) {
+  if (Service.Locked && Settings.PasswordLock) {
     DebugLog(u"Pondle waits for the PIN");
     return;
   }
-  if (Locked && LockScreenInFront()) {
+  if (Service.Locked && LockScreenInFront()) {
     HidingVarnel();
-    StartServiceTimer(TimerRelock, 8000);
+    StartServiceTimer(ServiceTimer::Relock, 8000);
   }
   SHELLEXECUTEINFO info{};
   info.cbSize = sizeof(info);
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
-  info.lpFile = PondlePath;
+  info.lpFile = Programs.PondlePath;
   info.nShow = SW_SHOWNORMAL;
   if (ShellExecuteEx(&info) && info.hProcess) CloseHandle(info.hProcess);
   DebugLog(u"Finish Awaking Pondle");
 }
 
 void StartUnattendedMode() {
-  if (OsMajorVersion <= 4) return;
-  DebugLog(u"Start Unattended Mode %d", UnattendedModeCount.load());
-  if (UnattendedModeCount == 0 && NotifyUnattendedMode(true)) UnattendedModeCount = 1;
+  if (Power.OsMajorVersion <= 4) return;
+  std::lock_guard<std::mutex> guard(UnattendedModeLock);
+  DebugLog(u"Start Unattended Mode %d", Power.UnattendedModeCount.load());
+  if (Power.UnattendedModeCount == 0 && NotifyUnattendedMode(true)) Power.UnattendedModeCount = 1;
 }
 
 bool SyncInProgress() {
-  WCHAR account[64];
-  bool syncing_account =
-      ReadTextValue(HKEY_CURRENT_USER, u"System\\State\\Messages\\Syncing", u"Syncing Account", account, 64);
-  DebugLog(u"Syncing? %d(%0X)%0X", syncing_account ? 1 : 0, ActiveSyncState, 0);
-  return ActiveSyncState == 1 || syncing_account;
+  WCHAR account[SyncAccountChars];
+  bool syncing_account = ReadTextValue(HKEY_CURRENT_USER, u"System\\State\\Messages\\Syncing", u"Syncing Account",
+                                       account, SyncAccountChars);
+  DebugLog(u"Syncing? %d(%0X)%0X", syncing_account ? 1 : 0, Service.ActiveSyncState, 0);
+  return Service.ActiveSyncState == 1 || syncing_account;
 }
 
 void StopUnattendedMode(int force) {
   if (!force && SyncInProgress()) return;
-  if (OsMajorVersion <= 4) return;
-  DebugLog(u"Stop Unattended Mode %d", UnattendedModeCount.load());
-  if (UnattendedModeCount == 0) return;
+  if (Power.OsMajorVersion <= 4) return;
+  std::lock_guard<std::mutex> guard(UnattendedModeLock);
+  DebugLog(u"Stop Unattended Mode %d", Power.UnattendedModeCount.load());
+  if (Power.UnattendedModeCount == 0) return;
   if (NotifyUnattendedMode(false)) {
-    UnattendedModeCount = UnattendedModeCount - 1;
+    Power.UnattendedModeCount = 0;
     DebugLog(u"Stopped Unattended Mode");
   }
 }
 
 void StopUnattendedModeLater(DWORD ms) {
   DebugLog(u"Set Stop Unattended Mode after %d", ms);
-  StartServiceTimer(TimerStopUnattended, ms);
+  StartServiceTimer(ServiceTimer::StopUnattended, ms);
 }
 
 bool ProbeDisplayEscape() {
@@ -407,7 +423,7 @@ bool ProbeDisplayEscape() {
 }
 
 void LcdPower(int off) {
-  if (!DisplayEscapeSupported) return;
+  if (!Power.DisplayEscapeSupported) return;
   DebugLog(off ? u"OFF LCD" : u"ON LCD");
   VIDEO_POWER_MANAGEMENT power{};
   power.Length = sizeof(power);
@@ -421,6 +437,6 @@ void LcdPower(int off) {
 void CheckWallpaperChange() {
   if (Settings.WallpaperChangeTime == 0) return;
   DWORD now = MinutesNow();
-  DebugLog(u"t=%d pc=%d", now, LastWallpaperChange.load());
-  if (now > LastWallpaperChange + Settings.WallpaperChangeTime) StartServiceTimer(TimerWallpaper, 2000);
+  DebugLog(u"t=%d pc=%d", now, Power.LastWallpaperChange.load());
+  if (now > Power.LastWallpaperChange + Settings.WallpaperChangeTime) StartServiceTimer(ServiceTimer::Wallpaper, 2000);
 }

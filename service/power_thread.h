@@ -4,6 +4,27 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "service/shared_value.h"
+
+// The road to the lock screen. The power thread and the UI thread both read and write most of it.
+struct PowerRoadState {
+  Shared<BYTE> DisplayOff;    // lParam of every post to the lock screen
+  Shared<BYTE> BacklightOff;  // the backlight went off while the system stays on
+  Shared<BYTE> BatteryPercent;
+  Shared<BYTE> OnAC;
+  Shared<BYTE> UnlockPending;        // a delayed unlock waits for timer 1037
+  Shared<BYTE> UnlockWithoutAction;  // wParam of the WM_Unlock that timer 1037 posts
+  Shared<BYTE> LockScreenStarting;   // started, its window not yet found (timer 1025)
+  Shared<DWORD> LastOnTick;
+  Shared<DWORD> ReminderChangeTick;  // 0: not set
+  Shared<int> UnattendedModeCount;   // 0 or 1, never nested
+  DWORD OsMajorVersion = 5;
+  bool DisplayEscapeSupported = false;
+  Shared<DWORD> LastWallpaperChange;  // minutes since 1601, local time
+  HANDLE PowerThreadStopEvent = nullptr;
+  HANDLE PowerThread = nullptr;
+};
+extern PowerRoadState Power;
 
 void StartPowerThread();
 // Sets the stop event, waits up to 300 ms, terminates a thread that has not ended.

@@ -3,6 +3,7 @@
 #include "service/registry_values.h"
 #include "common/settings_store_values.h"
 
+// Stand-in: no notification database until the reminders are built.
 void RemoveServiceNotifications() {}
 
 void ResetRemindTimes() {
@@ -16,11 +17,26 @@ void ResetRemindTimes() {
   RegCloseKey(key);
 }
 
+// Stand-in: no listener until the sleep timer is built.
 void StartSleepTimerListener() {}
+
+// Stand-in: no listener until the sleep timer is built.
 void StopSleepTimerListener() {}
+
+// Stand-in: no listeners until the reminders are built.
 void StartReminderListeners() {}
+
+// Stand-in: no listeners until the reminders are built.
 void StopReminderListeners() {}
+
+// Stand-in: the system's options are left as they are until the reminders are built.
 void RestoreNotificationOptions() {}
+
+// Stand-in: the system's options are left as they are until the reminders are built.
 void DisableNotificationOptions() {}
+
+// Stand-in: no reminder series until the reminders are built.
 void ReminderKindCheck(UINT) {}
+
+// Stand-in: no reminder series until the reminders are built.
 void RescheduleReminder(UINT) {}

@@ -1,10 +1,10 @@
 #include "service/settings.h"
 
 #include "service/exceptions.h"
-#include "service/globals.h"
 #include "common/log.h"
 #include "service/power_thread.h"
 #include "service/registry_values.h"
+#include "service/startup.h"
 #include "common/settings_store_values.h"
 #include "platform/window/window.h"
 
@@ -40,7 +40,7 @@ void WriteMissingDefaults(HKEY key) {
     if (!(value.flags & SettingServiceDefault)) continue;
     DWORD bytes = 0;
     if (RegQueryValueEx(key, value.name, nullptr, nullptr, nullptr, &bytes) != ERROR_FILE_NOT_FOUND) continue;
-    WriteDefault(key, value, VibrationLedIndex);
+    WriteDefault(key, value, Startup.VibrationLedIndex);
   }
 }
 
@@ -179,9 +179,22 @@ void ApplySettingRules(ServiceSettings* s, const SettingProbes& probes) {
   if (probes.osMajorVersion < 5) s->IdleStart = s->ACIdleStart = 0;
 }
 
+bool PinMayBeDue() {
+  HKEY key = nullptr;
+  LONG opened = RegOpenKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, KEY_READ, &key);
+  if (opened != ERROR_SUCCESS) return opened != ERROR_FILE_NOT_FOUND;
+  BYTE data[4] = {};
+  DWORD type = 0;
+  DWORD bytes = sizeof(data);
+  LONG read = RegQueryValueEx(key, u"PasswordLock", nullptr, &type, data, &bytes);
+  RegCloseKey(key);
+  if (read == ERROR_FILE_NOT_FOUND) return false;
+  return !(read == ERROR_SUCCESS && type == REG_BINARY && bytes == 1 && data[0] == 0);
+}
+
 bool LoadSettings() {
   ServiceSettings loaded;
-  SetDefaultSettings(&loaded, VibrationLedIndex);
+  SetDefaultSettings(&loaded, Startup.VibrationLedIndex);
   HKEY key = nullptr;
   DWORD disposition = 0;
   bool created = false;
@@ -200,14 +213,14 @@ bool LoadSettings() {
   LocatePrograms();
   SystemPasswordSet = ValueExists(HKEY_LOCAL_MACHINE, u"ControlPanel\\Password", u"HintCounter");
   SettingProbes probes = ProbeDevice();
-  probes.pondleExists = FileExists(PondlePath);
-  OsMajorVersion = probes.osMajorVersion;
+  probes.pondleExists = FileExists(Programs.PondlePath);
+  Power.OsMajorVersion = probes.osMajorVersion;
   ApplySettingRules(&loaded, probes);
-  DebugLog(u"AC=%d APO=%d PO=%d APU=%d PU=%d APC=%d PC=%d", OnAC.load(), loaded.ACProximityOff,
+  DebugLog(u"AC=%d APO=%d PO=%d APU=%d PU=%d APC=%d PC=%d", Power.OnAC.load(), loaded.ACProximityOff,
              loaded.ProximityOff, loaded.ACProximityUnlock, loaded.ProximityUnlock,
              loaded.ACProximityUnlockCheck, loaded.ProximityUnlockCheck);
-  DebugLog(u"%s path: %s s=%d c=%d", u"Pondle", PondlePath, loaded.HPstartPondle, loaded.HPclosePondle);
+  DebugLog(u"%s path: %s s=%d c=%d", u"Pondle", Programs.PondlePath, loaded.HPstartPondle, loaded.HPclosePondle);
   Settings = loaded;
-  DisplayEscapeSupported = ProbeDisplayEscape();
+  Power.DisplayEscapeSupported = ProbeDisplayEscape();
   return created;
 }

@@ -71,3 +71,8 @@ void ApplySettingRules(ServiceSettings* settings, const SettingProbes& probes);
 // writes the missing defaults and the two subkeys, then locates the programs and probes the
 // device. Returns true when the key was created now.
 bool LoadSettings();
+
+// The lock screen may ask the PIN at the next unlock: PasswordLock, read now, is on. The lock
+// screen's grace after a lock is not credited, so that the service keeps a lock wherever the PIN
+// could be due; a PasswordLock that is present but not a one-byte 0, or cannot be read, counts as on.
+bool PinMayBeDue();

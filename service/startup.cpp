@@ -2,9 +2,9 @@
 
 #include "service/appointments.h"
 #include "service/exceptions.h"
-#include "service/globals.h"
 #include "service/incoming_call.h"
 #include "service/keyboard_hook.h"
+#include "service/lock_screen_watch.h"
 #include "common/log.h"
 #include "service/power_api.h"
 #include "service/power_thread.h"
@@ -21,11 +21,14 @@
 #include "platform/display/display.h"
 #include "platform/kernel/process.h"
 
+StartupState Startup;
+
 namespace {
 
 constexpr DWORD JustBootedTicks = 60000;
 constexpr const WCHAR* ServiceMutexName = u"Kestrin";
 constexpr const WCHAR* ClosingCaption = u"Kestrin Message";
+constexpr UINT OemInfoChars = 128;
 
 struct OptionEntry {
   const WCHAR* text;
@@ -77,7 +80,7 @@ void RunOneShot(ServiceOption option) {
       ResetRemindTimes();
       break;
     case ServiceOption::OffScreen:
-      DisplayEscapeSupported = ProbeDisplayEscape();
+      Power.DisplayEscapeSupported = ProbeDisplayEscape();
       LcdPower(1);
       break;
     default:
@@ -85,9 +88,8 @@ void RunOneShot(ServiceOption option) {
   }
 }
 
+// The running service closes the lock screen itself, once it has agreed to close.
 void CloseRunningService(HWND service, const WCHAR* command_line) {
-  if (HWND lock_screen = FindWindow(LockScreenWindowName, LockScreenWindowName))
-    PostMessage(lock_screen, WM_CLOSE, 0, 0);
   PostMessage(service, WM_CLOSE, CloseMessageParameter(command_line), 0);
 }
 
@@ -120,8 +122,8 @@ bool SwitchOffDeviceLock() {
 // The vibrator is the notification LED driver's last LED.
 void ProbeVibrationLed() {
   NLED_COUNT_INFO count{};
-  VibrationLedIndex = NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count) ? BYTE(count.cLeds - 1) : 255;
-  DebugLog(u"Get Vibrate LED %d", VibrationLedIndex);
+  Startup.VibrationLedIndex = NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count) ? BYTE(count.cLeds - 1) : 255;
+  DebugLog(u"Get Vibrate LED %d", Startup.VibrationLedIndex);
 }
 
 void ReadHeadsetState() {
@@ -129,15 +131,15 @@ void ReadHeadsetState() {
   DWORD bluetooth = 0;
   ReadDwordValue(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Headset", &headset);
   ReadDwordValue(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Bluetooth", &bluetooth);
-  HeadsetState = BYTE(headset | (bluetooth & 0x14));
-  BluetoothOn = BYTE(bluetooth & 1);
+  Service.HeadsetState = BYTE(headset | (bluetooth & 0x14));
+  Service.BluetoothOn = BYTE(bluetooth & 1);
   DWORD count = 0;
   ReadDwordValue(HKEY_LOCAL_MACHINE, u"System\\State\\Connections", u"Count", &count);
-  ConnectionCount = count;
+  Service.ConnectionCount = count;
 }
 
 void LogOemInfo() {
-  WCHAR oem[128] = {};
+  WCHAR oem[OemInfoChars] = {};
   if (SystemParametersInfo(SPI_GETOEMINFO, sizeof(oem), oem, 0)) DebugLog(u"%s", oem);
 }
 
@@ -145,9 +147,14 @@ void ChooseFirstLock(const WCHAR* command_line) {
   DebugLog(u"Boot Tick %d", GetTickCount());
   if (BeginsWith(command_line, u"-show")) {
     AwakingVarnel(0, 0);
-    PostMessage(ServiceWindow, WM_Locked, 0, 0);
-  } else if (JustBooted && Settings.PasswordLock) {
-    StartServiceTimer(TimerBootLock, Settings.DelayBootUpMS);
+    PostMessage(Startup.ServiceWindow, WM_Locked, 0, 0);
+  } else if (Startup.JustBooted && Settings.PasswordLock) {
+    StartServiceTimer(ServiceTimer::BootLock, Settings.DelayBootUpMS);
+  } else if (FindLockScreen()) {
+    // Started again beside a running lock screen (the service had ended): the lock screen stays
+    // as it is, and one in front is a locked phone.
+    if (LockScreenInFront()) PostMessage(Startup.ServiceWindow, WM_Locked, 0, 0);
+    else StartUnattendedMode();
   } else {
     StartUnattendedMode();
     AwakingVarnel(0, 1);
@@ -168,11 +175,11 @@ void FinishStartUp(const WCHAR* command_line) {
   ResetRemindTimes();
   StartSleepTimerListener();
   if (Settings.RemindMode) StartReminderListeners();
-  TaskBarWindow = FindWindow(u"HHTaskBar", nullptr);
-  if (!TaskBarWindow) TaskBarWindow = FindWindow(u"Tray", nullptr);
+  Startup.TaskBarWindow = FindWindow(u"HHTaskBar", nullptr);
+  if (!Startup.TaskBarWindow) Startup.TaskBarWindow = FindWindow(u"Tray", nullptr);
   ChooseFirstLock(command_line);
-  if (JustBooted) StartServiceTimer(TimerStartMenu, FindWindow(u"MSSTARTMENU", nullptr) ? 0 : 3000);
-  StartServiceTimer(TimerBootHooks, JustBooted ? Settings.DelayBootUpMS : 0);
+  if (Startup.JustBooted) StartServiceTimer(ServiceTimer::StartMenu, FindWindow(u"MSSTARTMENU", nullptr) ? 0 : 3000);
+  StartServiceTimer(ServiceTimer::BootHooks, Startup.JustBooted ? Settings.DelayBootUpMS : 0);
   ReadUnreadCounters();
   ProbePhoneSkin();
   PrepareIncomingCallWindow();
@@ -196,15 +203,15 @@ void CleanUpAfterLoop() {
 
 int RunService(HINSTANCE instance, const WCHAR* command_line) {
   OpenLog(g_Log, LOG_NAME_SERVICE, LOG_SERVICE);
-  JustBooted = GetTickCount() < JustBootedTicks;
+  Startup.JustBooted = GetTickCount() < JustBootedTicks;
   if (!RegisterServiceClass(instance)) return 0;
   if (SwitchOffDeviceLock()) return 0;
   ReadBatteryState();
   LogMessage(u"Kestrin v2.43");
   ProbeVibrationLed();
   LoadSettings();
-  bool installed = FileExists(LockScreenPath);
-  DebugLog(u"%s (%d)", LockScreenPath, installed ? 1 : 0);
+  bool installed = FileExists(Programs.LockScreenPath);
+  DebugLog(u"%s (%d)", Programs.LockScreenPath, installed ? 1 : 0);
   if (!installed) return 0;
   HWND window = CreateWindowEx(0, ServiceWindowName, ServiceWindowName, WS_BORDER, 0, 0, 10, 10, nullptr,
                                nullptr, instance, nullptr);
@@ -257,48 +264,58 @@ int ServiceMain(HINSTANCE instance, const WCHAR* command_line) {
 
 void OnServiceCreate() {
   if (Settings.WallpaperChangeTime) {
-    StartServiceTimer(TimerWallpaper, DWORD(Settings.WallpaperChangeTime) * 60000);
+    StartServiceTimer(ServiceTimer::Wallpaper, DWORD(Settings.WallpaperChangeTime) * 60000);
     DebugLog(u"Set Change Wallpaper %d", Settings.WallpaperChangeTime);
   }
   StartPowerThread();
+  StartLockScreenWatch();
   InitTelephony();
   LoadSimPhoneBook();
   PoomLogon();
   StartAppointmentThread();
-  DtmfEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  Telephony.DtmfEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   RegisterStateNotifications();
 }
 
 void OnServiceClose(WPARAM wparam) {
   DebugLog(u"Close Message %d", DWORD(wparam));
-  if (wparam != 1) {
-    DestroyWindow(ServiceWindow);
+  // Closing the suite ends the lock: never while the lock screen may ask the PIN.
+  if (Service.Locked && PinMayBeDue()) {
+    LogMessage(u"Close refused: locked with a PIN");
     return;
   }
-  StartServiceTimer(TimerClosing, 2000);
+  Startup.Closing = true;
+  if (HWND lock_screen = FindLockScreen()) PostMessage(lock_screen, WM_CLOSE, 0, 0);
+  if (wparam != 1) {
+    DestroyWindow(Startup.ServiceWindow);
+    return;
+  }
+  StartServiceTimer(ServiceTimer::Closing, 2000);
   MessageBox(nullptr, u"Kestrin & Varnel are closing...", ClosingCaption,
              MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
 void OnServiceDestroy() {
   DebugLog(u"WM_DESTROY");
-  StopServiceTimer(TimerLockScreenLookup);
-  for (UINT_PTR id : {TimerSleep, TimerRelock, TimerWallpaper, TimerTelephonyReset, TimerEmail, TimerAppointments})
+  StopServiceTimer(ServiceTimer::LockScreenLookup);
+  for (ServiceTimer id : {ServiceTimer::Sleep, ServiceTimer::Relock, ServiceTimer::Wallpaper, ServiceTimer::TelephonyReset,
+                          ServiceTimer::Email, ServiceTimer::Appointments})
     StopServiceTimer(id);
   RestoreShell();
-  ShowTaskBar();
+  RestoreTaskBar();
   RestoreNotificationOptions();
   RestoreLockRegistryValues();
   ProximitySensor(false);
-  if (UnattendedModeCount > 0) StopUnattendedMode(1);
-  UnattendedModeCount = 0;
+  if (Power.UnattendedModeCount > 0) StopUnattendedMode(1);
+  Power.UnattendedModeCount = 0;
   DebugLog(u"WM_DESTROY 2");
   StopPowerThread();
+  StopLockScreenWatch();
   DebugLog(u"WM_DESTROY 3");
   StopAppointmentThread();
   DebugLog(u"WM_DESTROY 3");
-  if (DtmfEvent) CloseHandle(DtmfEvent);
-  DtmfEvent = nullptr;
+  if (Telephony.DtmfEvent) CloseHandle(Telephony.DtmfEvent);
+  Telephony.DtmfEvent = nullptr;
   DebugLog(u"WM_DESTROY 4");
   CloseCurrentLine();
   ShutdownTelephony();

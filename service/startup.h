@@ -3,6 +3,19 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "service/shared_value.h"
+
+constexpr const WCHAR* ServiceVersionText = u"varnel v2.43";
+
+// What the start-up finds and keeps for the whole run.
+struct StartupState {
+  HWND ServiceWindow = nullptr;  // the hidden window "Kestrin"; 0 in a one-shot start
+  HWND TaskBarWindow = nullptr;  // "HHTaskBar", else "Tray"
+  BYTE VibrationLedIndex = 255;  // the last notification LED, 255 when there is none
+  bool JustBooted = false;       // started in the first 60 s after boot
+  Shared<bool> Closing;          // the suite is closing: a lock screen that ends stays ended
+};
+extern StartupState Startup;
 
 enum class ServiceOption {
   Slide,        // "-slide": show the lock screen

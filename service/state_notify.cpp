@@ -4,8 +4,13 @@
 
 bool PhoneSkin = false;
 
+// Stand-in: no state notifications until they are registered with the broker.
 void RegisterStateNotifications() {}
+
+// Stand-in: no state notifications until they are registered with the broker.
 void ReregisterSmsNotification() {}
+
+// Stand-in: the counters stay as stored until the state notifications are built.
 void ReadUnreadCounters() {}
 
 void ProbePhoneSkin() {

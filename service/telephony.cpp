@@ -2,19 +2,29 @@
 
 #include "common/log.h"
 
-std::atomic<BYTE> Ringing{0};
-std::atomic<BYTE> Talking{0};
-std::atomic<BYTE> Dialing{0};
-std::atomic<BYTE> OnHold{0};
-bool PhoneKeyPressed = false;
+TelephonyState Telephony;
 
-bool IsInCall() { return Ringing || Talking || Dialing || OnHold; }
-bool IsTalking() { return Talking != 0; }
-bool PhoneStatusHeld() { return OnHold != 0; }
+bool IsInCall() { return Telephony.Ringing || Telephony.Talking || Telephony.Dialing || Telephony.OnHold; }
+bool IsTalking() { return Telephony.Talking != 0; }
+bool PhoneStatusHeld() { return Telephony.OnHold != 0; }
+
+// Stand-in: no line until telephony is driven.
 void InitTelephony() {}
+
+// Stand-in: no line until telephony is driven.
 void ShutdownTelephony() {}
+
+// Stand-in: no line until telephony is driven.
 void CloseCurrentLine() {}
+
+// Stand-in: no call to drop until telephony is driven.
 int DropConnectedCall() { return 0; }
+
+// Stand-in: no call placed until telephony is driven.
 void PlacePhoneCall(const WCHAR*) {}
+
+// Stand-in: no key tones until telephony is driven.
 void PlayDtmf(WPARAM) {}
-void PhoneKey(WPARAM) { PhoneKeyPressed = true; }
+
+// Stand-in: the key is only noted until the incoming-call window is driven.
+void PhoneKey(WPARAM) { Telephony.PhoneKeyPressed = true; }

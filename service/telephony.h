@@ -2,15 +2,20 @@
 // tones and the calls it places. Until the line is driven, no call is ever up.
 #pragma once
 
-#include <atomic>
-
 #include "platform/platform.h"
+#include "service/shared_value.h"
 
-extern std::atomic<BYTE> Ringing;
-extern std::atomic<BYTE> Talking;
-extern std::atomic<BYTE> Dialing;
-extern std::atomic<BYTE> OnHold;
-extern bool PhoneKeyPressed;
+// The call flags are written by the telephony callback and read by every thread.
+struct TelephonyState {
+  Shared<BYTE> Ringing;
+  Shared<BYTE> Talking;
+  Shared<BYTE> Dialing;
+  Shared<BYTE> OnHold;
+  bool PhoneKeyPressed = false;  // PhoneKey ran since the call began ringing
+  Shared<DWORD> LastCallDisconnectTick;  // 0: none; read by the power thread at display-on
+  HANDLE DtmfEvent = nullptr;  // manual-reset, for the key tones
+};
+extern TelephonyState Telephony;
 
 bool IsInCall();  // ringing, talking, on hold or dialing
 bool IsTalking();

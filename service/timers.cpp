@@ -2,7 +2,6 @@
 
 #include "service/appointments.h"
 #include "service/exceptions.h"
-#include "service/globals.h"
 #include "service/incoming_call.h"
 #include "service/keyboard_hook.h"
 #include "common/log.h"
@@ -10,11 +9,12 @@
 #include "service/power_api.h"
 #include "service/power_thread.h"
 #include "common/protocol.h"
-#include "service/reminders.h"
 #include "service/registry_values.h"
+#include "service/reminders.h"
 #include "service/sensors.h"
 #include "service/settings.h"
 #include "service/shell.h"
+#include "service/startup.h"
 #include "service/telephony.h"
 #include "service/window_proc.h"
 #include "common/settings_store_values.h"
@@ -26,46 +26,48 @@ constexpr BYTE RelockRetries = 8;
 constexpr BYTE StartMenuAttempts = 5;
 
 void OnUnknownCaller() {
-  if (!Ringing || CallScreenPosted || !IncomingMenuWindow) return;
-  CallerScreenUnidentified = 1;
-  CallScreenState = OnHold || Talking ? 3 : (Locked ? 1 : 2);
+  if (!Telephony.Ringing || Service.CallScreenPosted || !IncomingCall.IncomingMenuWindow) return;
+  Service.CallerScreenUnidentified = 1;
+  Service.CallScreenState = Telephony.OnHold || Telephony.Talking ? CallScreen::Waiting
+                            : Service.Locked                         ? CallScreen::IncomingLocked
+                                                                     : CallScreen::IncomingUnlocked;
   WriteTextValue(HKEY_CURRENT_USER, SettingsKeyPath, u"IncomingName", u"");
   WriteTextValue(HKEY_CURRENT_USER, SettingsKeyPath, u"IncomingNumber", u"unknown");
   RunCaller(1);
 }
 
 void OnWallpaperTimer() {
-  StartServiceTimer(TimerWallpaper, DWORD(Settings.WallpaperChangeTime) * 60000);
+  StartServiceTimer(ServiceTimer::Wallpaper, DWORD(Settings.WallpaperChangeTime) * 60000);
   DebugLog(u"WM_ChangeWallpaper");
-  if (Ringing) return;
+  if (Telephony.Ringing) return;
   PostToLockScreen(WM_ChangeWallpaper, 0);
-  LastWallpaperChange = MinutesNow();
+  Power.LastWallpaperChange = MinutesNow();
 }
 
 void OnClosingTimer() {
   HWND box = FindWindow(u"Dialog", u"Kestrin Message");
   if (box) PostMessage(box, WM_CLOSE, 0, 0);
-  PostMessage(ServiceWindow, WM_CLOSE, 0, 0);
+  PostMessage(Startup.ServiceWindow, WM_CLOSE, 0, 0);
 }
 
 void OnWakeUpDelay() {
-  DebugLog(u"WM_WakeUpDelay %d", UnlockPending.load());
-  if (UnlockPending) PostToLockScreen(WM_ACTIVATE, 0);
+  DebugLog(u"WM_WakeUpDelay %d", Power.UnlockPending.load());
+  if (Power.UnlockPending) PostToLockScreen(WM_ACTIVATE, 0);
   else DelayWakeUp();
 }
 
 void OnLockLater() {
-  if (GetTickCount() - LastUnlockTick < 1600) return;
-  DebugLog(u"WM_LockLater %d", RelockRetryCounter);
+  if (UnlockedWithin(1600)) return;
+  DebugLog(u"WM_LockLater %d", Timers.RelockRetryCounter);
   if (LockScreenInFront()) ProximitySensor(true);
   else AwakingVarnel(0, 1);
-  if (RelockRetryCounter > RelockRetries) return;
-  if (GetForegroundWindow() != PhoneCallWindow || IsTalking()) {
-    StartServiceTimer(TimerLockLater, 500);
-    ++RelockRetryCounter;
+  if (Timers.RelockRetryCounter > RelockRetries) return;
+  if (GetForegroundWindow() != IncomingCall.PhoneCallWindow || IsTalking()) {
+    StartServiceTimer(ServiceTimer::LockLater, 500);
+    ++Timers.RelockRetryCounter;
   } else {
-    DebugLog(u"Hide Dialog %0X", WindowNumber(PhoneCallWindow));
-    ShowWindow(PhoneCallWindow, SW_MINIMIZE);
+    DebugLog(u"Hide Dialog %0X", WindowNumber(IncomingCall.PhoneCallWindow));
+    ShowWindow(IncomingCall.PhoneCallWindow, SW_MINIMIZE);
   }
 }
 
@@ -75,16 +77,16 @@ void OnAppointmentsTimer() {
     RequestAppointmentStop();
     return;  // fires again one period later
   }
-  StopServiceTimer(TimerAppointments);
+  StopServiceTimer(ServiceTimer::Appointments);
   PulseAppointmentThread();
   DebugLog(u"Pulsed");
 }
 
 void OnDelayUnlockTimer() {
   DebugLog(u"WM_DelayUnlocked");
-  if (Locked) PostToLockScreen(WM_Unlock, UnlockWithoutAction);
-  UnlockPending = 0;
-  UnlockWithoutAction = 0;
+  if (Service.Locked) PostToLockScreen(WM_Unlock, Power.UnlockWithoutAction);
+  Power.UnlockPending = 0;
+  Power.UnlockWithoutAction = 0;
 }
 
 void OnBootHooks() {
@@ -101,13 +103,13 @@ void OnBootHooks() {
 }
 
 void OnRelockTimer() {
-  if (!Locked) return;
+  if (!Service.Locked) return;
   HWND front = GetForegroundWindow();
   DebugLog(u"WM_RELOCK 0x%0X", WindowNumber(front));
   if (front && front == FindLockScreen()) return;
   HWND pondle = FindWindow(PondleWindowName, nullptr);
   if (pondle && front == pondle) {
-    StartServiceTimer(TimerRelock, 1000);
+    StartServiceTimer(ServiceTimer::Relock, 1000);
     return;
   }
   SetSlideForeground();
@@ -115,16 +117,16 @@ void OnRelockTimer() {
 
 void OnEmailTimer() {
   if (SyncInProgress()) {
-    StartServiceTimer(TimerEmail, 2000);
+    StartServiceTimer(ServiceTimer::Email, 2000);
     return;
   }
-  PostToLockScreen(WM_CHANGE_MESSAGINGTOTALEMAILUNREAD, WPARAM(UnreadEmails));
-  if (UnreadEmails == 0) return;
+  PostToLockScreen(WM_CHANGE_MESSAGINGTOTALEMAILUNREAD, WPARAM(Service.UnreadEmails));
+  if (Service.UnreadEmails == 0) return;
   WCHAR account[MAX_PATH];
   ReadTextValue(HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel\\Message", u"Account", account, MAX_PATH);
   CacheNewestMessage(account);
   // Only a new e-mail wakes the display, as for SMS and MMS.
-  if (Settings.ShowEmailPreview && EmailCountGrew && Locked && !IsInCall()) {
+  if (Settings.ShowEmailPreview && Service.EmailCountGrew && Service.Locked && !IsInCall()) {
     SetPowerStateFlags(PowerFlagOn);
     PostToLockScreen(WM_ShowMessage, 2);
   }
@@ -132,8 +134,8 @@ void OnEmailTimer() {
 
 void OnBootLock() {
   AwakingVarnel(0, 0);
-  PostMessage(ServiceWindow, WM_Locked, 0, 0);
-  StartServiceTimer(TimerAskPassword, 1000);
+  PostMessage(Startup.ServiceWindow, WM_Locked, 0, 0);
+  StartServiceTimer(ServiceTimer::AskPassword, 1000);
 }
 
 void OnSleepTimer() {
@@ -142,7 +144,7 @@ void OnSleepTimer() {
     Sleep(800);
   }
   StopSleepTimerListener();
-  if (DisplayOff) StopUnattendedMode(0);
+  if (Power.DisplayOff) StopUnattendedMode(0);
   else PostToLockScreen(WM_PowerOff, 0);
 }
 
@@ -152,125 +154,116 @@ void OnStartMenuTimer() {
     Replace65LockButton();
     return;
   }
-  ++StartMenuRetryCounter;
-  if (StartMenuRetryCounter < StartMenuAttempts) StartServiceTimer(TimerStartMenu, 2000);
+  ++Timers.StartMenuRetryCounter;
+  if (Timers.StartMenuRetryCounter < StartMenuAttempts) StartServiceTimer(ServiceTimer::StartMenu, 2000);
 }
 
 void OnProximityUnlock() {
-  if (!Locked) return;
-  DebugLog(u"WM_ProximityUnlockLater %d UR=%d", ActiveReminders, 0);
-  BYTE unlock = OnAC ? Settings.ACProximityUnlock : Settings.ProximityUnlock;
-  if (!unlock || ActiveReminders != 0) return;
-  BYTE check = OnAC ? Settings.ACProximityUnlockCheck : Settings.ProximityUnlockCheck;
-  if (check && (MissedCalls || UnreadVoiceMails || UnreadSMS || UnreadMMS || UnreadEmails || ActiveTasks ||
-                MailStorageUnread || WindowsLiveUnread))
+  if (!Service.Locked) return;
+  DebugLog(u"WM_ProximityUnlockLater %d UR=%d", Service.ActiveReminders, 0);
+  BYTE unlock = Power.OnAC ? Settings.ACProximityUnlock : Settings.ProximityUnlock;
+  if (!unlock || Service.ActiveReminders != 0) return;
+  BYTE check = Power.OnAC ? Settings.ACProximityUnlockCheck : Settings.ProximityUnlockCheck;
+  if (check && (Service.MissedCalls || Service.UnreadVoiceMails || Service.UnreadSMS || Service.UnreadMMS || Service.UnreadEmails || Service.ActiveTasks ||
+                Service.MailStorageUnread || Service.WindowsLiveUnread))
     return;
-  // The sensor cannot be read until the sensors are driven: no proximity unlock.
+  // Stand-in: the sensor cannot be read until it is driven: no proximity unlock.
 }
+
+void OnLookupTimer() {
+  FindLockScreen();
+  Power.LockScreenStarting = 0;
+}
+
+void OnTopmostOffTimer() {
+  if (HWND window = FindLockScreen()) SetWindowLong(window, GWL_EXSTYLE, LockScreenExStyle);
+}
+
+void OnTelephonyResetTimer() {
+  ShutdownTelephony();
+  StartServiceTimer(ServiceTimer::TelephonyInit, 500);
+  DebugLog(u"TAPI_ReInitialize");
+}
+
+// Kept locked (a PIN may be due), the lock screen comes back shown; else prepared and hidden.
+void OnRefreshRestartTimer() { AwakingVarnel(0, Service.Locked ? 0 : 1); }
+
+void OnReminderLaterTimer() {
+  DebugLog(u"WM_ChangeReminderLater");
+  PostMessage(Startup.ServiceWindow, WM_CHANGE_REMINDER, 0, 0);
+}
+
+void OnAskPasswordTimer() {
+  if (PostToLockScreen(WM_LOCK_PASSWORD, 0)) StopServiceTimer(ServiceTimer::AskPassword);
+}
+
+void OnStopUnattendedTimer() {
+  DebugLog(u"WM_StopUnattendedLater");
+  StopUnattendedMode(0);
+  if (Power.UnattendedModeCount == 1) StopUnattendedModeLater(6000);
+}
+
+void OnPowerOffLaterTimer() {
+  DebugLog(u"WM_PowerOFFLater %d", Power.DisplayOff.load());
+  PostToLockScreen(WM_PowerOff, 0);
+}
+
+void OnBlankOnTalkTimer() { LcdPower(1); }
+
+struct TimerHandler {
+  ServiceTimer id;
+  void (*tick)();
+  bool stops_itself;  // decides in its tick whether it runs again; the others are one-shot
+};
+
+constexpr TimerHandler TimerHandlers[] = {
+    {ServiceTimer::LockScreenLookup, OnLookupTimer, false},
+    {ServiceTimer::TelephonyInit, InitTelephony, false},
+    {ServiceTimer::RefreshRestart, OnRefreshRestartTimer, false},
+    {ServiceTimer::UnknownCaller, OnUnknownCaller, false},
+    {ServiceTimer::TopmostOff, OnTopmostOffTimer, false},
+    {ServiceTimer::TelephonyReset, OnTelephonyResetTimer, false},
+    {ServiceTimer::Wallpaper, OnWallpaperTimer, false},
+    {ServiceTimer::Closing, OnClosingTimer, false},
+    {ServiceTimer::WakeUpDelay, OnWakeUpDelay, false},
+    {ServiceTimer::LockLater, OnLockLater, false},
+    {ServiceTimer::Appointments, OnAppointmentsTimer, true},
+    {ServiceTimer::DelayUnlock, OnDelayUnlockTimer, false},
+    {ServiceTimer::HookLater, InstallKeyboardHook, false},
+    {ServiceTimer::BootHooks, OnBootHooks, false},
+    {ServiceTimer::Relock, OnRelockTimer, false},
+    {ServiceTimer::ManilaLost, SetSlideForeground, false},
+    {ServiceTimer::ReminderLater, OnReminderLaterTimer, false},
+    {ServiceTimer::AskPassword, OnAskPasswordTimer, true},
+    {ServiceTimer::Email, OnEmailTimer, false},
+    {ServiceTimer::BGAutoStart, BGAutoStart, false},
+    {ServiceTimer::BootLock, OnBootLock, false},
+    {ServiceTimer::Sleep, OnSleepTimer, false},
+    {ServiceTimer::StopUnattended, OnStopUnattendedTimer, false},
+    {ServiceTimer::PowerOffLater, OnPowerOffLaterTimer, false},
+    {ServiceTimer::StartMenu, OnStartMenuTimer, false},
+    {ServiceTimer::BlankOnTalk, OnBlankOnTalkTimer, false},
+    {ServiceTimer::ProximityUnlock, OnProximityUnlock, false},
+};
 
 }  // namespace
 
-void StartServiceTimer(UINT_PTR id, DWORD ms) {
-  if (ServiceWindow) SetTimer(ServiceWindow, id, ms, nullptr);
+TimerState Timers;
+
+void StartServiceTimer(ServiceTimer id, DWORD ms) {
+  if (Startup.ServiceWindow) SetTimer(Startup.ServiceWindow, UINT_PTR(id), ms, nullptr);
 }
 
-void StopServiceTimer(UINT_PTR id) {
-  if (ServiceWindow) KillTimer(ServiceWindow, id);
+void StopServiceTimer(ServiceTimer id) {
+  if (Startup.ServiceWindow) KillTimer(Startup.ServiceWindow, UINT_PTR(id));
 }
 
 void OnServiceTimer(UINT_PTR id) {
-  // One-shot unless re-armed below; 1036 and 1043 decide themselves.
-  if (id != TimerAppointments && id != TimerAskPassword) StopServiceTimer(id);
-  switch (id) {
-    case TimerLockScreenLookup:
-      FindLockScreen();
-      LockScreenStarting = 0;
-      break;
-    case TimerTelephonyInit:
-      InitTelephony();
-      break;
-    case TimerRefreshRestart:
-      AwakingVarnel(0, 1);
-      break;
-    case TimerUnknownCaller:
-      OnUnknownCaller();
-      break;
-    case TimerTopmostOff:
-      if (HWND window = FindLockScreen()) SetWindowLong(window, GWL_EXSTYLE, LockScreenExStyle);
-      break;
-    case TimerTelephonyReset:
-      ShutdownTelephony();
-      StartServiceTimer(TimerTelephonyInit, 500);
-      DebugLog(u"TAPI_ReInitialize");
-      break;
-    case TimerWallpaper:
-      OnWallpaperTimer();
-      break;
-    case TimerClosing:
-      OnClosingTimer();
-      break;
-    case TimerWakeUpDelay:
-      OnWakeUpDelay();
-      break;
-    case TimerLockLater:
-      OnLockLater();
-      break;
-    case TimerAppointments:
-      OnAppointmentsTimer();
-      break;
-    case TimerDelayUnlock:
-      OnDelayUnlockTimer();
-      break;
-    case TimerHookLater:
-      InstallKeyboardHook();
-      break;
-    case TimerBootHooks:
-      OnBootHooks();
-      break;
-    case TimerRelock:
-      OnRelockTimer();
-      break;
-    case TimerManilaLost:
-      SetSlideForeground();
-      break;
-    case TimerReminderLater:
-      DebugLog(u"WM_ChangeReminderLater");
-      PostMessage(ServiceWindow, WM_CHANGE_REMINDER, 0, 0);
-      break;
-    case TimerAskPassword:
-      if (PostToLockScreen(WM_LOCK_PASSWORD, 0)) StopServiceTimer(TimerAskPassword);
-      break;
-    case TimerEmail:
-      OnEmailTimer();
-      break;
-    case TimerBGAutoStart:
-      BGAutoStart();
-      break;
-    case TimerBootLock:
-      OnBootLock();
-      break;
-    case TimerSleep:
-      OnSleepTimer();
-      break;
-    case TimerStopUnattended:
-      DebugLog(u"WM_StopUnattendedLater");
-      StopUnattendedMode(0);
-      if (UnattendedModeCount == 1) StopUnattendedModeLater(6000);
-      break;
-    case TimerPowerOffLater:
-      DebugLog(u"WM_PowerOFFLater %d", DisplayOff.load());
-      PostToLockScreen(WM_PowerOff, 0);
-      break;
-    case TimerStartMenu:
-      OnStartMenuTimer();
-      break;
-    case TimerBlankOnTalk:
-      LcdPower(1);
-      break;
-    case TimerProximityUnlock:
-      OnProximityUnlock();
-      break;
-    default:
-      break;  // 1028, 1048 and 1052 are never armed
+  for (const TimerHandler& handler : TimerHandlers) {
+    if (UINT_PTR(handler.id) != id) continue;
+    if (!handler.stops_itself) StopServiceTimer(handler.id);
+    handler.tick();
+    return;
   }
+  // 1028, 1048 and 1052 are never armed.
 }

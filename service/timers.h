@@ -4,36 +4,46 @@
 
 #include "platform/platform.h"
 
-constexpr UINT_PTR TimerLockScreenLookup = 1025;
-constexpr UINT_PTR TimerTelephonyInit = 1026;
-constexpr UINT_PTR TimerRefreshRestart = 1027;
-constexpr UINT_PTR TimerUnknownCaller = 1029;
-constexpr UINT_PTR TimerTopmostOff = 1030;
-constexpr UINT_PTR TimerTelephonyReset = 1031;
-constexpr UINT_PTR TimerWallpaper = 1032;
-constexpr UINT_PTR TimerClosing = 1033;
-constexpr UINT_PTR TimerWakeUpDelay = 1034;
-constexpr UINT_PTR TimerLockLater = 1035;
-constexpr UINT_PTR TimerAppointments = 1036;
-constexpr UINT_PTR TimerDelayUnlock = 1037;
-constexpr UINT_PTR TimerHookLater = 1038;
-constexpr UINT_PTR TimerBootHooks = 1039;
-constexpr UINT_PTR TimerRelock = 1040;
-constexpr UINT_PTR TimerManilaLost = 1041;
-constexpr UINT_PTR TimerReminderLater = 1042;
-constexpr UINT_PTR TimerAskPassword = 1043;
-constexpr UINT_PTR TimerEmail = 1044;
-constexpr UINT_PTR TimerBGAutoStart = 1045;
-constexpr UINT_PTR TimerBootLock = 1046;
-constexpr UINT_PTR TimerSleep = 1047;
-constexpr UINT_PTR TimerStopUnattended = 1049;
-constexpr UINT_PTR TimerPowerOffLater = 1050;
-constexpr UINT_PTR TimerStartMenu = 1051;
-constexpr UINT_PTR TimerBlankOnTalk = 1053;
-constexpr UINT_PTR TimerProximityUnlock = 1054;
+// The timer ids of the service window (1028, 1048 and 1052 are never armed).
+enum class ServiceTimer : UINT_PTR {
+  LockScreenLookup = 1025,
+  TelephonyInit = 1026,
+  RefreshRestart = 1027,
+  UnknownCaller = 1029,
+  TopmostOff = 1030,
+  TelephonyReset = 1031,
+  Wallpaper = 1032,
+  Closing = 1033,
+  WakeUpDelay = 1034,
+  LockLater = 1035,
+  Appointments = 1036,
+  DelayUnlock = 1037,
+  HookLater = 1038,
+  BootHooks = 1039,
+  Relock = 1040,
+  ManilaLost = 1041,
+  ReminderLater = 1042,
+  AskPassword = 1043,
+  Email = 1044,
+  BGAutoStart = 1045,
+  BootLock = 1046,
+  Sleep = 1047,
+  StopUnattended = 1049,
+  PowerOffLater = 1050,
+  StartMenu = 1051,
+  BlankOnTalk = 1053,
+  ProximityUnlock = 1054,
+};
 
 // On the service window from any thread; nothing when there is no window (a one-shot start).
-void StartServiceTimer(UINT_PTR id, DWORD ms);
-void StopServiceTimer(UINT_PTR id);
+void StartServiceTimer(ServiceTimer id, DWORD ms);
+void StopServiceTimer(ServiceTimer id);
+
+// Counters of the timers that retry.
+struct TimerState {
+  BYTE RelockRetryCounter = 0;     // timer 1035, from 0 at each arming path
+  BYTE StartMenuRetryCounter = 0;  // timer 1051
+};
+extern TimerState Timers;
 
 void OnServiceTimer(UINT_PTR id);

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "common/langfile.h"
-#include "lockscreen/core/frame.h"
-#include "lockscreen/core/globals.h"
-#include "lockscreen/core/layout.h"
-#include "lockscreen/core/slider.h"
+#include "lockscreen/drawing/frame.h"
+#include "lockscreen/drawing/layout.h"
+#include "lockscreen/drawing/slider.h"
 #include "lockscreen/panels/notice_icons.h"
 #include "lockscreen/panels/wallpaper.h"
 #include "tests/lockscreen/drawing_fakes.h"
+#include "lockscreen/program/screen_state.h"
 
 namespace {
 
@@ -33,25 +33,25 @@ void SetUpLockedScreen() {
   drawing_test::ResetProgram(480, 800, 1);
   MakeThemePicture(WallpaperPicture(), 480, 800, Display.MakeColor(40, 60, 90));
   WallpaperPicture().alphaBytes = 0;
-  MakeThemePicture(TrackPicture, 404, 88, Display.MakeColor(20, 20, 20));
-  MakeThemePicture(KnobPicture, 192, 80, Display.MakeColor(200, 200, 200));
-  MakeThemePicture(NoticePicture, 504, 56, Display.MakeColor(250, 200, 0));
-  MakeThemePicture(BadgePicture, 80, 32, Display.MakeColor(255, 0, 0));
-  MakeThemePicture(TopBarPicture, 480, 320, Display.MakeColor(0, 0, 0));
-  Surface::Scale(BottomCurtainPicture, Display, TopBarPicture, 1, 120, false, false);
+  MakeThemePicture(Pictures.TrackPicture, 404, 88, Display.MakeColor(20, 20, 20));
+  MakeThemePicture(SliderImages.KnobPicture, 192, 80, Display.MakeColor(200, 200, 200));
+  MakeThemePicture(Pictures.NoticePicture, 504, 56, Display.MakeColor(250, 200, 0));
+  MakeThemePicture(Pictures.BadgePicture, 80, 32, Display.MakeColor(255, 0, 0));
+  MakeThemePicture(Pictures.TopBarPicture, 480, 320, Display.MakeColor(0, 0, 0));
+  Surface::Scale(Pictures.BottomCurtainPicture, Display, Pictures.TopBarPicture, 1, 120, false, false);
   ScaleCurtainPicture(300);
-  BadgeWidth = 40;
+  Frame.BadgeWidth = 40;
   CalcLayout();
-  LeftLabel.Init(Display, 96);
-  RightLabel.Init(Display, 96);
+  SliderImages.LeftLabel.Init(Display, 96);
+  SliderImages.RightLabel.Init(Display, 96);
   wcscpy_s(s_VelkText, 30, u"slide to unlock");
   SetSliderTextByMode();
-  NoticeCount[2] = 3;
-  NoticeCount[4] = 12;
+  Notices.NoticeCount[2] = 3;
+  Notices.NoticeCount[4] = 12;
   // Steady state: the fades are done and the credit line has gone.
-  LabelFade = ClockFade = 32;
-  LabelSweepCount = 1;
-  CreditLinePos = -1e9;
+  Slider.LabelFade = Frame.ClockFade = 32;
+  State.LabelSweepCount = 1;
+  Frame.CreditLinePos = -1e9;
   for (int i = 0; i < 10; ++i) DrawScreen(32, 32);
 }
 
@@ -59,8 +59,8 @@ void BM_DrawLockedScreen(benchmark::State& state) {
   SetUpLockedScreen();
   long before = g_allocations.load();
   for (auto _ : state) {
-    LabelSweepPos = (LabelSweepPos + kSweepStep) % 3248;  // the light sweep runs
-    KnobX = KnobLeftEnd + int(state.iterations() % 150);  // and the knob moves
+    Slider.LabelSweepPos = (Slider.LabelSweepPos + kSweepStep) % 3248;  // the light sweep runs
+    Slider.KnobX = Layout.KnobLeftEnd + int(state.iterations() % 150);  // and the knob moves
     DrawScreen(32, 32);
     benchmark::DoNotOptimize(Display.backBuffer[0]);
   }

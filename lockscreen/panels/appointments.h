@@ -1,7 +1,7 @@
 // The appointments panel.
 #pragma once
 
-#include "lockscreen/core/globals.h"
+#include "platform/platform.h"
 
 int AppointmentsShown();
 // The entry under y, -1 none.

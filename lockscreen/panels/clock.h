@@ -1,7 +1,7 @@
 // The clock block and the date line.
 #pragma once
 
-#include "lockscreen/core/globals.h"
+#include "platform/platform.h"
 
 // Renders the time and date pictures for the current minute; sets the clock's and date's sizes.
 void PrepareClock();

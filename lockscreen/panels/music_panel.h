@@ -1,7 +1,15 @@
 // The music player's panel.
 #pragma once
 
-#include "lockscreen/core/globals.h"
+#include "platform/platform.h"
+
+// Values the window procedure keeps for the panel.
+struct MusicPanelState {
+  BYTE MusicPlayState;
+  BYTE MusicVolume;
+  BYTE MusicRunning;
+};
+extern MusicPanelState Music;
 
 bool MusicPanelShown();
 bool MusicControlsOpen();
@@ -14,10 +22,6 @@ void MusicKeyDown(UINT key);
 void MusicKeyUp(UINT key);
 void DrawMusicPanel(BYTE opacity);
 
-// ---- Values the window procedure keeps for the panel.
-extern BYTE MusicPlayState;
-extern BYTE MusicVolume;
-extern BYTE MusicRunning;
 
 void UpdateMusicTitle();
 void UpdateMusicAlbum();

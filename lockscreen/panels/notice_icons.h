@@ -1,10 +1,8 @@
 // The notification icons and the actions around a shown notification.
 #pragma once
 
-#include "lockscreen/core/globals.h"
+#include "platform/platform.h"
 
-// The unread count of each kind (0 missed calls .. 8 tasks); a kind with a count has an icon.
-extern int NoticeCount[kNoticeKinds];
 
 void SnoozeNotification();
 void DismissNotification();
@@ -26,7 +24,12 @@ constexpr int NOTIFY_REMINDER = 7;
 constexpr int NOTIFY_TASKS = 8;
 constexpr int NOTIFY_KINDS = 9;
 
-extern DWORD NotifyCount[NOTIFY_KINDS];
+struct NoticeIconState {
+  int NoticeCount[NOTIFY_KINDS];  // the unread count of each kind; a kind with a count has an icon
+  DWORD NotifyCount[NOTIFY_KINDS];
+};
+extern NoticeIconState Notices;
+
 
 void ResetNotifyIcons();
 void DrawNotifyCount(int kind);

@@ -1,7 +1,8 @@
 // The prompts over the lock screen.
 #pragma once
 
-#include "lockscreen/core/globals.h"
+#include "graphics/surface.h"
+#include "platform/platform.h"
 
 // The prompt box picture (ptbox.png) while a prompt is up.
 Surface& PromptBoxPicture();
@@ -12,8 +13,12 @@ void BusySmsPenUp(int x, int y);
 void ReleasePromptPictures();
 
 // ---- Building and closing the prompts (until they are built a prompt is its state only).
-extern WCHAR ShownReminder[MAX_PATH];  // the active reminder the prompt was built for
-extern HWND BusySmsForeground;         // the window in front when the prompt over it opened
+
+struct PromptState {
+  WCHAR ShownReminder[MAX_PATH];  // the active reminder the prompt was built for
+  HWND BusySmsForeground;         // the window in front when the prompt over it opened
+};
+extern PromptState Prompts;
 
 void BuildReminderPrompt();
 // The message prompt of `kind` (0 SMS, 1 MMS, 2 e-mail) from the service's cache; false when the

@@ -1,13 +1,10 @@
-// Until the status bar is built: the sound profile from the shell's value; no bar is drawn.
 #include "lockscreen/panels/status_bar.h"
 
 #include "graphics/owner_info.h"
+#include "lockscreen/program/settings.h"
+#include "lockscreen/drawing/frame.h"
 
-BYTE SoundProfile = 2;
-BYTE BatteryLevel = 0;
-BYTE BluetoothIcon = 0, WifiIcon = 0, ConnectionsIcon = 0, HeadsetIcon = 0;
-BYTE CellSystemConnected = 0;
-BYTE CallForwardShown = 0;
+StatusBarState StatusBar;
 
 namespace {
 OwnerLine Owner;
@@ -18,26 +15,33 @@ BYTE GetSoundProfile() {
   DWORD mode = 0;
   if (FAILED(RegistryGetDWORD(HKEY_CURRENT_USER, u"ControlPanel\\Notifications\\ShellOverrides",
                               u"Mode", &mode)))
-    SoundProfile = 2;
+    StatusBar.SoundProfile = 2;
   else
-    SoundProfile = mode == 0 ? 2 : mode == 1 ? 3 : 1;
-  return SoundProfile;
+    StatusBar.SoundProfile = mode == 0 ? 2 : mode == 1 ? 3 : 1;
+  return StatusBar.SoundProfile;
 }
 
-bool BluetoothIconOn() { return BluetoothIcon != 0; }
+bool BluetoothIconOn() { return StatusBar.BluetoothIcon != 0; }
 
+// Stand-in: no bar drawn until the status bar is built.
 void DrawTopBar(BYTE) {}
 
+// Stand-in: keeps the level and the power source; nothing drawn until the status bar is built.
 void UpdateBattery(BYTE percent, BYTE powerSource) {
-  BatteryLevel = percent;
-  BatteryOnAC = powerSource != 0;
+  StatusBar.BatteryLevel = percent;
+  StatusBar.BatteryOnAC = powerSource != 0;
 }
 
+// Stand-in: reads the sound profile only, until the status bar is built.
 void UpdateStatusIcons() { GetSoundProfile(); }
+
+// Stand-in: no operator line until the status bar is built.
 void UpdateOperator() {}
 
+// Stand-in: renders the owner line, which nothing draws until the status bar is built.
 void UpdateOwnerInfo() {
-  UpdateOwnerInfo(Display, Owner, ShowOwnerInfo != 0, TextHeight, ShadowShown != 0, 1);
+  UpdateOwnerInfo(Display, Owner, Settings.ShowOwnerInfo != 0, Settings.TextHeight, Settings.ShadowShown != 0, 1);
 }
 
-void SetCallForwardIcon(bool shown) { CallForwardShown = shown; }
+// Stand-in: keeps the flag; no icon until the status bar is built.
+void SetCallForwardIcon(bool shown) { StatusBar.CallForwardShown = shown; }

@@ -3,13 +3,18 @@
 // lock screen receives and draws nothing of its own.
 #pragma once
 
-#include "lockscreen/core/globals.h"
+#include "platform/platform.h"
 
-extern BYTE SoundProfile;      // 1 silent, 2 normal, 3 vibrate
-extern BYTE BatteryLevel;      // percent
-extern BYTE BluetoothIcon, WifiIcon, ConnectionsIcon, HeadsetIcon;
-extern BYTE CellSystemConnected;
-extern BYTE CallForwardShown;  // gfx\diverted.png is loaded
+struct StatusBarState {
+  BYTE SoundProfile = 2;  // 1 silent, 2 normal, 3 vibrate
+  BYTE BatteryLevel;      // percent
+  BYTE BatteryOnAC;       // the power source of the last battery message
+  BYTE BluetoothIcon, WifiIcon, ConnectionsIcon, HeadsetIcon;
+  BYTE CellSystemConnected;
+  BYTE CallForwardShown;  // gfx\diverted.png is loaded
+};
+extern StatusBarState StatusBar;
+
 
 // 1 silent, 2 normal, 3 vibrate; also kept in SoundProfile.
 BYTE GetSoundProfile();

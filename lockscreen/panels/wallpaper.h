@@ -1,7 +1,8 @@
 // The wallpaper.
 #pragma once
 
-#include "lockscreen/core/globals.h"
+#include "graphics/surface.h"
+#include "platform/platform.h"
 
 // The still wallpaper; empty when there is none.
 Surface& WallpaperPicture();

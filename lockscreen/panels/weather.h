@@ -3,13 +3,17 @@
 
 #include <atomic>
 
-#include "lockscreen/core/globals.h"
+#include "platform/platform.h"
 
 void DrawWeather(int y, BYTE opacity);
 
 // ---- The weather thread (until the sources are built it only waits for its quit event).
-extern HANDLE WeatherWakeEvent;
-extern std::atomic<BYTE> WeatherBusy;
+
+struct WeatherThreadState {
+  HANDLE WeatherWakeEvent;
+  std::atomic<BYTE> WeatherBusy;
+};
+extern WeatherThreadState Weather;
 
 DWORD WeatherThreadProc(LPVOID parameter);
 void UpdateWeather();

@@ -4,20 +4,20 @@
 #include <cstring>
 #include <string>
 
+#include "common/protocol.h"
 #include "graphics/screen.h"
-#include "lockscreen/core/call_screens.h"
-#include "lockscreen/core/dial_pad.h"
-#include "lockscreen/core/frame.h"
-#include "lockscreen/core/globals.h"
-#include "lockscreen/core/layout.h"
-#include "lockscreen/core/pin_keypad.h"
-#include "lockscreen/core/power_off.h"
-#include "lockscreen/core/screen_state.h"
-#include "lockscreen/core/settings.h"
-#include "lockscreen/core/show_unlock.h"
-#include "lockscreen/core/slider.h"
-#include "lockscreen/core/timers.h"
-#include "lockscreen/core/volume_control.h"
+#include "lockscreen/screens/call_screens.h"
+#include "lockscreen/screens/dial_pad.h"
+#include "lockscreen/drawing/frame.h"
+#include "lockscreen/drawing/layout.h"
+#include "lockscreen/screens/pin_keypad.h"
+#include "lockscreen/screens/power_off.h"
+#include "lockscreen/program/screen_state.h"
+#include "lockscreen/program/settings.h"
+#include "lockscreen/program/show_unlock.h"
+#include "lockscreen/drawing/slider.h"
+#include "lockscreen/program/timers.h"
+#include "lockscreen/screens/volume_control.h"
 #include "lockscreen/panels/appointments.h"
 #include "lockscreen/panels/clock.h"
 #include "lockscreen/panels/music_panel.h"
@@ -26,6 +26,8 @@
 #include "lockscreen/panels/status_bar.h"
 #include "lockscreen/panels/wallpaper.h"
 #include "lockscreen/panels/weather.h"
+#include "lockscreen/drawing/input.h"
+#include "lockscreen/program/startup.h"
 
 namespace drawing_test {
 
@@ -62,81 +64,57 @@ void AttachDisplay(int w, int h) {
   s.SetView(ROTATION_0);
 }
 
-void ResetInput() {
-  PenX = PenY = 0;
-  PenDownX = PenDownY = -1;
-  TapTick = 0;
-  KnobGrabbed = HeldKey = KnobLatched = ListDrag = 0;
-  LastKnobX = LastKnobY = 0;
-  InertiaD = InertiaDy = 0;
-  InertiaT = InertiaTy = 0;
-  LastMoveStep = 0;
-  SpeedX[0] = SpeedX[1] = SpeedY[0] = SpeedY[1] = 0;
-  LastMoveTick = 0;
-  std::fill(std::begin(NoticePressed), std::end(NoticePressed), 0);
-  std::fill(std::begin(KeyPressed), std::end(KeyPressed), 0);
-  std::fill(std::begin(NoticeCount), std::end(NoticeCount), 0);
-  AnswerPressed = EndPressed = ThirdCallPressed = HangUpPressed = 0;
-  MusicPrevPressed = MusicPlayPressed = MusicNextPressed = MusicBarGrabbed = 0;
-  TappedAppointmentRow = -1;
-}
-
-void ResetSettings() {
-  DebugOn = 0;
-  OffLCD = 17;
-  ACOffLCD = 0;
-  DpadOn = 0;
-  ShowTask = 1;
-  ShowAppointment = 0;
-  AlignClock = 1;
-  SliderInertia = 0;
-  SliderPosition = 0;
-  SlideTextMirror = 0;
-  Slide2Answer = Slide2End = Slide2Ring = 0;
-  S2AEndKey = 1;
-  S2AAnsKey = 0;
-  HapticFeedback = 0;
-  NoSystemLock = 1;
-  SlideUpUnlock = 0;
-  IgnoreScreenRotation = 0;
-  TextShadow = 0;
-  TopCurtain = 1;
-  BottomCurtain = 1;
-  CurtainAlpha = 15;
-  ShowWeather = CurrentWeather = 0;
-}
-
 }  // namespace
+
+// The settings the drawing tests start from; the rest are 0.
+void ResetSettings(BYTE shift) {
+  Settings = {};
+  Settings.OffLCD = 17;
+  Settings.ShowTask = 1;
+  Settings.AlignClock = 1;
+  Settings.S2AEndKey = 1;
+  Settings.NoSystemLock = 1;
+  Settings.TopCurtain = 1;
+  Settings.BottomCurtain = 1;
+  Settings.CurtainAlpha = 15;
+  wcscpy_s(Settings.ClockPath, 30, u"clock\\");
+  wcscpy_s(Settings.TimeFormat, 20, u"H':'mm");
+  Settings.TextColour = 0xFFFFFF;
+  Settings.TextHeight = (2 + 12) << shift;
+  Settings.SlideTextHeight = (2 + 17) << shift;
+}
 
 void ResetProgram(int w, int h, BYTE shift) {
   g_calls.clear();
   g_presents = 0;
   g_displayAngle = 0;
   g_onClockBlock = nullptr;
-  ResetSettings();
-  ResetInput();
-  ScreenState = LockMode = CallBlockMode = 0;
-  LockScreenUp = 1;
-  LabelSweepCount = 6;
-  LastCallKind = 0;
-  RenderTimerOn = RepeatCounter = EndActionGuard = 0;
-  RelockPending = 0;
-  TwoWaySlider = AnswerStarted = 0;
+  ResetSettings(shift);
+  Program = {};
+  wcscpy_s(Program.ProgramFolder, MAX_PATH, u"\\Program Files\\Varnel");
+  Input = {};
+  Pressed = {};
+  Notices = {};
+  StatusBar = {};
+  State = {};
+  State.LockScreenUp = 1;
+  State.LabelSweepCount = 6;
+  Timers = {};
+  Unlocking = {};
+  Slider = {};
+  Frame = {};
+  Layout = {};
   SetLayoutShift(shift);
-  TextHeight = (2 + 12) << shift;
-  SlideTextHeight = (2 + 17) << shift;
   AttachDisplay(w, h);
-  ScreenWidth = w;
-  ScreenHeight = h;
-  ScreenOrientation = 0;
-  LayoutOrientation = kOrientationUnset;
-  Sizes = LayoutSizes{};
+  Layout.ScreenWidth = w;
+  Layout.ScreenHeight = h;
+  Sizes = {};
   Sizes.trackWidth = 202 << shift;
   Sizes.trackHeight = 44 << shift;
   Sizes.knobHeight = 40 << shift;
   Sizes.iconWidth = 28 << shift;
   Sizes.iconHeight = 28 << shift;
-  KnobWidth = BYTE(48 << shift);
+  Slider.KnobWidth = BYTE(48 << shift);
   CalcLayout();
 }
 
@@ -170,31 +148,25 @@ BOOL Screen::Resume() {
 void Screen::RestoreSurface() {}
 BYTE GetDisplayOrientation() { return drawing_test::g_displayAngle; }
 
-// ---- The program's globals.
-Screen Display;
-int ScreenWidth, ScreenHeight;
-BYTE ScreenOrientation;
-HWND LockWindow;
-WCHAR ProgramFolder[MAX_PATH] = u"\\Program Files\\Varnel";
-BYTE DebugOn, OffLCD, ACOffLCD, DpadOn, ShowTask, ShowAppointment, AlignClock, ShowWeather,
-    CurrentWeather, Slide2Answer, Slide2End, S2AEndKey, S2AAnsKey, Slide2Ring, TopCurtain,
-    BottomCurtain, PondleControl, IgnoreScreenRotation, SliderInertia, SliderPosition,
-    SlideTextMirror, HapticFeedback, TextShadow, CurtainAlpha, NoSystemLock, SlideUpUnlock,
-    CallerID;
-WCHAR ClockPath[30] = u"clock\\", Clock2Path[30], TimeFormat[20] = u"H':'mm";
-WCHAR ClockFormat[20];
-int TextHeight, SlideTextHeight;
-COLORREF TextColour = 0xFFFFFF;
-BYTE ScreenState, LockMode, CallBlockMode, LockScreenUp, LabelSweepCount, LastCallKind,
-    ActiveSyncFlag;
-BYTE RenderTimerOn, RepeatCounter, EndActionGuard, BatteryOnAC;
-BYTE RelockPending;
-int NoticeCount[kNoticeKinds];
+
+// ---- The program's state.
+LockSettings Settings;
+ProgramState Program;
+LockState State;
+TimerState Timers;
+UnlockState Unlocking;
+StatusBarState StatusBar;
+NoticeIconState Notices;
 
 // ---- The program's functions, recorded.
 void PostToService(UINT message, WPARAM wParam, LPARAM) {
-  Record("PostToService " + std::to_string(message - 0x8000) + " " + std::to_string(wParam));
+  const ProtocolMessage* known = FindProtocolMessage(ServiceWindowName, message);
+  Record(std::string("PostToService ") + (known ? known->name : "?") + " " + std::to_string(wParam));
 }
+void SetLockTimer(LockTimer id, UINT ms) {
+  Record("SetTimer " + std::to_string(UINT_PTR(id)) + " " + std::to_string(ms));
+}
+void KillLockTimer(LockTimer id) { Record("KillTimer " + std::to_string(UINT_PTR(id))); }
 void SetOffLCD(DWORD seconds, DWORD acSeconds) {
   Record("SetOffLCD " + std::to_string(seconds) + " " + std::to_string(acSeconds));
 }
@@ -204,15 +176,11 @@ void KillAllTimer(BYTE suspend) { Record("KillAllTimer " + std::to_string(suspen
 void UpdateRenderTimer() {}
 void RequestUnlock(BYTE withoutAction) {
   Record("RequestUnlock " + std::to_string(withoutAction));
-  KnobLatched = 1;
+  Input.KnobLatched = 1;
   ClearDragState();
 }
 void SetLockMode(BYTE mode) { Record("SetLockMode " + std::to_string(mode)); }
 
-bool IsAnswerSlider() {
-  return (Slide2Answer == 2 && (LastCallKind == 1 || LastCallKind == 2)) ||
-         (Slide2Answer != 0 && LastCallKind == 1);
-}
 void EndKey(UINT key) { Record("EndKey " + std::to_string(key)); }
 void MuteRing() { Record("MuteRing"); }
 RECT AnswerButtonRect() { return RECT{10, 200, 60, 240}; }
@@ -230,10 +198,7 @@ void ConfirmShutDown() { Record("ConfirmShutDown"); }
 bool ShutDownPenDown(int, int) { return false; }
 void ShutDownPenUp() {}
 void DrawShutDown(BYTE) {}
-int PadKeyLabel(int index) {
-  static constexpr int kLabels[kPadKeys] = {10, 0, 11, 7, 8, 9, 4, 5, 6, 1, 2, 3};
-  return index >= 0 && index < kPadKeys ? kLabels[index] : -1;
-}
+int PadKeyLabel(int index) { return index >= 0 && index < kPadKeys ? kDefaultPadLabels[index] : -1; }
 void PasswordKey(int label) { Record("PasswordKey " + std::to_string(label)); }
 bool PadButtonsPenDown(int, int) { return false; }
 void PadButtonsPenUp(int, int, bool) {}

@@ -1,6 +1,6 @@
 // The fly-in and fly-out: where the top and bottom groups stand in each frame, the frames'
 // opacities, the layout put back afterwards, and the 50 ms pacing on a sped-up device clock.
-#include "lockscreen/core/fly.h"
+#include "lockscreen/drawing/fly.h"
 
 #include <gtest/gtest.h>
 
@@ -9,33 +9,33 @@
 #include <string>
 #include <vector>
 
-#include "lockscreen/core/globals.h"
-#include "lockscreen/core/layout.h"
-#include "lockscreen/core/slider.h"
+#include "lockscreen/drawing/layout.h"
+#include "lockscreen/drawing/slider.h"
 #include "lockscreen/panels/wallpaper.h"
 #include "platform/kernel/device_clock.h"
 #include "tests/lockscreen/drawing_fakes.h"
+#include "lockscreen/drawing/frame.h"
 
 namespace {
 
-struct Frame {
+struct SeenFrame {
   int clockY, dateTop, knobTop, labelTop;
   BYTE body;
   WORD backgroundPixel;
   DWORD tick;
 };
 
-std::vector<Frame> g_frames;
+std::vector<SeenFrame> g_frames;
 DWORD g_drawMs;  // device time each frame's drawing takes
 
-WORD PixelAt(int x, int y) { return Display.backBuffer[size_t(y) * ScreenWidth + x]; }
+WORD PixelAt(int x, int y) { return Display.backBuffer[size_t(y) * Layout.ScreenWidth + x]; }
 
 // The middle of the left edge shows only the wallpaper.
-WORD BackgroundPixel() { return PixelAt(0, ScreenHeight / 2); }
+WORD BackgroundPixel() { return PixelAt(0, Layout.ScreenHeight / 2); }
 
 void RecordFrame(int y, BYTE opacity) {
   g_frames.push_back(
-      {y, DateTop, KnobTop, LeftLabel.GetTop(), opacity, BackgroundPixel(), GetTickCount()});
+      {y, Layout.DateTop, Layout.KnobTop, SliderImages.LeftLabel.GetTop(), opacity, BackgroundPixel(), GetTickCount()});
   if (g_drawMs) device_clock::Advance(g_drawMs);
 }
 
@@ -45,22 +45,22 @@ WORD WallpaperPixel(BYTE level) {
   return BackgroundPixel();
 }
 
-struct Layout {
+struct Positions {
   int curtainTop, musicPanelTop, dateTop, appointmentTop, appointmentBottom;
   int sliderBandTop, sliderRowTop, knobTop, iconRowTop, weatherTop, currentWeatherY;
   int leftLabelTop, rightLabelTop, curtainHeight, knobX;
 };
 
-Layout Current() {
-  return {CurtainTop,    MusicPanelTop, DateTop,         AppointmentTop,     AppointmentBottom,
-          SliderBandTop, SliderRowTop,  KnobTop,         IconRowTop,         WeatherTop,
-          CurrentWeatherY, LeftLabel.GetTop(), RightLabel.GetTop(), CurtainHeight, KnobX};
+Positions Current() {
+  return {Layout.CurtainTop,    Layout.MusicPanelTop, Layout.DateTop,         Layout.AppointmentTop,     Layout.AppointmentBottom,
+          Layout.SliderBandTop, Layout.SliderRowTop,  Layout.KnobTop,         Layout.IconRowTop,         Layout.WeatherTop,
+          Layout.CurrentWeatherY, SliderImages.LeftLabel.GetTop(), SliderImages.RightLabel.GetTop(), Layout.CurtainHeight, Slider.KnobX};
 }
 
-void ExpectSame(const Layout& a, const Layout& b) {
+void ExpectSame(const Positions& a, const Positions& b) {
   const int* x = &a.curtainTop;
   const int* y = &b.curtainTop;
-  for (size_t i = 0; i < sizeof(Layout) / sizeof(int); ++i) EXPECT_EQ(x[i], y[i]) << "field " << i;
+  for (size_t i = 0; i < sizeof(Positions) / sizeof(int); ++i) EXPECT_EQ(x[i], y[i]) << "field " << i;
 }
 
 class FlyTest : public ::testing::Test {
@@ -81,11 +81,11 @@ class FlyTest : public ::testing::Test {
     drawing_test::ResetProgram(240 << shift, 320 << shift, shift);
     Sizes.clockHeight = clockHeight << shift;
     Sizes.dateHeight = 14 << shift;
-    ClockFade = 32;
-    LabelFade = 32;
+    Frame.ClockFade = 32;
+    Slider.LabelFade = 32;
     CalcLayout();
     LayoutTopBar();
-    WallpaperPicture().Fill(Display, ScreenWidth, ScreenHeight, 0x8410, false, 0);
+    WallpaperPicture().Fill(Display, Layout.ScreenWidth, Layout.ScreenHeight, 0x8410, false, 0);
     g_frames.clear();
     g_drawMs = 0;
     drawing_test::g_onClockBlock = RecordFrame;
@@ -119,17 +119,17 @@ TEST_F(FlyTest, FlyInBringsBothGroupsInSevenSteps) {
   };
   for (const auto& c : cases) {
     Start(c.shift);
-    const Layout before = Current();
-    const int labelPlace = LeftLabel.GetTop();
+    const Positions before = Current();
+    const int labelPlace = SliderImages.LeftLabel.GetTop();
     FlyIn(1);
     ASSERT_EQ(g_frames.size(), 8u) << int(c.shift);
     for (int k = 0; k < 8; ++k) {
-      const Frame& f = g_frames[k];
+      const SeenFrame& f = g_frames[k];
       EXPECT_EQ(f.clockY, c.clockY[k]) << int(c.shift) << " frame " << k + 1;
       EXPECT_EQ(f.dateTop, c.dateTop[k]) << int(c.shift) << " frame " << k + 1;
       EXPECT_EQ(f.knobTop, c.knobTop[k]) << int(c.shift) << " frame " << k + 1;
-      const int labelStep = (labelPlace - ScreenHeight) / 7;
-      EXPECT_EQ(f.labelTop, k < 7 ? ScreenHeight + (k + 1) * labelStep : labelPlace);
+      const int labelStep = (labelPlace - Layout.ScreenHeight) / 7;
+      EXPECT_EQ(f.labelTop, k < 7 ? Layout.ScreenHeight + (k + 1) * labelStep : labelPlace);
     }
     ExpectSame(Current(), before);
   }
@@ -178,20 +178,20 @@ TEST_F(FlyTest, FlyOutSendsBothGroupsAwayAndRestoresWithoutDrawing) {
   };
   for (const auto& c : cases) {
     Start(c.shift, c.clockHeight);
-    const Layout before = Current();
-    LabelSweepPos = 0;
+    const Positions before = Current();
+    Slider.LabelSweepPos = 0;
     FlyOut(1, c.shortRun);
     const size_t n = c.body.size();
     ASSERT_EQ(g_frames.size(), n) << int(c.shift) << " " << c.clockHeight;
     for (size_t k = 0; k < n; ++k) {
-      const Frame& f = g_frames[k];
+      const SeenFrame& f = g_frames[k];
       EXPECT_EQ(f.clockY, c.clockY[k]) << int(c.shift) << " frame " << k + 1;
       EXPECT_EQ(f.dateTop, c.dateTop[k]) << int(c.shift) << " frame " << k + 1;
       EXPECT_EQ(f.knobTop, c.knobTop[k]) << int(c.shift) << " frame " << k + 1;
       EXPECT_EQ(f.body, c.body[k]) << int(c.shift) << " frame " << k + 1;
       EXPECT_EQ(f.backgroundPixel, WallpaperPixel(c.body[k]));
     }
-    EXPECT_EQ(LabelSweepPos, kSweepPastEnd);
+    EXPECT_EQ(Slider.LabelSweepPos, kSweepPastEnd);
     ExpectSame(Current(), before);
   }
 }
@@ -200,7 +200,7 @@ TEST_F(FlyTest, FlyOutKeepsTheBackgroundUnlessFading) {
   Start(0);
   FlyOut(0, 1);
   ASSERT_EQ(g_frames.size(), 4u);
-  for (const Frame& f : g_frames) EXPECT_EQ(f.backgroundPixel, WallpaperPixel(32));
+  for (const SeenFrame& f : g_frames) EXPECT_EQ(f.backgroundPixel, WallpaperPixel(32));
 }
 
 TEST_F(FlyTest, FramesLastAtLeastFiftyDeviceMs) {

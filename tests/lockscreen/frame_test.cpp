@@ -1,14 +1,15 @@
 // Frame composition: which screens draw, the prompt's zoom-out, the resolution check.
-#include "lockscreen/core/frame.h"
+#include "lockscreen/drawing/frame.h"
 
 #include <gtest/gtest.h>
 
-#include "lockscreen/core/globals.h"
-#include "lockscreen/core/layout.h"
-#include "lockscreen/core/screen_state.h"
-#include "lockscreen/core/settings.h"
-#include "lockscreen/core/slider.h"
+#include "lockscreen/drawing/layout.h"
+#include "lockscreen/program/screen_state.h"
+#include "lockscreen/program/settings.h"
+#include "lockscreen/drawing/slider.h"
 #include "tests/lockscreen/drawing_fakes.h"
+#include "lockscreen/drawing/input.h"
+#include "lockscreen/program/show_unlock.h"
 
 namespace {
 
@@ -29,12 +30,14 @@ TEST(SystemPicture, WidthMustFitTheResolution) {
 
 TEST(DrawScreen, DrawsAndPresentsByState) {
   const struct {
-    BYTE state;
+    ScreenStateValue state;
     int presents;
-  } cases[] = {{0, 1}, {1, 1}, {7, 1}, {11, 1}, {13, 1}, {5, 0}, {15, 0}, {20, 0}};
+  } cases[] = {{SCREEN_LOCK, 1},        {SCREEN_INCOMING_CALL, 1},  {SCREEN_PIN, 1},
+               {SCREEN_REMINDER, 1},    {SCREEN_SHUTDOWN, 1},       {ScreenStateValue(5), 0},
+               {ScreenStateValue(15), 0}, {ScreenStateValue(20), 0}};
   for (const auto& c : cases) {
     ResetProgram(240, 320, 0);
-    ScreenState = c.state;
+    State.ScreenState = c.state;
     DrawScreen(32, 32);
     EXPECT_EQ(drawing_test::g_presents, c.presents) << int(c.state);
   }
@@ -42,9 +45,9 @@ TEST(DrawScreen, DrawsAndPresentsByState) {
 
 TEST(DrawScreen, NothingWhileARelockIsPendingOrTheDisplayIsSuspended) {
   ResetProgram(240, 320, 0);
-  RelockPending = 1;
+  Unlocking.RelockPending = 1;
   EXPECT_EQ(DrawScreen(32, 32), 0);
-  RelockPending = 0;
+  Unlocking.RelockPending = 0;
   Display.suspended = true;
   EXPECT_EQ(DrawScreen(32, 32), 0);
   EXPECT_EQ(drawing_test::g_presents, 0);
@@ -52,25 +55,25 @@ TEST(DrawScreen, NothingWhileARelockIsPendingOrTheDisplayIsSuspended) {
 
 TEST(DrawScreen, KnobAndLabelsFadeInAfterALabelChange) {
   ResetProgram(240, 320, 0);
-  LabelFade = 0;
+  Slider.LabelFade = 0;
   const BYTE expected[] = {4, 8, 12};
   for (BYTE fade : expected) {
     DrawScreen(32, 32);
-    EXPECT_EQ(LabelFade, fade);
+    EXPECT_EQ(Slider.LabelFade, fade);
   }
-  ClockFade = 30;
+  Frame.ClockFade = 30;
   DrawScreen(32, 32);
-  EXPECT_EQ(ClockFade, 32);
+  EXPECT_EQ(Frame.ClockFade, 32);
 }
 
 TEST(DrawPrompt, ShrinksInSixStepsThenReleasesAndResetsLockMode) {
   ResetProgram(240, 320, 0);
-  PromptZoom = 32;
-  ScreenState = 0;
+  Frame.PromptZoom = 32;
+  State.ScreenState = SCREEN_LOCK;
   const BYTE expected[] = {26, 20, 14, 8, 0};
   for (BYTE z : expected) {
     DrawPrompt(32);
-    EXPECT_EQ(PromptZoom, z);
+    EXPECT_EQ(Frame.PromptZoom, z);
   }
   EXPECT_EQ(CallCount("ReleasePromptPictures"), 1);
   EXPECT_EQ(CallCount("SetLockMode 0"), 1);
@@ -80,45 +83,45 @@ TEST(DrawPrompt, ShrinksInSixStepsThenReleasesAndResetsLockMode) {
 
 TEST(DrawPrompt, GrowsToFullWhileThePromptIsUp) {
   ResetProgram(240, 320, 0);
-  ScreenState = 12;
-  PromptZoom = 0;
+  State.ScreenState = SCREEN_MESSAGE;
+  Frame.PromptZoom = 0;
   const BYTE expected[] = {6, 12, 18, 24, 30, 32, 32};
   for (BYTE z : expected) {
     DrawPrompt(32);
-    EXPECT_EQ(PromptZoom, z);
+    EXPECT_EQ(Frame.PromptZoom, z);
   }
 }
 
 TEST(DrawLastCallBlock, EndsOnceItsOpacityFallsBelowZero) {
   ResetProgram(240, 320, 0);
-  CallBlockMode = 1;
-  LastCallOpacity = 32;
-  LastCallFadeStep = 0;
+  State.CallBlockMode = 1;
+  Frame.LastCallOpacity = 32;
+  Frame.LastCallFadeStep = 0;
   DrawLastCallBlock(32);
-  EXPECT_EQ(CallBlockMode, 1);  // it stays until timer 1035 starts the fade
-  LastCallFadeStep = 2;
+  EXPECT_EQ(State.CallBlockMode, 1);  // it stays until timer 1035 starts the fade
+  Frame.LastCallFadeStep = 2;
   for (int i = 0; i < 16; ++i) DrawLastCallBlock(32);
-  EXPECT_EQ(LastCallOpacity, 0);
-  EXPECT_EQ(CallBlockMode, 1);
+  EXPECT_EQ(Frame.LastCallOpacity, 0);
+  EXPECT_EQ(State.CallBlockMode, 1);
   DrawLastCallBlock(32);
-  EXPECT_EQ(CallBlockMode, 0);
+  EXPECT_EQ(State.CallBlockMode, 0);
   EXPECT_EQ(CallCount("ReleaseLastCallPictures"), 1);
 }
 
 TEST(DrawCallScreen, SweepRunsUntilTheKnobLatches) {
   ResetProgram(240, 320, 0);
-  ScreenState = 1;
-  LastCallKind = 1;
-  Slide2Answer = 1;
-  LabelSweepPos = 3248 - 112;
+  State.ScreenState = SCREEN_INCOMING_CALL;
+  State.LastCallKind = 1;
+  Settings.Slide2Answer = 1;
+  Slider.LabelSweepPos = 3248 - 112;
   DrawScreen(32, 32);
-  EXPECT_EQ(LabelSweepPos, 3248);
+  EXPECT_EQ(Slider.LabelSweepPos, 3248);
   DrawScreen(32, 32);
-  EXPECT_EQ(LabelSweepPos, 0);  // past the end the next sweep starts
-  KnobLatched = 1;
-  LabelSweepPos = kSweepPastEnd;
+  EXPECT_EQ(Slider.LabelSweepPos, 0);  // past the end the next sweep starts
+  Input.KnobLatched = 1;
+  Slider.LabelSweepPos = kSweepPastEnd;
   DrawScreen(32, 32);
-  EXPECT_EQ(LabelSweepPos, kSweepPastEnd);
+  EXPECT_EQ(Slider.LabelSweepPos, kSweepPastEnd);
   EXPECT_EQ(drawing_test::g_presents, 3);
 }
 

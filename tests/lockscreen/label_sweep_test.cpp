@@ -1,14 +1,14 @@
 // The slider label's sweep pictures, and the time conversions.
-#include "lockscreen/core/label_sweep.h"
+#include "lockscreen/drawing/label_sweep.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "graphics/blit.h"
-#include "lockscreen/core/globals.h"
-#include "lockscreen/core/time_convert.h"
+#include "lockscreen/drawing/time_convert.h"
 #include "tests/lockscreen/drawing_fakes.h"
+#include "lockscreen/drawing/frame.h"
 
 namespace {
 

@@ -2,15 +2,17 @@
 
 #include <memory>
 
-#include "lockscreen/core/screen_state.h"
-#include "lockscreen/core/settings.h"
-#include "lockscreen/core/show_unlock.h"
-#include "lockscreen/core/slider.h"
-#include "lockscreen/core/startup.h"
-#include "lockscreen/core/timers.h"
+#include "lockscreen/program/screen_state.h"
+#include "lockscreen/program/settings.h"
+#include "lockscreen/program/show_unlock.h"
+#include "lockscreen/drawing/slider.h"
+#include "lockscreen/program/startup.h"
+#include "lockscreen/program/timers.h"
 #include "platform/kernel/device_clock.h"
 #include "common/protocol.h"
 #include "common/settings_store_values.h"
+#include "lockscreen/drawing/frame.h"
+#include "lockscreen/drawing/input.h"
 
 namespace lockscreen_test {
 namespace {
@@ -95,26 +97,20 @@ void DeleteSetting(LPCWSTR name) {
 }
 
 void ResetLockScreen() {
-  for (UINT_PTR id = 1025; id <= 1055; ++id) KillTimer(LockWindow, id);
-  RenderTimerOn = 0;
+  for (UINT_PTR id = kFirstLockTimer; id <= kLastLockTimer; ++id) KillLockTimer(LockTimer(id));
   PumpFor(5);
-  ScreenState = SCREEN_LOCK;
-  LockMode = LOCKMODE_NONE;
-  LockScreenUp = 0;
-  CallBlockMode = 0;
-  LastCallKind = CALL_NONE;
-  CallTalking = CallDialing = 0;
-  BusySmsFlag = 0;
-  RelockPending = 0;
-  PinAccepted = 0;
-  KnobLatched = 0;
-  EndActionGuard = 0;
-  UnlockTick = GetTickCount() - 600000;
+  State = {};
+  Timers = {};
+  Unlocking = {};
+  Unlocking.UnlockTick = GetTickCount() - 600000;
+  Input = {};
+  Pressed = {};
+  Slider.KnobX = KnobRest();
   DeleteSetting(u"PasswordLock");
   DeleteSetting(u"PasswordTime");
   DeleteSetting(u"LastLockTime");
-  PasswordTime = 0;
-  ShowWindow(LockWindow, SW_HIDE);
+  Settings.PasswordTime = 0;
+  ShowWindow(Program.LockWindow, SW_HIDE);
   Display.Suspend();
   ServiceLog().clear();
 }
@@ -125,8 +121,8 @@ void ProgramTest::SetUpTestSuite() {
     // Static initialisers of the program read the tick count before the device was up.
     device_clock::Attach(TheDevice().folder() + "/clock");
     if (!MakeServiceWindow()) return false;
-    wcscpy_s(ProgramFolder, MAX_PATH, u"\\Program Files\\Varnel");
-    StartHidden = 1;
+    wcscpy_s(Program.ProgramFolder, MAX_PATH, u"\\Program Files\\Varnel");
+    Program.StartHidden = 1;
     return InitInstance(nullptr);
   }();
   ASSERT_TRUE(ready);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lockscreen/core/globals.h"
+#include "platform/platform.h"
 #include "tests/harness/harness.h"
 
 namespace lockscreen_test {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/pin_digest.h"
-#include "lockscreen/core/settings.h"
+#include "lockscreen/program/settings.h"
 #include "common/settings_store_values.h"
 #include "tests/lockscreen/program_fixture.h"
 
@@ -39,11 +39,11 @@ TEST_F(SettingsTest, ClampsAndForcedValues) {
     BYTE expected;
   };
   const Case cases[] = {
-      {u"OffLCD", 3, &OffLCD, 5},          {u"OffLCD", 0, &OffLCD, 0},
-      {u"OffLCD", 4, &OffLCD, 5},          {u"OffLCD", 30, &OffLCD, 30},
-      {u"ACOffLCD", 1, &ACOffLCD, 5},      {u"TextSize", 7, &TextSize, 2},
-      {u"TextSize", 4, &TextSize, 4},      {u"SlideTextSize", 5, &SlideTextSize, 2},
-      {u"ShowAppointment", 9, &ShowAppointment, 6}, {u"GifSpeed", 40, &GifSpeed, 10},
+      {u"OffLCD", 3, &Settings.OffLCD, 5},          {u"OffLCD", 0, &Settings.OffLCD, 0},
+      {u"OffLCD", 4, &Settings.OffLCD, 5},          {u"OffLCD", 30, &Settings.OffLCD, 30},
+      {u"ACOffLCD", 1, &Settings.ACOffLCD, 5},      {u"TextSize", 7, &Settings.TextSize, 2},
+      {u"TextSize", 4, &Settings.TextSize, 4},      {u"SlideTextSize", 5, &Settings.SlideTextSize, 2},
+      {u"ShowAppointment", 9, &Settings.ShowAppointment, 6}, {u"GifSpeed", 40, &Settings.GifSpeed, 10},
   };
   for (const Case& c : cases) {
     SetSettingByte(c.name, c.stored);
@@ -56,8 +56,8 @@ TEST_F(SettingsTest, DerivedValues) {
   SetSettingByte(u"TextSize", 7);
   SetSettingByte(u"SlideTextSize", 0);
   LoadSettings();
-  EXPECT_EQ(TextHeight, 14);  // the test device is 96 dpi: shift 0
-  EXPECT_EQ(SlideTextHeight, 17);
+  EXPECT_EQ(Settings.TextHeight, 14);  // the test device is 96 dpi: shift 0
+  EXPECT_EQ(Settings.SlideTextHeight, 17);
 
   SetSettingByte(u"SliderPosition", 0);
   SetSettingByte(u"Slide2Ring", 1);
@@ -65,9 +65,9 @@ TEST_F(SettingsTest, DerivedValues) {
   SetSettingByte(u"LockMsgPreview", 1);
   SetSettingByte(u"SnoozeTime", 2);
   LoadSettings();
-  EXPECT_EQ(Slide2Ring, 0);
-  EXPECT_EQ(LockMsgPreview, 0);
-  EXPECT_EQ(SnoozeCommand, 8231u);
+  EXPECT_EQ(Settings.Slide2Ring, 0);
+  EXPECT_EQ(Settings.LockMsgPreview, 0);
+  EXPECT_EQ(Settings.SnoozeCommand, 8231u);
 }
 
 TEST_F(SettingsTest, WideValuesAreClampedAndOfAnotherSizeIgnored) {
@@ -75,19 +75,19 @@ TEST_F(SettingsTest, WideValuesAreClampedAndOfAnotherSizeIgnored) {
   SetSettingDword(u"WakeupDelayMS", 100);
   SetSettingDword(u"CanonicalPrefix", 5000);
   LoadSettings();
-  EXPECT_EQ(PasswordTime, 86400u);
-  EXPECT_EQ(WakeupDelayMS, 500u);
-  EXPECT_EQ(CanonicalPrefix, 998u);
+  EXPECT_EQ(Settings.PasswordTime, 86400u);
+  EXPECT_EQ(Settings.WakeupDelayMS, 500u);
+  EXPECT_EQ(Settings.CanonicalPrefix, 998u);
 
   SetSettingDword(u"OffLCD", 30);  // a DWORD where a byte belongs: the default stays
   LoadSettings();
-  EXPECT_EQ(OffLCD, FindSettingValue(u"OffLCD")->number);
+  EXPECT_EQ(Settings.OffLCD, FindSettingValue(u"OffLCD")->number);
 }
 
 TEST_F(SettingsTest, SystemPasswordForcesNoSystemLock) {
   SetSettingByte(u"NoSystemLock", 0);
   LoadSettings();
-  EXPECT_EQ(NoSystemLock, 0);
+  EXPECT_EQ(Settings.NoSystemLock, 0);
   HKEY key = nullptr;
   DWORD disposition = 0, hints = 3;
   ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"ControlPanel\\Password", 0, nullptr, 0,
@@ -96,7 +96,7 @@ TEST_F(SettingsTest, SystemPasswordForcesNoSystemLock) {
   RegSetValueEx(key, u"HintCounter", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&hints), 4);
   RegCloseKey(key);
   LoadSettings();
-  EXPECT_EQ(NoSystemLock, 1);
+  EXPECT_EQ(Settings.NoSystemLock, 1);
   DeleteSetting(u"NoSystemLock");
 }
 
@@ -104,14 +104,14 @@ TEST_F(SettingsTest, TextsAreTrimmedAndClockFoldersChecked) {
   SetText(u"TimeFormat", u"  hh':'mm ");
   SetText(u"ClockPath", u"..\\..\\Windows\\");
   LoadSettings();
-  EXPECT_EQ(std::u16string(TimeFormat), u"hh':'mm");
-  EXPECT_EQ(std::u16string(ClockFormat), u"hh':'mm");
-  EXPECT_EQ(std::u16string(ClockPath), u"clock\\") << "a path that leaves the theme is refused";
+  EXPECT_EQ(std::u16string(Settings.TimeFormat), u"hh':'mm");
+  EXPECT_EQ(std::u16string(Settings.ClockFormat), u"hh':'mm");
+  EXPECT_EQ(std::u16string(Settings.ClockPath), u"clock\\") << "a path that leaves the theme is refused";
 
   SetText(u"ClockPath", u"digits_2\\");
   SetText(u"TimeFormat", u"");
   LoadSettings();
-  EXPECT_EQ(std::u16string(ClockPath), u"") << "no time format: no image clock";
+  EXPECT_EQ(std::u16string(Settings.ClockPath), u"") << "no time format: no image clock";
 }
 
 TEST(PinDigestTest, DigestsVerifyOnlyTheirPin) {

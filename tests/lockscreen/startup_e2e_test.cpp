@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <regex>
 #include <string>
@@ -24,13 +26,14 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 class LockScreenDevice : public ::testing::Test {
  protected:
-  static harness::BootOptions Options(const std::string& profile) {
+  static harness::BootOptions Options(const std::string& profile, double speed) {
     harness::BootOptions o;
     o.profile = profile;
+    o.speed = speed;
     return o;
   }
-  explicit LockScreenDevice(const std::string& profile = "default")
-      : profile_(profile), device_(Options(profile)) {}
+  explicit LockScreenDevice(const std::string& profile = "default", double speed = 1)
+      : profile_(profile), device_(Options(profile, speed)) {}
 
   // Installed after the boot, so that the real service does not start with the device.
   void SetUp() override {
@@ -68,6 +71,24 @@ class LockScreenDevice : public ::testing::Test {
   bool WaitPost(const std::string& to, UINT msg, int timeout_ms = 5000) {
     return device_.WaitTrace(harness::MessageTrace("post", "", to, msg), timeout_ms);
   }
+  // The lock screen's log as text (its UTF-16 read as ASCII).
+  std::string LogText() {
+    std::ifstream in(HostPath("\\Program Files\\Varnel\\varnel.log"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) text += bytes[i + 1] ? '?' : bytes[i];
+    return text;
+  }
+  bool WaitLog(const std::string& line) {
+    for (int i = 0; i < 250; ++i) {
+      if (LogText().find(line) != std::string::npos) return true;
+      usleep(20000);
+    }
+    return false;
+  }
+  void SetSetting(const std::string& name, const std::string& byte) {
+    ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", name, "REG_BINARY", byte}), 0);
+  }
   // Waits for the lock screen's message box with `text` (as the trace writes it) and answers it.
   bool AnswerBox(const std::string& text, int timeout_ms = 5000) {
     std::string pattern;
@@ -93,6 +114,12 @@ class QvgaDevice : public LockScreenDevice {
 class LandscapeDevice : public LockScreenDevice {
  protected:
   LandscapeDevice() : LockScreenDevice("landscape") {}
+};
+
+// Device time ten times real time, for what takes minutes.
+class FastDevice : public LockScreenDevice {
+ protected:
+  FastDevice() : LockScreenDevice("default", 10) {}
 };
 
 // The panel's pixels through `phone shot`: how many differ from black.
@@ -126,7 +153,7 @@ TEST_F(LockScreenDevice, OutsideProgramFilesItAsksForAReinstallAndClosesTheServi
   ASSERT_TRUE(device_.InstallProgram(elsewhere, harness::BuildDir() + "/lockscreen/varnel"));
   ASSERT_NE(device_.Run(elsewhere), 0u);
   EXPECT_TRUE(AnswerBox("Please reinstall Varnel to device."));
-  EXPECT_TRUE(WaitPost("Kestrin", 16));  // WM_CLOSE
+  EXPECT_TRUE(WaitPost("Kestrin", WM_CLOSE));
 }
 
 TEST_F(LockScreenDevice, AMissingThemePictureIsNamedInTheListsOrder) {
@@ -136,7 +163,7 @@ TEST_F(LockScreenDevice, AMissingThemePictureIsNamedInTheListsOrder) {
   ASSERT_NE(device_.Run(kLockScreen), 0u);
   EXPECT_TRUE(AnswerBox("File (\\\\Program Files\\\\Varnel\\\\gfx\\\\arrows.png) is missed, "
                         "please reinstall Varnel."));
-  EXPECT_TRUE(WaitPost("Kestrin", 16));
+  EXPECT_TRUE(WaitPost("Kestrin", WM_CLOSE));
 }
 
 TEST_F(LockScreenDevice, SystemPictureOfTheOtherResolutionIsRefused) {
@@ -226,6 +253,111 @@ TEST_F(LandscapeDevice, ShownItCoversThePanelAndUnlocksOnAFullSlide) {
   ASSERT_TRUE(WaitPost("Kestrin", WM_Locked));
   usleep(300000);
   ShowAndSlide(device_, 800, 480, 1, [&] { return Posts("Kestrin", WM_Unlock); });
+}
+
+// A turn of the locked phone lays the lock screen out for the turned screen and draws it again: the
+// slider lies on the screen and its knob unlocks, in either direction.
+TEST_F(LockScreenDevice, TurnedToLandscapeWhileLockedItUnlocks) {
+  StartService();
+  ASSERT_NE(device_.Run(kLockScreen), 0u);
+  ASSERT_TRUE(WaitPost("Kestrin", WM_Locked));
+  ASSERT_EQ(device_.Phone({"rotate", "90"}), 0);
+  usleep(300000);
+  ShowAndSlide(device_, 800, 480, 1, [&] { return Posts("Kestrin", WM_Unlock); });
+}
+
+TEST_F(LandscapeDevice, TurnedToPortraitWhileLockedItUnlocks) {
+  StartService();
+  ASSERT_NE(device_.Run(kLockScreen), 0u);
+  ASSERT_TRUE(WaitPost("Kestrin", WM_Locked));
+  ASSERT_EQ(device_.Phone({"rotate", "0"}), 0);
+  usleep(300000);
+  ShowAndSlide(device_, 480, 800, 1, [&] { return Posts("Kestrin", WM_Unlock); });
+}
+
+// The time on the lock screen stays the time after the frames have stopped: each new minute is
+// drawn.
+TEST_F(FastDevice, TheClockKeepsTheTimeAfterTheFramesStop) {
+  StartService();
+  // Neither the lock screen nor the power manager turns the display off meanwhile.
+  ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "OffLCD", "REG_BINARY", "00"}), 0);
+  ASSERT_EQ(device_.Phone({"power", "timeout", "3600000"}), 0);
+  ASSERT_EQ(device_.Phone({"clock", "set", "2026-12-24T07:58:30"}), 0);
+  ASSERT_NE(device_.Run(kLockScreen), 0u);
+  ASSERT_TRUE(WaitPost("Kestrin", WM_Locked));
+  usleep(3000000);  // 30 s of device time: the label's sweeps are over, the frames stopped
+  const std::string file = device_.folder() + "/clock.png";
+  ASSERT_EQ(device_.Phone({"shot", file}), 0);
+  const harness::Picture first = harness::ReadPng(file);
+  usleep(6000000);  // past 08:00
+  ASSERT_EQ(device_.Phone({"shot", file}), 0);
+  const harness::Picture later = harness::ReadPng(file);
+  ASSERT_EQ(first.rgb.size(), later.rgb.size());
+  ASSERT_FALSE(first.rgb.empty());
+  const size_t band = size_t(first.width) * 3 * 200;  // the big clock's rows
+  EXPECT_NE(std::vector<uint8_t>(first.rgb.begin(), first.rgb.begin() + band),
+            std::vector<uint8_t>(later.rgb.begin(), later.rgb.begin() + band))
+      << "7:59 and 8:00 look the same";
+}
+
+// Pen positions, key codes and layout lines are debug lines: written only with DebugOn, and pen and
+// key lines never while the PIN keypad is up.
+TEST_F(LockScreenDevice, WithoutDebugOnNoPenKeyOrLayoutLinesAreLogged) {
+  SetSetting("DebugOn", "00");
+  StartService();
+  ASSERT_NE(device_.Run(kLockScreen), 0u);
+  ASSERT_TRUE(WaitPost("Kestrin", WM_Locked));
+  ASSERT_EQ(device_.Phone({"tap", "100", "300"}), 0);
+  ASSERT_EQ(device_.Phone({"key", "7"}), 0);
+  ASSERT_TRUE(device_.WaitTrace("\"ev\":\"key\""));
+  usleep(300000);
+  const std::string log = LogText();
+  for (const char* line : {"WM_LBUTTONUP", "WM_KEYDOWN", "WM_KEYUP", "TopBar", "PA 0"})
+    EXPECT_EQ(log.find(line), std::string::npos) << line;
+}
+
+TEST_F(LockScreenDevice, WithDebugOnPenAndKeyLinesStopWhileThePinKeypadIsUp) {
+  SetSetting("DebugOn", "01");
+  SetSetting("PasswordLock", "01");
+  StartService();
+  ASSERT_NE(device_.Run(kLockScreen), 0u);
+  ASSERT_TRUE(WaitPost("Kestrin", WM_Locked));
+  ASSERT_EQ(device_.Phone({"tap", "100", "300"}), 0);
+  EXPECT_TRUE(WaitLog("WM_LBUTTONUP x=100 y=300"));
+  ASSERT_EQ(device_.Phone({"key", "7"}), 0);
+  EXPECT_TRUE(WaitLog("WM_KEYDOWN 37"));
+  EXPECT_NE(LogText().find("TopBar"), std::string::npos);
+
+  const int knobY = 800 - (47 << 1) + (17 << 1), leftEnd = 240 - (100 << 1);
+  ASSERT_EQ(device_.Phone({"drag", std::to_string(leftEnd + 40), std::to_string(knobY), "470",
+                           std::to_string(knobY), "--ms", "400"}),
+            0);
+  ASSERT_TRUE(WaitLog("PW loading gfx")) << "the PIN keypad is up";
+  const size_t padUp = LogText().size();
+  ASSERT_EQ(device_.Phone({"tap", "123", "456"}), 0);
+  ASSERT_EQ(device_.Phone({"key", "5"}), 0);
+  ASSERT_TRUE(device_.WaitTrace("\"ev\":\"key\",\"vk\":53,\"up\":true"));
+  usleep(300000);
+  const std::string after = LogText().substr(padUp);
+  for (const char* line : {"x=123", "y=456", "WM_KEYDOWN", "WM_KEYUP", "CheckReleasedButton"})
+    EXPECT_EQ(after.find(line), std::string::npos) << line;
+}
+
+// With the knob in the middle and Slide2Ring on, the left end switches the ring mode and beeps.
+TEST_F(LockScreenDevice, TheRingModeEndBeeps) {
+  SetSetting("SliderPosition", "01");
+  SetSetting("Slide2Ring", "01");
+  StartService();
+  ASSERT_NE(device_.Run(kLockScreen), 0u);
+  ASSERT_TRUE(WaitPost("Kestrin", WM_Locked));
+  usleep(300000);
+  const int64_t since = device_.LastTraceTime();
+  const int knobY = 800 - (47 << 1) + (17 << 1), middle = 240;
+  ASSERT_EQ(device_.Phone({"drag", std::to_string(middle), std::to_string(knobY), "10",
+                           std::to_string(knobY), "--ms", "400"}),
+            0);
+  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"sound\",\"beep\":0", 3000, nullptr, since));
+  EXPECT_TRUE(Posts("Kestrin", WM_Unlock, since).empty()) << "the ring-mode end does not unlock";
 }
 
 }  // namespace

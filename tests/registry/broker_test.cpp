@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "common/protocol.h"
 #include "phone/phoned/registry_broker.h"
 #include "tests/registry/store_fixture.h"
 
@@ -99,24 +100,24 @@ TEST(BrokerConditions, FiresOnlyAsTheConditionSays) {
 
 TEST_F(BrokerFixture, WritesOfAnyKindReachTheWatchers) {
   uint64_t hardware = Key(u"System\\State\\Hardware");
-  Watch(hardware, u"Bluetooth", 0x8050, Condition{REG_CT_ANYCHANGE, 0x14, 0});
-  Watch(hardware, u"bluetooth", 0x801F, Condition{REG_CT_ANYCHANGE, 1, 0});
-  Watch(hardware, u"Wifi", 0x8020);
+  Watch(hardware, u"Bluetooth", WM_CHANGE_BLUETOOTHHW, Condition{REG_CT_ANYCHANGE, 0x14, 0});
+  Watch(hardware, u"bluetooth", WM_CHANGE_SN_BLUETOOTH, Condition{REG_CT_ANYCHANGE, 1, 0});
+  Watch(hardware, u"Wifi", WM_CHANGE_SN_WIFI);
   ASSERT_EQ(regstore::SetValue(hardware, u"BLUETOOTH", Dword(1)), 0u);  // bit 0 only
   ASSERT_EQ(regstore::SetValue(hardware, u"Bluetooth", Dword(1)), 0u);  // the same again
   ASSERT_EQ(regstore::SetValue(hardware, u"Bluetooth", Dword(5)), 0u);  // the headset bit
   ASSERT_EQ(regstore::SetValue(hardware, u"Wifi", Dword(2)), 0u);
   ASSERT_EQ(regstore::DeleteKey(Key(u"System\\State"), u"Hardware"), 0u);
   ASSERT_EQ(delivered.size(), 6u);
-  EXPECT_EQ(delivered[0].message, 0x801Fu);
-  EXPECT_EQ(delivered[1].message, 0x8050u);
+  EXPECT_EQ(delivered[0].message, WM_CHANGE_SN_BLUETOOTH);
+  EXPECT_EQ(delivered[1].message, WM_CHANGE_BLUETOOTHHW);
   EXPECT_EQ(delivered[1].value, Dword(5));
-  EXPECT_EQ(delivered[2].message, 0x8020u);
+  EXPECT_EQ(delivered[2].message, WM_CHANGE_SN_WIFI);
   // The key's deletion removes both values: each watcher hears of its own.
-  EXPECT_EQ(delivered[3].message, 0x8050u);
+  EXPECT_EQ(delivered[3].message, WM_CHANGE_BLUETOOTHHW);
   EXPECT_FALSE(delivered[3].value.has_value());
-  EXPECT_EQ(delivered[4].message, 0x801Fu);
-  EXPECT_EQ(delivered[5].message, 0x8020u);
+  EXPECT_EQ(delivered[4].message, WM_CHANGE_SN_BLUETOOTH);
+  EXPECT_EQ(delivered[5].message, WM_CHANGE_SN_WIFI);
 
   // A notification outlives its key: the key made again is watched again.
   uint64_t again = Key(u"System\\State\\Hardware");
@@ -126,10 +127,10 @@ TEST_F(BrokerFixture, WritesOfAnyKindReachTheWatchers) {
 
 TEST_F(BrokerFixture, BatchingCoalescesABurstUntilIdleOrTheMaximum) {
   uint64_t pondle = Key(u"Software\\Tolvane\\Pondle");
-  uint32_t id = Watch(pondle, u"CurrentAlbum", 0x802E);
+  uint32_t id = Watch(pondle, u"CurrentAlbum", WM_CHANGE_PONDLEALBUM);
   ASSERT_EQ(regbroker::Batch(id, kOwner, 500, 500), 0u);
   uint64_t hardware = Key(u"System\\State\\Hardware");
-  uint32_t bt = Watch(hardware, u"Bluetooth", 0x8050);
+  uint32_t bt = Watch(hardware, u"Bluetooth", WM_CHANGE_BLUETOOTHHW);
   ASSERT_EQ(regbroker::Batch(bt, kOwner, 100, 1000), 0u);
 
   // A burst of writes 50 ms apart: one delivery, when the burst has been quiet for 100 ms.
@@ -165,7 +166,7 @@ TEST_F(BrokerFixture, BatchingCoalescesABurstUntilIdleOrTheMaximum) {
 
 TEST_F(BrokerFixture, OnlyTheOwnerClosesAndAProgramsNotificationsEndWithIt) {
   uint64_t phone = Key(u"System\\State\\Phone");
-  uint32_t mine = Watch(phone, u"Status", 0x8013);
+  uint32_t mine = Watch(phone, u"Status", WM_CHANGE_SN_PHONEOPERATORNAME);
   Watch(phone, u"Status", 0x8014, std::nullopt, kOther);
   EXPECT_TRUE(regbroker::Watches(u"hkcu\\system\\state\\phone"));
   EXPECT_EQ(regbroker::Close(mine, kOther), uint32_t(ERROR_INVALID_HANDLE));

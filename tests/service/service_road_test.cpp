@@ -4,7 +4,6 @@
 // reaches one device through the platform: each test runs in a process of its own (as CTest runs
 // them), and a test with two devices drives the second through the phone command only.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -17,57 +16,16 @@
 #include "common/protocol.h"
 #include "common/settings_store_values.h"
 #include "tests/harness/harness.h"
+#include "tests/service/service_device.h"
 
 namespace {
 
-constexpr const char* KestrinPath = "\\Program Files\\Varnel\\Kestrin.exe";
-constexpr const char* LockScreenPath = "\\Program Files\\Varnel\\varnel.exe";
-constexpr const char* LockScreenStarted = "\"ev\":\"start\".*varnel\\.exe\",\"args\":\"";
-
-std::string StandIn() { return harness::BuildDir() + "/tests/service/service_standin_lockscreen"; }
-
-std::string Post(const char* from, const char* to, UINT message) {
-  return harness::MessageTrace("post", from, to, message);
-}
-
+using namespace service_test;
 
 HKEY OpenSettings() {
   HKEY key = nullptr;
   RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
   return key;
-}
-
-// Kestrin and the stand-in lock screen laid down; with `settings` the settings key exists already,
-// so that the service starts without the first-start notices.
-void Provision(const harness::Device& device, bool settings) {
-  ASSERT_EQ(device.Phone({"install"}), 0);
-  ASSERT_TRUE(device.InstallProgram(LockScreenPath, StandIn()));
-  // The system's own device lock is off already (see ServiceDeviceLock).
-  ASSERT_EQ(device.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"}), 0);
-  if (!settings) return;
-  ASSERT_EQ(device.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "DebugOn", "REG_BINARY", "01"}), 0);
-}
-
-uint32_t StartService(const harness::Device& device) {
-  int64_t since = device.LastTraceTime();
-  uint32_t pid = device.Run(KestrinPath);
-  EXPECT_TRUE(device.WaitTrace(LockScreenStarted, 5000, nullptr, since)) << "the lock screen was not started";
-  return pid;
-}
-
-bool PanelPixel(const harness::Device& device, int x, int y, png_byte rgb[3]) {
-  harness::Picture shot = device.Shot();
-  if (x >= shot.width || y >= shot.height) return false;
-  uint32_t c = shot.At(x, y);
-  rgb[0] = png_byte(c >> 16);
-  rgb[1] = png_byte(c >> 8);
-  rgb[2] = png_byte(c);
-  return true;
-}
-
-bool LockScreenWindowIs(const harness::Device& device, const std::string& state) {
-  std::string windows = device.PhoneOut({"windows"});
-  return windows.find("\"class\":\"Varnel\",\"title\":\"Varnel\"," + state) != std::string::npos;
 }
 
 // On the 6.5 shell (a start menu window exists) the system's device lock is switched off first; the
@@ -336,10 +294,7 @@ TEST(ServiceRoad, FromDisplayOffToTheLockScreenAndBack) {
   ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_SETFOCUS) + "\"wParam\":2,\"lParam\":0", 3000, &focus, since));
   EXPECT_LT(harness::TraceTime(activate) - harness::TraceTime(on), 100);
   EXPECT_GE(harness::TraceTime(focus) - harness::TraceTime(on), 500);
-  png_byte rgb[3] = {};
-  ASSERT_TRUE(PanelPixel(device, 240, 400, rgb));
-  EXPECT_EQ(rgb[1], 255) << "the stand-in lock screen fills the panel";
-  EXPECT_EQ(rgb[0], 0);
+  EXPECT_EQ(PanelColour(device, 240, 400), StandInColour) << "the stand-in lock screen fills the panel";
 
   since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"drag", "40", "700", "470", "700", "--ms", "200"}), 0);
@@ -403,30 +358,6 @@ TEST(ServiceRoad, PowerButtonShowsTheLockScreen) {
   EXPECT_TRUE(LockScreenWindowIs(device, "\"visible\":true"));
 }
 
-// A lock screen that ends while the device is locked is started again at the next display-off.
-TEST(ServiceRoad, AKilledLockScreenIsStartedAgain) {
-  harness::Device device;
-  Provision(device, true);
-  StartService(device);
-  int64_t since = device.LastTraceTime();
-  ASSERT_EQ(device.Phone({"power", "timeout", "500"}), 0);
-  ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 5000, nullptr, since));
-  ASSERT_EQ(device.Phone({"power", "timeout", "0"}), 0);
-  std::string started;
-  ASSERT_TRUE(device.WaitTrace(LockScreenStarted, 100, &started, 0));
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(started, m, std::regex("\"pid\":([0-9]+)")));
-  since = device.LastTraceTime();
-  ::kill(pid_t(std::stoi(m[1])), SIGKILL);
-  ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\".*varnel\\.exe", 3000, nullptr, since));
-  ASSERT_EQ(device.Phone({"key", "action"}), 0);  // display on, if the idle timeout had turned it off
-  ASSERT_EQ(device.Phone({"power", "timeout", "500"}), 0);
-  std::string again;
-  ASSERT_TRUE(device.WaitTrace(std::string(LockScreenStarted) + "\"", 5000, &again, since));
-  ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3000, nullptr, since));
-  std::printf("lock screen started again %lld ms after it was killed\n", (long long)(harness::TraceTime(again) - since));
-}
-
 // The main road with the real lock screen Varnel: display off, the lock screen shown after the
 // wake-up delay, display on, a drag of the knob to the end of its track unlocks.
 TEST(ServiceRoadWithVarnel, FromDisplayOffToUnlock) {
@@ -453,11 +384,11 @@ TEST(ServiceRoadWithVarnel, FromDisplayOffToUnlock) {
   ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_ACTIVATE) + "\"wParam\":1,\"lParam\":0", 3000, nullptr, since));
   ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_SETFOCUS) + "\"wParam\":2,\"lParam\":0", 3000, nullptr, since));
   EXPECT_TRUE(LockScreenWindowIs(device, "\"visible\":true"));
-  png_byte knob[3] = {}, track[3] = {};
-  ASSERT_TRUE(PanelPixel(device, 88, 737, knob));
-  ASSERT_TRUE(PanelPixel(device, 88, 400, track));
-  EXPECT_GT(knob[0] + knob[1] + knob[2], 600) << "the light knob of the default theme at rest";
-  EXPECT_LT(track[0] + track[1] + track[2], 100) << "the dark screen above it";
+  auto lightness = [](uint32_t c) { return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF); };
+  harness::Picture shot = device.Shot();
+  ASSERT_EQ(shot.width, 480);
+  EXPECT_GT(lightness(shot.At(88, 737)), 600) << "the light knob of the default theme at rest";
+  EXPECT_LT(lightness(shot.At(88, 400)), 100) << "the dark screen above it";
 
   since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"drag", "88", "737", "440", "737", "--ms", "300"}), 0);

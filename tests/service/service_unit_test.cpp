@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "service/exceptions.h"
-#include "service/globals.h"
 #include "service/power_api.h"
 #include "service/settings.h"
 #include "service/startup.h"
@@ -223,21 +222,21 @@ TEST(ServiceCommandLine, OptionsByPrefixFirstMatchWins) {
 }
 
 TEST(ServiceListeners, TenSlotsDuplicatesAndRemoval) {
-  for (HWND& slot : ListenerWindows) slot = nullptr;
+  Service = {};
   HWND a = reinterpret_cast<HWND>(uintptr_t(0x100));
   HWND b = reinterpret_cast<HWND>(uintptr_t(0x200));
   AddListener(a);
   AddListener(a);  // two slots
   RemoveListener(a);
-  EXPECT_EQ(ListenerWindows[0], nullptr);
-  EXPECT_EQ(ListenerWindows[1], a);
+  EXPECT_EQ(Service.ListenerWindows[0], nullptr);
+  EXPECT_EQ(Service.ListenerWindows[1], a);
   for (int i = 0; i < ListenerSlots; ++i) AddListener(b);  // fills the other nine and one is ignored
   int bs = 0;
-  for (HWND slot : ListenerWindows) bs += slot == b;
+  for (HWND slot : Service.ListenerWindows) bs += slot == b;
   EXPECT_EQ(bs, ListenerSlots - 1);
   RemoveListener(reinterpret_cast<HWND>(uintptr_t(0x300)));  // not there: nothing
-  EXPECT_EQ(ListenerWindows[1], a);
-  for (HWND& slot : ListenerWindows) slot = nullptr;
+  EXPECT_EQ(Service.ListenerWindows[1], a);
+  Service = {};
 }
 
 TEST(ServiceBroadcast, CellSystemIndexIsTheHighestBitOfSeven) {

@@ -1,0 +1,85 @@
+#include "lockscreen/drawing/fly.h"
+
+#include <algorithm>
+
+#include "lockscreen/drawing/frame.h"
+#include "lockscreen/drawing/layout.h"
+#include "lockscreen/drawing/slider.h"
+
+namespace {
+
+constexpr DWORD FrameMs = 50;
+constexpr int FlyInFrames = 7;
+constexpr DWORD FlyOutPauseMs = 180;
+
+int Shifted(int base) { return base << LayoutShift(); }
+
+// Sleeps for what is left of a transition frame that began at `start` (device ticks).
+void PaceFrame(DWORD start) {
+  const DWORD spent = GetTickCount() - start;
+  if (spent < FrameMs) Sleep(FrameMs - spent);
+}
+
+void MoveBy(int* positions, const int* steps, int count) {
+  for (int i = 0; i < count; ++i) positions[i] += steps[i];
+}
+
+// Draws one transition frame and keeps it up for the rest of its 50 ms.
+void DrawPacedFrame(DWORD start, BYTE body, BYTE background) {
+  DrawScreen(body, background);
+  PaceFrame(start);
+}
+
+}  // namespace
+
+void FlyIn(BYTE fadeBackground) {
+  const bool suspended = Display.suspended;
+  if (suspended) Display.Resume();
+  GroupPositions place, now, step;
+  ReadGroupPositions(place);
+  for (int i = 0; i < kTopGroupSize; ++i) {
+    now.top[i] = i < kTopGroupFromCurtain ? -Layout.CurtainHeight : -Shifted(30);
+    step.top[i] = (place.top[i] - now.top[i]) / FlyInFrames;
+  }
+  for (int i = 0; i < kBottomGroupSize; ++i) {
+    now.bottom[i] = Layout.ScreenHeight;
+    step.bottom[i] = (place.bottom[i] - now.bottom[i]) / FlyInFrames;
+  }
+  for (int k = 1; k <= FlyInFrames; ++k) {
+    const DWORD start = GetTickCount();
+    MoveBy(now.top, step.top, kTopGroupSize);
+    MoveBy(now.bottom, step.bottom, kBottomGroupSize);
+    WriteGroupPositions(now);
+    const BYTE body = BYTE(4 * k);
+    DrawPacedFrame(start, body, fadeBackground ? body : 32);
+  }
+  RestoreGroupPositions();
+  DrawScreen(32, 32);
+  if (suspended) Display.Suspend();
+}
+
+void FlyOut(BYTE fadeBackground, BYTE shortRun) {
+  const bool suspended = Display.suspended;
+  if (suspended) Display.Resume();
+  Sleep(FlyOutPauseMs);
+  const int frames = shortRun ? 4 : 6;
+  const int fade = 32 / frames;
+  Slider.LabelSweepPos = kSweepPastEnd;
+  GroupPositions now, step;
+  ReadGroupPositions(now);
+  const int up = std::max(Layout.CurtainHeight / frames, Shifted(30));
+  for (int i = 0; i < kTopGroupSize; ++i) step.top[i] = -up;
+  for (int i = 0; i < kBottomGroupSize; ++i) {
+    step.bottom[i] = (Layout.ScreenHeight - now.bottom[i]) / frames + 1;
+  }
+  for (int k = 1; k <= frames; ++k) {
+    const DWORD start = GetTickCount();
+    MoveBy(now.top, step.top, kTopGroupSize);
+    MoveBy(now.bottom, step.bottom, kBottomGroupSize);
+    WriteGroupPositions(now);
+    const BYTE body = BYTE((frames - k) * fade);
+    DrawPacedFrame(start, body, fadeBackground ? body : 32);
+  }
+  RestoreGroupPositions();
+  if (suspended) Display.Suspend();
+}

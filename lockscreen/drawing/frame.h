@@ -1,0 +1,63 @@
+// Frame composition and the theme's pictures.
+#pragma once
+
+#include "graphics/brush.h"
+#include "graphics/screen.h"
+#include "graphics/surface.h"
+#include "lockscreen/panels/notice_icons.h"
+#include "platform/platform.h"
+
+// The program's one display.
+extern Screen Display;
+
+// The theme's pictures and the brushes, loaded by LoadGfx.
+struct FramePictures {
+  Surface SystemPicture, TopBarPicture, FullTopBarPicture, CurtainPicture, PressedPicture,
+      NoticePicture, BadgePicture, TrianglePicture, TrackPicture, ConnectionPicture,
+      BottomCurtainPicture, CreditLinePicture;
+  Brush BlackBrush, GreyBrush, RedBrush;
+};
+extern FramePictures Pictures;
+
+// The frame's fades and animations.
+struct FrameState {
+  int BadgeWidth, ConnectionIconWidth;
+  int SignalBars;
+  BYTE ClockFade, WeatherFade, PromptZoom;
+  BYTE NoticeFade[NOTIFY_KINDS], CounterFade[NOTIFY_KINDS];
+  double CreditLinePos = 100.0;
+  DWORD LastCreditTick = GetTickCount();
+  double ChargingPulse = 3.0;
+  BYTE SyncCounter = 29;
+  int LastCallOpacity = 32;  // the last-call block: 32 down to below 0
+  BYTE LastCallFadeStep;     // 0 while it stays, 2 once it fades (timer 1035)
+};
+extern FrameState Frame;
+
+// The pictures CheckThemeFiles requires in the gfx folder, in the order they are checked.
+constexpr int kThemeCoreImageCount = 44;
+extern const LPCWSTR ThemeCoreImages[kThemeCoreImageCount];
+
+// One frame of the current screen, presented; nothing while a relock after a call is pending.
+BOOL DrawScreen(BYTE bodyOpacity, BYTE backgroundOpacity);
+// false when a picture is missing or of the wrong resolution (the box has been shown).
+bool LoadGfx();
+// The per-frame animation values (charging, ActiveSync) move on by one frame.
+void AdvanceFrameAnimations();
+// Something of the frame still moves: the clock, prompt or appointment fade-in, the charging
+// animation, the credit line.
+bool FrameAnimating();
+
+void DrawLockBody(BYTE opacity);
+// The incoming and outgoing call screens.
+void DrawCallScreen(BYTE opacity);
+void DrawBackground(BYTE opacity);
+void DrawPrompt(BYTE opacity);
+void DrawLastCallBlock(BYTE opacity);
+void DrawCreditLine();
+bool IsHourFormat24();
+void LoadClock();
+// The curtain picture (the top of topbar.png) rescaled to `height`.
+void ScaleCurtainPicture(int height);
+// system.png's width fits the resolution shift: (17 + 206) shifted, or one less.
+bool SystemPictureWidthFits(LONG width, BYTE shift);

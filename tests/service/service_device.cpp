@@ -1,0 +1,71 @@
+#include "tests/service/service_device.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "common/protocol.h"
+
+namespace service_test {
+
+std::string StandIn() { return harness::BuildDir() + "/tests/service/service_standin_lockscreen"; }
+
+std::string Post(const char* from, const char* to, unsigned message) {
+  return harness::MessageTrace("post", from, to, message);
+}
+
+void Provision(const harness::Device& device, bool settings) {
+  ASSERT_EQ(device.Phone({"install"}), 0);
+  ASSERT_TRUE(device.InstallProgram(LockScreenPath, StandIn()));
+  // The system's own device lock is off already (see ServiceDeviceLock).
+  ASSERT_EQ(device.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"}), 0);
+  if (!settings) return;
+  ASSERT_TRUE(SetSetting(device, "DebugOn", "REG_BINARY", "01"));
+}
+
+void ProvisionVarnel(const harness::Device& device) {
+  ASSERT_EQ(device.Phone({"install"}), 0);
+  ASSERT_EQ(device.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"}), 0);
+  ASSERT_TRUE(SetSetting(device, "DebugOn", "REG_BINARY", "00"));
+}
+
+bool SetSetting(const harness::Device& device, const char* name, const char* type, const char* data) {
+  return device.Phone({"reg", "set", SettingsKey, name, type, data}) == 0;
+}
+
+uint32_t StartService(const harness::Device& device) {
+  int64_t since = device.LastTraceTime();
+  uint32_t pid = device.Run(KestrinPath);
+  EXPECT_TRUE(device.WaitTrace(LockScreenStarted, 5000, nullptr, since)) << "the lock screen was not started";
+  return pid;
+}
+
+uint32_t TracePid(const std::string& line) {
+  std::smatch m;
+  return std::regex_search(line, m, std::regex("\"pid\":([0-9]+)")) ? uint32_t(std::stoul(m[1])) : 0;
+}
+
+bool LockScreenWindowIs(const harness::Device& device, const std::string& state) {
+  std::string windows = device.PhoneOut({"windows"});
+  return windows.find("\"class\":\"Varnel\",\"title\":\"Varnel\"," + state) != std::string::npos;
+}
+
+bool LockScreenInFront(const harness::Device& device) {
+  std::string windows = device.PhoneOut({"windows"});
+  return std::regex_search(windows, std::regex("\"class\":\"Varnel\",\"title\":\"Varnel\",\"visible\":true,"
+                                               "\"topmost\":(true|false),\"foreground\":true"));
+}
+
+uint32_t PanelColour(const harness::Device& device, int x, int y) {
+  harness::Picture shot = device.Shot();
+  if (x >= shot.width || y >= shot.height) return 0xFFFFFFFF;
+  return shot.At(x, y);
+}
+
+bool UnlockStandIn(const harness::Device& device) {
+  int64_t since = device.LastTraceTime();
+  if (device.Phone({"drag", "40", "700", "470", "700", "--ms", "100"}) != 0) return false;
+  return device.WaitTrace(Post("Varnel", "Kestrin", WM_Unlock), 3000, nullptr, since);
+}
+
+}  // namespace service_test
