@@ -121,9 +121,8 @@ bool Device::Reset() const { return Phone({"reset"}) == 0; }
 int Device::Phone(const std::vector<std::string>& args, std::string* out, std::string* err) const {
   std::string cmd = "VARNEL_DEVICE=" + Quote(folder_) + " " + Quote(BuildDir() + "/phone/phone");
   for (const std::string& a : args) cmd += " " + Quote(a);
-  char err_file[] = "/tmp/varnel-phone-err-XXXXXX";
-  int err_fd = err ? ::mkstemp(err_file) : -1;
-  if (err_fd >= 0) cmd += " 2>" + Quote(err_file);
+  std::string err_file = folder_ + "/phone.err";
+  if (err) cmd += " 2>" + Quote(err_file);
   FILE* pipe = ::popen(cmd.c_str(), "r");
   if (!pipe) return -1;
   std::string text;
@@ -132,11 +131,10 @@ int Device::Phone(const std::vector<std::string>& args, std::string* out, std::s
   while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
   int status = ::pclose(pipe);
   if (out) *out = text;
-  if (err_fd >= 0) {
+  if (err) {
     std::ifstream in(err_file);
     *err = std::string(std::istreambuf_iterator<char>(in), {});
-    ::close(err_fd);
-    ::unlink(err_file);
+    std::remove(err_file.c_str());
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
