@@ -102,7 +102,13 @@ bool ParseArgs(int argc, char** argv, device::Options& o) {
 int TakeLock() {
   int fd = device::Get().lock_fd;
   if (fd < 0) fd = ::open(device::Path(ipc::kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) return -1;
+  if (fd < 0) return -1;
+  // `phone boot` looks at the lock with a brief shared lock of its own while this starts: a
+  // holder that lets go within a moment is that look, not another phoned.
+  bool locked = false;
+  for (int tries = 0; tries < 100 && !(locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0); ++tries)
+    ::usleep(2000);
+  if (!locked) return -1;
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   std::string pid = std::to_string(::getpid()) + "\n";
   (void)!::ftruncate(fd, 0);
