@@ -41,6 +41,11 @@ constexpr BYTE SettingKeptOnReset = 2;
 constexpr BYTE SettingNoDefault = 4;
 // The default is the device's last notification LED: the LED count minus 1, 255 when there is none.
 constexpr BYTE SettingLastLedDefault = 8;
+// The settings program's SaveSettings writes it, and it is a line of the backup file.
+constexpr BYTE SettingSaved = 16;
+// A path that the browser writes (never SaveSettings); a line of the backup file. The settings
+// program clears it at once where its row is switched off or the defaults are restored.
+constexpr BYTE SettingBrowserPath = 32;
 
 struct SettingValue {
   const WCHAR* name;
@@ -49,190 +54,197 @@ struct SettingValue {
   DWORD number;       // default of a fixed-size value; an 8-byte value's default is zero-extended
   const WCHAR* text;  // default of a text; null for every other type
   BYTE flags;
+  // What the settings program may write: a number from min to max (a value that no program
+  // limits has the whole range of its type); a text of at most max characters.
+  DWORD min;
+  DWORD max;
 };
 
-constexpr SettingValue SettingByte(const WCHAR* name, DWORD byte, BYTE flags) {
-  return {name, REG_BINARY, 1, byte, nullptr, flags};
+constexpr SettingValue SettingByte(const WCHAR* name, DWORD byte, DWORD min, DWORD max, BYTE flags) {
+  return {name, REG_BINARY, 1, byte, nullptr, flags, min, max};
 }
-constexpr SettingValue SettingDword(const WCHAR* name, DWORD number, BYTE flags) {
-  return {name, REG_DWORD, 4, number, nullptr, flags};
+constexpr SettingValue SettingDword(const WCHAR* name, DWORD number, DWORD min, DWORD max,
+                                    BYTE flags) {
+  return {name, REG_DWORD, 4, number, nullptr, flags, min, max};
 }
 // A FILETIME, or a 64-bit count of seconds; zero when missing.
 constexpr SettingValue SettingTime(const WCHAR* name, BYTE flags) {
-  return {name, REG_BINARY, 8, 0, nullptr, flags};
+  return {name, REG_BINARY, 8, 0, nullptr, flags, 0, 0};
 }
-constexpr SettingValue SettingText(const WCHAR* name, const WCHAR* text, BYTE flags) {
-  return {name, REG_SZ, 0, 0, text, flags};
+constexpr SettingValue SettingText(const WCHAR* name, const WCHAR* text, DWORD maxChars,
+                                   BYTE flags) {
+  return {name, REG_SZ, 0, 0, text, flags, 0, maxChars};
 }
 
 inline constexpr SettingValue SettingsStoreValues[] = {
     // General
-    SettingByte(u"Autostart", 1, SettingServiceDefault),
-    SettingByte(u"AutoSnooze", 0, SettingServiceDefault),
-    SettingByte(u"SnoozeTime", 0, SettingServiceDefault),  // 0 = 5, 1 = 10, 2 = 15, 3 = 60 minutes
-    SettingByte(u"LockNotification", 0, SettingServiceDefault),
-    SettingByte(u"LockMsgPreview", 0, SettingServiceDefault),
-    SettingByte(u"ShowSMSPreview", 0, SettingServiceDefault),
-    SettingByte(u"ShowMMSPreview", 0, SettingServiceDefault),
-    SettingByte(u"ShowEmailPreview", 0, SettingServiceDefault),
+    SettingByte(u"Autostart", 1, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"AutoSnooze", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"SnoozeTime", 0, 0, 3, SettingServiceDefault | SettingSaved),  // 0 = 5, 1 = 10, 2 = 15, 3 = 60 minutes
+    SettingByte(u"LockNotification", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"LockMsgPreview", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ShowSMSPreview", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ShowMMSPreview", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ShowEmailPreview", 0, 0, 1, SettingServiceDefault | SettingSaved),
     // Password
-    SettingByte(u"PasswordLock", 0, SettingServiceDefault | SettingKeptOnReset),
-    SettingDword(u"PasswordTime", 0, SettingServiceDefault | SettingKeptOnReset),  // seconds
-    SettingByte(u"ShufflePassword", 0, SettingServiceDefault),
+    SettingByte(u"PasswordLock", 0, 0, 1, SettingServiceDefault | SettingKeptOnReset | SettingSaved),
+    SettingDword(u"PasswordTime", 0, 0, 43200, SettingServiceDefault | SettingKeptOnReset | SettingSaved),  // seconds
+    SettingByte(u"ShufflePassword", 0, 0, 1, SettingServiceDefault | SettingSaved),
     // The PIN's crypto_pwhash_str digest as REG_BINARY bytes (older settings: four ASCII digits).
-    {u"SavedPassword", REG_BINARY, 0, 0, nullptr, SettingKeptOnReset | SettingNoDefault},
+    {u"SavedPassword", REG_BINARY, 0, 0, nullptr, SettingKeptOnReset | SettingNoDefault, 0, 0},
     // Power: on battery, then the same on external power
-    SettingByte(u"BlankStart", 1, SettingServiceDefault),
-    SettingByte(u"IdleStart", 1, SettingServiceDefault),
-    SettingByte(u"OffLCD", 17, SettingServiceDefault),  // seconds; 0 never
-    SettingByte(u"BlankScreen", 0, SettingServiceDefault),
-    SettingByte(u"BlankOnTalk", 0, SettingServiceDefault),
-    SettingByte(u"InCallLock", 0, SettingServiceDefault),
-    SettingByte(u"ProximityOff", 0, SettingServiceDefault),
-    SettingByte(u"ProximityUnlock", 0, SettingServiceDefault),
-    SettingByte(u"ProximityUnlockCheck", 0, SettingServiceDefault),
-    SettingByte(u"ACBlankStart", 0, SettingServiceDefault),
-    SettingByte(u"ACIdleStart", 0, SettingServiceDefault),
-    SettingByte(u"ACOffLCD", 0, SettingServiceDefault),
-    SettingByte(u"ACBlankScreen", 0, SettingServiceDefault),
-    SettingByte(u"ACBlankOnTalk", 0, SettingServiceDefault),
-    SettingByte(u"ACInCallLock", 0, SettingServiceDefault),
-    SettingByte(u"ACProximityOff", 0, SettingServiceDefault),
-    SettingByte(u"ACProximityUnlock", 0, SettingServiceDefault),
-    SettingByte(u"ACProximityUnlockCheck", 0, SettingServiceDefault),
+    SettingByte(u"BlankStart", 1, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"IdleStart", 1, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"OffLCD", 17, 0, 60, SettingServiceDefault | SettingSaved),  // seconds; 0 never
+    SettingByte(u"BlankScreen", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"BlankOnTalk", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"InCallLock", 0, 0, 3, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ProximityOff", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ProximityUnlock", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ProximityUnlockCheck", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ACBlankStart", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ACIdleStart", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ACOffLCD", 0, 0, 60, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ACBlankScreen", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ACBlankOnTalk", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ACInCallLock", 0, 0, 3, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ACProximityOff", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ACProximityUnlock", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ACProximityUnlockCheck", 0, 0, 1, SettingServiceDefault | SettingSaved),
     // Information
-    SettingText(u"DateFormat", u"dddd', 'd MMMM", SettingServiceDefault),
-    SettingText(u"TimeFormat", u"H':'mm", SettingServiceDefault),
-    SettingText(u"ClockPath", u"clock\\", SettingServiceDefault),
-    SettingText(u"Time2Format", u"H':'mm", SettingServiceDefault),
-    SettingText(u"Clock2Path", u"clockH\\", SettingServiceDefault),
-    SettingByte(u"AlignClock", 1, SettingServiceDefault),
-    SettingByte(u"ShowAlarm", 1, SettingServiceDefault),
-    SettingByte(u"ShowTask", 1, SettingServiceDefault),
-    SettingByte(u"ShowMMS", 0, SettingServiceDefault),
-    SettingByte(u"NoSyncEmailUnread", 0, SettingServiceDefault),
-    SettingByte(u"ShowWeather", 0, SettingServiceDefault),
-    SettingByte(u"CurrentWeather", 0, 0),
-    SettingByte(u"ShowOwnerInfo", 0, SettingServiceDefault),
-    SettingByte(u"DigitalBattery", 0, SettingServiceDefault),
+    SettingText(u"DateFormat", u"dddd', 'd MMMM", 49, SettingServiceDefault | SettingSaved),
+    SettingText(u"TimeFormat", u"H':'mm", 19, SettingServiceDefault | SettingSaved),
+    SettingText(u"ClockPath", u"clock\\", 29, SettingServiceDefault | SettingSaved),
+    SettingText(u"Time2Format", u"H':'mm", 19, SettingServiceDefault | SettingSaved),
+    SettingText(u"Clock2Path", u"clockH\\", 29, SettingServiceDefault | SettingSaved),
+    SettingByte(u"AlignClock", 1, 0, 2, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ShowAlarm", 1, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ShowTask", 1, 0, 2, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ShowMMS", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"NoSyncEmailUnread", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ShowWeather", 0, 0, 8, SettingServiceDefault | SettingSaved),
+    SettingByte(u"CurrentWeather", 0, 0, 1, SettingSaved),
+    SettingByte(u"ShowOwnerInfo", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"DigitalBattery", 0, 0, 1, SettingServiceDefault | SettingSaved),
     // Appointment
-    SettingByte(u"ShowAppointment", 0, SettingServiceDefault),
-    SettingByte(u"AppointmentDays", 7, SettingServiceDefault),
-    SettingByte(u"ShowAllDay", 1, SettingServiceDefault),
-    SettingByte(u"ShowTodayPast", 0, SettingServiceDefault),
-    SettingByte(u"AppointmentLine", 0, SettingServiceDefault),
-    SettingByte(u"AlignAppointment", 1, SettingServiceDefault),
-    SettingText(u"AppointmentDateFormat", u"", SettingServiceDefault),  // empty: the short date
-    SettingText(u"AppointmentTimeFormat", u"h':'mmt", SettingServiceDefault),
+    SettingByte(u"ShowAppointment", 0, 0, 6, SettingServiceDefault | SettingSaved),
+    SettingByte(u"AppointmentDays", 7, 0, 100, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ShowAllDay", 1, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ShowTodayPast", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"AppointmentLine", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"AlignAppointment", 1, 0, 2, SettingServiceDefault | SettingSaved),
+    SettingText(u"AppointmentDateFormat", u"", 49, SettingServiceDefault | SettingSaved),  // empty: the short date
+    SettingText(u"AppointmentTimeFormat", u"h':'mmt", 19, SettingServiceDefault | SettingSaved),
     // Phone
-    SettingByte(u"CallerID", 0, SettingServiceDefault),
-    SettingByte(u"Slide2Answer", 0, SettingServiceDefault),
-    SettingByte(u"Slide2End", 0, SettingServiceDefault),
-    SettingByte(u"S2AAnsKey", 0, SettingServiceDefault),
-    SettingByte(u"S2AEndKey", 1, SettingServiceDefault),
-    SettingByte(u"PowerButtonEndCall", 1, SettingServiceDefault),
-    SettingByte(u"SendBusySMS", 0, SettingServiceDefault),
-    SettingByte(u"CanonicalFormat", 0, SettingServiceDefault),
-    SettingDword(u"CanonicalPrefix", 1, SettingServiceDefault),  // country code 1..998
-    SettingByte(u"VolumeControl", 0, SettingServiceDefault),
-    SettingByte(u"TransparentVC", 0, SettingServiceDefault),
-    SettingByte(u"NoVolumeKeyLock", 0, SettingServiceDefault),
-    SettingByte(u"InCallVolumeControl", 0, SettingServiceDefault),
+    SettingByte(u"CallerID", 0, 0, 3, SettingServiceDefault | SettingSaved),
+    SettingByte(u"Slide2Answer", 0, 0, 2, SettingServiceDefault | SettingSaved),
+    SettingByte(u"Slide2End", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"S2AAnsKey", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"S2AEndKey", 1, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"PowerButtonEndCall", 1, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"SendBusySMS", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"CanonicalFormat", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingDword(u"CanonicalPrefix", 1, 1, 998, SettingServiceDefault | SettingSaved),  // country code 1..998
+    SettingByte(u"VolumeControl", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"TransparentVC", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"NoVolumeKeyLock", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"InCallVolumeControl", 0, 0, 1, SettingServiceDefault | SettingSaved),
     // Wallpaper
-    SettingText(u"Wallpaper", u"", SettingServiceDefault | SettingKeptOnReset),
-    SettingText(u"WallpaperL", u"", SettingServiceDefault | SettingKeptOnReset),
-    SettingByte(u"ShowBattery", 1, SettingServiceDefault),
-    SettingByte(u"BatteryOnTop", 0, SettingServiceDefault),
-    SettingByte(u"GifSpeed", 0, SettingServiceDefault),
-    SettingByte(u"GifEndless", 0, SettingServiceDefault),
-    SettingByte(u"CacheGIF", 1, SettingServiceDefault),
-    SettingByte(u"WallpaperChangeTime", 0, SettingServiceDefault),  // minutes; 0 never
-    SettingByte(u"WallpaperRandom", 0, SettingServiceDefault),
+    SettingText(u"Wallpaper", u"", 259, SettingServiceDefault | SettingKeptOnReset | SettingBrowserPath),
+    SettingText(u"WallpaperL", u"", 259, SettingServiceDefault | SettingKeptOnReset | SettingBrowserPath),
+    SettingByte(u"ShowBattery", 1, 0, 2, SettingServiceDefault | SettingSaved),
+    SettingByte(u"BatteryOnTop", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"GifSpeed", 0, 0, 10, SettingServiceDefault | SettingSaved),
+    SettingByte(u"GifEndless", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"CacheGIF", 1, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"WallpaperChangeTime", 0, 0, 60, SettingServiceDefault | SettingSaved),  // minutes; 0 never
+    SettingByte(u"WallpaperRandom", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    // Not on a page: the settings program writes back what it read, and ResetToDefaults keeps it.
+    SettingByte(u"NoSoftKey", 0, 0, 1, SettingServiceDefault | SettingSaved | SettingKeptOnReset),
     // Appearance
-    SettingByte(u"SliderPosition", 0, SettingServiceDefault),
-    SettingByte(u"SlideTextMirror", 0, SettingServiceDefault),
-    SettingByte(u"SlideTextSize", 2, SettingServiceDefault),
-    SettingByte(u"Slide2Ring", 0, SettingServiceDefault),
-    SettingByte(u"TopmostCurtain", 1, SettingServiceDefault),
-    SettingByte(u"TopCurtain", 1, SettingServiceDefault),
-    SettingByte(u"BottomCurtain", 1, SettingServiceDefault),
-    SettingByte(u"CurtainAlpha", 15, SettingServiceDefault),  // opacity 0..32
-    SettingByte(u"TextShadow", 0, SettingServiceDefault),
-    SettingByte(u"TextSize", 2, SettingServiceDefault),
+    SettingByte(u"SliderPosition", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"SlideTextMirror", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"SlideTextSize", 2, 0, 4, SettingServiceDefault | SettingSaved),
+    SettingByte(u"Slide2Ring", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"TopmostCurtain", 1, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"TopCurtain", 1, 0, 2, SettingServiceDefault | SettingSaved),
+    SettingByte(u"BottomCurtain", 1, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"CurtainAlpha", 15, 0, 32, SettingServiceDefault | SettingSaved),  // opacity 0..32
+    SettingByte(u"TextShadow", 0, 0, 2, SettingServiceDefault | SettingSaved),
+    SettingByte(u"TextSize", 2, 0, 4, SettingServiceDefault | SettingSaved),
     // Pondle
-    SettingByte(u"PondleControl", 1, SettingServiceDefault),
-    SettingByte(u"HPstartPondle", 1, SettingServiceDefault),
-    SettingByte(u"HPclosePondle", 0, SettingServiceDefault),
-    SettingByte(u"NoPondle", 0, SettingServiceDefault),
-    SettingByte(u"PondleAlbum", 1, SettingServiceDefault),
+    SettingByte(u"PondleControl", 1, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"HPstartPondle", 1, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"HPclosePondle", 0, 0, 2, SettingServiceDefault | SettingSaved),
+    SettingByte(u"NoPondle", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"PondleAlbum", 1, 0, 1, SettingServiceDefault | SettingSaved),
     SettingTime(u"SleepTimer", SettingNoDefault),  // local FILETIME; present only while armed
     // Feedback
-    SettingText(u"LockSound", u"", SettingServiceDefault),
-    SettingText(u"UnlockSound", u"", SettingServiceDefault),
-    SettingByte(u"SliderInertia", 0, SettingServiceDefault),
-    SettingByte(u"VibrationLED", 255, SettingServiceDefault | SettingLastLedDefault),
-    SettingByte(u"HapticFeedback", 0, SettingServiceDefault),
-    SettingByte(u"VibrateOnConnect", 0, SettingServiceDefault),
+    SettingText(u"LockSound", u"", 259, SettingServiceDefault | SettingBrowserPath),
+    SettingText(u"UnlockSound", u"", 259, SettingServiceDefault | SettingBrowserPath),
+    SettingByte(u"SliderInertia", 0, 0, 10, SettingServiceDefault | SettingSaved),
+    SettingByte(u"VibrationLED", 255, 0, 255, SettingServiceDefault | SettingLastLedDefault | SettingSaved),
+    SettingByte(u"HapticFeedback", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"VibrateOnConnect", 0, 0, 1, SettingServiceDefault | SettingSaved),
     // Reminder
-    SettingByte(u"RemindMode", 0, SettingServiceDefault),
-    SettingText(u"RemindSound", u"", 0),
-    SettingByte(u"RemindSnooze", 5, SettingServiceDefault),  // minutes
-    SettingByte(u"RemindRepeatHour", 12, SettingServiceDefault),
-    SettingByte(u"RemindWakeup", 0, SettingServiceDefault),
-    SettingTime(u"RemindStartTime", SettingKeptOnReset),  // local FILETIME of a time of day
-    SettingTime(u"RemindEndTime", SettingKeptOnReset),    // equal to the start: no window
-    SettingByte(u"RemindReminder", 0, SettingServiceDefault),
-    SettingByte(u"RemindMissedCall", 0, SettingServiceDefault),
-    SettingByte(u"RemindUnreadSMS", 0, SettingServiceDefault),
-    SettingByte(u"RemindUnreadMMS", 0, SettingServiceDefault),
-    SettingByte(u"RemindUnreadEmail", 0, SettingServiceDefault),
-    SettingByte(u"RemindUnreadVmail", 0, SettingServiceDefault),
+    SettingByte(u"RemindMode", 0, 0, 2, SettingServiceDefault | SettingSaved),
+    SettingText(u"RemindSound", u"", 259, SettingBrowserPath),
+    SettingByte(u"RemindSnooze", 5, 1, 60, SettingServiceDefault | SettingSaved),  // minutes
+    SettingByte(u"RemindRepeatHour", 12, 0, 12, SettingServiceDefault | SettingSaved),
+    SettingByte(u"RemindWakeup", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingTime(u"RemindStartTime", SettingKeptOnReset | SettingSaved),  // local FILETIME of a time of day
+    SettingTime(u"RemindEndTime", SettingKeptOnReset | SettingSaved),    // equal to the start: no window
+    SettingByte(u"RemindReminder", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"RemindMissedCall", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"RemindUnreadSMS", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"RemindUnreadMMS", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"RemindUnreadEmail", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"RemindUnreadVmail", 0, 0, 1, SettingServiceDefault | SettingSaved),
     // Others
-    SettingByte(u"DpadOn", 0, SettingServiceDefault),
-    SettingByte(u"UnlockOnRotate", 0, SettingServiceDefault),
-    SettingByte(u"ActionOnAC", 1, SettingServiceDefault),
-    SettingByte(u"ActionOnCradle", 0, SettingServiceDefault),
-    SettingByte(u"StylusOutUnlock", 1, SettingServiceDefault),
-    SettingByte(u"StylusInLock", 0, SettingServiceDefault),
-    SettingByte(u"KeyboardOpenUnlock", 0, SettingServiceDefault),
-    SettingByte(u"KeyboardCloseLock", 0, SettingServiceDefault),
-    SettingText(u"UnlockRunEXE", u"", SettingServiceDefault),
-    SettingByte(u"Unlock2Home", 0, SettingServiceDefault),
-    SettingByte(u"IgnoreScreenRotation", 0, SettingServiceDefault),
+    SettingByte(u"DpadOn", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"UnlockOnRotate", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ActionOnAC", 1, 0, 2, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ActionOnCradle", 0, 0, 2, SettingServiceDefault | SettingSaved),
+    SettingByte(u"StylusOutUnlock", 1, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"StylusInLock", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"KeyboardOpenUnlock", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"KeyboardCloseLock", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingText(u"UnlockRunEXE", u"", 259, SettingServiceDefault | SettingBrowserPath),
+    SettingByte(u"Unlock2Home", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"IgnoreScreenRotation", 0, 0, 1, SettingServiceDefault | SettingSaved),
     // Advanced
-    SettingByte(u"NoPowerSuspend", 0, SettingServiceDefault),
-    SettingByte(u"DisplayMode", 2, SettingServiceDefault),  // 0 raw buffer, 1 DirectDraw, 2 GDI
-    SettingByte(u"KoreanSMSpatch", 0, 0),
-    SettingByte(u"NoKeyBoardHook", 1, SettingServiceDefault),
-    SettingByte(u"NoManilaLock", 0, SettingServiceDefault),
-    SettingByte(u"NoSystemLock", 1, SettingServiceDefault),
-    SettingByte(u"NoHTCLongEndLock", 0, SettingServiceDefault),
-    SettingByte(u"Replace65Lock", 1, SettingServiceDefault),
-    SettingByte(u"ExceptionEXEisFG", 1, SettingServiceDefault),
-    SettingDword(u"WakeupDelayMS", 500, SettingServiceDefault),
-    SettingDword(u"BlankOnTalkDelayMS", 300, SettingServiceDefault),
-    SettingDword(u"DelayBootUpMS", 5000, SettingServiceDefault),
+    SettingByte(u"NoPowerSuspend", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"DisplayMode", 2, 0, 2, SettingServiceDefault | SettingSaved),  // 0 raw buffer, 1 DirectDraw, 2 GDI
+    SettingByte(u"KoreanSMSpatch", 0, 0, 1, SettingSaved),
+    SettingByte(u"NoKeyBoardHook", 1, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"NoManilaLock", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"NoSystemLock", 1, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"NoHTCLongEndLock", 0, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"Replace65Lock", 1, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingByte(u"ExceptionEXEisFG", 1, 0, 1, SettingServiceDefault | SettingSaved),
+    SettingDword(u"WakeupDelayMS", 500, 0, 4000, SettingServiceDefault | SettingSaved),
+    SettingDword(u"BlankOnTalkDelayMS", 300, 0, 4000, SettingServiceDefault | SettingSaved),
+    SettingDword(u"DelayBootUpMS", 5000, 0, 60000, SettingServiceDefault | SettingSaved),
     // Values that no settings page edits
-    SettingByte(u"DebugOn", 0, 0),
-    SettingByte(u"NoSoftKey", 0, SettingServiceDefault),
-    SettingText(u"LoadTheme", u"", 0),         // theme package picked in the browser
-    SettingText(u"TempExceptionEXE", u"", 0),  // program picked in the browser for the exceptions
+    SettingByte(u"DebugOn", 0, 0, 255, 0),
+    SettingText(u"LoadTheme", u"", 259, 0),         // theme package picked in the browser
+    SettingText(u"TempExceptionEXE", u"", 259, 0),  // program picked in the browser for the exceptions
     SettingTime(u"LastLockTime", 0),           // seconds; 0 not locked
-    SettingText(u"LastCacheGIF", u"", 0),
-    SettingByte(u"LastPondleControl", 1, 0),
-    SettingText(u"DialNumber", u"", 0),  // written by the emergency dial pad, at most 80 characters
-    SettingText(u"ShutDownEXE", u"", 0),
-    SettingByte(u"ShowLunarDate", 0, 0),
-    SettingByte(u"SlideUpUnlock", 0, 0),
-    SettingText(u"UserWeather", u"", 0),
-    SettingText(u"IncomingNumber", u"", 0),
-    SettingText(u"IncomingName", u"", 0),
-    SettingText(u"IncomingText", u"", 0),  // empty: the service looks for the default title
-    SettingText(u"StartText", u"", 0),
-    SettingDword(u"CallerIDKeyDelay", 70, 0),
-    SettingDword(u"DelayUnknownCallerMS", 4000, SettingServiceDefault),
-    SettingByte(u"ResetTAPI", 1, 0),
-    SettingDword(u"NotifiedVersion", 0, 0),
+    SettingText(u"LastCacheGIF", u"", 259, 0),
+    SettingByte(u"LastPondleControl", 1, 0, 255, 0),
+    SettingText(u"DialNumber", u"", 259, 0),  // written by the emergency dial pad, at most 80 characters
+    SettingText(u"ShutDownEXE", u"", 259, 0),
+    SettingByte(u"ShowLunarDate", 0, 0, 255, 0),
+    SettingByte(u"SlideUpUnlock", 0, 0, 255, 0),
+    SettingText(u"UserWeather", u"", 259, 0),
+    SettingText(u"IncomingNumber", u"", 259, 0),
+    SettingText(u"IncomingName", u"", 259, 0),
+    SettingText(u"IncomingText", u"", 259, 0),  // empty: the service looks for the default title
+    SettingText(u"StartText", u"", 259, 0),
+    SettingDword(u"CallerIDKeyDelay", 70, 0, 0xFFFFFFFF, 0),
+    SettingDword(u"DelayUnknownCallerMS", 4000, 0, 0xFFFFFFFF, SettingServiceDefault),
+    SettingByte(u"ResetTAPI", 1, 0, 255, 0),
+    SettingDword(u"NotifiedVersion", 0, 0, 0xFFFFFFFF, 0),
     // Start of each repeating reminder series, seconds since 1601 (local); 0 none running.
     SettingTime(u"LastRemindReminderTime", 0),
     SettingTime(u"LastRemindMissedCallTime", 0),

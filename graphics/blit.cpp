@@ -100,6 +100,12 @@ struct CopyOp {
   static constexpr bool kCopy = true;
   static constexpr bool kAlpha = false;
   WORD operator()(WORD, WORD s, BYTE) const { return s; }
+#if defined(__SSE2__)
+  bool operator()(__m128i, __m128i s, __m128i, __m128i& out) const {
+    out = s;
+    return true;
+  }
+#endif
 };
 
 struct KeyCopyOp {
@@ -170,27 +176,40 @@ struct AlphaOp {
 #endif
 };
 
-template <typename Op>
+// A line whose destination runs in order, eight pixels at a time where the processor can. The
+// source runs alongside (kOneSource false), or is one pixel and its alpha for the whole line (a
+// column stretched across).
+template <bool kOneSource, typename Op>
 void RunContiguous(WORD* d, const WORD* s, const BYTE* a, int64_t count, const Op& op) {
+  auto source = [&](int64_t i) { return kOneSource ? s[0] : s[i]; };
+  auto alpha = [&](int64_t i) -> BYTE {
+    if constexpr (Op::kAlpha) return kOneSource ? a[0] : a[i];
+    return 0;
+  };
   int64_t i = 0;
 #if defined(__SSE2__)
+  __m128i oneSource = _mm_setzero_si128(), oneAlpha = _mm_setzero_si128();
+  if constexpr (kOneSource) oneSource = _mm_set1_epi16(short(s[0]));
+  if constexpr (kOneSource && Op::kAlpha) oneAlpha = _mm_set1_epi16(short(a[0]));
   for (; i + 8 <= count; i += 8) {
-    __m128i alpha = _mm_setzero_si128();
-    if constexpr (Op::kAlpha) {
-      alpha = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)),
-                                _mm_setzero_si128());
+    __m128i wideAlpha = oneAlpha, wideSource = oneSource;
+    if constexpr (Op::kAlpha && !kOneSource) {
+      wideAlpha = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)),
+                                    _mm_setzero_si128());
+    }
+    if constexpr (!kOneSource) {
+      wideSource = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     }
     __m128i* at = reinterpret_cast<__m128i*>(d + i);
-    __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     __m128i out;
-    if (op(_mm_loadu_si128(at), source, alpha, out)) {
+    if (op(_mm_loadu_si128(at), wideSource, wideAlpha, out)) {
       _mm_storeu_si128(at, out);
       continue;
     }
-    for (int64_t j = i; j < i + 8; ++j) d[j] = op(d[j], s[j], Op::kAlpha ? a[j] : BYTE(0));
+    for (int64_t j = i; j < i + 8; ++j) d[j] = op(d[j], source(j), alpha(j));
   }
 #endif
-  for (; i < count; ++i) d[i] = op(d[i], s[i], Op::kAlpha ? a[i] : BYTE(0));
+  for (; i < count; ++i) d[i] = op(d[i], source(i), alpha(i));
 }
 
 template <typename Op>
@@ -200,8 +219,12 @@ void RunLine(BYTE* dst, ptrdiff_t dstStep, const WORD* src, const BYTE* alpha, p
     if constexpr (Op::kCopy) {
       memcpy(dst, src, size_t(count) * 2);
     } else {
-      RunContiguous(reinterpret_cast<WORD*>(dst), src, alpha, count, op);
+      RunContiguous<false>(reinterpret_cast<WORD*>(dst), src, alpha, count, op);
     }
+    return;
+  }
+  if (dstStep == 2 && srcStep == 0) {
+    RunContiguous<true>(reinterpret_cast<WORD*>(dst), src, alpha, count, op);
     return;
   }
   for (int64_t i = 0; i < count; ++i) {
@@ -321,6 +344,67 @@ BOOL Surface::DrawPart(Screen& screen, int x, int y, int w, int h, int srcX, int
   win.srcRowStep = width;
   PlaceOnView(win, screen, across, down);
   DrawWindow(win, screen, *this, rop, opacity);
+  return 1;
+}
+
+namespace {
+
+// DrawNative's rules: DRAW_OPACITY always blends (a copy at 32), and with an alpha plane every rop
+// follows the alpha without a key test.
+void DrawNativeWindow(const Window& w, const Screen& screen, const Surface& source, WORD key,
+                      DWORD rop, BYTE opacity) {
+  Spread spread(screen);
+  if (source.HasAlpha()) {
+    if (opacity == 0) return;
+    if (opacity == OPACITY_FULL) return Run(w, false, AlphaOp<false, true>{spread, opacity, key});
+    return Run(w, false, AlphaOp<false, false>{spread, opacity, key});
+  }
+  switch (rop) {
+    case DRAW_OPACITY:
+      return Run(w, false, BlendOp<false>{spread, opacity, key});
+    case DRAW_COLORKEY:
+      if (opacity == OPACITY_FULL) return Run(w, false, KeyCopyOp{key});
+      return Run(w, false, BlendOp<true>{spread, opacity, key});
+    case SRCCOPY:
+      return Run(w, false, CopyOp{});
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+BOOL Surface::DrawNative(Screen& screen, int x, int y, int w, int h, int srcX, int srcY, DWORD rop,
+                         BYTE opacity) const {
+  if (!pixels || !screen.backBuffer) return 0;
+  int64_t left = x, top = y, sx = srcX, sy = srcY;
+  int64_t columns = w == 0 ? width : w;
+  int64_t rows = h == 0 ? height : h;
+  if (sx < 0) {
+    left -= sx;
+    columns += sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    top -= sy;
+    rows += sy;
+    sy = 0;
+  }
+  Span across = Clip(left, std::min<int64_t>(columns, width - sx), screen.screenWidth);
+  Span down = Clip(top, std::min<int64_t>(rows, height - sy), screen.screenHeight);
+  if (across.count == 0 || down.count == 0) return 1;
+  Window win;
+  PlaceSource(win, *this, (sy + down.first - top) * width + sx + across.first - left);
+  win.srcColumnStep = 1;
+  win.srcRowStep = width;
+  win.dst = reinterpret_cast<BYTE*>(screen.backBuffer) + across.first * screen.nativeXStep +
+            down.first * screen.nativeYStep;
+  win.dstColumnStep = screen.nativeXStep;
+  win.dstRowStep = screen.nativeYStep;
+  win.columns = across.count;
+  win.rows = down.count;
+  // The key is the source pixel where the window starts once it is inside the picture.
+  DrawNativeWindow(win, screen, *this, pixels[sy * width + sx], rop, opacity);
   return 1;
 }
 

@@ -64,6 +64,9 @@ class Screen {
   BOOL FillRect(int x1, int y1, int x2, int y2, BYTE opacity, bool rounded);
   BOOL FadeOut(BYTE step);
   BOOL ToGrey();
+  // Darkens to level/32: the whole back buffer when all four corners are 0, else the rectangle
+  // [min x, max x) x [min y, max y) of the view, clipped to it.
+  BOOL Dim(BYTE level, int x1, int y1, int x2, int y2);
   Brush* Select(Brush* newBrush);
 
   LONG nativeXStep = 0;  // bytes between back-buffer pixels along the display's x and y

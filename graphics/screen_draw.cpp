@@ -1,6 +1,7 @@
 // The drawing side of the Screen: pixel format, views, and the primitives drawn straight into
 // the back buffer.
 #include <algorithm>
+#include <cstring>
 
 #include "graphics/blit.h"
 #include "graphics/screen.h"
@@ -132,7 +133,18 @@ WORD Screen::MakeColor(BYTE r, BYTE g, BYTE b) const {
 }
 
 BOOL Screen::Clear(WORD colour) {
-  std::fill_n(backBuffer, pixelCount, colour);
+  if (!backBuffer || pixelCount == 0) return 1;
+  if ((colour & 0xFF) == colour >> 8) {  // black, white: the same byte twice
+    std::memset(backBuffer, colour & 0xFF, size_t(pixelCount) * 2);
+    return 1;
+  }
+  // A run filled pixel by pixel, small enough to stay in the first-level cache, then copied
+  // along the buffer: the copies run at memcpy's speed, the 16-bit stores would not.
+  constexpr DWORD kRun = 2048;
+  const DWORD run = std::min(pixelCount, kRun);
+  std::fill_n(backBuffer, run, colour);
+  for (DWORD at = run; at < pixelCount; at += run)
+    std::memcpy(backBuffer + at, backBuffer, size_t(std::min(run, pixelCount - at)) * 2);
   return 1;
 }
 
@@ -207,6 +219,27 @@ BOOL Screen::ToGrey() {
     DWORD blue = p & 0x1F;
     DWORD grey = (red + green + blue) / 3;
     backBuffer[i] = WORD(grey << redShift | grey << (5 + greenTopShift) | grey);
+  }
+  return 1;
+}
+
+BOOL Screen::Dim(BYTE level, int x1, int y1, int x2, int y2) {
+  if (!backBuffer) return 0;
+  const Spread spread(*this);
+  if (x1 == 0 && y1 == 0 && x2 == 0 && y2 == 0) {
+    ScalePixels(spread, backBuffer, backBuffer, pixelCount, level);
+    return 1;
+  }
+  const LONG left = std::max<LONG>(std::min(x1, x2), 0);
+  const LONG right = std::min<LONG>(std::max(x1, x2), viewWidth);
+  const LONG top = std::max<LONG>(std::min(y1, y2), 0);
+  const LONG bottom = std::min<LONG>(std::max(y1, y2), viewHeight);
+  for (LONG y = top; y < bottom; ++y) {
+    BYTE* p = ViewPixel(left, y);
+    for (LONG x = left; x < right; ++x, p += viewXStep) {
+      WORD* pixel = reinterpret_cast<WORD*>(p);
+      *pixel = spread.Scale(*pixel, level);
+    }
   }
   return 1;
 }

@@ -79,6 +79,31 @@ class Surface {
                     bool keepAspect);
   static BOOL Reflection(Surface& dest, const Surface& src, int rows);
 
+  // The browser's picture operations (picture_ops.cpp; DrawNative in blit.cpp).
+  // A 24-bit bottom-up BMP of the picture (RGB565 expanded, low bits zero); 1 when every write
+  // succeeded.
+  BOOL SaveBmp(LPCWSTR path) const;
+  // dest := src turned clockwise by `degrees` (nearest pixel, 8.8 fixed point); the corners
+  // outside the picture keep `fillByte` in every pixel byte and alpha 0.
+  static BOOL RotateAngle(Surface& dest, const Surface& src, int degrees, BYTE fillByte);
+  // A quarter turn (rotation code 1, 2 or 4) in place; other codes leave the picture as it is.
+  BOOL RotateInPlace(int code);
+  // `bitmap` := src's kept decoder decoded at w x h in the Screen's format.
+  BOOL CreateBitmapFrom(Screen& screen, const Surface& src, int w, int h);
+  // The pixels of `rect` of `bitmap` (RGB565), no alpha.
+  BOOL CopyFromBitmap(const RECT& rect);
+  // The pixel buffer grown to other's size; this picture left empty.
+  BOOL ReserveLike(const Surface& other);
+  // The part of `picture`, shown at shownW x shownH turned by `rotation` with its top-left at
+  // (offX, offY) of a winW x winH window, that the window shows, decoded anew from the kept
+  // decoder; still unturned (the caller turns it).
+  BOOL CutWindow(Screen& screen, const Surface& picture, int shownW, int shownH, int offX,
+                 int offY, int winW, int winH, BYTE rotation);
+  // A blit into the back buffer in its unturned layout; the colour key is the source pixel at
+  // (srcX, srcY) once that lies inside the picture, and DRAW_OPACITY always blends.
+  BOOL DrawNative(Screen& screen, int x, int y, int w, int h, int srcX, int srcY, DWORD rop,
+                  BYTE opacity) const;
+
   bool HasAlpha() const { return alphaBytes != 0; }
   int64_t PixelCount() const { return int64_t(width) * height; }
 

@@ -19,3 +19,4 @@
 #include "platform/window/input.h"
 #include "platform/window/window.h"
 #include "platform/shell/shell.h"
+#include "platform/makers/htc_nav.h"

@@ -1,6 +1,7 @@
 #include "service/settings.h"
 
 #include "service/exceptions.h"
+#include "common/first_start.h"
 #include "common/log.h"
 #include "service/power_thread.h"
 #include "service/registry_values.h"
@@ -12,13 +13,6 @@ ServiceSettings Settings;
 bool SystemPasswordSet = false;
 
 namespace {
-
-const WCHAR* const FirstStartNotice =
-    u"Varnel is freeware. It comes with its service Kestrin, its settings program and its browser; "
-    u"you may use and pass it on freely, but not sell it.";
-const WCHAR* const FirstStartDisclaimer =
-    u"Varnel changes how your device locks, wakes and handles calls. You use it at your own risk; "
-    u"keep a way to reset the device at hand.";
 
 const SettingValue& StoreEntry(const WCHAR* name) {
   // Every name the service binds is in the store's table (checked by the tests).
@@ -84,7 +78,7 @@ void ReadKeptValues(HKEY key, ServiceSettings* s) {
 
 void ShowFirstStartNotices() {
   MessageBox(nullptr, FirstStartNotice, ServiceVersionText, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
-  MessageBox(nullptr, FirstStartDisclaimer, u"DISCLAIMER", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  MessageBox(nullptr, FirstStartDisclaimer, FirstStartDisclaimerCaption, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
 // Missing slots get their defaults; an existing (even empty) slot is kept.

@@ -83,7 +83,6 @@ void DrawProgressOn(cairo_t* cr, const Cell& c);
 void DrawProgressOff(cairo_t* cr, const Cell& c);
 void DrawWheelWindow(cairo_t* cr, const Cell& c);
 void DrawWheelCover(cairo_t* cr, const Cell& c);
-void DrawSubFolderArrow(cairo_t* cr, const Cell& c);
 void DrawMenuItem(cairo_t* cr, const Cell& c);
 void DrawFolder(cairo_t* cr, const Cell& c);
 void DrawZoomButtons(cairo_t* cr, const Cell& c);
@@ -93,6 +92,10 @@ void DrawAddMark(cairo_t* cr, const Cell& c);
 void DrawAddButton(cairo_t* cr, const Cell& c);
 void DrawDeleteMark(cairo_t* cr, const Cell& c);
 void DrawNoPicture(cairo_t* cr, const Cell& c);
+
+// Browser alone (browser_cells.cpp).
+void DrawGridBackground(cairo_t* cr, const Cell& c);
+void DrawSubFolderArrow(cairo_t* cr, const Cell& c);
 
 // Clock-digit folders: each picture holds the character of its label.
 void DrawClockLight(cairo_t* cr, const Cell& c);

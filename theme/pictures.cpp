@@ -122,7 +122,7 @@ constexpr Picture kPictures[] = {
 
     // Browser.
     {"gfx/add.png", 20, 20, 1, DrawAddMark},
-    {"gfx/pbg.png", 240, 320, 1, DrawDarkBackground},
+    {"gfx/pbg.png", 240, 320, 1, DrawGridBackground},
     {"gfx/null.png", 240, 320, 1, DrawNoPicture},
 
     // First clock ("clock\"): plain digit pictures. On the device names ignore case, so one

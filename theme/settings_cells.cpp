@@ -136,7 +136,7 @@ void DrawRowArrow(cairo_t* cr, const Cell& c) {
 void DrawButtonBar(cairo_t* cr, const Cell& c) {
   // Stretched across the screen and into the list headers: a vertical gradient with a top light.
   cairo_rectangle(cr, 0, 0, c.w, c.h);
-  VerticalGradient(cr, 0, c.h, {0.16, 0.18, 0.26}, 0.94, kInk, 0.94);
+  VerticalGradient(cr, 0, c.h, {0.16, 0.18, 0.26}, 1.0, kInk, 1.0);
   cairo_fill(cr);
   cairo_rectangle(cr, 0, 0, c.w, 1);
   SetColour(cr, kWhite, 0.18);
@@ -212,15 +212,6 @@ void DrawWheelCover(cairo_t* cr, const Cell& c) {
   cairo_rectangle(cr, 0, c.h - 1.2, c.w, 1.2);
   SetColour(cr, kAccent, 0.85);
   cairo_fill(cr);
-}
-
-void DrawSubFolderArrow(cairo_t* cr, const Cell& c) {
-  cairo_arc(cr, c.w / 2, c.h / 2, c.w / 2 - 1.5, 0, 2 * kPi);
-  cairo_set_line_width(cr, 1.2);
-  SetColour(cr, kWhite, 0.6);
-  cairo_stroke(cr);
-  SetColour(cr, kWhite, 0.9);
-  ChevronIcon(cr, c.w / 2 + 1, c.h / 2, c.h * 0.45, 1);
 }
 
 void DrawMenuItem(cairo_t* cr, const Cell& c) {

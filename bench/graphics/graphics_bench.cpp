@@ -1,5 +1,6 @@
-// Full-screen blits on a 480 x 800 screen, each also reported as a multiple of a memcpy of the
-// same bytes (vs_memcpy), and pixman's fastest path for the alpha blit as the outside yardstick.
+// Full-screen blits and clears on a 480 x 800 screen, each also reported as a multiple of a memcpy
+// of the same bytes (vs_memcpy), pixman's fastest path for the alpha blit as the outside
+// yardstick, and the bottom curtain's stretched column against rows of the same size.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -65,6 +66,45 @@ void BM_Blit(benchmark::State& state, bool withAlpha, DWORD rop, BYTE opacity) {
   });
 }
 
+void BM_Clear(benchmark::State& state, WORD colour) {
+  TestScreen t(kWidth, kHeight);
+  Measure(state, [&] {
+    t.screen.Clear(colour);
+    benchmark::DoNotOptimize(t.screen.backBuffer);
+    benchmark::ClobberMemory();
+  });
+}
+
+// The bottom curtain: a picture one pixel wide with an alpha plane, stretched across 480 x 120
+// (Draw), against a picture that is already 480 x 120 (DrawPart), measured first: vs_row.
+double g_rowNs = 0;
+
+void BM_Curtain(benchmark::State& state, bool stretched) {
+  TestScreen t(kWidth, kHeight);
+  Surface picture;
+  const LONG width = stretched ? 1 : kWidth, height = 120;
+  picture.GrowPixels(int64_t(width) * height);
+  picture.GrowAlpha(int64_t(width) * height);
+  picture.width = width;
+  picture.height = height;
+  for (LONG i = 0; i < width * height; ++i) {
+    picture.pixels[i] = WORD(i / width * 2654435761u >> 16);
+    picture.alpha[i] = BYTE(i / width % 33);
+  }
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    if (stretched) picture.Draw(t.screen, 0, 680, 0, kWidth, 0, DRAW_OPACITY, 24);
+    else picture.DrawPart(t.screen, 0, 680, 0, 0, 0, 0, DRAW_OPACITY, 24);
+    benchmark::DoNotOptimize(t.screen.backBuffer);
+    benchmark::ClobberMemory();
+  }
+  double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+                  .count() / double(state.iterations());
+  if (!stretched) g_rowNs = ns;
+  else if (g_rowNs > 0) state.counters["vs_row"] = ns / g_rowNs;
+  state.counters["vs_memcpy"] = ns / (g_memcpyNs * 120 / kHeight);  // of its 480 x 120 bytes
+}
+
 // The same alpha picture as straight a8r8g8b8, composited OVER onto an r5g6b5 frame.
 void BM_PixmanOver8888To0565(benchmark::State& state) {
   Surface picture;
@@ -100,6 +140,10 @@ BENCHMARK_CAPTURE(BM_Blit, ColorKey, false, DRAW_COLORKEY, BYTE(32));
 BENCHMARK_CAPTURE(BM_Blit, AlphaPlane, true, DRAW_OPACITY, BYTE(32));
 BENCHMARK_CAPTURE(BM_Blit, AlphaPlaneOpacity20, true, DRAW_OPACITY, BYTE(20));
 BENCHMARK(BM_PixmanOver8888To0565);
+BENCHMARK_CAPTURE(BM_Clear, Black, WORD(0));
+BENCHMARK_CAPTURE(BM_Clear, Colour, WORD(0x1234));
+BENCHMARK_CAPTURE(BM_Curtain, Rows, false);
+BENCHMARK_CAPTURE(BM_Curtain, StretchedColumn, true);
 
 }  // namespace
 

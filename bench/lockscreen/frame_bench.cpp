@@ -1,88 +1,206 @@
-// DrawScreen of the locked screen at 480 x 800 (resolution shift 1) against a plain copy of the
-// back buffer, and the memory it asks for per frame (none is the goal).
+// The real lock screen's frame at 480 x 800: the program started in this process on a booted
+// default device with the default theme (InitInstance, as the device starts it, beside a stand-in
+// service window), shown and locked, then DrawScreen with the real clock, date, top bar and
+// Present of one back end, the light sweep running and the knob moving. Each frame is measured
+// twice: back to back (BM_LockedScreenFrame), and as the program runs, its frames 66 ms apart
+// among other programs, from caches that hold none of its memory (BM_LockedScreenColdFrame).
+// Reported per frame: the drawing thread's CPU time, as a multiple of a memcpy of the frame from
+// the same caches in the same run (vs_memcpy), phoned's CPU (composing GDI frames into the panel)
+// and the memory asked for.
+//
+// The program's resolution shift is fixed while static objects are built, so the device must be
+// up before that: this binary boots the device, then runs itself once for each back end (the
+// DisplayMode setting: 0 raw frame buffer, 1 DirectDraw, 2 GDI) with the device in its
+// environment.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
-#include "common/langfile.h"
+#include "common/protocol.h"
+#include "common/settings_store_values.h"
 #include "lockscreen/drawing/frame.h"
 #include "lockscreen/drawing/layout.h"
+#include "lockscreen/drawing/label_sweep.h"
 #include "lockscreen/drawing/slider.h"
-#include "lockscreen/panels/notice_icons.h"
-#include "lockscreen/panels/wallpaper.h"
-#include "tests/lockscreen/drawing_fakes.h"
-#include "lockscreen/program/screen_state.h"
+#include "lockscreen/program/startup.h"
+#include "platform/platform.h"
+#include "tests/harness/harness.h"
 
 namespace {
 
+constexpr const char* kModeVariable = "VARNEL_FRAME_BENCH_MODE";
+constexpr const char* kModeNames[] = {"RawFrameBuffer", "DirectDraw", "Gdi"};
+
 std::atomic<long> g_allocations{0};
+bool g_locked = false;
+int g_phoned = 0;
 
-// A picture of w x h in one colour with an alpha ramp at its edges, like the theme's PNGs.
-void MakeThemePicture(Surface& s, int w, int h, WORD colour) {
-  s.Fill(Display, w, h, colour, true, 32);
-  for (int y = 0; y < h; ++y) {
-    s.alpha[int64_t(y) * w] = 8;
-    s.alpha[int64_t(y) * w + w - 1] = 8;
-  }
+LRESULT StandInService(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_Locked) g_locked = true;
+  return DefWindowProc(window, message, wParam, lParam);
 }
 
-void SetUpLockedScreen() {
-  drawing_test::ResetProgram(480, 800, 1);
-  MakeThemePicture(WallpaperPicture(), 480, 800, Display.MakeColor(40, 60, 90));
-  WallpaperPicture().alphaBytes = 0;
-  MakeThemePicture(Pictures.TrackPicture, 404, 88, Display.MakeColor(20, 20, 20));
-  MakeThemePicture(SliderImages.KnobPicture, 192, 80, Display.MakeColor(200, 200, 200));
-  MakeThemePicture(Pictures.NoticePicture, 504, 56, Display.MakeColor(250, 200, 0));
-  MakeThemePicture(Pictures.BadgePicture, 80, 32, Display.MakeColor(255, 0, 0));
-  MakeThemePicture(Pictures.TopBarPicture, 480, 320, Display.MakeColor(0, 0, 0));
-  Surface::Scale(Pictures.BottomCurtainPicture, Display, Pictures.TopBarPicture, 1, 120, false, false);
-  ScaleCurtainPicture(300);
-  Frame.BadgeWidth = 40;
-  CalcLayout();
-  SliderImages.LeftLabel.Init(Display, 96);
-  SliderImages.RightLabel.Init(Display, 96);
-  wcscpy_s(s_VelkText, 30, u"slide to unlock");
-  SetSliderTextByMode();
-  Notices.NoticeCount[2] = 3;
-  Notices.NoticeCount[4] = 12;
-  // Steady state: the fades are done and the credit line has gone.
-  Slider.LabelFade = Frame.ClockFade = 32;
-  State.LabelSweepCount = 1;
-  Frame.CreditLinePos = -1e9;
-  for (int i = 0; i < 10; ++i) DrawScreen(32, 32);
+void SetSetting(LPCWSTR name, BYTE value) {
+  HKEY key = nullptr;
+  RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                 nullptr);
+  RegSetValueEx(key, name, 0, REG_BINARY, &value, 1);
+  RegCloseKey(key);
 }
 
-void BM_DrawLockedScreen(benchmark::State& state) {
-  SetUpLockedScreen();
-  long before = g_allocations.load();
-  for (auto _ : state) {
-    Slider.LabelSweepPos = (Slider.LabelSweepPos + kSweepStep) % 3248;  // the light sweep runs
-    Slider.KnobX = Layout.KnobLeftEnd + int(state.iterations() % 150);  // and the knob moves
-    DrawScreen(32, 32);
-    benchmark::DoNotOptimize(Display.backBuffer[0]);
-  }
-  state.counters["allocs_per_frame"] =
-      double(g_allocations.load() - before) / double(std::max<int64_t>(state.iterations(), 1));
+// Nanoseconds phoned's loop thread has run so far.
+long long PhonedCpuNs() {
+  std::ifstream in("/proc/" + std::to_string(g_phoned) + "/schedstat");
+  long long ns = 0;
+  in >> ns;
+  return ns;
 }
-BENCHMARK(BM_DrawLockedScreen)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_CopyBackBuffer(benchmark::State& state) {
-  const long before = g_allocations.load();
-  std::vector<WORD> from(480 * 800, 0x1234), to(480 * 800);
-  // The two buffers show that the count sees the program's requests.
-  state.counters["setup_allocs"] = double(g_allocations.load() - before);
-  for (auto _ : state) {
+// The lock screen as the device starts it, hidden, then shown as the service shows it, until
+// its fade-in has ended and it has told the service it is locked.
+bool StartLocked(int mode) {
+  WNDCLASS wc = {};
+  wc.lpfnWndProc = StandInService;
+  wc.lpszClassName = ServiceWindowName;
+  RegisterClass(&wc);
+  CreateWindowEx(0, ServiceWindowName, ServiceWindowName, 0, 0, 0, 10, 10, nullptr, nullptr,
+                 nullptr, nullptr);
+  SetSetting(u"DisplayMode", BYTE(mode));
+  SetSetting(u"DebugOn", 0);
+  SetSetting(u"OffLCD", 0);
+  wcscpy_s(Program.ProgramFolder, MAX_PATH, u"\\Program Files\\Varnel");
+  Program.StartHidden = 1;
+  if (!InitInstance(nullptr)) return false;
+  PostMessage(Program.LockWindow, WM_SETFOCUS, 0, 0);
+  return harness::Pump([] { return g_locked; }, 10000);
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// A read of more than the last-level cache: the caches then hold none of the frame's memory.
+void EmptyCaches() {
+  static std::vector<uint64_t> flood(size_t(96) << 20 >> 3, 1);
+  uint64_t sum = 0;
+  for (size_t i = 0; i < flood.size(); i += 8) sum += flood[i];
+  benchmark::DoNotOptimize(sum);
+}
+
+// The anchor: the CPU seconds of one memcpy of the frame, from caches as warm or cold as asked.
+double MemcpySeconds(bool cold) {
+  static std::vector<WORD> from(480 * 800, 0x1234), to(480 * 800);
+  constexpr int kCopies = 50;
+  double seconds = 0;
+  for (int i = 0; i < kCopies; ++i) {
+    if (cold) EmptyCaches();
+    double start = ThreadCpuSeconds();
     std::memcpy(to.data(), from.data(), from.size() * sizeof(WORD));
-    benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
+    seconds += ThreadCpuSeconds() - start;
   }
+  return seconds / kCopies;
 }
-BENCHMARK(BM_CopyBackBuffer)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void NextFrameMoves(int64_t frame) {
+  Slider.LabelSweepPos = (Slider.LabelSweepPos + kSweepStep) % kSweepEnd;  // the sweep runs
+  Slider.KnobX = Layout.KnobLeftEnd + int(frame % 150);                    // the knob moves
+}
+
+void BM_LockedScreenFrame(benchmark::State& state) {
+  const double memcpy_seconds = MemcpySeconds(false);
+  const long allocations = g_allocations.load();
+  const long long phoned = PhonedCpuNs();
+  const double start = ThreadCpuSeconds();
+  for (auto _ : state) {
+    NextFrameMoves(state.iterations());
+    DrawScreen(32, 32);
+  }
+  const double frames = double(std::max<int64_t>(state.iterations(), 1));
+  const double frame_seconds = (ThreadCpuSeconds() - start) / frames;
+  state.counters["cpu_ms"] = frame_seconds * 1e3;
+  state.counters["vs_memcpy"] = frame_seconds / memcpy_seconds;
+  state.counters["phoned_cpu_ms"] = double(PhonedCpuNs() - phoned) / frames / 1e6;
+  state.counters["allocs_per_frame"] = double(g_allocations.load() - allocations) / frames;
+  state.counters["mode"] = Display.mode;
+}
+
+// The time of each frame is its thread's CPU time.
+void BM_LockedScreenColdFrame(benchmark::State& state) {
+  const double memcpy_seconds = MemcpySeconds(true);
+  double total = 0;
+  for (auto _ : state) {
+    EmptyCaches();
+    NextFrameMoves(state.iterations());
+    const double start = ThreadCpuSeconds();
+    DrawScreen(32, 32);
+    const double seconds = ThreadCpuSeconds() - start;
+    total += seconds;
+    state.SetIterationTime(seconds);
+  }
+  const double frame_seconds = total / double(std::max<int64_t>(state.iterations(), 1));
+  state.counters["cpu_ms"] = frame_seconds * 1e3;
+  state.counters["vs_memcpy"] = frame_seconds / memcpy_seconds;
+}
+
+int RunOneBackEnd(int mode, int argc, char** argv) {
+  const char* folder = std::getenv("VARNEL_DEVICE");
+  std::ifstream(std::string(folder ? folder : ".") + "/phoned.lock") >> g_phoned;
+  if (!StartLocked(mode)) {
+    std::fprintf(stderr, "frame bench: the lock screen did not lock in mode %d\n", mode);
+    return 1;
+  }
+  benchmark::RegisterBenchmark((std::string("BM_LockedScreenFrame/") + kModeNames[mode]).c_str(),
+                               BM_LockedScreenFrame)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark((std::string("BM_LockedScreenColdFrame/") + kModeNames[mode]).c_str(),
+                               BM_LockedScreenColdFrame)
+      ->UseManualTime()
+      ->Iterations(200)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* mode = std::getenv(kModeVariable))
+    return RunOneBackEnd(std::atoi(mode), argc, argv);
+  harness::Device device;
+  // The theme, installed after the boot so that the real service does not start.
+  if (!device.booted() || device.Phone({"install"}) != 0) {
+    std::fprintf(stderr, "frame bench: no device\n");
+    return 1;
+  }
+  int rc = 0;
+  for (int mode = 0; mode < 3; ++mode) {
+    setenv(kModeVariable, std::to_string(mode).c_str(), 1);
+    pid_t child = fork();
+    if (child == 0) {
+      execv("/proc/self/exe", argv);
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) rc = 1;
+  }
+  return rc;
+}
 
 #if !defined(__SANITIZE_ADDRESS__)
 // Every request for memory in the process is counted.
@@ -102,5 +220,3 @@ extern "C" void* calloc(size_t n, size_t size) {
   return __libc_calloc(n, size);
 }
 #endif
-
-BENCHMARK_MAIN();

@@ -11,7 +11,7 @@ namespace cli {
 
 int Shot(Args args) {
   if (args.size() != 1) return Fail("usage: phone shot FILE.png");
-  if (int rc = Ask<ipc::DisplayCompose>({})) return rc;
+  if (!ConnectAsTool()) return 1;
   panel::Mapping p;
   if (!p.Open(DeviceFolder() + "/" + panel::kFileName)) return Fail("the device has no panel");
   picture::Rgb seen = picture::Seen(p);

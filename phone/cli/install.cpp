@@ -1,6 +1,7 @@
 // phone install: provisions \Program Files\Varnel\ from the build (the programs as stubs naming
-// their binaries, the default theme of the profile's resolution, lang.ini when the build has one)
-// and the service's start-up entry. phone run: starts a device program as the shell would.
+// their binaries, the default theme of the profile's resolution, lang.ini when the build has one),
+// the service's start-up entry, and the phone's documents under \My Documents. phone run: starts a
+// device program as the shell would.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -92,8 +93,15 @@ int Install(Args args) {
     if (!WriteStub(folder / p.device_name, bin)) return Fail(std::string("install: cannot write ") + p.device_name);
     ++installed;
   }
-  fs::path theme = build / "theme" / ("shift" + std::to_string(ProfileShift(profile)));
-  CopyTree(theme, folder);
+  const std::string shift = "shift" + std::to_string(ProfileShift(profile));
+  CopyTree(build / "theme" / shift, folder);
+  // The phone's documents: pictures, sounds and a theme package of the profile's resolution.
+  fs::path documents = HostPathForWrite("\\My Documents\\Themes\\x");
+  if (!documents.empty()) {
+    documents = documents.parent_path().parent_path();
+    CopyTree(build / "content" / "My Documents", documents);
+    CopyTree(build / "content" / shift, documents / "Themes");
+  }
   if (fs::exists(build / "lang.ini")) fs::copy_file(build / "lang.ini", folder / "lang.ini", fs::copy_options::overwrite_existing, ec);
   if (fs::exists(build / "service/Kestrin")) {
     fs::path startup = HostPathForWrite("\\Windows\\StartUp");

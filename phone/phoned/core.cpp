@@ -46,13 +46,20 @@ ipc::ClockSet::Reply OnClockSet(server::Client&, const ipc::ClockSet::Args& in) 
   return {};
 }
 
+// Every program's timed waits sleep until a host moment worked out from the clock: they look again.
+void TellClockChanged() {
+  server::ForEachClient([](server::Client& c) { server::SendEvent<ipc::ClockChanged>(c, {}); });
+}
+
 ipc::ClockAdvance::Reply OnClockAdvance(server::Client&, const ipc::ClockAdvance::Args& in) {
   if (!device_clock::Advance(in.ms)) return {.error = ERROR_INVALID_PARAMETER};
+  TellClockChanged();
   return {};
 }
 
 ipc::ClockSpeed::Reply OnClockSpeed(server::Client&, const ipc::ClockSpeed::Args& in) {
   if (!device_clock::SetSpeed(in.speed_milli)) return {.error = ERROR_INVALID_PARAMETER};
+  TellClockChanged();
   return {};
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "phone/phoned/device.h"
+#include "phone/phoned/profile.h"
 #include "phone/phoned/server.h"
 #include "phone/phoned/trace.h"
 #include "phone/phoned/window_table.h"
@@ -47,68 +48,6 @@ std::map<uint32_t, Store> g_stores;  // by window
 std::set<uint32_t> g_direct;         // windows whose program writes the panel itself
 uint32_t g_keys_holder = 0;
 
-// ---- the profile: a flat JSON object of numbers, strings, booleans and lists of strings
-
-class Profile {
- public:
-  explicit Profile(std::string text) : text_(std::move(text)) {}
-
-  bool Number(const char* key, uint32_t* out) const {
-    size_t at = ValueOf(key);
-    if (at >= text_.size() || !std::isdigit(static_cast<unsigned char>(text_[at]))) return false;
-    *out = uint32_t(std::strtoul(text_.c_str() + at, nullptr, 10));
-    return true;
-  }
-  bool Text(const char* key, std::string* out) const {
-    size_t at = ValueOf(key);
-    return at < text_.size() && ReadString(&at, out);
-  }
-  bool Flag(const char* key) const { return text_.compare(ValueOf(key), 4, "true") == 0; }
-  std::vector<std::string> List(const char* key) const {
-    std::vector<std::string> out;
-    size_t at = ValueOf(key);
-    if (at >= text_.size() || text_[at] != '[') return out;
-    for (++at; at < text_.size() && text_[at] != ']'; ++at) {
-      std::string item;
-      if (text_[at] == '"' && ReadString(&at, &item)) out.push_back(item);
-    }
-    return out;
-  }
-
- private:
-  // Where the value of "key" begins (past the colon and blanks); npos without one.
-  size_t ValueOf(const char* key) const {
-    std::string quoted = std::string("\"") + key + "\"";
-    size_t at = text_.find(quoted);
-    if (at == std::string::npos) return at;
-    at = text_.find_first_not_of(" \t\r\n", at + quoted.size());
-    if (at == std::string::npos || text_[at] != ':') return std::string::npos;
-    at = text_.find_first_not_of(" \t\r\n", at + 1);
-    return at == std::string::npos ? text_.size() : at;
-  }
-  // A string literal at *at (its opening quote); *at ends on its closing quote.
-  bool ReadString(size_t* at, std::string* out) const {
-    if (text_[*at] != '"') return false;
-    out->clear();
-    for (size_t i = *at + 1; i < text_.size(); ++i) {
-      if (text_[i] == '"') {
-        *at = i;
-        return true;
-      }
-      if (text_[i] == '\\' && i + 1 < text_.size()) ++i;
-      *out += text_[i];
-    }
-    return false;
-  }
-  std::string text_;
-};
-
-std::string ProfilesFolder() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return (exe.parent_path() / "profiles").string();
-}
-
 void CopyText(char16_t* out, size_t capacity, const std::string& utf8) {
   std::u16string text = utf::ToUtf16(utf8).substr(0, capacity - 1);
   std::copy(text.begin(), text.end(), out);
@@ -116,7 +55,7 @@ void CopyText(char16_t* out, size_t capacity, const std::string& utf8) {
 }
 
 // The panel's description from the profile; false (with a reason) when it is not a usable one.
-bool Describe(const Profile& p, panel::Header* h, std::string* why) {
+bool Describe(const profile::Profile& p, panel::Header* h, std::string* why) {
   std::string format = "rgb565", oem, platform = "PocketPC";
   if (!p.Number("width", &h->width) || !p.Number("height", &h->height) ||
       !p.Number("dpi", &h->dpi) || !p.Text("oem", &oem)) {
@@ -160,16 +99,14 @@ bool Describe(const Profile& p, panel::Header* h, std::string* why) {
 }
 
 bool MakePanel(const std::string& name) {
-  std::ifstream in;
-  if (name.find('/') == std::string::npos) in.open(ProfilesFolder() + "/" + name + ".json");
-  if (!in) {
+  std::string text;
+  if (!profile::Read(name, &text)) {
     std::fprintf(stderr, "phoned: no device profile named %s\n", name.c_str());
     return false;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   panel::Header h{};
   std::string why;
-  if (!Describe(Profile(text), &h, &why)) {
+  if (!Describe(profile::Profile(text), &h, &why)) {
     std::fprintf(stderr, "phoned: the device profile %s is not usable: %s\n", name.c_str(),
                  why.c_str());
     return false;
@@ -199,6 +136,87 @@ ipc::DisplayPower::Reply OnPower(server::Client&, const ipc::DisplayPower::Args&
 
 // ---- composition
 
+// What is waiting to reach the panel: the rectangles of the screen to compose again (from the
+// windows' drawing and from windows that moved, showed, hid or changed places), composed at the
+// end of the loop's turn that reported them.
+struct Compositor {
+  bool scheduled = false;
+  std::vector<windows::Placed> shown;  // the shown top-level windows as last composed, top first
+  std::vector<RECT> damage;            // screen coordinates
+};
+
+Compositor g_compositor;
+
+void ComposeDamage();
+
+void Schedule() {
+  if (g_compositor.scheduled) return;
+  g_compositor.scheduled = true;
+  server::Post(ComposeDamage);
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool Contains(const RECT& outer, const RECT& inner) {
+  RECT overlap;
+  return gdi::Intersect(outer, inner, &overlap) && SameRect(overlap, inner);
+}
+
+// A rectangle already waiting that holds the new one takes it; those it holds go.
+void AddDamage(const RECT& area) {
+  RECT on_screen;
+  if (!gdi::Intersect(area, ScreenRect(), &on_screen)) return;
+  std::vector<RECT>& damage = g_compositor.damage;
+  for (const RECT& waiting : damage)
+    if (Contains(waiting, on_screen)) return;
+  std::erase_if(damage, [&](const RECT& waiting) { return Contains(on_screen, waiting); });
+  damage.push_back(on_screen);
+  Schedule();
+}
+
+// Where the shown windows differ from the last composition: the old and new places of windows
+// that appeared, went or moved, and the overlap of two windows that changed order.
+void AddLayoutDamage(const std::vector<windows::Placed>& shown) {
+  const std::vector<windows::Placed>& before = g_compositor.shown;
+  auto index_in = [](const std::vector<windows::Placed>& list, uint32_t hwnd) {
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.hwnd == hwnd; });
+    return size_t(it - list.begin());
+  };
+  auto unchanged = [&](const windows::Placed& p, const std::vector<windows::Placed>& other) {
+    size_t at = index_in(other, p.hwnd);
+    return at < other.size() && SameRect(other[at].rect, p.rect);
+  };
+  for (const windows::Placed& p : before)
+    if (!unchanged(p, shown)) AddDamage(p.rect);
+  for (const windows::Placed& p : shown)
+    if (!unchanged(p, before)) AddDamage(p.rect);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    for (size_t j = i + 1; j < shown.size(); ++j) {
+      size_t was_i = index_in(before, shown[i].hwnd), was_j = index_in(before, shown[j].hwnd);
+      RECT overlap;
+      if (was_i < before.size() && was_j < before.size() && was_i > was_j &&
+          gdi::Intersect(shown[i].rect, shown[j].rect, &overlap))
+        AddDamage(overlap);
+    }
+  }
+}
+
+// What the programs drew into the stores of shown windows since the last composition.
+void AddStoreDamage(const std::vector<windows::Placed>& shown) {
+  for (auto& [hwnd, store] : g_stores) {
+    RECT drawn;
+    if (!store.mapping.TakeDamage(&drawn) || g_direct.count(hwnd)) continue;
+    for (const windows::Placed& p : shown) {
+      if (p.hwnd != hwnd) continue;
+      RECT area{drawn.left + p.rect.left, drawn.top + p.rect.top, drawn.right + p.rect.left,
+                drawn.bottom + p.rect.top};
+      if (gdi::Intersect(area, p.rect, &area)) AddDamage(area);
+    }
+  }
+}
+
 // Stores of windows that are gone are dropped (their files too).
 void DropStoresOfGoneWindows(const std::vector<windows::Placed>& placed) {
   std::set<uint32_t> alive;
@@ -225,21 +243,23 @@ ptrdiff_t LogicalXStep() {
 }
 
 // Paints columns [left, right) of logical row y that no window above covers, from `src` (a
-// window's store at `rect`; empty: nothing is painted), and marks them covered. Returns how
-// many it marked.
+// window's store at `rect`; empty: nothing is painted), and marks them covered in `mask` (the
+// row's marks, mask[0] for column mask_left). Returns how many it marked.
 size_t PaintRow(const gdi::Surface& src, const RECT& rect, LONG y, LONG left, LONG right,
-                uint8_t* mask, ptrdiff_t x_step) {
+                uint8_t* mask, LONG mask_left, ptrdiff_t x_step) {
   size_t marked = 0;
   const LONG sy = y - rect.top;
   const LONG painted_right = sy < src.height ? std::min(right, rect.left + src.width) : left;
+  auto mark = [&](LONG x) { return mask + (x - mask_left); };
   for (LONG x = left; x < right;) {
-    if (mask[x]) {
+    if (*mark(x)) {
       ++x;
       continue;
     }
-    const void* next_covered = std::memchr(mask + x, 1, size_t(right - x));
-    LONG end = next_covered ? LONG(static_cast<const uint8_t*>(next_covered) - mask) : right;
-    std::memset(mask + x, 1, size_t(end - x));
+    const void* next_covered = std::memchr(mark(x), 1, size_t(right - x));
+    LONG end = next_covered ? mask_left + LONG(static_cast<const uint8_t*>(next_covered) - mask)
+                            : right;
+    std::memset(mark(x), 1, size_t(end - x));
     marked += size_t(end - x);
     LONG paint_end = std::min(end, painted_right);
     if (x < paint_end) {
@@ -256,34 +276,47 @@ size_t PaintRow(const gdi::Surface& src, const RECT& rect, LONG y, LONG left, LO
   return marked;
 }
 
-// Windows from the top down: each paints the part of the screen that no window above it
-// covers. A window without a store, or whose program writes the panel itself, paints nothing
-// there: the panel keeps what was written.
-void Compose() {
-  std::vector<windows::Placed> placed = windows::TopLevelWindows();
-  DropStoresOfGoneWindows(placed);
-  const LONG w = g_panel.LogicalWidth(), h = g_panel.LogicalHeight();
+// Windows from the top down: each paints the part of `area` that no window above it covers. A
+// window without a store, or whose program writes the panel itself, paints nothing there: the
+// panel keeps what was written.
+void ComposeArea(const RECT& area, const std::vector<windows::Placed>& shown) {
+  const LONG width = area.right - area.left;
   const ptrdiff_t x_step = LogicalXStep();
   static std::vector<uint8_t> covered;
-  covered.assign(size_t(w) * size_t(h), 0);
+  covered.assign(size_t(width) * size_t(area.bottom - area.top), 0);
   size_t uncovered = covered.size();
-  for (const windows::Placed& p : placed) {
-    if (!p.shown) continue;
+  for (const windows::Placed& p : shown) {
     if (uncovered == 0) break;
     auto it = g_direct.count(p.hwnd) ? g_stores.end() : g_stores.find(p.hwnd);
     gdi::Surface src = it == g_stores.end() ? gdi::Surface{} : it->second.mapping.surface();
-    RECT area;
-    if (!gdi::Intersect(p.rect, RECT{0, 0, w, h}, &area)) continue;
-    for (LONG y = area.top; y < area.bottom; ++y)
-      uncovered -= PaintRow(src, p.rect, y, area.left, area.right,
-                            covered.data() + size_t(y) * size_t(w), x_step);
+    RECT part;
+    if (!gdi::Intersect(p.rect, area, &part)) continue;
+    for (LONG y = part.top; y < part.bottom; ++y)
+      uncovered -= PaintRow(src, p.rect, y, part.left, part.right,
+                            covered.data() + size_t(y - area.top) * size_t(width), area.left,
+                            x_step);
   }
 }
 
+void ComposeDamage() {
+  g_compositor.scheduled = false;
+  std::vector<windows::Placed> placed = windows::TopLevelWindows();
+  DropStoresOfGoneWindows(placed);
+  std::erase_if(placed, [](const windows::Placed& p) { return !p.shown; });
+  AddLayoutDamage(placed);
+  AddStoreDamage(placed);
+  g_compositor.shown = placed;
+  std::vector<RECT> damage;
+  damage.swap(g_compositor.damage);
+  for (const RECT& area : damage) ComposeArea(area, placed);
+}
+
 ipc::DisplayCompose::Reply OnCompose(server::Client&, const ipc::DisplayCompose::Args&) {
-  Compose();
+  ComposeDamage();
   return {};
 }
+
+void OnDamage(server::Client&, const ipc::DisplayDamage::Args&) { Schedule(); }
 
 // ---- stores
 
@@ -314,7 +347,7 @@ const Store* StoreFor(const windows::Placed& p) {
                               .Str("why", std::strerror(errno)));
     return nullptr;
   }
-  Compose();
+  ComposeDamage();
   FillFromPanel(made.mapping.surface(), p.rect);
   return &g_stores.emplace(p.hwnd, std::move(made)).first->second;
 }
@@ -343,6 +376,7 @@ ipc::DisplayRotate::Reply OnRotate(server::Client&, const ipc::DisplayRotate::Ar
     g_panel.header()->orientation.store(in.orientation);
     g_panel.header()->surface_epoch.fetch_add(1);  // a mode change loses DirectDraw surfaces
     windows::ScreenTurned(before, ScreenRect(), kSettingScreenRotated);
+    AddDamage(ScreenRect());  // every pixel has a new place
   }
   return {};
 }
@@ -379,6 +413,15 @@ uint32_t KeysHolder() { return g_keys_holder; }
 uint32_t Dpi() { return g_panel.header()->dpi; }
 uint32_t OsBuild() { return g_panel.header()->os_build; }
 
+void DeviceWindowDrawn(uint32_t hwnd, const RECT& area) {
+  auto it = g_stores.find(hwnd);
+  if (it == g_stores.end()) return;
+  it->second.mapping.AddDamage(area);
+  Schedule();
+}
+
+void WindowsChanged() { Schedule(); }
+
 gdi::Surface DeviceWindowStore(uint32_t hwnd) {
   for (const windows::Placed& p : windows::TopLevelWindows()) {
     if (p.hwnd != hwnd || p.pid != 0) continue;
@@ -387,8 +430,6 @@ gdi::Surface DeviceWindowStore(uint32_t hwnd) {
   }
   return gdi::Surface{};
 }
-
-void ComposeNow() { Compose(); }
 
 }  // namespace display
 
@@ -407,6 +448,7 @@ void InitDisplay() {
   server::Handle<ipc::DisplayDirect>(OnDirect);
   server::Handle<ipc::DisplayLoseSurfaces>(OnLoseSurfaces);
   server::Handle<ipc::DisplayKeys>(OnKeys);
+  server::Handle<ipc::DisplayDamage>(OnDamage);
   server::OnDisconnect(OnProgramGone);
 }
 

@@ -20,9 +20,13 @@ uint32_t Dpi();
 uint32_t OsBuild();
 
 // The backing store of one of phoned's own windows, to draw in (made at first use; empty when it
-// cannot be made), and the composition of every shown window into the panel.
+// cannot be made), and telling the display what was drawn there (window coordinates).
 gdi::Surface DeviceWindowStore(uint32_t hwnd);
-void ComposeNow();
+void DeviceWindowDrawn(uint32_t hwnd, const RECT& area);
+
+// A window was made, moved, shown, hidden, destroyed or changed its place in the z-order: the
+// panel follows at the end of the loop's turn.
+void WindowsChanged();
 
 // The program that took all hardware keys (AllKeys, GXOpenInput), or 0.
 uint32_t KeysHolder();

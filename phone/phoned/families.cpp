@@ -10,6 +10,7 @@ void InitRegistry();
 void InitInput();
 void InitPower();
 void InitShell();
+void InitHardware();
 
 void InitAll() {
   InitCore();
@@ -21,6 +22,7 @@ void InitAll() {
   InitInput();
   InitPower();
   InitShell();
+  InitHardware();
 }
 
 }  // namespace families

@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -88,6 +90,27 @@ void Exited(uint32_t pid, uint32_t code) {
   server::ForEachClient([&](server::Client& c) { server::SendEvent<ipc::ProcessExited>(c, {pid, code}); });
 }
 
+// Programs started so far; the reaper sleeps on it while there is no child to wait for.
+struct Spawns {
+  std::mutex lock;
+  std::condition_variable started;
+  uint64_t count = 0;
+};
+
+Spawns& GetSpawns() {
+  static Spawns* spawns = new Spawns;  // the reaper thread uses it until exit
+  return *spawns;
+}
+
+void CountSpawn() {
+  Spawns& s = GetSpawns();
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    ++s.count;
+  }
+  s.started.notify_all();
+}
+
 // On the loop: reaps an ended program (if nobody did yet) and tells of its exit.
 void Reap(pid_t pid) {
   int status = 0;
@@ -99,10 +122,17 @@ void Reap(pid_t pid) {
 // Watches for ended children on its own thread without reaping them, and has the loop reap each
 // one before it looks again.
 void ReaperLoop() {
+  Spawns& spawns = GetSpawns();
   for (;;) {
+    uint64_t spawned;
+    {
+      std::lock_guard<std::mutex> guard(spawns.lock);
+      spawned = spawns.count;
+    }
     siginfo_t ended{};
-    if (::waitid(P_ALL, 0, &ended, WEXITED | WNOWAIT) != 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (::waitid(P_ALL, 0, &ended, WEXITED | WNOWAIT) != 0) {  // no child now: wait for the next start
+      std::unique_lock<std::mutex> guard(spawns.lock);
+      spawns.started.wait(guard, [&] { return spawns.count != spawned; });
       continue;
     }
     pid_t pid = ended.si_pid;
@@ -149,6 +179,7 @@ uint32_t StartProgram(const std::u16string& device_path, const std::u16string& c
   int rc = ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return kErrorBadExeFormat;
+  CountSpawn();
   g_programs[uint32_t(pid)] = Program{device_path, command_line, parent, std::nullopt};
   trace::Write("start", trace::Json()
                             .Num("pid", pid)

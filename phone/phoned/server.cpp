@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -212,10 +213,16 @@ void RunPosted() {
   for (auto& fn : work) fn();
 }
 
-int PollTimeoutMs() {
-  if (g_timers.empty()) return 200;
-  auto slice = device_clock::WaitSlice(g_timers.begin()->first);
-  return int(std::chrono::duration_cast<std::chrono::milliseconds>(slice).count()) + 1;
+// Until the next timer is due, in host time; null (no timeout) without one, or in stepped mode,
+// where only a request moves the clock.
+const timespec* PollTimeout(timespec* storage) {
+  if (g_timers.empty()) return nullptr;
+  auto deadline = device_clock::HostDeadline(g_timers.begin()->first);
+  if (!deadline) return nullptr;
+  auto left = std::max(*deadline - std::chrono::steady_clock::now(), std::chrono::nanoseconds(0));
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+  *storage = timespec{time_t(ns / 1000000000), long(ns % 1000000000)};
+  return storage;
 }
 
 }  // namespace
@@ -306,7 +313,8 @@ int Run(int listen_fd) {
     fds.push_back({listen_fd, POLLIN, 0});
     fds.push_back({g_wake[0], POLLIN, 0});
     for (auto& [fd, c] : g_connections) fds.push_back({fd, POLLIN, 0});
-    int ready = ::poll(fds.data(), fds.size(), PollTimeoutMs());
+    timespec timeout;
+    int ready = ::ppoll(fds.data(), fds.size(), PollTimeout(&timeout), nullptr);
     if (ready < 0 && errno != EINTR) return 1;
     if (fds[1].revents & POLLIN) {
       char drain[64];

@@ -69,7 +69,10 @@ void PaintWindow(uint32_t hwnd, Paint paint) {
   if (!dc) return;
   RECT area{0, 0, std::min(place.right - place.left, store.width),
             std::min(place.bottom - place.top, store.height)};
-  if (area.right > 0 && area.bottom > 0) paint(dc, area);
+  if (area.right > 0 && area.bottom > 0) {
+    paint(dc, area);
+    display::DeviceWindowDrawn(hwnd, area);
+  }
   DeleteDC(dc);
 }
 
@@ -108,7 +111,6 @@ void Redraw() {
   g_shown_time = Formatted(false, u"H':'mm");
   PaintWindow(windows::Desktop(), PaintHome);
   PaintWindow(g_taskbar, PaintTaskBar);
-  display::ComposeNow();
 }
 
 void PostRedraw() {

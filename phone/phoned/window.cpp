@@ -213,7 +213,9 @@ void Activate(Deliveries& d, uint32_t top, uint32_t focus) {
 }
 
 void BringToFront(Deliveries& d, uint32_t top) {
-  if (PlaceAtTop(top)) Notify(d, top, WM_WINDOWPOSCHANGED, 0, 0);
+  if (!PlaceAtTop(top)) return;
+  Notify(d, top, WM_WINDOWPOSCHANGED, 0, 0);
+  display::WindowsChanged();
 }
 
 // The low bit of a handle given to SetForegroundWindow asks for the window's owned windows too.
@@ -248,6 +250,7 @@ uint32_t NewWindow(Window w) {
   g_next_handle += kHandleStep;
   uint32_t hwnd = w.hwnd;
   bool top = !w.child();
+  if (w.visible) display::WindowsChanged();
   g_windows.emplace(hwnd, std::move(w));
   if (top) PlaceAtTop(hwnd);
   return hwnd;
@@ -279,6 +282,7 @@ ipc::WindowCreate::Reply OnCreate(server::Client& from, const ipc::WindowCreate:
 }
 
 void Forget(uint32_t hwnd) {
+  display::WindowsChanged();
   g_windows.erase(hwnd);
   std::erase(g_z, hwnd);
   if (g_foreground == hwnd) g_foreground = 0;
@@ -342,7 +346,10 @@ void Show(Deliveries& d, Window& w, int command) {
       break;
   }
   if (activate) moved = PlaceAtTop(w.hwnd) || moved;
-  if (was_visible != w.visible || moved) Notify(d, w.hwnd, WM_WINDOWPOSCHANGED, 0, 0);
+  if (was_visible != w.visible || moved) {
+    Notify(d, w.hwnd, WM_WINDOWPOSCHANGED, 0, 0);
+    display::WindowsChanged();
+  }
   uint32_t hwnd = w.hwnd;
   if (!w.visible) HandOnActivation(d, hwnd);
   if (activate) Activate(d, hwnd, hwnd);
@@ -389,8 +396,10 @@ void SetPos(Deliveries& d, Window& w, int64_t insert_after, RECT r, uint32_t fla
   if (flags & SWP_HIDEWINDOW) w.visible = false;
   bool reordered = !(flags & SWP_NOZORDER) && !w.child() && Reorder(w, insert_after);
   uint32_t hwnd = w.hwnd;
-  if (moved || sized || reordered || was_visible != w.visible)
+  if (moved || sized || reordered || was_visible != w.visible) {
     Notify(d, hwnd, WM_WINDOWPOSCHANGED, 0, 0);
+    display::WindowsChanged();
+  }
   if (moved) Notify(d, hwnd, WM_MOVE, 0, int64_t(MAKELPARAM(r.left, r.top)));
   if (sized) Notify(d, hwnd, WM_SIZE, SIZE_RESTORED, int64_t(MAKELPARAM(width, height)));
   if (was_visible && !w.visible) HandOnActivation(d, hwnd);

@@ -1,9 +1,13 @@
 // phone view: the panel in a window, scaled to fit, redrawn when the panel changes; the mouse is
 // the pen and the keyboard the phone's keys, sent as `phone tap/drag/key/power` send them.
-// Closing the window ends the viewer, not the device.
+// Closing the window ends the viewer, not the device. While the device is halted the window is
+// black; when it is booted again the viewer follows the new boot's panel.
 #include <SDL.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,10 +23,10 @@
 namespace cli {
 namespace {
 
-constexpr uint32_t kFrameMs = 33;          // about 30 frames a second
+constexpr uint32_t kFrameMs = 16;          // about 60 frames a second
 constexpr uint32_t kLongPressMs = 400;     // a key held this long is sent as held
 constexpr size_t kMaxStrokePoints = 9000;  // below the device's limit for one stroke
-constexpr long kPingFrames = 30;           // how often to check that the device is still up
+constexpr long kPingFrames = 30;           // how often to check that the device is up
 constexpr const char* kTitle =
     "Varnel phone - F1/F2 soft keys, F3 send, F4 end, arrows D-pad, Enter action, "
     "PgUp/PgDn volume, P power, R soft reset, Esc back, Home home, 0-9 * #";
@@ -67,8 +71,12 @@ using ipc::PenPoint;  // x, y, ms after the stroke began
 struct Options {
   double scale = 0;  // 0: fit the screen
   std::string snapshot;
-  long frames = 0;
+  long frames = 0;  // with a snapshot: after this many frames; 0: at SIGUSR1
 };
+
+std::atomic<bool> g_snapshot_asked{false};
+
+void AskSnapshot(int) { g_snapshot_asked = true; }
 
 class Viewer {
  public:
@@ -88,6 +96,8 @@ class Viewer {
  private:
   bool Open();
   void Resize(LONG width, LONG height);
+  void FollowDevice(long frame);
+  bool PanelChanged();
   void Frame();
   void OnEvent(const SDL_Event& e);
   void Key(const SDL_Keysym& keysym, bool down);
@@ -96,12 +106,15 @@ class Viewer {
   int Snapshot();
 
   Options options_;
+  std::string panel_path_;
   panel::Mapping panel_;
+  ino_t panel_file_ = 0;  // the boot whose panel is mapped
+  bool device_up_ = true;
+  std::vector<BYTE> seen_;  // the panel's pixels as last seen, then its lit flag and orientation
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   LONG width_ = 0, height_ = 0;
-  std::vector<BYTE> shown_;  // the picture on the texture now
   bool dirty_ = true;
   bool quit_ = false;
   std::vector<PenPoint> stroke_;
@@ -110,10 +123,13 @@ class Viewer {
 };
 
 bool Viewer::Open() {
-  if (!panel_.Open(DeviceFolder() + "/" + panel::kFileName)) {
+  panel_path_ = DeviceFolder() + "/" + panel::kFileName;
+  struct stat st{};
+  if (::stat(panel_path_.c_str(), &st) != 0 || !panel_.Open(panel_path_)) {
     Fail("the device has no panel");
     return false;
   }
+  panel_file_ = st.st_ino;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     Fail(std::string("no display for the viewer: ") + SDL_GetError());
     return false;
@@ -152,16 +168,43 @@ void Viewer::Resize(LONG width, LONG height) {
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                int(width), int(height));
   SDL_RenderSetLogicalSize(renderer_, int(width), int(height));
-  shown_.clear();
   dirty_ = true;
 }
 
+// Asks whether the device is up (every frame while it is not) and maps the panel of a new boot.
+void Viewer::FollowDevice(long frame) {
+  if (!device_up_ || frame % kPingFrames == 0)
+    device_up_ = ipc::Call<ipc::Ping>().error == 0;
+  struct stat st{};
+  if (!device_up_ || ::stat(panel_path_.c_str(), &st) != 0 || st.st_ino == panel_file_) return;
+  panel::Mapping booted;
+  if (!booted.Open(panel_path_)) return;
+  panel_ = std::move(booted);
+  panel_file_ = st.st_ino;
+  seen_.clear();
+}
+
+// Whether the panel (its pixels, whether it shows them, its orientation) differs from the last
+// frame's; keeps what it saw.
+bool Viewer::PanelChanged() {
+  const panel::Header& h = *panel_.header();
+  const BYTE* pixels = panel_.pixels();
+  const size_t bytes = panel_.pixel_bytes();
+  const BYTE state[2] = {BYTE(device_up_ && h.lit.load()), BYTE(h.orientation.load())};
+  if (seen_.size() == bytes + 2 && std::memcmp(seen_.data(), pixels, bytes) == 0 &&
+      std::memcmp(seen_.data() + bytes, state, 2) == 0)
+    return false;
+  seen_.assign(pixels, pixels + bytes);
+  seen_.insert(seen_.end(), state, state + 2);
+  return true;
+}
+
 void Viewer::Frame() {
-  picture::Rgb seen = picture::Seen(panel_);
-  if (seen.width != width_ || seen.height != height_) Resize(seen.width, seen.height);
-  if (seen.pixels != shown_) {
+  if (PanelChanged()) {
+    picture::Rgb seen = picture::Seen(panel_);
+    if (!device_up_) std::fill(seen.pixels.begin(), seen.pixels.end(), BYTE(0));
+    if (seen.width != width_ || seen.height != height_) Resize(seen.width, seen.height);
     SDL_UpdateTexture(texture_, nullptr, seen.pixels.data(), int(seen.width) * 3);
-    shown_ = std::move(seen.pixels);
     dirty_ = true;
   }
   if (!dirty_) return;
@@ -262,13 +305,15 @@ int Viewer::Snapshot() {
 
 int Viewer::Run() {
   if (!Open()) return 1;
+  std::printf("{\"viewing\": true, \"width\": %d, \"height\": %d}\n", int(width_), int(height_));
+  std::fflush(stdout);
   for (long frame = 0; !quit_; ++frame) {
-    if (frame % kPingFrames == 0 && ipc::Call<ipc::Ping>().error)
-      return Fail("the device has gone");
+    FollowDevice(frame);
     SDL_Event e;
     while (SDL_PollEvent(&e)) OnEvent(e);
     Frame();
-    if (!options_.snapshot.empty() && frame + 1 >= options_.frames) return Snapshot();
+    bool snap = options_.frames ? frame + 1 >= options_.frames : g_snapshot_asked.load();
+    if (!options_.snapshot.empty() && snap) return Snapshot();
     SDL_Delay(kFrameMs);
   }
   return 0;
@@ -285,7 +330,6 @@ bool ParseOptions(Args args, Options* options) {
     options->scale = std::strtod(scale.c_str(), &end);
     if (*end || options->scale <= 0 || options->scale > 8) return false;
   }
-  options->frames = 1;
   if (has_frames) {
     options->frames = std::strtol(frames.c_str(), &end, 10);
     if (*end || options->frames < 1 || options->frames > 100000) return false;
@@ -300,6 +344,8 @@ int View(Args args) {
   if (!ParseOptions(args, &options))
     return Fail("usage: phone view [--scale S] [--snapshot FILE.png [--frames N]]");
   if (!ConnectAsTool()) return 1;
+  // A snapshot without a frame count is taken when the viewer is asked (kill -USR1).
+  ::signal(SIGUSR1, AskSnapshot);
   Viewer viewer(options);
   return viewer.Run();
 }

@@ -1,8 +1,10 @@
-// GetDC and ReleaseDC. A window's DC draws into the window's backing store, which phoned
-// composes into the panel by z-order (at ReleaseDC, and whenever the panel is read). The
-// screen's DC draws on the panel itself; while the panel is turned it works on a copy in the
-// screen's orientation, and the pixels drawn go to the panel at ReleaseDC.
+// GetDC and ReleaseDC. A window's DC draws into the window's backing store; what each call draws
+// is added to the store's damage, and the first drawing since phoned last composed the store
+// tells phoned, which composes it into the panel by z-order at once. The screen's DC draws on the
+// panel itself; while the panel is turned it works on a copy in the screen's orientation, and the
+// pixels drawn go to the panel at ReleaseDC.
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +37,13 @@ Table& GetTable() {
 }
 
 uint32_t Handle(HWND window) { return uint32_t(reinterpret_cast<uintptr_t>(window)); }
+
+// The drawn hook of a window DC: `store` lives as long as the DC (ReleaseDC deletes the DC first).
+std::function<void(const RECT&)> TellDamage(HWND window, const store::Mapping* store) {
+  return [window, store](const RECT& area) {
+    if (store->AddDamage(area)) ipc::Send<ipc::DisplayDamage>({Handle(window)});
+  };
+}
 
 bool OpenStore(HWND window, DisplayDC* dc) {
   auto store = ipc::Call<ipc::DisplayStore>({Handle(window)});
@@ -104,17 +113,20 @@ HDC GetDC(HWND window) {
   auto dc = std::make_unique<display::DisplayDC>();
   dc->window = window;
   gdi::Surface surface;
+  std::function<void(const RECT&)> drawn;
   if (window) {
     if (!display::OpenStore(window, dc.get())) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return nullptr;
     }
     surface = dc->store.surface();
+    drawn = display::TellDamage(window, &dc->store);
   } else {
-    ipc::Call<ipc::DisplayCompose>();  // read what is shown now
+    // What this program drew before is composed first (its damage went to phoned before this).
+    ipc::Call<ipc::DisplayCompose>();
     surface = display::ScreenSurface(*p, dc.get());
   }
-  HDC handle = gdi::CreateSurfaceDC(surface, int(p->header()->dpi));
+  HDC handle = gdi::CreateSurfaceDC(surface, int(p->header()->dpi), std::move(drawn));
   if (!handle) return nullptr;
   display::Table& t = display::GetTable();
   std::lock_guard<std::mutex> guard(t.lock);
@@ -134,10 +146,6 @@ int ReleaseDC(HWND, HDC handle) {
   }
   DeleteDC(handle);
   const panel::Mapping* p = display::Panel();
-  if (dc->window) {
-    ipc::Send<ipc::DisplayCompose>();
-  } else if (p && !dc->turned.empty()) {
-    display::PutBackTurned(*p, *dc);
-  }
+  if (!dc->window && p && !dc->turned.empty()) display::PutBackTurned(*p, *dc);
   return 1;
 }

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <utility>
 
 #include "platform/display/panel.h"
@@ -17,6 +19,21 @@ constexpr size_t kPixelOffset = 64;
 constexpr LONG kMaxSide = 4096;
 
 size_t FileSize(LONG width, LONG height) { return kPixelOffset + size_t(width) * height * 2; }
+
+uint64_t Pack(const RECT& r) {
+  return uint64_t(uint16_t(r.left)) | uint64_t(uint16_t(r.top)) << 16 |
+         uint64_t(uint16_t(r.right)) << 32 | uint64_t(uint16_t(r.bottom)) << 48;
+}
+
+RECT Unpack(uint64_t packed) {
+  return RECT{LONG(packed & 0xFFFF), LONG(packed >> 16 & 0xFFFF), LONG(packed >> 32 & 0xFFFF),
+              LONG(packed >> 48 & 0xFFFF)};
+}
+
+RECT Union(const RECT& a, const RECT& b) {
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
+}
 
 }  // namespace
 
@@ -41,8 +58,7 @@ bool Mapping::Create(const std::string& path, LONG side, uint32_t format) {
     return false;
   }
   file_ = std::move(fresh);
-  header_ = static_cast<Header*>(file_.data());
-  *header_ = Header{kMagic, uint32_t(side), uint32_t(side), format};
+  header_ = new (file_.data()) Header{kMagic, uint32_t(side), uint32_t(side), format, {}};
   return true;
 }
 
@@ -61,6 +77,25 @@ bool Mapping::Open(const std::string& path) {
     return false;
   file_ = std::move(mapped);
   header_ = static_cast<Header*>(file_.data());
+  return true;
+}
+
+bool Mapping::AddDamage(const RECT& area) const {
+  RECT drawn;
+  if (!gdi::Intersect(area, RECT{0, 0, LONG(header_->width), LONG(header_->height)}, &drawn))
+    return false;
+  uint64_t before = header_->damage.load();
+  uint64_t after;
+  do {
+    after = Pack(before ? Union(Unpack(before), drawn) : drawn);
+  } while (before != after && !header_->damage.compare_exchange_weak(before, after));
+  return before == 0;
+}
+
+bool Mapping::TakeDamage(RECT* area) const {
+  uint64_t taken = header_->damage.exchange(0);
+  if (!taken) return false;
+  *area = Unpack(taken);
   return true;
 }
 

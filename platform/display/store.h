@@ -6,6 +6,7 @@
 // Internal to the platform and the phone.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -22,7 +23,11 @@ struct Header {
   uint32_t width;
   uint32_t height;
   uint32_t format;  // the panel's (panel::kRgb565 or kRgb555)
+  // The rectangle drawn since phoned last took it, packed as four 16-bit sides (left, top,
+  // right, bottom from the low bits up); 0 while nothing is waiting to be composed.
+  std::atomic<uint64_t> damage;
 };
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
 
 std::string FileName(uint32_t hwnd);  // relative to the device folder
 
@@ -35,6 +40,12 @@ class Mapping {
   bool valid() const { return header_ != nullptr; }
   const Header& header() const { return *header_; }
   gdi::Surface surface() const;  // top-down rows of 2 x width bytes
+
+  // The program that draws: adds `area` (store pixels) to the damage. True when the store had
+  // none before, i.e. phoned must be told.
+  bool AddDamage(const RECT& area) const;
+  // phoned: takes the damage; false when there was none.
+  bool TakeDamage(RECT* area) const;
 
  private:
   Header* header_ = nullptr;  // the start of file_

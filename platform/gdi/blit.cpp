@@ -92,13 +92,14 @@ struct Stretch {
   bool mirror_x, mirror_y;
 };
 
-void StretchArea(const Surface& dst, const Surface& src, const Stretch& st) {
+// Returns the destination rectangle it wrote (empty when none).
+RECT StretchArea(const Surface& dst, const Surface& src, const Stretch& st) {
   RECT target;
   RECT wanted{LONG(std::clamp<int64_t>(st.x, INT32_MIN, INT32_MAX)),
               LONG(std::clamp<int64_t>(st.y, INT32_MIN, INT32_MAX)),
               LONG(std::clamp<int64_t>(st.x + st.width, INT32_MIN, INT32_MAX)),
               LONG(std::clamp<int64_t>(st.y + st.height, INT32_MIN, INT32_MAX))};
-  if (!Intersect(wanted, Bounds(dst), &target)) return;
+  if (!Intersect(wanted, Bounds(dst), &target)) return RECT{0, 0, 0, 0};
   std::vector<int64_t> columns;
   for (int64_t x = target.left; x < target.right; ++x)
     columns.push_back(st.src_x + SampleIndex(x - st.x, st.width, st.src_width, st.mirror_x));
@@ -123,6 +124,7 @@ void StretchArea(const Surface& dst, const Surface& src, const Stretch& st) {
       to += dst_bpp;
     }
   }
+  return target;
 }
 
 // A copy of a surface, for a stretch whose source and destination are the same pixels.
@@ -151,7 +153,10 @@ bool FillArea(HDC dc, int64_t x, int64_t y, int64_t width, int64_t height, uint3
               LONG(std::clamp<int64_t>(x + width, INT32_MIN, INT32_MAX)),
               LONG(std::clamp<int64_t>(y + height, INT32_MIN, INT32_MAX))};
   RECT area;
-  if (Intersect(wanted, Bounds(target), &area)) FillPixels(target, area, rgb);
+  if (Intersect(wanted, Bounds(target), &area)) {
+    FillPixels(target, area, rgb);
+    context->Drawn(area);
+  }
   return true;
 }
 
@@ -186,8 +191,10 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush_handle) {
   if (brush->null) return 1;
   RECT area;
   Surface target = context->Target();
-  if (Intersect(*rect, Bounds(target), &area))
+  if (Intersect(*rect, Bounds(target), &area)) {
     FillPixels(target, area, ColorRefToRgb(brush->colour));
+    context->Drawn(area);
+  }
   return 1;
 }
 
@@ -204,7 +211,10 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int src_x, in
   if (!to || !from) return FALSE;
   Surface target = to->Target(), source = from->Target();
   BlitArea area{x, y, src_x, src_y, width, height};
-  if (ClipBlit(target, source, &area)) CopyArea(target, source, area);
+  if (!ClipBlit(target, source, &area)) return TRUE;
+  CopyArea(target, source, area);
+  to->Drawn(
+      RECT{LONG(area.x), LONG(area.y), LONG(area.x + area.width), LONG(area.y + area.height)});
   return TRUE;
 }
 
@@ -224,11 +234,13 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int src_x
   st.mirror_y = Normalise(st.y, st.height) != Normalise(st.src_y, st.src_height);
   if (st.width == 0 || st.height == 0 || st.src_width == 0 || st.src_height == 0) return TRUE;
   Surface target = to->Target(), source = from->Target();
+  RECT drawn;
   if (!SameMemory(target, source)) {
-    StretchArea(target, source, st);
-    return TRUE;
+    drawn = StretchArea(target, source, st);
+  } else {
+    SurfaceCopy copy(source);
+    drawn = StretchArea(target, copy.surface, st);
   }
-  SurfaceCopy copy(source);
-  StretchArea(target, copy.surface, st);
+  if (drawn.right > drawn.left) to->Drawn(drawn);
   return TRUE;
 }

@@ -184,14 +184,19 @@ DisplayCaps GetDisplayCaps() {
   return t.display;
 }
 
-HDC CreateSurfaceDC(const Surface& surface, int dpi) {
+HDC CreateSurfaceDC(const Surface& surface, int dpi, std::function<void(const RECT&)> drawn) {
   auto dc = NewDC();
   dc->surface = surface;
   dc->device_width = surface.width;
   dc->device_height = surface.height;
   dc->device_format = surface.format;
   dc->dpi = dpi;
+  dc->drawn = std::move(drawn);
   return InsertDC(std::move(dc));
+}
+
+void NoteDrawn(HDC handle, const RECT& area) {
+  if (auto dc = LookupDC(handle)) dc->Drawn(area);
 }
 
 bool RetargetSurfaceDC(HDC handle, const Surface& surface) {

@@ -2,6 +2,7 @@
 // handles that name them. Internal to the platform.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,7 +63,13 @@ struct DeviceContext {
   COLORREF bk_colour = RGB(255, 255, 255);
   int bk_mode = OPAQUE;
 
+  // A window DC tells the display layer which part of its pixels each drawing call wrote.
+  std::function<void(const RECT&)> drawn;
+
   Surface Target() const { return memory ? bitmap->AsSurface() : surface; }
+  void Drawn(const RECT& area) const {
+    if (drawn) drawn(area);
+  }
 };
 
 // Handles of GDI objects are 2 modulo 4, so they never name a kernel object.

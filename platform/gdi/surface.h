@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 
 #include "platform/base/types.h"
 
@@ -33,7 +34,10 @@ void SetDisplayCaps(const DisplayCaps& caps);
 DisplayCaps GetDisplayCaps();
 
 // A DC that draws straight into `surface` (memory the caller keeps alive until DeleteDC).
-HDC CreateSurfaceDC(const Surface& surface, int dpi);
+// `drawn`, when given, hears the rectangle of pixels that each drawing call wrote.
+HDC CreateSurfaceDC(const Surface& surface, int dpi, std::function<void(const RECT&)> drawn = {});
+// Tells a DC's `drawn` about pixels written through GetDCSurface.
+void NoteDrawn(HDC dc, const RECT& area);
 // Points a surface DC at other memory (after a rotation or a resize). False for another DC.
 bool RetargetSurfaceDC(HDC dc, const Surface& surface);
 // The pixels a DC draws into now (empty for a memory DC without a bitmap). False for a bad DC.

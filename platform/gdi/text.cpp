@@ -172,6 +172,16 @@ Layout LayOut(FontInstance* font, const std::u32string& text, const RECT& rect, 
   return layout;
 }
 
+// Grows *into (empty while its right is not past its left) to cover `area`.
+void AddTo(RECT* into, const RECT& area) {
+  if (into->right <= into->left) {
+    *into = area;
+    return;
+  }
+  *into = RECT{std::min(into->left, area.left), std::min(into->top, area.top),
+               std::max(into->right, area.right), std::max(into->bottom, area.bottom)};
+}
+
 uint32_t Blend(uint32_t dst, uint32_t src, uint32_t alpha) {
   uint32_t out = 0;
   for (int shift = 0; shift <= 16; shift += 8) {
@@ -183,13 +193,14 @@ uint32_t Blend(uint32_t dst, uint32_t src, uint32_t alpha) {
 }
 
 // Coverage blended toward whatever the bitmap holds, so anti-aliased edges fade into its
-// background.
+// background. Adds the pixels it may have written to *drawn.
 void DrawGlyph(const Surface& s, const RECT& clip, const Glyph& glyph, int x, int baseline,
-               uint32_t rgb) {
+               uint32_t rgb, RECT* drawn) {
   int bpp = BytesPerPixel(s.format);
   int left = x + glyph.left, top = baseline - glyph.top;
   RECT box{left, top, left + glyph.width, top + glyph.height}, area;
   if (!Intersect(box, clip, &area)) return;
+  AddTo(drawn, area);
   for (LONG y = area.top; y < area.bottom; ++y) {
     const BYTE* coverage = glyph.coverage.data() + ptrdiff_t(y - top) * glyph.width;
     BYTE* row = s.Row(y);
@@ -207,17 +218,22 @@ void DrawGlyph(const Surface& s, const RECT& clip, const Glyph& glyph, int x, in
 void DrawLine(const DeviceContext& dc, FontInstance* font, const RECT& clip, int x, int y,
               std::u32string_view line, const int* advances, int width, bool fill_cell) {
   Surface s = dc.Target();
+  RECT drawn{0, 0, 0, 0};
   if (fill_cell) {
     RECT cell{x, y, x + width, y + FontHeight(font)}, area;
-    if (Intersect(cell, clip, &area)) FillPixels(s, area, ColorRefToRgb(dc.bk_colour));
+    if (Intersect(cell, clip, &area)) {
+      FillPixels(s, area, ColorRefToRgb(dc.bk_colour));
+      AddTo(&drawn, area);
+    }
   }
   uint32_t rgb = ColorRefToRgb(dc.text_colour);
   int baseline = y + FontAscent(font);
   for (size_t i = 0; i < line.size(); ++i) {
     const Glyph& glyph = GlyphFor(font, line[i]);
-    DrawGlyph(s, clip, glyph, x, baseline, rgb);
+    DrawGlyph(s, clip, glyph, x, baseline, rgb, &drawn);
     x += advances ? advances[i] : glyph.advance;
   }
+  if (drawn.right > drawn.left) dc.Drawn(drawn);
 }
 
 // The clip of a drawing call: the surface, cut to `rect` when one applies.
@@ -319,7 +335,10 @@ BOOL ExtTextOutW(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWS
   if ((options & ETO_OPAQUE) && rect) {
     RECT area;
     Surface s = dc->Target();
-    if (Intersect(*rect, Bounds(s), &area)) FillPixels(s, area, ColorRefToRgb(dc->bk_colour));
+    if (Intersect(*rect, Bounds(s), &area)) {
+      FillPixels(s, area, ColorRefToRgb(dc->bk_colour));
+      dc->Drawn(area);
+    }
   }
   if (count == 0) return TRUE;
   std::lock_guard<std::mutex> guard(FontLock());

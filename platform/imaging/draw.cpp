@@ -34,6 +34,7 @@ HRESULT DrawPixels(HDC dc, const RECT& destination, const imaging::Pixels& pictu
                     alpha == 255 ? rgb : Blend(rgb, gdi::ReadRgb(surface.format, target), alpha));
     }
   }
+  gdi::NoteDrawn(dc, visible);
   return S_OK;
 }
 

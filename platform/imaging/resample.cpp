@@ -74,6 +74,42 @@ uint32_t Unpremultiply(const float* sum) {
          channel(sum[3] / sum[0]);
 }
 
+// One pixel's three channels in one vector, so that a tap costs one multiply and one add.
+typedef float Channels __attribute__((vector_size(16)));
+
+Channels ChannelsOf(uint32_t p) {
+  return Channels{float(p >> 16 & 0xFF), float(p >> 8 & 0xFF), float(p & 0xFF), 0.0f};
+}
+
+uint32_t Clamped(float v) { return v <= 0 ? 0u : v >= 255 ? 255u : uint32_t(v + 0.5f); }
+
+bool Opaque(const Pixels& p) {
+  return std::all_of(p.argb.begin(), p.argb.end(), [](uint32_t v) { return v >> 24 == 0xFF; });
+}
+
+// An opaque picture needs no premultiplied alpha: the three channels are summed as they are.
+void ResampleOpaque(const Pixels& src, const Taps& across, const Taps& down, Pixels* result) {
+  std::vector<Channels> row(src.width);
+  for (uint32_t j = 0; j < result->height; ++j) {
+    std::fill(row.begin(), row.end(), Channels{0, 0, 0, 0});
+    for (uint32_t t = down.begin[j]; t < down.begin[j + 1]; ++t) {
+      const uint32_t* line = src.argb.data() + size_t{down.taps[t].source} * src.width;
+      const float w = down.taps[t].weight;
+      const Channels weight = {w, w, w, w};
+      for (uint32_t i = 0; i < src.width; ++i) row[i] += ChannelsOf(line[i]) * weight;
+    }
+    uint32_t* target = result->argb.data() + size_t{j} * result->width;
+    for (uint32_t i = 0; i < result->width; ++i) {
+      Channels sum = {0, 0, 0, 0};
+      for (uint32_t t = across.begin[i]; t < across.begin[i + 1]; ++t) {
+        const float w = across.taps[t].weight;
+        sum += row[across.taps[t].source] * Channels{w, w, w, w};
+      }
+      target[i] = 0xFF000000u | Clamped(sum[0]) << 16 | Clamped(sum[1]) << 8 | Clamped(sum[2]);
+    }
+  }
+}
+
 }  // namespace
 
 bool Resample(const Pixels& src, uint32_t width, uint32_t height, Pixels* out) {
@@ -84,6 +120,12 @@ bool Resample(const Pixels& src, uint32_t width, uint32_t height, Pixels* out) {
   }
   const Taps across = MakeTaps(src.width, width);
   const Taps down = MakeTaps(src.height, height);
+  if (Opaque(src)) {
+    Pixels result{width, height, std::vector<uint32_t>(size_t{width} * height)};
+    ResampleOpaque(src, across, down, &result);
+    *out = std::move(result);
+    return true;
+  }
   Pixels result;
   result.width = width;
   result.height = height;

@@ -39,8 +39,7 @@ class Writer {
   Writer& Str(const std::string& s) { return Bytes(s.data(), s.size()); }
   Writer& WStr(const std::u16string& s) { return Bytes(s.data(), s.size() * 2); }
   Writer& Raw(const void* data, size_t size) {
-    // resize and copy: GCC 12 reports a false overflow for insert() of a constant into an empty
-    // vector
+    // resize and copy: GCC 12 misreads an inlined range insert as an overflow
     size_t at = bytes_.size();
     bytes_.resize(at + size);
     if (size) std::memcpy(bytes_.data() + at, data, size);

@@ -15,9 +15,8 @@
 namespace device_clock {
 namespace {
 
-constexpr auto kMaxSlice = std::chrono::milliseconds(20);
-
-std::atomic<Shared*> g_shared{nullptr};  // mapped clock, or the local one
+std::atomic<Shared*> g_shared{nullptr};
+std::atomic<void (*)()> g_listener{nullptr};  // mapped clock, or the local one
 bool g_writable = false;
 std::once_flag g_attach_once;
 Shared g_local;
@@ -97,6 +96,7 @@ bool Write(F change) {
   c->sequence.fetch_add(1, std::memory_order_acq_rel);
   change(*c);
   c->sequence.fetch_add(1, std::memory_order_acq_rel);
+  Changed();
   return true;
 }
 
@@ -146,24 +146,19 @@ int32_t TimezoneBiasMin() { return Read().timezone_bias_min; }
 std::optional<std::chrono::steady_clock::time_point> HostDeadline(uint64_t device_ms) {
   Snapshot s = Read();
   if (s.stepped || s.speed_milli == 0) return std::nullopt;
-  int64_t host_now = HostNowNs();
-  uint64_t now = DeviceMsAt(s, host_now);
-  int64_t wait_ns = 0;
-  if (device_ms > now) wait_ns = int64_t((device_ms - now) * 1000000ull * 1000 / s.speed_milli);
-  return std::chrono::steady_clock::now() + std::chrono::nanoseconds(wait_ns);
+  int64_t host_ns = s.anchor_host_ns;
+  if (device_ms > s.anchor_device_ms) {
+    // The first host nanosecond at which DeviceMsAt reaches device_ms (rounded up).
+    __int128 ahead = __int128(device_ms - s.anchor_device_ms) * 1000 * 1000000;
+    host_ns += int64_t((ahead + s.speed_milli - 1) / s.speed_milli);
+  }
+  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(host_ns));
 }
 
-std::chrono::nanoseconds WaitSlice(uint64_t device_ms) {
-  auto deadline = HostDeadline(device_ms);
-  if (!deadline) return std::chrono::milliseconds(1);
-  auto left = *deadline - std::chrono::steady_clock::now();
-  if (left < std::chrono::nanoseconds(0)) return std::chrono::nanoseconds(0);
-  if (left > kMaxSlice) return kMaxSlice;
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(left);
-}
+void OnChange(void (*listener)()) { g_listener = listener; }
 
-void SleepUntil(uint64_t device_ms) {
-  while (NowMs() < device_ms) std::this_thread::sleep_for(WaitSlice(device_ms));
+void Changed() {
+  if (auto listener = g_listener.load()) listener();
 }
 
 bool Publish(const std::string& path, uint64_t uptime_ms, int64_t wall_now_ms, uint32_t speed_milli,
@@ -187,6 +182,7 @@ bool Publish(const std::string& path, uint64_t uptime_ms, int64_t wall_now_ms, u
   c->timezone_bias_min = timezone_bias_min;
   c->magic = kMagic;
   c->sequence.fetch_add(1, std::memory_order_acq_rel);
+  Changed();
   return true;
 }
 
@@ -225,5 +221,6 @@ void Attach(const std::string& path) {
   } else if (!g_shared.load()) {
     InitLocal();
   }
+  Changed();
 }
 }  // namespace device_clock

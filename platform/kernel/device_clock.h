@@ -42,16 +42,14 @@ uint64_t NowMs();                    // device milliseconds since boot
 int64_t WallNowMs();                 // UTC milliseconds since 1970
 int32_t TimezoneBiasMin();
 
-// The host moment at which the device reaches `device_ms`, or nothing in stepped mode (callers
-// then poll). Speed changes and clock steps move it, so long waits re-check in slices.
+// The host moment at which the device reaches `device_ms` at the clock's current speed (now when
+// it has), or nothing in stepped mode. A change of speed or a step moves it: see OnChange.
 std::optional<std::chrono::steady_clock::time_point> HostDeadline(uint64_t device_ms);
 
-// Blocks the calling thread until device time reaches `device_ms`.
-void SleepUntil(uint64_t device_ms);
-
-// Host time to wait before re-checking a device deadline: the remaining time, capped so that
-// clock changes are noticed.
-std::chrono::nanoseconds WaitSlice(uint64_t device_ms);
+// Called after this process changed or attached the clock and, through the connection, after
+// phoned changed it: waits on device time look at their deadlines again.
+void OnChange(void (*listener)());
+void Changed();  // runs the listener
 
 // What the clock accepts: a device runs at most a century (GetTickCount wraps long before), its
 // calendar is 1601 to 9999, and it runs between a thousandth and a thousand times real time.

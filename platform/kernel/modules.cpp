@@ -9,6 +9,8 @@
 #include "platform/ddraw/ddraw.h"
 #include "platform/display/gx.h"
 #include "platform/display/local.h"
+#include "platform/makers/htc_nav.h"
+#include "platform/shell/shell.h"
 #include "platform/window/input.h"
 
 namespace {
@@ -34,6 +36,16 @@ const Module kModules[] = {
     {"ddraw.dll", {{"DirectDrawCreate", Proc(&DirectDrawCreate)}}},
     {"gx.dll",
      {{"?GXOpenInput@@YAHXZ", Proc(&GXOpenInput)}, {"?GXCloseInput@@YAHXZ", Proc(&GXCloseInput)}}},
+    {"aygshell.dll",
+     {{"SndOpen", Proc(&SndOpen)},
+      {"SndClose", Proc(&SndClose)},
+      {"SndPlayAsync", Proc(&SndPlayAsync)},
+      {"SndStop", Proc(&SndStop)}},
+     true},
+    {"htcapi.dll",
+     {{"HTCNavOpen", Proc(&HTCNavOpen)},
+      {"HTCNavSetMode", Proc(&HTCNavSetMode)},
+      {"HTCNavClose", Proc(&HTCNavClose)}}},
     {"coredll.dll",
      {{"SetWindowsHookExW", Proc(&SetWindowsHookEx)},
       {"UnhookWindowsHookEx", Proc(&UnhookWindowsHookEx)},

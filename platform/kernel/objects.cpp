@@ -69,7 +69,22 @@ std::condition_variable& WaitCondition() {
   return *c;
 }
 
-void NotifyWaiters() { WaitCondition().notify_all(); }
+std::condition_variable& TimedWaitCondition() {
+  static std::condition_variable* c = new std::condition_variable;
+  return *c;
+}
+
+void NotifyWaiters() {
+  WaitCondition().notify_all();
+  TimedWaitCondition().notify_all();
+}
+
+// The clock changed outside the wait lock: taking it orders the change before any wait that has
+// not yet gone to sleep, so none sleeps on a stale deadline.
+void WakeTimedWaiters() {
+  { std::lock_guard<std::mutex> guard(WaitMutex()); }
+  TimedWaitCondition().notify_all();
+}
 
 }  // namespace kernel
 

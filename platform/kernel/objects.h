@@ -42,11 +42,15 @@ std::shared_ptr<T> LookupAs(HANDLE handle, Kind kind) {
   return std::static_pointer_cast<T>(object);
 }
 
-// One lock and one condition for every wait of the process: state changes are rare and waiters
-// few, so waking all of them on each change is simplest and correct.
+// One lock for every wait of the process, and two conditions: waits without a timeout sleep on
+// WaitCondition(), waits until a device-time deadline on TimedWaitCondition(). State changes are
+// rare and waiters few, so NotifyWaiters() wakes all of them; a change of the device clock wakes
+// only the timed ones (WakeTimedWaiters()).
 std::mutex& WaitMutex();
 std::condition_variable& WaitCondition();
+std::condition_variable& TimedWaitCondition();
 void NotifyWaiters();
+void WakeTimedWaiters();
 
 }  // namespace kernel
 

@@ -181,8 +181,25 @@ std::optional<DWORD> WaitLocked(Waiter& waiter, std::optional<uint64_t> deadline
       continue;
     }
     if (device_clock::NowMs() >= *deadline) return WAIT_TIMEOUT;
-    WaitCondition().wait_for(lock, device_clock::WaitSlice(*deadline));
+    // Until the deadline in host time; in stepped mode until the clock moves.
+    if (auto host = device_clock::HostDeadline(*deadline))
+      TimedWaitCondition().wait_until(lock, *host);
+    else
+      TimedWaitCondition().wait(lock);
   }
+}
+
+// A timed wait sleeps until its deadline: phoned tells every connected program when the clock's
+// speed changes or the stepped clock moves (so the wait makes sure this program is connected to
+// the device it reads the clock of), and this program's own changes tell it directly.
+void FollowClockChanges() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    device_clock::OnChange(WakeTimedWaiters);
+    ipc::SetEventHandler<ipc::ClockChanged>(
+        [](const ipc::ClockChanged::Args&) { WakeTimedWaiters(); });
+  });
+  ipc::Connected();
 }
 
 void RememberOwnedMutexes(const Waiter& waiter) {
@@ -308,7 +325,10 @@ DWORD WaitObjects(std::span<const std::shared_ptr<Object>> objects, bool wait_al
   CheckTerminate();
   Waiter waiter{GetCurrentThreadId(), objects, wait_all, std::nullopt};
   std::optional<uint64_t> deadline;
-  if (timeout_ms != INFINITE) deadline = device_clock::NowMs() + timeout_ms;
+  if (timeout_ms != INFINITE) {
+    FollowClockChanges();
+    deadline = device_clock::NowMs() + timeout_ms;
+  }
   std::optional<DWORD> result;
   {
     std::unique_lock<std::mutex> lock(WaitMutex());

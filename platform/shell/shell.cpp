@@ -226,8 +226,14 @@ const WCHAR* SystemText(DWORD code) {
       return u"The operation completed successfully.";
     case ERROR_FILE_NOT_FOUND:
       return u"The system cannot find the file specified.";
+    case ERROR_PATH_NOT_FOUND:
+      return u"The system cannot find the path specified.";
     case ERROR_ACCESS_DENIED:
       return u"Access is denied.";
+    case ERROR_SHARING_VIOLATION:
+      return u"The process cannot access the file because it is being used by another process.";
+    case ERROR_DISK_FULL:
+      return u"There is not enough space on the disk.";
     case ERROR_INVALID_HANDLE:
       return u"The handle is invalid.";
     case ERROR_NOT_ENOUGH_MEMORY:
@@ -283,3 +289,38 @@ BOOL ImmDisableIME(DWORD thread_id) {
   (void)thread_id;
   return TRUE;
 }
+
+UINT ImmGetVirtualKey(HWND) { return 0; }
+
+// ---- aygshell's sounds: a handle is the sound file's path.
+
+namespace {
+
+struct SoundObject : kernel::Object {
+  explicit SoundObject(std::u16string file) : Object(kernel::Kind::Other), path(std::move(file)) {}
+  const std::u16string path;
+};
+
+}  // namespace
+
+HRESULT SndOpen(LPCWSTR path, HSOUND* sound) {
+  if (!path || !sound) return E_INVALIDARG;
+  *sound = nullptr;
+  if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return HRESULT_FROM_WIN32(GetLastError());
+  *sound = kernel::Insert(std::make_shared<SoundObject>(path));
+  return S_OK;
+}
+
+HRESULT SndPlayAsync(HSOUND sound, DWORD) {
+  auto object = std::dynamic_pointer_cast<SoundObject>(kernel::Lookup(sound));
+  if (!object) return E_INVALIDARG;
+  return sndPlaySound(object->path.c_str(), SND_ASYNC | SND_NODEFAULT) ? S_OK : E_FAIL;
+}
+
+HRESULT SndClose(HSOUND sound) {
+  if (!std::dynamic_pointer_cast<SoundObject>(kernel::Lookup(sound))) return E_INVALIDARG;
+  CloseHandle(sound);
+  return S_OK;
+}
+
+HRESULT SndStop(SND_SCOPE, HSOUND) { return sndPlaySound(nullptr, SND_ASYNC) ? S_OK : E_FAIL; }

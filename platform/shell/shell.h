@@ -109,5 +109,35 @@ BOOL NLedSetDevice(INT id, LPVOID input);
 DWORD FormatMessage(DWORD flags, LPCVOID source, DWORD message_id, DWORD language_id, LPWSTR buffer,
                     DWORD size, va_list* arguments);
 
+// Folder change notifications: after an item of the watched folder is created, deleted or
+// renamed, by any program, WM_FILECHANGEINFO reaches the window (lParam 0; a burst of changes
+// within 100 ms gives one message). Only the folder itself is watched, not its sub-folders.
+#define WM_FILECHANGEINFO 0x8101u
+#define SHCNE_RENAMEITEM 0x00000001u
+#define SHCNE_CREATE 0x00000002u
+#define SHCNE_DELETE 0x00000004u
+#define SHCNE_MKDIR 0x00000008u
+#define SHCNE_RMDIR 0x00000010u
+struct SHCHANGENOTIFYENTRY {
+  DWORD dwEventMask;  // SHCNE_*
+  LPWSTR pszWatchDir;
+  BOOL fRecursive;
+};
+// FALSE for a folder that does not exist or cannot be watched.
+BOOL SHChangeNotifyRegister(HWND window, SHCHANGENOTIFYENTRY* entry);
+// Ends every watch of the window.
+BOOL SHChangeNotifyDeregister(HWND window);
+
+// The shell's own sound calls (aygshell.dll, resolved by name): a sound file opened, played
+// without waiting and closed; SndStop ends what the process plays.
+typedef HANDLE HSOUND;
+typedef enum { SND_SCOPE_PROCESS = 0x1 } SND_SCOPE;
+HRESULT SndOpen(LPCWSTR path, HSOUND* sound);
+HRESULT SndPlayAsync(HSOUND sound, DWORD flags);
+HRESULT SndClose(HSOUND sound);
+HRESULT SndStop(SND_SCOPE scope, HSOUND sound);
+
 void InitCommonControls();
 BOOL ImmDisableIME(DWORD thread_id);
+// The key an input method took (VK_PROCESSKEY); the device has no input method: 0.
+UINT ImmGetVirtualKey(HWND window);

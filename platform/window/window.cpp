@@ -1,5 +1,6 @@
 // Classes, windows and their state, finding and enumerating windows, activation and focus. The
 // window table itself is phoned's; the messages its changes cause come back with the replies.
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -243,6 +244,17 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 BOOL UpdateWindow(HWND) { return TRUE; }
 BOOL InvalidateRect(HWND, const RECT*, BOOL) { return TRUE; }
 BOOL ValidateRect(HWND, const RECT*) { return TRUE; }
+
+namespace {
+std::atomic<HCURSOR> g_cursor{nullptr};
+}  // namespace
+
+HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR name) {
+  if (instance || (name != IDC_ARROW && name != IDC_WAIT)) return nullptr;
+  return reinterpret_cast<HCURSOR>(const_cast<LPWSTR>(name));
+}
+
+HCURSOR SetCursor(HCURSOR cursor) { return g_cursor.exchange(cursor); }
 
 HWND FindWindow(LPCWSTR class_name, LPCWSTR title) {
   auto found = Request<ipc::WindowFind>({.has_class = class_name != nullptr,

@@ -126,6 +126,13 @@ HWND SetActiveWindow(HWND window);  // the window that was active
 HWND SetFocus(HWND window);         // the window that had the focus
 HWND GetFocus();
 
+// Cursors. The device shows no pointer; a program's current cursor is only kept (the wait cursor
+// around a long step).
+#define IDC_ARROW ((LPCWSTR)(ULONG_PTR)32512)
+#define IDC_WAIT ((LPCWSTR)(ULONG_PTR)32514)
+HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR name);  // the system's cursors only
+HCURSOR SetCursor(HCURSOR cursor);                     // the cursor that was current
+
 // Modal on the calling thread: its posted messages and timers keep running. The box is a
 // top-level window of class "Dialog" titled with the caption; it is answered with
 // `phone box answer TEXT` or closed with WM_CLOSE.

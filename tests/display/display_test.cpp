@@ -1,12 +1,18 @@
 // The device's display end to end: a program fills the screen through each back end and
 // `phone shot` shows exactly its pixels; the panel's power; what the display answers in each
-// profile; DirectDraw surfaces lost and restored; turning the screen; composition by z-order.
+// profile; DirectDraw surfaces lost and restored; turning the screen; composition by z-order, by
+// itself and only where something changed.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "platform/display/panel.h"
+#include "platform/platform.h"
 #include "tests/harness/harness.h"
 #include "tests/programs/display_pattern.h"
 
@@ -263,6 +269,78 @@ TEST(DisplayComposition, TheScreenDcReadsWhatIsShownInTheScreensOrientation) {
     ASSERT_NE(line.find("\"ok\":true"), std::string::npos) << line;
     EXPECT_EQ(Field(line, "mismatches"), 0);
   }
+}
+
+// Milliseconds until the panel itself shows what `shows` looks for; -1 after a second.
+long MsUntil(const harness::Device& device, const std::function<bool(const Image&)>& shows) {
+  auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+    if (shows(device.Panel()))
+      return long(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count());
+  }
+  return -1;
+}
+
+// A window of this process draws through its DC and nobody asks for a composition: each drawing
+// is on the panel within a frame, and a pixel that the window did not draw again keeps what a
+// raw writer put there. Hiding the window shows what is under it.
+TEST(DisplayComposition, DrawingReachesThePanelByItselfAndOnlyWhereItChanged) {
+  harness::Device device;
+  ASSERT_TRUE(device.booted());
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = u"Drawn";
+  RegisterClass(&wc);
+  HWND window = CreateWindowEx(WS_EX_TOPMOST, u"Drawn", u"", WS_VISIBLE, 0, 0, 480, 800, nullptr,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  HDC dc = GetDC(window);
+  ASSERT_NE(dc, nullptr);
+  auto fill = [&](RECT r, COLORREF colour) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+  };
+  auto pixel_is = [](int x, int y, uint32_t rgb) {
+    return [=](const Image& p) { return p.width == 480 && p.At(x, y) == rgb; };
+  };
+
+  fill({0, 0, 480, 800}, RGB(0, 0, 255));
+  long ms = MsUntil(device, pixel_is(240, 400, 0x0000FF));
+  EXPECT_GE(ms, 0);
+  EXPECT_LT(ms, 100) << "a fill of the whole window";
+
+  panel::Mapping raw;
+  ASSERT_TRUE(raw.Open(device.folder() + "/" + panel::kFileName));
+  const uint16_t red = 0xF800;
+  std::memcpy(raw.PixelAt(10, 10), &red, 2);
+  fill({100, 100, 110, 110}, RGB(0, 255, 0));
+  SetTextColor(dc, RGB(255, 255, 255));
+  SetBkMode(dc, TRANSPARENT);
+  RECT line{0, 600, 480, 700};
+  DrawText(dc, u"Composed", -1, &line, DT_CENTER | DT_SINGLELINE);
+  auto text_shows = [](const Image& p) {
+    size_t lit = 0;
+    for (int y = 600; p.width == 480 && y < 700; ++y)
+      for (int x = 0; x < 480; ++x) lit += p.At(x, y) != 0x0000FF;
+    return lit > 20;
+  };
+  auto green = pixel_is(105, 105, 0x00FF00);
+  ms = MsUntil(device, [&](const Image& p) { return green(p) && text_shows(p); });
+  EXPECT_GE(ms, 0);
+  EXPECT_LT(ms, 100) << "a small fill and a line of text";
+  Image after = device.Panel();
+  EXPECT_EQ(after.At(10, 10), 0xFF0000u) << "a pixel the window did not draw again";
+  EXPECT_EQ(after.At(300, 300), 0x0000FFu);
+
+  ASSERT_TRUE(ShowWindow(window, SW_HIDE));
+  ms = MsUntil(device, [](const Image& p) { return p.width == 480 && p.At(240, 400) != 0x0000FF; });
+  EXPECT_GE(ms, 0);
+  EXPECT_LT(ms, 100) << "what the hidden window covered";
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
 }
 
 }  // namespace

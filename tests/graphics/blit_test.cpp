@@ -275,6 +275,60 @@ TEST(Draw, StretchesOneColumnAcrossTheWidth) {
   }
 }
 
+// A column stretched across rows long enough for the eight-pixel loops gives, pixel for pixel,
+// what the rules give for one source pixel and its alpha, in every mode and both formats.
+TEST(Draw, ALongStretchedColumnFollowsTheRulesPixelByPixel) {
+  struct Mode {
+    bool alpha;
+    DWORD rop;
+    BYTE opacity;
+  };
+  const Mode modes[] = {{false, DRAW_OPACITY, 32}, {false, DRAW_OPACITY, 16},
+                        {false, DRAW_COLORKEY, 32}, {false, DRAW_COLORKEY, 9},
+                        {false, SRCCOPY, 5},        {true, DRAW_OPACITY, 32},
+                        {true, DRAW_OPACITY, 20},   {true, DRAW_ALPHAKEY, 7},
+                        {false, DRAW_OPACITY, 40},  {true, DRAW_OPACITY, 33}};
+  for (DWORD format : {SCREEN_FORMAT_RGB565, SCREEN_FORMAT_RGB555}) {
+    for (const Mode& m : modes) {
+      TestScreen t(45, 6, format);
+      const WORD valueMask = format == SCREEN_FORMAT_RGB565 ? 0xFFFF : 0x7FFF;
+      for (DWORD i = 0; i < t.screen.pixelCount; ++i)
+        t.screen.backBuffer[i] = WORD(i * 40503u + 77) & valueMask;
+      std::vector<WORD> before(t.screen.backBuffer, t.screen.backBuffer + t.screen.pixelCount);
+      Surface src;
+      MakePicture(src, 2, 6, 0, m.alpha ? 0 : -1);  // column 1 is stretched
+      for (int i = 0; i < 12; ++i) {
+        src.pixels[i] = WORD(i * 2654435761u >> 13) & valueMask;
+        if (m.alpha) src.alpha[i] = BYTE(i * 7 % 33);
+      }
+      src.pixels[0] = src.pixels[5];  // row 2's pixel is the key
+      if (m.alpha) src.alpha[7] = 200;  // beyond the scale: the one-pixel form
+      ASSERT_EQ(src.Draw(t.screen, 2, 0, 1, 41, 0, m.rop, m.opacity), 1);
+      Spread spread(t.screen);
+      for (LONG y = 0; y < 6; ++y) {
+        const WORD s = src.pixels[y * 2 + 1];
+        const bool key = s == src.pixels[0];
+        for (LONG x = 0; x < 45; ++x) {
+          WORD d = before[y * 45 + x], expected = d;
+          if (x >= 2 && x < 43) {
+            if (m.alpha) {
+              DWORD k = (src.alpha[y * 2 + 1] * DWORD(m.opacity)) >> 5;
+              if (!(m.rop == DRAW_ALPHAKEY && key)) expected = spread.Blend(d, s, k);
+            } else if (m.rop == SRCCOPY || (m.rop == DRAW_OPACITY && m.opacity == 32)) {
+              expected = s;
+            } else if (!(m.rop == DRAW_COLORKEY && key)) {
+              expected = spread.Blend(d, s, m.opacity);
+            }
+          }
+          ASSERT_EQ(t.View(x, y), expected) << format << " rop " << m.rop << " o "
+                                            << int(m.opacity) << " at " << x << "," << y;
+        }
+      }
+      ASSERT_TRUE(t.GuardsIntact());
+    }
+  }
+}
+
 TEST(Draw, NothingForWidthZeroOrAColumnOutsideTheSource) {
   TestScreen t(4, 4);
   Surface src;

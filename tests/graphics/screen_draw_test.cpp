@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
@@ -244,6 +245,24 @@ TEST(ClearAndGrey, WholeBackBuffer) {
   t555.screen.backBuffer[0] = WORD(30 << 10 | 3 << 5 | 0);
   t555.screen.ToGrey();
   EXPECT_EQ(t555.screen.backBuffer[0], 11 << 10 | 11 << 5 | 11);
+}
+
+// Every pixel takes the colour, whatever the size against the run the clear copies along, and
+// whether or not the colour's two bytes are the same.
+TEST(ClearAndGrey, ClearReachesEveryPixelOfAnySize) {
+  const LONG sizes[][2] = {{1, 1}, {7, 5}, {64, 32}, {45, 51}, {480, 800}, {241, 17}};
+  for (const auto& size : sizes) {
+    for (WORD colour : {WORD(0x0000), WORD(0xFFFF), WORD(0x1234), WORD(0x00FF)}) {
+      TestScreen t(size[0], size[1]);
+      t.screen.Clear(WORD(~colour));
+      ASSERT_EQ(t.screen.Clear(colour), 1);
+      const WORD* first = t.screen.backBuffer;
+      size_t wrong = size_t(std::count_if(first, first + t.screen.pixelCount,
+                                          [&](WORD p) { return p != colour; }));
+      EXPECT_EQ(wrong, 0u) << size[0] << " x " << size[1] << " colour " << colour;
+      EXPECT_TRUE(t.GuardsIntact());
+    }
+  }
 }
 
 // The device clock runs a thousand times faster, so the 50 ms frames take microseconds.

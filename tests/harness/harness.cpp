@@ -14,6 +14,7 @@
 #include <png.h>
 
 #include "common/protocol.h"
+#include "phone/viewer/picture.h"
 #include "platform/base/utf.h"
 #include "platform/ipc/client.h"
 #include "platform/window/window.h"
@@ -182,6 +183,14 @@ Picture Device::Shot(bool* lit) const {
   if (Phone({"shot", file}, &out) != 0) return Picture{};
   if (lit) *lit = out.find("\"on\": true") != std::string::npos;
   return ReadPng(file);
+}
+
+Picture Device::Panel(bool* lit) const {
+  panel::Mapping mapping;
+  if (!mapping.Open(folder_ + "/" + panel::kFileName)) return Picture{};
+  picture::Rgb seen = picture::Seen(mapping);
+  if (lit) *lit = seen.lit;
+  return Picture{int(seen.width), int(seen.height), std::move(seen.pixels)};
 }
 
 bool Device::WaitTrace(const std::string& pattern, int timeout_ms, std::string* line,

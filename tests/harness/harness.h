@@ -72,6 +72,8 @@ class Device {
   int64_t LastTraceTime() const;  // the "t" of the newest trace line, 0 with none
   // The panel through `phone shot`; *lit says whether the panel was on.
   Picture Shot(bool* lit = nullptr) const;
+  // The panel read from its shared memory at this moment, as a person sees it (black while off).
+  Picture Panel(bool* lit = nullptr) const;
   // Waits for a trace line that the regular expression matches; the line in *line.
   bool WaitTrace(const std::string& pattern, int timeout_ms = 5000, std::string* line = nullptr,
                  int64_t since = 0) const;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -89,6 +90,50 @@ TEST_F(DeviceClockWaits, SteppedWaitsEndOnlyWhenTimeIsAdvanced) {
     CloseHandle(thread);
   }
   CloseHandle(never);
+}
+
+// The waits a thread ended in: each voluntary context switch is one wake-up.
+long VoluntarySwitchesOfThisThread() {
+  std::ifstream in("/proc/thread-self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return -1;
+}
+
+TEST_F(DeviceClockWaits, ATimedWaitSleepsUntilItsDeadline) {
+  ASSERT_TRUE(Publish(1000, false));
+  HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  const std::function<void()> waits[] = {[] { Sleep(300); },
+                                         [&] { WaitForSingleObject(never, 300); }};
+  for (const auto& wait : waits) {
+    long before = VoluntarySwitchesOfThisThread();
+    wait();
+    EXPECT_LE(VoluntarySwitchesOfThisThread() - before, 2) << "woke before its deadline";
+  }
+  CloseHandle(never);
+}
+
+TEST_F(DeviceClockWaits, ASpeedChangeMovesTheDeadlineOfAWaitUnderWay) {
+  ASSERT_TRUE(Publish(1000, false));
+  struct Case {
+    uint32_t speed_milli;
+    int min_host_ms, max_host_ms;  // the whole 1000 device ms
+  };
+  const Case cases[] = {{100000, 50, 400},  // faster: ends long before the old deadline
+                        {500, 1200, 3500}};  // slower: not at the old deadline
+  for (const Case& c : cases) {
+    ASSERT_TRUE(device_clock::SetSpeed(1000));
+    auto start = std::chrono::steady_clock::now();
+    std::thread waiter([] { Sleep(1000); });
+    ASSERT_TRUE(AwaitBlocked(1));
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(device_clock::SetSpeed(c.speed_milli));
+    waiter.join();
+    auto host_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(host_ms.count(), c.min_host_ms) << c.speed_milli;
+    EXPECT_LT(host_ms.count(), c.max_host_ms) << c.speed_milli;
+  }
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ TEST(RegCommand, SetAndGetEachTypeInItsForm) {
 
 TEST(RegCommand, ListDeleteAndClearErrors) {
   harness::Device device;
+  // The key holds the device's proximity-sensor state; the listing is of what the test writes.
+  ASSERT_EQ(device.Phone({"reg", "del", "HKLM\\System\\State\\Phone", "PSensorStatus"}), 0);
   ASSERT_EQ(device.Phone({"reg", "set", "HKLM\\System\\State\\Phone", "Status", "REG_DWORD", "16"}), 0);
   ASSERT_EQ(device.Phone({"reg", "set", "HKLM\\System\\State\\Phone", "Current Operator Name", "REG_SZ", "O2"}), 0);
   ASSERT_EQ(device.Phone({"reg", "set", "HKLM\\System\\State\\Phone\\Sim", "Ready", "REG_DWORD", "1"}), 0);

@@ -383,6 +383,78 @@ TEST_F(ShellTest, SoundsAndTheVibratorReachTheTrace) {
   EXPECT_FALSE(NLedSetDevice(NLED_SETTINGS_INFO_ID, &vibrator));
 }
 
+TEST_F(ShellTest, TheShellsOwnSoundCallsPlayAndStopThroughTheirLibrary) {
+  const WCHAR* wave = u"\\Windows\\unlock.wav";
+  CreateDirectory(u"\\Windows", nullptr);
+  WriteWave(wave, 60000);
+  HMODULE aygshell = LoadLibrary(u"aygshell.dll");
+  ASSERT_NE(aygshell, nullptr);
+  for (const char* name : {"SndOpen", "SndClose", "SndPlayAsync", "SndStop"})
+    EXPECT_NE(GetProcAddress(aygshell, name), nullptr) << name;
+  auto stop = ProcAs<HRESULT (*)(SND_SCOPE, HSOUND)>(GetProcAddress(aygshell, "SndStop"));
+  HSOUND sound = nullptr;
+  ASSERT_EQ(SndOpen(wave, &sound), S_OK);
+  EXPECT_EQ(SndPlayAsync(sound, 0), S_OK);
+  EXPECT_TRUE(device_.WaitTrace(R"("ev":"sound","file":"\\\\Windows\\\\unlock.wav")"));
+  EXPECT_EQ(stop(SND_SCOPE_PROCESS, nullptr), S_OK);
+  EXPECT_TRUE(device_.WaitTrace(R"("ev":"sound","stop":true)"));
+  EXPECT_EQ(SndClose(sound), S_OK);
+  EXPECT_NE(SndOpen(u"\\Windows\\missing.wav", &sound), S_OK);
+  EXPECT_EQ(sound, nullptr);
+  EXPECT_EQ(LoadLibrary(u"HTCAPI.dll"), nullptr);  // only the HTC profiles have it
+}
+
+TEST_F(ShellTest, AFolderWatchTellsTheWindowOfCreatedDeletedAndRenamedItems) {
+  HWND window = MakeWindow();
+  CreateDirectory(u"\\Watched", nullptr);
+  CreateDirectory(u"\\Other", nullptr);
+  WCHAR folder[] = u"\\watched";  // found without case
+  SHCHANGENOTIFYENTRY entry = {SHCNE_RENAMEITEM | SHCNE_CREATE | SHCNE_DELETE, folder, FALSE};
+  ASSERT_TRUE(SHChangeNotifyRegister(window, &entry));
+  WCHAR missing[] = u"\\Missing";
+  SHCHANGENOTIFYENTRY nowhere = {SHCNE_CREATE, missing, FALSE};
+  EXPECT_FALSE(SHChangeNotifyRegister(window, &nowhere));
+
+  int changes = 0;
+  auto pump = [&](int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    MSG msg;
+    while (std::chrono::steady_clock::now() < end) {
+      while (PeekMessage(&msg, window, WM_FILECHANGEINFO, WM_FILECHANGEINFO, PM_REMOVE)) ++changes;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  auto write = [](const WCHAR* path) {
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    CloseHandle(file);
+  };
+  struct Step {
+    std::function<void()> change;
+    int messages;
+  };
+  const Step steps[] = {
+      {[&] { write(u"\\Watched\\a.jpg"); }, 1},
+      {[&] { MoveFileW(u"\\Watched\\a.jpg", u"\\Watched\\b.jpg"); }, 1},
+      {[&] { DeleteFileW(u"\\Watched\\b.jpg"); }, 1},
+      {[&] { write(u"\\Other\\c.jpg"); }, 0},  // another folder
+      {[&] {  // a burst is one message
+         for (int i = 0; i < 20; ++i) write((u"\\Watched\\" + std::u16string(1, u'a' + i)).c_str());
+       }, 1},
+  };
+  for (const Step& step : steps) {
+    changes = 0;
+    step.change();
+    pump(400);
+    EXPECT_EQ(changes, step.messages);
+  }
+  EXPECT_TRUE(SHChangeNotifyDeregister(window));
+  changes = 0;
+  write(u"\\Watched\\z.jpg");
+  pump(400);
+  EXPECT_EQ(changes, 0);
+  EXPECT_FALSE(SHChangeNotifyDeregister(window));
+}
+
 class SteppedShellTest : public ShellTest {
  protected:
   SteppedShellTest() : ShellTest(Options()) {}

@@ -1,0 +1,5 @@
+#include "browser/program.h"
+
+int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
+  return RunBrowser(instance, commandLine);
+}
