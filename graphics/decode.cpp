@@ -14,7 +14,9 @@
 #include "platform/gdi/gdi.h"
 #include "platform/imaging/imaging.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/heap.h"
 #include "platform/kernel/objects.h"
+#include "platform/outlook/contacts.h"
 
 namespace {
 
@@ -176,9 +178,53 @@ HRESULT GetStreamSize(IStream* stream, DWORD* size) {
   return S_OK;
 }
 
-HRESULT OpenContactPicture(LONG, LPCWSTR, DWORD, LPWSTR, IStream** picture) {
+namespace {
+
+// The contact's file-as name, when it has a non-empty one.
+void CopyFileAs(IItem* item, LPWSTR nameOut) {
+  const CEPROPID id = PIMPR_FILEAS;
+  CEPROPVAL* values = nullptr;
+  ULONG size = 0;
+  HANDLE heap = GetProcessHeap();
+  if (FAILED(item->GetProps(&id, CEDB_ALLOWREALLOC, 1, &values, &size, heap)) || !values) return;
+  if (!(values[0].wFlags & CEDB_PROPNOTFOUND) && values[0].val.lpwstr && values[0].val.lpwstr[0] &&
+      nameOut) {
+    wcsncpy(nameOut, values[0].val.lpwstr, kContactNameChars - 1);
+    nameOut[kContactNameChars - 1] = 0;
+  }
+  HeapFree(heap, 0, values);
+}
+
+HRESULT FindContact(IPOutlookApp2* app, LONG oid, LPCWSTR number, DWORD matchFlags, IItem** item) {
+  if (oid) return app->GetItemFromOidEx(CEOID(oid), 0, item);
+  if (!number) return E_INVALIDARG;
+  HRESULT result = FindMatchingContact(app, number, matchFlags, item, nullptr);
+  return result == S_OK ? S_OK : E_FAIL;
+}
+
+}  // namespace
+
+HRESULT OpenContactPicture(LONG oid, LPCWSTR number, DWORD matchFlags, LPWSTR nameOut,
+                           IStream** picture) {
   *picture = nullptr;
-  return E_NOTIMPL;
+  if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return E_FAIL;
+  IPOutlookApp2* app = nullptr;
+  HRESULT result = CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_IPOutlookApp2, reinterpret_cast<LPVOID*>(&app));
+  if (SUCCEEDED(result)) result = app->Logon(0);
+  IItem* item = nullptr;
+  if (SUCCEEDED(result)) result = FindContact(app, oid, number, matchFlags, &item);
+  if (SUCCEEDED(result)) {
+    CopyFileAs(item, nameOut);
+    result = item->OpenProperty(PIMPR_PICTURE, GENERIC_READ, picture);
+    item->Release();
+  }
+  if (app) {
+    app->Logoff();
+    app->Release();
+  }
+  CoUninitialize();
+  return result;
 }
 
 BOOL Surface::DecodeArgb(Screen& screen, IImage* image, int w, int h, int x0, int y0, int x1,
@@ -353,7 +399,7 @@ static BOOL LoadContactStream(Surface& s, Screen& screen, LONG oid, LPCWSTR numb
   if (SUCCEEDED(GetStreamSize(picture, &size)) && size > 0) {
     result = s.LoadStream(screen, picture, boxWidth, boxHeight, scaleMode);
   }
-  ReleaseFileStream(picture);
+  picture->Release();
   return SUCCEEDED(result);
 }
 

@@ -26,11 +26,9 @@ HRESULT LoadFileToStream(LPCWSTR path, IStream** stream);
 void ReleaseFileStream(IStream* stream);
 HRESULT GetStreamSize(IStream* stream, DWORD* size);
 
-// Contact lookup flags.
-constexpr DWORD FMCF_FINDPHONE = 1;
-
-// A contact's file-as name (into nameOut, 260 characters) and its picture as a stream, found by
-// its object id or, when oid is 0, by `number` with `matchFlags`. The caller releases the stream
-// with ReleaseFileStream. There is no contacts store on the device yet: always E_NOTIMPL.
+// A contact's file-as name (into nameOut, 260 characters, when it has one) and its picture as a
+// stream, found through Pocket Outlook by its object id or, when oid is 0, by `number` with the
+// FMCF_* `matchFlags`. The stream frees itself at its Release. E_FAIL without a match or picture.
+constexpr int kContactNameChars = 260;
 HRESULT OpenContactPicture(LONG oid, LPCWSTR number, DWORD matchFlags, LPWSTR nameOut,
                            IStream** picture);

@@ -16,11 +16,30 @@ DWORD AppointmentThreadBody(LPVOID) {
 
 }  // namespace
 
-// Stand-in: no Pocket Outlook session until the appointment cache is built.
-void PoomLogon() {}
+HRESULT PoomLogon(HWND window) {
+  if (Appointments.PoomApp) return S_OK;
+  HRESULT result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  if (FAILED(result)) return result;
+  IPOutlookApp2* app = nullptr;
+  result = CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER, IID_IPOutlookApp2,
+                            reinterpret_cast<LPVOID*>(&app));
+  if (SUCCEEDED(result)) result = app->Logon(LONG(WindowNumber(window)));
+  if (FAILED(result)) {
+    if (app) app->Release();
+    CoUninitialize();
+    return result;
+  }
+  Appointments.PoomApp = app;
+  return S_OK;
+}
 
-// Stand-in: no Pocket Outlook session until the appointment cache is built.
-void PoomLogoff() {}
+void PoomLogoff() {
+  if (!Appointments.PoomApp) return;
+  Appointments.PoomApp->Logoff();
+  Appointments.PoomApp->Release();
+  Appointments.PoomApp = nullptr;
+  CoUninitialize();
+}
 
 void StartAppointmentThread() {
   Appointments.StopRequested = false;

@@ -198,7 +198,7 @@ void CallEnded() {
   if (Service.Locked && Settings.CallerID && IncomingCall.IncomingCallWindow && IncomingCall.PhoneCallWindow)
     PostMessage(FindLockScreen(), WM_LastCall, WPARAM(IncomingCall.PhoneCallWindow), 0);
   Service.CallScreenState = CallScreen::None;
-  if (PhoneStatusHeld()) return;
+  if (PhoneStatusBusy()) return;
   if (Service.Locked) {
     PostToLockScreen(WM_SetLockUp, 0);
     RelockLater(1600);
@@ -403,7 +403,7 @@ void OnWM_Unlock(WPARAM, LPARAM) {
   ShowTaskBar();
   RestoreNotificationOptions();
   StartUnattendedMode();
-  CloseCurrentLine();
+  CurrentLineClose(LiveCall::Keep);  // the dial pad's emergency call goes on
   RestoreLongPressEndKey();
   RestoreLockRegistryValues();
   RestoreSamsungMouse();
@@ -588,20 +588,25 @@ void OnWM_OpenMessage(WPARAM w, LPARAM) { CachedMessageAction(w, 1); }
 
 void OnWM_MarkReadMessage(WPARAM w, LPARAM) { CachedMessageAction(w, 2); }
 
-void OnWM_PlayDtmf(WPARAM w, LPARAM) { PlayDtmf(w); }
+void OnWM_PlayDtmf(WPARAM w, LPARAM) { PlayKeyTone(w); }
 
 void OnWM_DialPad(WPARAM w, LPARAM) { Service.DialPadOpen = w == 1; }
 
 void OnWM_Dial(WPARAM w, LPARAM) {
   if (w != 0) {
-    CloseCurrentLine();
+    CurrentLineClose();
     return;
   }
-  // Calls are placed only for the lock screen's open dial pad.
+  // Calls are placed only for the lock screen's open dial pad, and only to the numbers it may
+  // call without the PIN.
   if (!Service.DialPadOpen) return;
   WCHAR number[DialNumberChars];
-  if (ReadTextValue(HKEY_CURRENT_USER, SettingsKeyPath, u"DialNumber", number, DialNumberChars) && number[0])
-    PlacePhoneCall(number);
+  if (!ReadTextValue(HKEY_CURRENT_USER, SettingsKeyPath, u"DialNumber", number, DialNumberChars) || !number[0])
+    return;
+  if (IsEmergencyListed(number))
+    MakePhoneCall(number);
+  else
+    LogMessage(u"Dial refused: not an emergency number");
 }
 
 void OnWM_EndCall(WPARAM, LPARAM) { DebugLog(u"DropConnectedCall %d", DropConnectedCall()); }
@@ -622,7 +627,7 @@ void OnWM_PowerDown(WPARAM, LPARAM) {
       RestoreShell();
       ShowTaskBar();
       RestoreNotificationOptions();
-      CloseCurrentLine();
+      CurrentLineClose();
       DebugLog(u"Shut Down");
       if (info.hProcess) CloseHandle(info.hProcess);
       if (info.hThread) CloseHandle(info.hThread);

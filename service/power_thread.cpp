@@ -282,7 +282,7 @@ void AwakingVarnel(int front, int prepared) {
     return;
   }
   DebugLog(u"Awaking Varnel");
-  DebugLog(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Telephony.Ringing.load(), Telephony.Talking.load(), Telephony.OnHold.load(),
+  DebugLog(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Telephony.Ringing.load(), Telephony.Talking.load(), int(PhoneStatusBusy()),
              Telephony.Dialing.load());
   HWND window = FindLockScreen();
   if (window) ShowLockScreenWindow(window);
@@ -362,7 +362,7 @@ void BGAutoStart() {
 void AwakingPondle() {
   if (IsInCall()) return;
   DebugLog(u"Awaking Pondle");
-  DebugLog(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Telephony.Ringing.load(), Telephony.Talking.load(), Telephony.OnHold.load(),
+  DebugLog(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Telephony.Ringing.load(), Telephony.Talking.load(), int(PhoneStatusBusy()),
              Telephony.Dialing.load());
   // Hiding the lock screen for the player would open the device without the PIN.
   if (Service.Locked && Settings.PasswordLock) {

@@ -35,3 +35,6 @@ bool UpdateStartText() { return false; }
 
 // Stand-in: no in-call lock until the shell subclassing is built.
 void StartInCallLockCheck() {}
+
+// Stand-in: nothing subclassed until the shell subclassing is built.
+void SubclassIncomingWindow(HWND) {}

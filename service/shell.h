@@ -11,6 +11,7 @@ void SetLockRegistryValues();
 void RestoreLockRegistryValues();
 void RestoreLongPressEndKey();
 void RestoreSamsungMouse();
+void SubclassIncomingWindow(HWND dialog);  // the system incoming-call window
 void SubclassNotificationBubble();
 void RestoreNotificationBubble();
 void Replace65LockButton();

@@ -170,7 +170,7 @@ void PrepareIncomingCallWindow() {
 void FinishStartUp(const WCHAR* command_line) {
   ReadHeadsetState();
   LogOemInfo();
-  ReadPhoneProgramName();
+  ReadPhoneTitle();
   RemoveServiceNotifications();
   ResetRemindTimes();
   StartSleepTimerListener();
@@ -269,9 +269,9 @@ void OnServiceCreate() {
   }
   StartPowerThread();
   StartLockScreenWatch();
-  InitTelephony();
-  LoadSimPhoneBook();
-  PoomLogon();
+  InitTapi();
+  LoadSimPhonebook();
+  PoomLogon(Startup.ServiceWindow);
   StartAppointmentThread();
   Telephony.DtmfEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   RegisterStateNotifications();
@@ -317,12 +317,12 @@ void OnServiceDestroy() {
   if (Telephony.DtmfEvent) CloseHandle(Telephony.DtmfEvent);
   Telephony.DtmfEvent = nullptr;
   DebugLog(u"WM_DESTROY 4");
-  CloseCurrentLine();
-  ShutdownTelephony();
+  CurrentLineClose();
+  ShutdownTapi();
   DebugLog(u"WM_DESTROY 5");
   RemoveKeyboardHook();
   DebugLog(u"WM_DESTROY 6");
-  FreeSimPhoneBook();
+  CloseSim();
   PoomLogoff();
   RestoreIncomingCallWindow();
   DebugLog(u"WM_DESTROY end");

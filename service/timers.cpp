@@ -28,7 +28,7 @@ constexpr BYTE StartMenuAttempts = 5;
 void OnUnknownCaller() {
   if (!Telephony.Ringing || Service.CallScreenPosted || !IncomingCall.IncomingMenuWindow) return;
   Service.CallerScreenUnidentified = 1;
-  Service.CallScreenState = Telephony.OnHold || Telephony.Talking ? CallScreen::Waiting
+  Service.CallScreenState = Telephony.CallWaiting ? CallScreen::Waiting
                             : Service.Locked                         ? CallScreen::IncomingLocked
                                                                      : CallScreen::IncomingUnlocked;
   WriteTextValue(HKEY_CURRENT_USER, SettingsKeyPath, u"IncomingName", u"");
@@ -179,8 +179,10 @@ void OnTopmostOffTimer() {
   if (HWND window = FindLockScreen()) SetWindowLong(window, GWL_EXSTYLE, LockScreenExStyle);
 }
 
+void InitTelephonyTimer() { InitTapi(); }
+
 void OnTelephonyResetTimer() {
-  ShutdownTelephony();
+  ShutdownTapi();
   StartServiceTimer(ServiceTimer::TelephonyInit, 500);
   DebugLog(u"TAPI_ReInitialize");
 }
@@ -218,7 +220,7 @@ struct TimerHandler {
 
 constexpr TimerHandler TimerHandlers[] = {
     {ServiceTimer::LockScreenLookup, OnLookupTimer, false},
-    {ServiceTimer::TelephonyInit, InitTelephony, false},
+    {ServiceTimer::TelephonyInit, InitTelephonyTimer, false},
     {ServiceTimer::RefreshRestart, OnRefreshRestartTimer, false},
     {ServiceTimer::UnknownCaller, OnUnknownCaller, false},
     {ServiceTimer::TopmostOff, OnTopmostOffTimer, false},
@@ -244,6 +246,7 @@ constexpr TimerHandler TimerHandlers[] = {
     {ServiceTimer::StartMenu, OnStartMenuTimer, false},
     {ServiceTimer::BlankOnTalk, OnBlankOnTalkTimer, false},
     {ServiceTimer::ProximityUnlock, OnProximityUnlock, false},
+    {ServiceTimer::IncomingSearch, IncomingSearchStep, false},
 };
 
 }  // namespace

@@ -33,6 +33,7 @@ enum class ServiceTimer : UINT_PTR {
   StartMenu = 1051,
   BlankOnTalk = 1053,
   ProximityUnlock = 1054,
+  IncomingSearch = 1061,  // the phone's incoming dialog looked for while a call rings
 };
 
 // On the service window from any thread; nothing when there is no window (a one-shot start).

@@ -75,16 +75,6 @@ void GfxPath(LPCWSTR name, LPWSTR path) {
   _snwprintf(path, MAX_PATH, u"%s\\gfx\\%s", Program.ProgramFolder, name);
 }
 
-bool LoadPicture(Surface& picture, LPCWSTR name) {
-  WCHAR path[MAX_PATH];
-  GfxPath(name, path);
-  if (!FileExists(path)) {
-    picture.Release(false);
-    return false;
-  }
-  return picture.LoadFile(Display, path, 0, 0, 0) != 0;
-}
-
 bool GfxExists(LPCWSTR name) {
   WCHAR path[MAX_PATH];
   GfxPath(name, path);
@@ -263,6 +253,16 @@ void DrawLockScreenFrame(BYTE a, BYTE b) {
 
 }  // namespace
 
+bool LoadPicture(Surface& picture, LPCWSTR name) {
+  WCHAR path[MAX_PATH];
+  GfxPath(name, path);
+  if (!FileExists(path)) {
+    picture.Release(false);
+    return false;
+  }
+  return picture.LoadFile(Display, path, 0, 0, 0) != 0;
+}
+
 bool SystemPictureWidthFits(LONG width, BYTE shift) {
   const LONG full = LONG(17 + 206) << shift;
   return width == full || width == full - 1;
@@ -296,15 +296,24 @@ BOOL DrawScreen(BYTE a, BYTE b) {
 }
 
 void DrawCallScreen(BYTE a) {
-  // Without a caller picture the wallpaper stays dim behind the caller's lines.
-  DrawBackground(Settings.CallerID == 1 || Settings.CallerID == 3 ? Min(a, 20) : a);
+  // Layout 3, and 1 without a caller picture, keep the wallpaper dim behind the caller's lines;
+  // layout 1 with a picture shows it on black.
+  const bool picture = CallImages.CallerPicture.width != 0;
+  if (Settings.CallerID == 1 && picture)
+    Display.Clear(0);
+  else
+    DrawBackground(Settings.CallerID == 3 || Settings.CallerID == 1 ? Min(a, 20) : a);
   if (Settings.BottomCurtain && Pictures.BottomCurtainPicture.width != 0) {
-    Pictures.BottomCurtainPicture.Draw(Display, 0, Layout.SliderBandTop, 0, Layout.ScreenWidth, 0, DRAW_OPACITY,
-                              Settings.CurtainAlpha);
+    const int top = Layout.ScreenHeight - int(Pictures.BottomCurtainPicture.height) + CallScreen.LowerShift;
+    Pictures.BottomCurtainPicture.Draw(Display, 0, top, 0, Layout.ScreenWidth, 0, DRAW_OPACITY, Settings.CurtainAlpha);
   }
   DrawTopCurtain();
+  DrawCallerRows(a);
   DrawTopBar(a);
-  if (State.LastCallKind == CALL_OUTGOING || IsAnswerSlider()) DrawCallSlider(a);
+  if (State.LastCallKind == CALL_OUTGOING || IsAnswerSlider())
+    DrawCallSlider(a);
+  else
+    DrawCallButtons(a);
   if (Input.KnobLatched) return;
   Slider.LabelSweepPos += kSweepStep;
   if (Slider.LabelSweepPos > kSweepEnd) Slider.LabelSweepPos = 0;
@@ -370,7 +379,8 @@ void DrawPrompt(BYTE a) {
   }
 }
 
-void DrawLastCallBlock(BYTE) {
+void DrawLastCallBlock(BYTE a) {
+  DrawLastCallRows(a);
   Frame.LastCallOpacity -= Frame.LastCallFadeStep;
   if (Frame.LastCallOpacity >= 0) return;
   State.CallBlockMode = 0;

@@ -38,6 +38,8 @@ extern FrameState Frame;
 constexpr int kThemeCoreImageCount = 44;
 extern const LPCWSTR ThemeCoreImages[kThemeCoreImageCount];
 
+// A picture of the theme's gfx folder; false (and released) when it is missing or unreadable.
+bool LoadPicture(Surface& picture, LPCWSTR name);
 // One frame of the current screen, presented; nothing while a relock after a call is pending.
 BOOL DrawScreen(BYTE bodyOpacity, BYTE backgroundOpacity);
 // false when a picture is missing or of the wrong resolution (the box has been shown).

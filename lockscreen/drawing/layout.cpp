@@ -135,8 +135,9 @@ void CalcLayout() {
 void PlaceKnobMiddle() { Layout.KnobMiddle = Layout.ScreenWidth / 2 - Slider.KnobWidth / 2; }
 
 void PlaceSliderLabels() {
-  const bool pair =
-      Settings.SliderPosition || Slider.TwoWaySlider || (State.ScreenState == SCREEN_INCOMING_CALL && IsAnswerSlider());
+  const bool pair = Settings.SliderPosition || Slider.TwoWaySlider ||
+                    (State.ScreenState == SCREEN_INCOMING_CALL && IsAnswerSlider()) ||
+                    State.ScreenState == SCREEN_OUTGOING_CALL;
   SliderImages.RightLabel.SetCentre(pair ? Layout.RightLabelPairX : Layout.RightLabelSingleX, Layout.LabelCentreY);
   SliderImages.LeftLabel.SetCentre(Layout.LeftLabelX, Layout.LabelCentreY);
 }

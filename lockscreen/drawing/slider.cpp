@@ -289,6 +289,8 @@ void SetSliderText(LPCWSTR text) { SetLabels(Settings.SliderPosition ? text : u"
 
 void SetCallSliderText() { SetLabels(s_VelkText, s_End); }
 
+void SetSliderLabels(LPCWSTR leftText, LPCWSTR rightText) { SetLabels(leftText, rightText); }
+
 void SetTwoWayText(LPCWSTR leftText, LPCWSTR rightText) {
   Slider.TwoWaySlider = 1;
   if (!Settings.SliderPosition && LoadKnobFile(u"arrows2.png")) TakeKnobSize();
@@ -301,6 +303,12 @@ void LoadSliderArrows() {
   Slider.TwoWaySlider = 0;
   if (!Timers.EndActionGuard) Slider.KnobX = KnobRest();
   PlaceSliderLabels();
+}
+
+bool LoadKnobNamed(LPCWSTR name) {
+  if (!LoadKnobFile(name)) return false;
+  TakeKnobSize();
+  return true;
 }
 
 void LoadKnobPicture() {

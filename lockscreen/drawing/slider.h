@@ -52,9 +52,13 @@ void ClearDragState();
 void SetSliderTextByMode();
 void SetSliderText(LPCWSTR text);
 void SetCallSliderText();
+// Both slider labels at once (the call screens' texts).
+void SetSliderLabels(LPCWSTR leftText, LPCWSTR rightText);
 void SetTwoWayText(LPCWSTR leftText, LPCWSTR rightText);
 void LoadSliderArrows();
 void LoadKnobPicture();
+// A knob picture of the theme by name (the call slider's); false when it is missing or too small.
+bool LoadKnobNamed(LPCWSTR name);
 
 void UpdateLabelAlpha();
 void UpdateCallLabelAlpha();

@@ -28,4 +28,9 @@ void ReleasePromptBox();
 void UnloadMissedCallPrompt();
 void UnloadAppointmentPrompt();
 void ShowBusySmsOverApp();
+
+// A contact's picture into `surface`: mode 0 by key through the contacts (then by phone number),
+// mode 5 by the contact id, other modes by number (1), e-mail address (2) or file-as name (4) into
+// a size x size box; failing that, the picture of \Windows\FBContacts the lookup's text names.
+bool LoadCallerPicture(Surface& surface, LPCWSTR key, int size, int mode, LONG id);
 void ShowBusySmsOverLock();

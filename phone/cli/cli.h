@@ -64,5 +64,9 @@ int Rotate(Args args);
 int LoseSurfaces(Args args);
 int Notifications(Args args);
 int View(Args args);
+int CallCommand(Args args);
+int Calls(Args args);
+int Contact(Args args);
+int Sim(Args args);
 
 }  // namespace cli

@@ -34,6 +34,10 @@ const std::map<std::string, Command>& Commands() {
       {"notifications", {cli::Notifications, "notifications"}},
       {"view", {cli::View, "view [--scale S] [--snapshot FILE.png [--frames N]]  (keys: see the window title)"}},
       {"clock", {cli::Clock, "clock set YYYY-MM-DDTHH:MM:SS | advance MS | speed N"}},
+      {"call", {cli::CallCommand, "call in NUMBER [--name N] [--withheld|--outofarea] [--data] | answer [ID] | hangup [ID] [--busy] | out NUMBER [--data] | hold | speaker on|off"}},
+      {"calls", {cli::Calls, "calls"}},
+      {"contact", {cli::Contact, "contact add NAME NUMBER [--picture FILE] [--email ADDRESS]"}},
+      {"sim", {cli::Sim, "sim add NUMBER NAME [--entry N]"}},
   };
   return commands;
 }

@@ -11,6 +11,9 @@ void InitInput();
 void InitPower();
 void InitShell();
 void InitHardware();
+void InitContacts();
+void InitTelephony();
+void InitPhoneProgram();
 
 void InitAll() {
   InitCore();
@@ -23,6 +26,9 @@ void InitAll() {
   InitPower();
   InitShell();
   InitHardware();
+  InitContacts();
+  InitTelephony();
+  InitPhoneProgram();
 }
 
 }  // namespace families

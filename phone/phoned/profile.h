@@ -25,6 +25,7 @@ class Profile {
     return at < text_.size() && ReadString(&at, out);
   }
   bool Flag(const char* key) const { return text_.compare(ValueOf(key), 4, "true") == 0; }
+  bool Has(const char* key) const { return ValueOf(key) != std::string::npos; }
   std::vector<std::string> List(const char* key) const {
     std::vector<std::string> out;
     size_t at = ValueOf(key);

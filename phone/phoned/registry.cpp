@@ -200,6 +200,30 @@ bool SetString(uint64_t hive, const std::u16string& key, const std::u16string& n
   return id && Set(id, name, v) == ERROR_SUCCESS;
 }
 
+std::optional<uint32_t> GetDword(uint64_t hive, const std::u16string& key, const std::u16string& name) {
+  uint64_t id = 0;
+  bool created = false;
+  regstore::Value value;
+  if (regstore::OpenKey(hive, key, false, &id, &created) != 0) return std::nullopt;
+  if (regstore::QueryValue(id, name, &value) != 0 || value.type != REG_DWORD || value.data.size() != 4)
+    return std::nullopt;
+  uint32_t v;
+  std::memcpy(&v, value.data.data(), 4);
+  return v;
+}
+
+std::optional<std::u16string> GetString(uint64_t hive, const std::u16string& key,
+                                        const std::u16string& name) {
+  uint64_t id = 0;
+  bool created = false;
+  regstore::Value value;
+  if (regstore::OpenKey(hive, key, false, &id, &created) != 0) return std::nullopt;
+  if (regstore::QueryValue(id, name, &value) != 0 || value.type != REG_SZ) return std::nullopt;
+  std::u16string text(value.data.size() / 2, u'\0');
+  if (!text.empty()) std::memcpy(text.data(), value.data.data(), text.size() * 2);
+  return text.substr(0, text.find(u'\0'));
+}
+
 bool DeleteValue(uint64_t hive, const std::u16string& key, const std::u16string& name) {
   uint64_t id = 0;
   bool created = false;

@@ -57,25 +57,6 @@ std::u16string Formatted(bool date, const WCHAR* picture) {
   return n > 0 ? std::u16string(text) : std::u16string();
 }
 
-// Draws into one of phoned's windows through its backing store.
-template <typename Paint>
-void PaintWindow(uint32_t hwnd, Paint paint) {
-  RECT place;
-  bool shown;
-  if (!windows::WindowPlace(hwnd, &place, &shown)) return;
-  gdi::Surface store = display::DeviceWindowStore(hwnd);
-  if (!store.origin) return;
-  HDC dc = gdi::CreateSurfaceDC(store, int(display::Dpi()));
-  if (!dc) return;
-  RECT area{0, 0, std::min(place.right - place.left, store.width),
-            std::min(place.bottom - place.top, store.height)};
-  if (area.right > 0 && area.bottom > 0) {
-    paint(dc, area);
-    display::DeviceWindowDrawn(hwnd, area);
-  }
-  DeleteDC(dc);
-}
-
 void PaintTaskBar(HDC dc, const RECT& area) {
   shelldraw::Fill(dc, area, kBarColour);
   int pad = Scaled(6);
@@ -109,8 +90,8 @@ void PaintHome(HDC dc, const RECT& area) {
 void Redraw() {
   g_redraw_posted = false;
   g_shown_time = Formatted(false, u"H':'mm");
-  PaintWindow(windows::Desktop(), PaintHome);
-  PaintWindow(g_taskbar, PaintTaskBar);
+  shell::PaintDeviceWindow(windows::Desktop(), PaintHome);
+  shell::PaintDeviceWindow(g_taskbar, PaintTaskBar);
 }
 
 void PostRedraw() {
@@ -350,6 +331,25 @@ uint32_t AddNotification(const Notification& note) {
   families::TraceNote("add", note);
   return ERROR_SUCCESS;
 }
+
+void PaintDeviceWindow(uint32_t hwnd, const std::function<void(HDC dc, const RECT& area)>& paint) {
+  RECT place;
+  bool shown;
+  if (!windows::WindowPlace(hwnd, &place, &shown)) return;
+  gdi::Surface store = display::DeviceWindowStore(hwnd);
+  if (!store.origin) return;
+  HDC dc = gdi::CreateSurfaceDC(store, int(display::Dpi()));
+  if (!dc) return;
+  RECT area{0, 0, std::min(place.right - place.left, store.width),
+            std::min(place.bottom - place.top, store.height)};
+  if (area.right > 0 && area.bottom > 0) {
+    paint(dc, area);
+    display::DeviceWindowDrawn(hwnd, area);
+  }
+  DeleteDC(dc);
+}
+
+int BarHeight() { return families::TaskBarHeight(); }
 
 uint32_t RemoveNotification(const std::u16string& class_id, uint32_t id) {
   auto it = families::FindNote(class_id, id);

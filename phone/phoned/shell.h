@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "platform/gdi/gdi.h"
 
 namespace shell {
 
@@ -24,5 +27,11 @@ struct Notification {
 // one that is not.
 uint32_t AddNotification(const Notification& note);
 uint32_t RemoveNotification(const std::u16string& class_id, uint32_t id);
+
+// Draws into one of phoned's own windows through its backing store: `paint` gets a DC and the
+// window's area from (0, 0); the display is told what was drawn.
+void PaintDeviceWindow(uint32_t hwnd, const std::function<void(HDC dc, const RECT& area)>& paint);
+// The height of the shell's bars (the task bar, a soft-key bar) on this panel.
+int BarHeight();
 
 }  // namespace shell

@@ -76,7 +76,7 @@ std::map<std::u16string, uint32_t> g_registered;  // by lower-case name
 std::map<uint32_t, PendingSend> g_sends;           // by send id
 uint32_t g_next_send = 1;
 std::vector<Box> g_boxes;  // in the order they opened
-windows::DeviceMessageHandler g_device_handler = nullptr;
+std::vector<windows::DeviceMessageHandler> g_device_handlers;
 
 using Message = ipc::Msg;
 
@@ -100,7 +100,12 @@ std::u16string Lower(std::u16string s) {
 
 // A message for one of phoned's own windows that no program subclasses.
 int64_t DeviceMessage(const Message& m) {
-  return g_device_handler ? g_device_handler(m.hwnd, m.message, m.wparam, m.lparam) : 0;
+  int64_t result = 0;
+  for (windows::DeviceMessageHandler handler : g_device_handlers) {
+    int64_t r = handler(m.hwnd, m.message, m.wparam, m.lparam);
+    if (!result) result = r;
+  }
+  return result;
 }
 
 void Notify(Deliveries& d, uint32_t hwnd, uint32_t message, uint64_t wparam, int64_t lparam) {
@@ -857,13 +862,20 @@ bool PostInput(uint32_t hwnd, uint32_t message, uint64_t wparam, int64_t lparam)
 
 uint32_t CreateDeviceWindow(const std::u16string& window_class, const std::u16string& title,
                             const RECT& rect, bool topmost, bool visible) {
+  return CreateDeviceWindow(DeviceWindowSpec{window_class, title, rect, 0, false,
+                                             topmost ? uint32_t(WS_EX_TOPMOST) : 0u, visible, false});
+}
+
+uint32_t CreateDeviceWindow(const DeviceWindowSpec& spec) {
   families::Window w;
-  w.window_class = window_class;
-  w.title = title;
-  w.ex_style = topmost ? WS_EX_TOPMOST : 0;
-  w.rect = rect;
-  w.visible = visible;
-  w.activates = false;
+  w.window_class = spec.window_class;
+  w.title = spec.title;
+  w.style = spec.child ? WS_CHILD : 0;
+  w.ex_style = spec.ex_style;
+  w.parent = spec.parent;
+  w.rect = spec.rect;
+  w.visible = spec.visible;
+  w.activates = spec.activates;
   return families::NewWindow(std::move(w));
 }
 
@@ -893,6 +905,23 @@ bool WindowPlace(uint32_t hwnd, RECT* rect, bool* visible) {
   return true;
 }
 
-void OnDeviceWindowMessage(DeviceMessageHandler handler) { families::g_device_handler = handler; }
+bool SetDeviceWindowText(uint32_t hwnd, const std::u16string& title) {
+  families::Window* w = families::Find(hwnd);
+  if (!w || w->pid != 0) return false;
+  w->title = title;
+  return true;
+}
+
+bool RaiseDeviceWindow(uint32_t hwnd, bool activate) {
+  families::Window* w = families::Find(hwnd);
+  if (!w || w->pid != 0 || w->child()) return false;
+  families::Deliveries d{0, {}};
+  families::Show(d, *w, SW_SHOWNA);
+  families::BringToFront(d, hwnd);
+  if (activate) families::Activate(d, hwnd, hwnd);
+  return true;
+}
+
+void OnDeviceWindowMessage(DeviceMessageHandler handler) { families::g_device_handlers.push_back(handler); }
 
 }  // namespace windows

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/imaging/imaging.h"
+#include "platform/outlook/outlook.h"
 
 namespace {
 
@@ -36,11 +37,27 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPVOID outer, DWORD, REFIID iid, LPVOID
   *object = nullptr;
   if (apartment_count == 0) return CO_E_NOTINITIALIZED;
   if (outer) return CLASS_E_NOAGGREGATION;
+  if (IsEqualGUID(clsid, CLSID_Application)) {
+    if (!IsEqualGUID(iid, IID_IPOutlookApp2)) return E_NOINTERFACE;
+    *object = outlook::NewApplication();
+    return S_OK;
+  }
   if (!IsEqualGUID(clsid, CLSID_ImagingFactory)) return REGDB_E_CLASSNOTREG;
   if (!IsEqualGUID(iid, IID_IImagingFactory)) return E_NOINTERFACE;
   *object = &IImagingFactory::Instance();
   return S_OK;
 }
+
+BSTR SysAllocString(const WCHAR* text) {
+  if (!text) return nullptr;
+  size_t n = 0;
+  while (text[n]) ++n;
+  auto* copy = static_cast<BSTR>(std::malloc((n + 1) * sizeof(WCHAR)));
+  if (copy) std::memcpy(copy, text, (n + 1) * sizeof(WCHAR));
+  return copy;
+}
+
+void SysFreeString(BSTR text) { std::free(text); }
 
 HLOCAL LocalAlloc(UINT flags, UINT bytes) {
   void* memory = std::malloc(sizeof(BlockHeader) + bytes);

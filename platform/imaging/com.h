@@ -36,6 +36,11 @@ void CoUninitialize();
 // The calling thread must have called CoInitializeEx. `outer` must be null (no aggregation).
 HRESULT CoCreateInstance(REFCLSID clsid, LPVOID outer, DWORD context, REFIID iid, LPVOID* object);
 
+// Automation strings: a copy of a text, freed with SysFreeString (which takes null too).
+typedef WCHAR* BSTR;
+BSTR SysAllocString(const WCHAR* text);
+void SysFreeString(BSTR text);
+
 // Memory blocks. Blocks never move, so a handle is also the block's address.
 typedef HANDLE HLOCAL;
 typedef HANDLE HGLOBAL;

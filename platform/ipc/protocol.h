@@ -50,6 +50,29 @@ enum class ActivateHow : uint32_t {
   Top = 3,         // BringWindowToTop
 };
 
+// LineCallControl: what is done to the call.
+enum class CallOp : uint8_t {
+  Answer = 0,
+  Drop = 1,
+  Hold = 2,
+  Unhold = 3,
+};
+
+// PhoneCall: what the network or the phone program's user does.
+enum class PhoneCallOp : uint8_t {
+  In = 0,       // a call comes in
+  Answer = 1,   // the user answers the ringing call, or the far end a dialled one
+  Hangup = 2,   // the far end ends the call
+  Out = 3,      // the user dials from the phone program
+  Hold = 4,     // the user holds the active call (swaps with a held one), or takes one back
+  Speaker = 5,  // the speakerphone on (flags kPhoneCallOn) or off
+};
+constexpr uint32_t kPhoneCallWithheld = 1;
+constexpr uint32_t kPhoneCallOutOfArea = 2;
+constexpr uint32_t kPhoneCallData = 4;
+constexpr uint32_t kPhoneCallBusy = 8;  // Hangup: the far end was busy
+constexpr uint32_t kPhoneCallOn = 16;
+
 // ---- the structs. `Declared` names the entry of protocol.def a struct comes from.
 
 #define IPC_RECORD(name) \

@@ -11,7 +11,7 @@
 
 namespace kernel {
 
-enum class Kind : uint8_t { Event, Mutex, Thread, Process, File, Find, MsgQueue, Module, Other };
+enum class Kind : uint8_t { Event, Mutex, Thread, Process, File, Find, MsgQueue, Module, Database, Other };
 
 // Base of every kernel object. Waitable objects override the three wait members; they are called
 // with WaitMutex() held, and whoever changes a waitable object's state calls NotifyWaiters().

@@ -9,6 +9,7 @@
 #include "platform/ipc/client.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/objects.h"
+#include "platform/window/window.h"
 
 namespace {
 
@@ -178,14 +179,35 @@ LRESULT SHNotificationRemove(const CLSID* clsid, DWORD id) {
 }
 
 HRESULT SHGetEmergencyCallList(LPWSTR list, UINT chars) {
-  // GSM phones take these without a SIM.
-  static constexpr WCHAR kList[] =
-      u"112\0"
-      u"911\0";
-  constexpr UINT kChars = sizeof kList / sizeof kList[0];  // with the final empty string
-  if (!list || chars < kChars) return E_INVALIDARG;
-  std::memcpy(list, kList, sizeof kList);
+  if (!list) return E_INVALIDARG;
+  auto reply = ipc::Call<ipc::EmergencyNumbers>();
+  if (reply.error) return E_FAIL;
+  std::u16string all;
+  for (const std::u16string& number : reply.numbers) all += number + u'\0';
+  all += u'\0';
+  if (chars < all.size()) return E_INVALIDARG;
+  std::memcpy(list, all.data(), all.size() * sizeof(WCHAR));
   return S_OK;
+}
+
+HWND SHFindMenuBar(HWND window) {
+  if (!window) return nullptr;
+  struct Search {
+    HWND owner;
+    HWND found;
+  } search{window, nullptr};
+  EnumWindows(
+      [](HWND hwnd, LPARAM context) {
+        auto* s = reinterpret_cast<Search*>(context);
+        WCHAR name[16];
+        if (GetParent(hwnd) != s->owner || !GetClassName(hwnd, name, 16) ||
+            _wcsnicmp(name, u"menu_worker", 11) != 0)
+          return TRUE;
+        s->found = hwnd;
+        return FALSE;
+      },
+      LPARAM(&search));
+  return search.found;
 }
 
 BOOL sndPlaySound(LPCWSTR path, UINT flags) {

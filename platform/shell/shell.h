@@ -66,9 +66,13 @@ LRESULT SHNotificationAdd(const SHNOTIFICATIONDATA* data);
 LRESULT SHNotificationUpdate(DWORD update_mask, const SHNOTIFICATIONDATA* data);
 LRESULT SHNotificationRemove(const CLSID* clsid, DWORD id);
 
-// The numbers that can always be called: "112", "911", each ended by a zero, then an empty one.
-// E_INVALIDARG when `list` is null or its `chars` are too few.
+// The numbers that can always be called (the device profile's; "112" and "911" unless it says
+// otherwise), each ended by a zero, then an empty one. E_INVALIDARG when `list` is null or its
+// `chars` are too few; E_FAIL without a device.
 HRESULT SHGetEmergencyCallList(LPWSTR list, UINT chars);
+
+// The soft-key bar ("menu_worker") that the window owns; null for none.
+HWND SHFindMenuBar(HWND window);
 
 // Sounds. A file is a wave file of the device.
 #define SND_SYNC 0x0000u

@@ -1,5 +1,6 @@
 // Classes, windows and their state, finding and enumerating windows, activation and focus. The
 // window table itself is phoned's; the messages its changes cause come back with the replies.
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -272,6 +273,22 @@ BOOL EnumWindows(WNDENUMPROC callback, LPARAM context) {
 }
 
 HWND GetParent(HWND hwnd) { return GetInfo(hwnd).parent; }
+
+HWND GetWindow(HWND hwnd, UINT relation) {
+  Info info = Existing(hwnd);
+  if (!info.ok) return nullptr;
+  if (relation == GW_CHILD) {
+    std::vector<HWND> children = List(hwnd);
+    return children.empty() ? nullptr : children.front();
+  }
+  if (relation != GW_HWNDNEXT) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::vector<HWND> siblings = List((info.style & WS_CHILD) ? info.parent : nullptr);
+  auto it = std::find(siblings.begin(), siblings.end(), hwnd);
+  return it == siblings.end() || it + 1 == siblings.end() ? nullptr : *(it + 1);
+}
 
 HWND GetDesktopWindow() { return GetState().desktop; }
 

@@ -82,6 +82,11 @@ BOOL ValidateRect(HWND window, const RECT* rect);
 HWND FindWindow(LPCWSTR class_name, LPCWSTR title);
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM context);
 HWND GetParent(HWND window);  // the parent of a child window, the owner of an owned one
+// GW_CHILD: its first child; GW_HWNDNEXT: the next child of the same parent (the next lower
+// top-level window for a top-level one). Null at the end.
+#define GW_HWNDNEXT 2
+#define GW_CHILD 5
+HWND GetWindow(HWND window, UINT relation);
 HWND GetDesktopWindow();
 HWND WindowFromPoint(POINT point);  // the topmost visible window there (a child if one is)
 BOOL IsWindow(HWND window);

@@ -6,6 +6,7 @@
 #include "graphics/surface.h"
 #include "platform/base/utf.h"
 #include "platform/imaging/imaging.h"
+#include "platform/outlook/contacts.h"
 #include "tests/graphics/common_fixture.h"
 #include "tests/graphics/picture_files.h"
 
@@ -191,7 +192,7 @@ TEST_F(DecodeTest, StreamsDecodeAndReportTheirFailures) {
   EXPECT_EQ(stream, nullptr);
 }
 
-TEST_F(DecodeTest, ContactPicturesFailWithoutAContactsStore) {
+TEST_F(DecodeTest, ContactPicturesFailWithoutADevice) {
   Surface s;
   WCHAR name[260] = u"kept";
   EXPECT_FALSE(s.LoadContactPicture(display.screen, 2, u"555", 100, name, 0));

@@ -187,6 +187,11 @@ RECT AnswerButtonRect() { return RECT{10, 200, 60, 240}; }
 RECT EndButtonRect() { return RECT{180, 200, 230, 240}; }
 RECT ThirdCallButtonRect() { return RECT{20, 250, 220, 290}; }
 void ReleaseLastCallPictures() { Record("ReleaseLastCallPictures"); }
+CallPictures CallImages;
+CallScreenState CallScreen;
+void DrawCallerRows(BYTE) {}
+void DrawCallButtons(BYTE) {}
+void DrawLastCallRows(BYTE) {}
 void ChangeVibrate() { Record("ChangeVibrate"); }
 bool VolumeControlPenDown(int, int) { return false; }
 void VolumeControlPenMove(int, int) {}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "service/exceptions.h"
+#include "service/incoming_call.h"
 #include "service/power_api.h"
 #include "service/settings.h"
 #include "service/startup.h"
@@ -263,6 +264,33 @@ TEST(ServicePower, MessagesAsTheQueueHoldsThem) {
   ASSERT_TRUE(ParsePowerMessage(bytes, 12 + 10, &message));
   EXPECT_FALSE(PowerInfoStatus(message, &ac, &percent));
   EXPECT_FALSE(ParsePowerMessage(bytes, 8, &message));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ServiceCallerName, ASimNumberMatchesTheEndOfTheCallersWhenSevenCharactersAgree) {
+  struct Case {
+    const WCHAR* entry;
+    const WCHAR* incoming;
+    bool match;
+  } cases[] = {
+      {u"5551234", u"+15551234", true},       // the SIM's entry without the country code
+      {u"+15551234", u"5551234", true},       // and the other way round
+      {u"5551234567", u"15551234567", true},
+      {u"5551234", u"5551235", false},
+      {u"123", u"9123", false},               // three digits never match by their end
+      {u"1234", u"991234", false},            // nor do four, five or six (anyone's number)
+      {u"123456", u"9123456", false},
+      {u"", u"5551234", false},
+      {u"5551234", u"", false},
+  };
+  for (const Case& c : cases) {
+    std::u16string entry = c.entry, incoming = c.incoming;
+    EXPECT_EQ(NumberSuffixMatch(c.entry, c.incoming), c.match)
+        << std::string(entry.begin(), entry.end()) << " / " << std::string(incoming.begin(), incoming.end());
+  }
 }
 
 }  // namespace

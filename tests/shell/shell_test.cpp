@@ -294,7 +294,7 @@ TEST(ClassIdText, ParsesEitherCaseAndRefusesMalformedText) {
   EXPECT_EQ(CLSIDFromString(nullptr, &c), E_INVALIDARG);
 }
 
-TEST(EmergencyCallList, IsAListOfNumbersEndedByAnEmptyOne) {
+TEST_F(ShellTest, TheEmergencyCallListIsNumbersEndedByAnEmptyOne) {
   WCHAR list[1024];
   ASSERT_EQ(SHGetEmergencyCallList(list, 1024), S_OK);
   std::vector<std::u16string> numbers;
@@ -520,7 +520,9 @@ TEST_F(OlderShellTest, TheShellBefore65HasNoStartMenuWindow) {
   EXPECT_NE(FindWindow(u"HHTaskBar", nullptr), nullptr);
   EXPECT_NE(FindWindow(u"WinCENotify", u"WinCENotify"), nullptr);
   EXPECT_EQ(FindWindow(u"MSSTARTMENU", nullptr), nullptr);
-  EXPECT_EQ(FindWindow(u"menu_worker", nullptr), nullptr);
+  // Only the phone's incoming dialog has a soft-key bar, owned by the dialog.
+  HWND bar = FindWindow(u"menu_worker", nullptr);
+  EXPECT_TRUE(bar == nullptr || GetParent(bar) != nullptr);
 }
 
 }  // namespace
