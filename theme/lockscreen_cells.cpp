@@ -1,4 +1,4 @@
-// Pictures of the lock screen's frame: curtains, status bar, slider, notification row, prompts.
+// Pictures of the lock screen's frame: curtains, slider, notification row, prompts.
 #include <algorithm>
 #include <cmath>
 
@@ -9,9 +9,6 @@
 namespace theme {
 
 namespace {
-
-// Status-strip glyphs are 16 units high; a glyph is centred in its column of the strip.
-constexpr double kStripHeight = 16;
 
 // A knob: a raised rounded face with a soft shadow, inset so the shadow fits the cell.
 void KnobFace(cairo_t* cr, const Cell& c, Rgb face) {
@@ -41,56 +38,6 @@ void DrawFullCurtain(cairo_t* cr, const Cell& c) {
   cairo_set_line_width(cr, 0.8);
   SetColour(cr, kWhite, 0.14);
   cairo_stroke(cr);
-}
-
-void DrawStatusStrip(cairo_t* cr, const Cell&) {
-  SetColour(cr, kWhite);
-  double mid = kStripHeight / 2;
-  // 0: battery frame; the gauge fills x 3..17, y 5..11.
-  RoundRect(cr, 2.5, 4.5, 15, 7, 1.5);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
-  RoundRect(cr, 18, 6.5, 2, 3, 0.8);
-  cairo_fill(cr);
-  SpeakerIcon(cr, 23 + 9, mid, 12, true);  // 1: silent
-  SpeakerIcon(cr, 45 + 9, mid, 12, false);  // 2: normal
-  VibrateIcon(cr, 66 + 9, mid, 12);         // 3: vibrate
-  BluetoothIcon(cr, 89 + 6.5, mid, 12);     // 4: Bluetooth on
-  WifiIcon(cr, 110 + 10.5, mid, 13);        // 5: Wi-Fi
-  // The small top-centre mark (x 132, 8 wide) and the reminder bell (x 140, 11 wide).
-  RoundRect(cr, 133, 2, 6, 2.5, 1.25);
-  cairo_fill(cr);
-  BellIcon(cr, 140 + 5.5, mid, 10);
-  HeadsetIcon(cr, 152 + 8.5, mid, 12);     // 6: wired headset
-  DataArrowsIcon(cr, 170 + 9, mid, 11);    // 7: data connections
-  HeadsetIcon(cr, 188 + 8.5, mid + 1, 9);  // 8, 9: Bluetooth headsets, marked with the rune
-  BluetoothIcon(cr, 188 + 8.5, mid - 4, 6);
-  HeadsetIcon(cr, 206 + 8.5, mid + 1, 9);
-  BluetoothIcon(cr, 206 + 8.5, mid - 4, 6);
-  cairo_rectangle(cr, 206 + 12, 3, 1.5, 4);
-  cairo_fill(cr);
-}
-
-void DrawConnectionIcon(cairo_t* cr, const Cell& c) {
-  // Frame t - 1 for the data-connection type t: GPRS, 1xRTT, EV-DO, EDGE, UMTS, EV-DV, HSDPA.
-  static const char* const kLabels[] = {"G", "1X", "EV", "E", "3G", "DV", "H"};
-  SetColour(cr, kWhite);
-  CentredText(cr, kLabels[c.frame], 9, true, c.w / 2, c.h / 2);
-}
-
-void DrawForwarding(cairo_t* cr, const Cell& c) {
-  SetColour(cr, kWhite);
-  DivertIcon(cr, c.w / 2, c.h / 2, 12);
-}
-
-void DrawMusicRunning(cairo_t* cr, const Cell& c) {
-  SetColour(cr, kWhite);
-  NoteIcon(cr, c.w / 2, c.h / 2, 12);
-}
-
-void DrawFlight(cairo_t* cr, const Cell& c) {
-  SetColour(cr, kWhite);
-  AirplaneIcon(cr, c.w / 2, c.h / 2, 13);
 }
 
 void DrawTrack(cairo_t* cr, const Cell& c) {
@@ -221,34 +168,6 @@ void DrawPromptButton(cairo_t* cr, const Cell& c) {
 void DrawRepeatMark(cairo_t* cr, const Cell& c) {
   SetColour(cr, kWhite);
   RepeatIcon(cr, c.w / 2, c.h / 2, c.w);
-}
-
-void DrawWallpaper(cairo_t* cr, const Cell& c) {
-  // Deep indigo to teal along the diagonal, with two wide soft glows.
-  cairo_pattern_t* base = cairo_pattern_create_linear(0, 0, c.w, c.h);
-  cairo_pattern_add_color_stop_rgb(base, 0, 0.06, 0.07, 0.20);
-  cairo_pattern_add_color_stop_rgb(base, 0.55, 0.08, 0.16, 0.36);
-  cairo_pattern_add_color_stop_rgb(base, 1, 0.04, 0.36, 0.46);
-  cairo_set_source(cr, base);
-  cairo_paint(cr);
-  cairo_pattern_destroy(base);
-  struct Glow {
-    double x, y, r;
-    Rgb colour;
-    double alpha;
-  };
-  double span = std::max(c.w, c.h);
-  const Glow glows[] = {{c.w * 0.85, c.h * 0.18, span * 0.55, {0.52, 0.22, 0.62}, 0.45},
-                        {c.w * 0.10, c.h * 0.86, span * 0.50, {0.10, 0.62, 0.66}, 0.35},
-                        {c.w * 0.40, c.h * 0.45, span * 0.30, {0.35, 0.45, 0.95}, 0.18}};
-  for (const Glow& g : glows) {
-    cairo_pattern_t* p = cairo_pattern_create_radial(g.x, g.y, 0, g.x, g.y, g.r);
-    cairo_pattern_add_color_stop_rgba(p, 0, g.colour.r, g.colour.g, g.colour.b, g.alpha);
-    cairo_pattern_add_color_stop_rgba(p, 1, g.colour.r, g.colour.g, g.colour.b, 0);
-    cairo_set_source(cr, p);
-    cairo_paint(cr);
-    cairo_pattern_destroy(p);
-  }
 }
 
 }  // namespace theme

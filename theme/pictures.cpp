@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "theme/analogue_clock.h"
 #include "theme/cells.h"
 
 namespace theme {
@@ -236,10 +237,17 @@ bool Write(const Picture& p, cairo_surface_t* surface, const std::filesystem::pa
 
 }  // namespace
 
-std::span<const Picture> ThemePictures() { return kPictures; }
+std::span<const Picture> ThemePictures() {
+  static const std::vector<Picture> all = [] {
+    std::vector<Picture> list(std::begin(kPictures), std::end(kPictures));
+    for (const Picture& p : AnalogueClockPictures()) list.push_back(p);
+    return list;
+  }();
+  return all;
+}
 
 bool GenerateTheme(const std::string& root, int shift, std::string& error) {
-  for (const Picture& p : kPictures) {
+  for (const Picture& p : ThemePictures()) {
     std::filesystem::path file = std::filesystem::path(root) / p.path;
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);

@@ -1,5 +1,5 @@
-// Pictures of the lock screen's own screens: PIN keypad, dial pad, call screens, volume control,
-// power-off slider, music panel and the large battery.
+// Pictures of the lock screen's own screens: PIN keypad, dial pad, call screens, volume control
+// and the power-off slider.
 #include "theme/cells.h"
 #include "theme/icons.h"
 #include "theme/paint.h"
@@ -11,22 +11,6 @@ namespace {
 // Two-cell buttons: cell 0 normal, cell 1 pressed. Labels are drawn over them by the programs.
 void TwoStateButton(cairo_t* cr, const Cell& c, Rgb face, double alpha) {
   ButtonFace(cr, 2, 1.5, c.w - 4, c.h - 4.5, face, alpha, c.frame == 1);
-}
-
-void ShadowedGlyph(cairo_t* cr, const Cell& c, void (*glyph)(cairo_t*, double, double, double)) {
-  double s = c.w * 0.8;
-  SoftShadow(cr, [&](cairo_t* m) { glyph(m, c.w / 2, c.h / 2, s); }, 2.0, 1.0, 0.6);
-  SetColour(cr, kWhite);
-  glyph(cr, c.w / 2, c.h / 2, s);
-}
-
-// The battery outline of the charging screen: a 4-unit rim; the fill lies 10 units inside the top and bottom.
-constexpr double kBatteryRim = 4;
-constexpr double kBatteryInset = 10;
-
-void BatteryRimFill(cairo_t* cr) {
-  SetColour(cr, kWhite, 0.92);
-  cairo_fill(cr);
 }
 
 }  // namespace
@@ -151,71 +135,6 @@ void DrawDarkBackground(cairo_t* cr, const Cell& c) {
   cairo_set_source(cr, p);
   cairo_paint(cr);
   cairo_pattern_destroy(p);
-}
-
-void DrawPlay(cairo_t* cr, const Cell& c) { ShadowedGlyph(cr, c, PlayIcon); }
-void DrawPause(cairo_t* cr, const Cell& c) { ShadowedGlyph(cr, c, PauseIcon); }
-
-void DrawForward(cairo_t* cr, const Cell& c) {
-  ShadowedGlyph(cr, c, [](cairo_t* m, double x, double y, double s) { SkipIcon(m, x, y, s, true); });
-}
-
-void DrawBackward(cairo_t* cr, const Cell& c) {
-  ShadowedGlyph(cr, c, [](cairo_t* m, double x, double y, double s) { SkipIcon(m, x, y, s, false); });
-}
-
-void DrawBarKnob(cairo_t* cr, const Cell& c) {
-  double r = c.w / 2 - 2;
-  SoftShadow(cr, [&](cairo_t* m) { cairo_arc(m, c.w / 2, c.h / 2, r, 0, 2 * kPi); }, 1.5, 0.8, 0.6);
-  cairo_arc(cr, c.w / 2, c.h / 2, r, 0, 2 * kPi);
-  SetColour(cr, kWhite);
-  cairo_fill(cr);
-}
-
-void DrawBarOn(cairo_t* cr, const Cell& c) { FillRoundRect(cr, 0, 0, c.w, c.h, c.h / 2, kAccent, 1.0); }
-void DrawBarOff(cairo_t* cr, const Cell& c) { FillRoundRect(cr, 0, 0, c.w, c.h, c.h / 2, kWhite, 0.30); }
-
-void DrawBatteryLeft(cairo_t* cr, const Cell& c) {
-  // The left end: a rounded rim that the middle piece continues.
-  double r = kRadius * 2;
-  RoundRect(cr, 0, 0, c.w + r, c.h, r);
-  RoundRect(cr, kBatteryRim, kBatteryRim, c.w + r, c.h - 2 * kBatteryRim, r - kBatteryRim);
-  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-  BatteryRimFill(cr);
-}
-
-void DrawBatteryMiddle(cairo_t* cr, const Cell& c) {
-  cairo_rectangle(cr, 0, 0, c.w, kBatteryRim);
-  cairo_rectangle(cr, 0, c.h - kBatteryRim, c.w, kBatteryRim);
-  BatteryRimFill(cr);
-  cairo_rectangle(cr, 0, kBatteryRim, c.w, c.h - 2 * kBatteryRim);
-  SetColour(cr, kInk, 0.45);
-  cairo_fill(cr);
-}
-
-void DrawBatteryRight(cairo_t* cr, const Cell& c) {
-  double r = kRadius * 2, body = c.w - 8;
-  RoundRect(cr, -r, 0, body + r, c.h, r);
-  RoundRect(cr, -r, kBatteryRim, body + r - kBatteryRim, c.h - 2 * kBatteryRim, r - kBatteryRim);
-  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-  BatteryRimFill(cr);
-  RoundRect(cr, body + 1, c.h * 0.32, 7, c.h * 0.36, 3);
-  BatteryRimFill(cr);
-}
-
-void DrawBatteryFill(cairo_t* cr, const Cell& c) {
-  // Cell 0 the normal fill, cell 1 the low one; both match the middle piece's interior.
-  Rgb colour = c.frame == 0 ? kGreen : kRed;
-  cairo_rectangle(cr, 0, kBatteryInset, c.w, c.h - 2 * kBatteryInset);
-  VerticalGradient(cr, kBatteryInset, c.h - kBatteryInset, {colour.r + 0.1, colour.g + 0.1, colour.b + 0.1}, 1.0,
-                   colour, 1.0);
-  cairo_fill(cr);
-}
-
-void DrawBatteryCharging(cairo_t* cr, const Cell& c) {
-  SoftShadow(cr, [&](cairo_t* m) { BoltIcon(m, c.w / 2, c.h / 2, c.w); }, 2.0, 1.0, 0.6);
-  SetColour(cr, {1.0, 0.85, 0.25});
-  BoltIcon(cr, c.w / 2, c.h / 2, c.w);
 }
 
 }  // namespace theme

@@ -1,7 +1,9 @@
 // The real lock screen's frame at 480 x 800: the program started in this process on a booted
 // default device with the default theme (InitInstance, as the device starts it, beside a stand-in
-// service window), shown and locked, then DrawScreen with the real clock, date, top bar and
-// Present of one back end, the light sweep running and the knob moving. Each frame is measured
+// service window), shown and locked, then DrawScreen with the real wallpaper, clock, date, status
+// bar and Present of one back end, the light sweep running and the knob moving; last with every
+// panel of the information shown (the operator, the status icons, the music panel with its
+// controls open: BM_EveryPanelFrame). Each frame is measured
 // twice: back to back (BM_LockedScreenFrame), and as the program runs, its frames 66 ms apart
 // among other programs, from caches that hold none of its memory (BM_LockedScreenColdFrame).
 // Reported per frame: the drawing thread's CPU time, as a multiple of a memcpy of the frame from
@@ -13,12 +15,14 @@
 // DisplayMode setting: 0 raw frame buffer, 1 DirectDraw, 2 GDI) with the device in its
 // environment.
 #include <benchmark/benchmark.h>
+#include <gif_lib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -29,6 +33,11 @@
 #include "lockscreen/drawing/layout.h"
 #include "lockscreen/drawing/label_sweep.h"
 #include "lockscreen/drawing/slider.h"
+#include "graphics/blit.h"
+#include "lockscreen/panels/music_panel.h"
+#include "lockscreen/panels/wallpaper.h"
+#include "lockscreen/panels/status_bar.h"
+#include "lockscreen/program/settings.h"
 #include "lockscreen/program/startup.h"
 #include "platform/platform.h"
 #include "tests/harness/harness.h"
@@ -116,6 +125,99 @@ void NextFrameMoves(int64_t frame) {
   Slider.KnobX = Layout.KnobLeftEnd + int(frame % 150);                    // the knob moves
 }
 
+void SetText(HKEY root, LPCWSTR key, LPCWSTR name, LPCWSTR text) {
+  HKEY opened = nullptr;
+  RegCreateKeyEx(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened, nullptr);
+  RegSetValueEx(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                DWORD((wcslen(text) + 1) * 2));
+  RegCloseKey(opened);
+}
+
+// Everything the status bar shows, the music player's title with its open controls over the
+// default theme's wallpaper and picture clock.
+void ShowEveryPanel() {
+  SetText(HKEY_LOCAL_MACHINE, u"System\\State\\Phone", u"Current Operator Name", u"Carrier");
+  StatusBar.SignalBars = 4;
+  StatusBar.StatusIcons[SLOT_BLUETOOTH] = ICON_BLUETOOTH;
+  StatusBar.StatusIcons[SLOT_WIFI] = ICON_WIFI;
+  StatusBar.StatusIcons[SLOT_HEADSET] = ICON_WIRED_HEADSET;
+  StatusBar.ConnectionType = 5;
+  UpdateOperator();
+  UpdateBattery(80, 0);
+  UpdateMusicRunning(1);
+  SetText(HKEY_CURRENT_USER, u"Software\\Tolvane\\Pondle", u"CurrentTitle", u"Morning Song");
+  SetText(HKEY_CURRENT_USER, u"Software\\Tolvane\\Pondle", u"CurrentArtist", u"The Band");
+  Settings.PondleControl = 1;
+  UpdateMusicTitle();
+  LayoutTopBar();
+}
+
+// A full-screen GIF of `frames` frames, each a different pattern of the 256 colours, in the
+// device's My Documents; its device path.
+std::u16string WriteScreenGif(int frames) {
+  const std::string host = std::string(std::getenv("VARNEL_DEVICE")) + "/root/My Documents";
+  std::filesystem::create_directories(host);
+  int error = 0;
+  GifFileType* gif = EGifOpenFileName((host + "/bench.gif").c_str(), false, &error);
+  GifColorType colours[256];
+  for (int i = 0; i < 256; ++i)
+    colours[i] = {GifByteType(i), GifByteType(255 - i), GifByteType(i * 7)};
+  ColorMapObject* map = GifMakeMapObject(256, colours);
+  EGifPutScreenDesc(gif, 480, 800, 8, 0, map);
+  std::vector<GifPixelType> row(480);
+  for (int f = 0; f < frames; ++f) {
+    GraphicsControlBlock control = {DISPOSAL_UNSPECIFIED, false, 10, NO_TRANSPARENT_COLOR};
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
+    EGifPutImageDesc(gif, 0, 0, 480, 800, false, nullptr);
+    for (int y = 0; y < 800; ++y) {
+      for (int x = 0; x < 480; ++x)
+        row[size_t(x)] = GifPixelType((x / 3 + y / 5 + f * 17 + (x * y >> 7)) & 0xFF);
+      EGifPutLine(gif, row.data(), 480);
+    }
+  }
+  GifFreeMapObject(map);
+  EGifCloseFile(gif, &error);
+  return u"\\My Documents\\bench.gif";
+}
+
+constexpr int kGifFrames = 10;
+
+// A frame of the animated wallpaper as the lock screen shows it from the cache: the frame's file
+// read into the wallpaper picture, copied to the back buffer.
+void BM_GifFrameFromCache(benchmark::State& state) {
+  static const std::u16string gif = WriteScreenGif(kGifFrames);
+  Settings.CacheGIF = 1;
+  wcscpy_s(Settings.Wallpaper, MAX_PATH, gif.c_str());
+  UpdateWallpaper();
+  LoadWallpaper();
+  int frame = 0;
+  for (auto _ : state) {
+    WCHAR path[MAX_PATH];
+    const int shown = frame % kGifFrames + 1;
+    _snwprintf(path, MAX_PATH, u"\\Program Files\\Varnel\\gfx\\gif\\%d.bmp", shown);
+    FILETIME written;
+    WallpaperImages.Picture.LoadCache(path, &written);
+    WallpaperImages.Picture.CopyToBackBuffer(Display, 32);
+    ++frame;
+  }
+  state.counters["frames_cached"] = Wallpaper.FrameCount;
+}
+
+// The anchor: the same frame decoded from the GIF, as an uncached player decodes a frame alone.
+void BM_GifFrameDecoded(benchmark::State& state) {
+  static const std::u16string gif = WriteScreenGif(kGifFrames);
+  Surface decoded;
+  int frame = 0, count = 0;
+  for (auto _ : state) {
+    decoded.LoadAnimated(Display, gif.c_str(), frame % kGifFrames + 1, &count);
+    Display.Clear(0);
+    decoded.DrawPart(Display, 0, 0, 0, 0, 0, 0, DRAW_OPACITY, 32);
+    ++frame;
+  }
+}
+
 void BM_LockedScreenFrame(benchmark::State& state) {
   const double memcpy_seconds = MemcpySeconds(false);
   const long allocations = g_allocations.load();
@@ -170,6 +272,26 @@ int RunOneBackEnd(int mode, int argc, char** argv) {
       ->Repetitions(5)
       ->ReportAggregatesOnly(true)
       ->Unit(benchmark::kMicrosecond);
+  if (mode == 0) {
+    using Function = void (*)(benchmark::State&);
+    const std::pair<const char*, Function> gifs[] = {{"BM_GifFrameFromCache", BM_GifFrameFromCache},
+                                                     {"BM_GifFrameDecoded", BM_GifFrameDecoded}};
+    for (auto [name, function] : gifs) {
+      benchmark::RegisterBenchmark(name, function)
+          ->Unit(benchmark::kMicrosecond)
+          ->Repetitions(5)
+          ->ReportAggregatesOnly(true);
+    }
+  }
+  // The same frames with every panel of the lock screen's information shown.
+  benchmark::RegisterBenchmark((std::string("BM_EveryPanelFrame/") + kModeNames[mode]).c_str(),
+                               [](benchmark::State& state) {
+                                 static const bool shown = (ShowEveryPanel(), true);
+                                 benchmark::DoNotOptimize(shown);
+                                 BM_LockedScreenFrame(state);
+                               })
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -202,7 +202,7 @@ void ReadSignalStrength() {
                               &raw))) {
     return;
   }
-  Frame.SignalBars = int((raw + 5) % 256 / 20);
+  StatusBar.SignalBars = BYTE((raw + 5) % 256 / 20);
 }
 
 void LoadConnectionIcons() {
@@ -210,12 +210,6 @@ void LoadConnectionIcons() {
     Pictures.ConnectionPicture.Release(false);
   }
   Frame.ConnectionIconWidth = Pictures.ConnectionPicture.width / 7;
-}
-
-bool ClockFileExists(LPCWSTR folder, LPCWSTR ending) {
-  WCHAR name[64];
-  _snwprintf(name, 64, u"%s%s", folder, ending);
-  return GfxExists(name);
 }
 
 void MoveCreditLine() {
@@ -252,6 +246,9 @@ void DrawLockScreenFrame(BYTE a, BYTE b) {
 }
 
 }  // namespace
+
+void ThemePath(LPCWSTR name, LPWSTR path) { GfxPath(name, path); }
+bool ThemeFileExists(LPCWSTR name) { return GfxExists(name); }
 
 bool LoadPicture(Surface& picture, LPCWSTR name) {
   WCHAR path[MAX_PATH];
@@ -320,12 +317,11 @@ void DrawCallScreen(BYTE a) {
 }
 
 void DrawBackground(BYTE b) {
-  Surface& wallpaper = WallpaperPicture();
-  if (wallpaper.width == 0) {
-    Display.Clear(0);
+  if (ChargingScreenShown()) {
+    DrawChargingScreen(b);
     return;
   }
-  wallpaper.CopyToBackBuffer(Display, b);
+  DrawWallpaper(b);
 }
 
 void DrawLockBody(BYTE a) {
@@ -339,9 +335,11 @@ void DrawLockBody(BYTE a) {
   if (State.CallBlockMode != 0) DrawLastCallBlock(a);
   DrawClockBlock(Layout.CurtainTop + (7 << LayoutShift()), Min(a, Frame.ClockFade));
   Frame.ClockFade = Toward(Frame.ClockFade, true, 8);
+  DrawAlarmLine(a);
   if (!Input.KnobLatched) UpdateRenderTimer();
+  DrawOwnerLine(a);
   DrawCreditLine();
-  DrawDateLine(Layout.DateX, Layout.DateTop, a);
+  DrawDatePicture(Layout.DateX, Layout.DateTop, a);
   if (MusicPanelShown()) DrawMusicPanel(a);
 }
 
@@ -395,42 +393,14 @@ void AdvanceFrameAnimations() {
   const DWORD now = GetTickCount();
   const DWORD elapsed = now - g_lastPulseTick;
   g_lastPulseTick = now;
-  if (StatusBar.BatteryOnAC) {
-    Frame.ChargingPulse += elapsed / 60.0;
-    if (Frame.ChargingPulse > 45.0) Frame.ChargingPulse = 3.0;
-  }
-  if (State.ActiveSyncFlag) {
-    Frame.SyncCounter = Frame.SyncCounter >= 45 ? 3 : BYTE(Frame.SyncCounter + 1);
-  } else if (Frame.SyncCounter != 29) {
-    Frame.SyncCounter = Frame.SyncCounter < 29 ? BYTE(Frame.SyncCounter + 1) : BYTE(Frame.SyncCounter - 1);
-  }
+  AdvanceStatusPulses(elapsed);
 }
 
 bool FrameAnimating() {
   const bool promptZooming = Frame.PromptZoom != 0 && Frame.PromptZoom < 32;
   const bool creditScrolling = Frame.CreditLinePos > -double(Pictures.CreditLinePicture.width);
-  return Frame.ClockFade < 32 || promptZooming || creditScrolling || StatusBar.BatteryOnAC;
-}
-
-bool IsHourFormat24() {
-  for (const WCHAR* c = Settings.TimeFormat; *c; ++c) {
-    if (*c == u'H') return true;
-  }
-  return false;
-}
-
-void LoadClock() {
-  DebugLog(u"Load clock");
-  if (ClockFileExists(Settings.ClockPath, u"0.png")) {
-    if (ClockFileExists(Settings.ClockPath, u"bg.png")) {
-      wcscpy_s(Settings.ClockFormat, 20, IsHourFormat24() ? u"HH':'mm" : u"hh':'mm tt");
-    }
-  } else {
-    wcscpy_s(Settings.ClockFormat, 20, ClockFileExists(Settings.ClockPath, u"cs0.png") ? u"Hmmss" : u"H':'mm");
-  }
-  DebugLog(u"Time Format:%s", Settings.ClockFormat);
-  if (Settings.Clock2Path[0] && !ClockFileExists(Settings.Clock2Path, u"0.png")) Settings.Clock2Path[0] = 0;
-  PrepareClock();
+  return Frame.ClockFade < 32 || promptZooming || creditScrolling || OnExternalPower() ||
+         ChargingScreenShown();
 }
 
 void ScaleCurtainPicture(int height) {
@@ -460,6 +430,7 @@ bool LoadGfx() {
   ReadSignalStrength();
   LoadClock();
   LoadConnectionIcons();
+  if (Settings.ShowBattery == 2) LoadBatteryImages();
   DebugLog(u"gfx loaded 0x%0X", GetTickCount());
   return true;
 }

@@ -22,13 +22,10 @@ extern FramePictures Pictures;
 // The frame's fades and animations.
 struct FrameState {
   int BadgeWidth, ConnectionIconWidth;
-  int SignalBars;
   BYTE ClockFade, WeatherFade, PromptZoom;
   BYTE NoticeFade[NOTIFY_KINDS], CounterFade[NOTIFY_KINDS];
   double CreditLinePos = 100.0;
   DWORD LastCreditTick = GetTickCount();
-  double ChargingPulse = 3.0;
-  BYTE SyncCounter = 29;
   int LastCallOpacity = 32;  // the last-call block: 32 down to below 0
   BYTE LastCallFadeStep;     // 0 while it stays, 2 once it fades (timer 1035)
 };
@@ -38,6 +35,10 @@ extern FrameState Frame;
 constexpr int kThemeCoreImageCount = 44;
 extern const LPCWSTR ThemeCoreImages[kThemeCoreImageCount];
 
+// Files of the theme's gfx folder by their names there ("system.png", "clock\0.png"): the full
+// path (MAX_PATH characters) and whether it exists.
+void ThemePath(LPCWSTR name, LPWSTR path);
+bool ThemeFileExists(LPCWSTR name);
 // A picture of the theme's gfx folder; false (and released) when it is missing or unreadable.
 bool LoadPicture(Surface& picture, LPCWSTR name);
 // One frame of the current screen, presented; nothing while a relock after a call is pending.
@@ -57,8 +58,6 @@ void DrawBackground(BYTE opacity);
 void DrawPrompt(BYTE opacity);
 void DrawLastCallBlock(BYTE opacity);
 void DrawCreditLine();
-bool IsHourFormat24();
-void LoadClock();
 // The curtain picture (the top of topbar.png) rescaled to `height`.
 void ScaleCurtainPicture(int height);
 // system.png's width fits the resolution shift: (17 + 206) shifted, or one less.

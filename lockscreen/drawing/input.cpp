@@ -19,6 +19,7 @@
 #include "lockscreen/program/timers.h"
 #include "lockscreen/screens/volume_control.h"
 #include "lockscreen/panels/appointments.h"
+#include "lockscreen/panels/clock.h"
 #include "lockscreen/panels/music_panel.h"
 #include "lockscreen/panels/notice_icons.h"
 #include "lockscreen/panels/prompts.h"
@@ -31,7 +32,6 @@ PressedFlags Pressed;
 
 namespace {
 
-constexpr UINT kPlayerVolume = 304, kPlayerVolumeDone = 305;
 constexpr double kFlickSpeed = 60.0;  // pixels per second
 constexpr DWORD kFlickPause = 150;    // ms
 
@@ -86,18 +86,12 @@ void ClearNoticePressed() { std::fill(std::begin(Pressed.NoticePressed), std::en
 
 void ReleaseKnob() { Input.KnobGrabbed = 0; }
 
-void PostToPlayer(UINT command, LPARAM lParam) {
-  if (HWND player = FindWindow(PondleWindowName, nullptr)) {
-    PostMessage(player, WM_COMMAND, command, lParam);
-  }
-}
-
 void FollowMusicBar() {
   const RECT bar = MusicBarRect();
   const int width = bar.right - bar.left;
   if (Input.PenY < bar.top - MusicBarKnobHeight() || width <= 0) return;
   const int volume = std::clamp(Input.PenX - int(bar.left), 0, width) * 100 / width;
-  PostToPlayer(kPlayerVolume, volume);
+  SetPlayerVolume(volume);
 }
 
 void TrySlideUp() {
@@ -163,6 +157,7 @@ void PenUpLocked() {
     ReleaseKnob();
     return;
   }
+  if (!MusicPanelPenUp()) SwapClockOnTap();
   OnLockItemTap();
   ClearNoticePressed();
   ClearVertical();
@@ -404,7 +399,8 @@ void OnKeyDown(UINT key) {
   switch (State.ScreenState) {
     case SCREEN_LOCK:
       if (!Settings.DpadOn || Input.KnobLatched) return;
-      if (MusicControlsOpen() && !Input.HeldKey) MusicKeyDown(key);
+      // With the player's controls open the D-pad's left, right and action keys are the player's.
+      if (MusicControlsOpen() && !Input.HeldKey && MusicKeyDown(key)) return;
       HoldKnobByKey(key);
       return;
     case SCREEN_INCOMING_CALL:
@@ -441,7 +437,7 @@ void OnKeyUp(UINT key) {
     ResetAnimLCD();
     if (Pressed.MusicBarGrabbed) {
       Pressed.MusicBarGrabbed = 0;
-      PostToPlayer(kPlayerVolumeDone, 0);
+      PostToPlayer(WM_COMMAND, PLAYER_VOLUME_DONE, 0);
     } else if (Settings.DpadOn && !Input.KnobLatched && MusicControlsOpen()) {
       MusicKeyUp(key);
     }

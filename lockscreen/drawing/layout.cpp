@@ -79,18 +79,14 @@ void PlacePanels(int w, int h, int band) {
   Layout.RightColumnX[0] = w - Shifted(21);
   Layout.RightColumnX[1] = w - Shifted(18);
   Layout.RightColumnX[2] = w / 2 - Shifted(4);
-  Layout.MusicPlayX = (w - Sizes.musicPlayWidth) / 2;
-  Layout.MusicNextX = Layout.MusicPlayX + Shifted(6) + w / 4;
-  Layout.MusicPrevX = Layout.MusicPlayX - Shifted(6) - w / 4;
-  Layout.MusicBarX = (w - Sizes.musicBarWidth) / 2;
+  LayoutMusicPanel();
   Layout.DateTop = Sizes.clockHeight + Shifted(28);
   Layout.WeatherTop = h - band - Sizes.weatherHeight;
   if (Settings.ShowWeather == 1) Layout.WeatherTop -= 1;
   if (Settings.ShowWeather == 7) Layout.WeatherTop -= 2 * Sizes.weatherLineHeight;
   Layout.CurrentWeatherY =
       Settings.CurrentWeather ? h - band + Lengths.CounterText - Sizes.currentWeatherTextHeight - Lengths.Pixel : h - band - Lengths.Pixel;
-  Layout.ChargingX = (w - Sizes.chargingWidth) / 2;
-  Layout.ChargingY = (h - Sizes.chargingHeight) / 2;
+  LayoutChargingPicture();
   Layout.KeypadBottomRowTop = h - Sizes.keyHeight;
   Layout.OwnerX = w - Sizes.ownerWidth;
   Layout.OwnerY = h - Sizes.ownerHeight;
@@ -172,17 +168,30 @@ void LayoutAlarmX() {
   }
 }
 
+void LayoutMusicPanel() {
+  const int w = Layout.ScreenWidth;
+  Layout.MusicPlayX = (w - Sizes.musicPlayWidth) / 2;
+  Layout.MusicNextX = Layout.MusicPlayX + Shifted(6) + w / 4;
+  Layout.MusicPrevX = Layout.MusicPlayX - Shifted(6) - w / 4;
+  Layout.MusicBarX = (w - Sizes.musicBarWidth) / 2;
+}
+
+void LayoutChargingPicture() {
+  Layout.ChargingX = (Layout.ScreenWidth - Sizes.chargingWidth) / 2;
+  Layout.ChargingY = (Layout.ScreenHeight - Sizes.chargingHeight) / 2;
+}
+
+int DateBlockGap() { return Settings.TextShadow ? 0 : Shifted(3); }
+
 void SetTopBarHeight(int height) {
   Layout.CurtainHeight = height;
   if (Settings.TopCurtain == 1) ScaleCurtainPicture(height);
 }
 
 void LayoutTopBar() {
-  int d = Shifted(3), c = Shifted(3);
-  if (Settings.TextShadow) {
-    d = -(Settings.TextHeight / 4) - (Settings.TextShadow - 2) * Shifted(2);
-    c = 0;
-  }
+  const int c = DateBlockGap();
+  int d = Shifted(3);
+  if (Settings.TextShadow) d = -(Settings.TextHeight / 4) - (Settings.TextShadow - 2) * Shifted(2);
   int bottom = Layout.DateTop + Sizes.dateHeight;
   if (Sizes.belowDateHeight > 0) bottom += c + Sizes.belowDateHeight;
   Layout.AppointmentTop = bottom + Shifted(3);

@@ -77,6 +77,13 @@ void LayoutTopBar();
 void SetTopBarHeight(int height);
 void LayoutDateX();
 void LayoutAlarmX();
+// The music panel's buttons and volume bar across the screen (their sizes in Sizes.music*).
+void LayoutMusicPanel();
+// The large battery picture centred on the screen (its size in Sizes.charging*).
+void LayoutChargingPicture();
+// The gap between the date line and the block below it (the alarm line): 3 shifted, none with
+// the text shadow.
+int DateBlockGap();
 // The knob's middle rest for the current knob picture.
 void PlaceKnobMiddle();
 // Places the two slider labels at their anchors (the last step of CalcLayout).

@@ -281,7 +281,7 @@ void SetSliderTextByMode() {
     SetLabels(u"", s_VelkText);
     return;
   }
-  const bool vibrate = GetSoundProfile() == kVibrateProfile;
+  const bool vibrate = ReadSoundProfile() == kVibrateProfile;
   SetLabels(Settings.Slide2Ring ? (vibrate ? s_ringer : s_vibrate) : s_VelkText, s_VelkText);
 }
 

@@ -1,5 +1,10 @@
 #include "lockscreen/panels/notice_icons.h"
 
+#include <cstdlib>
+
+#include "lockscreen/drawing/input.h"
+#include "lockscreen/drawing/layout.h"
+
 NoticeIconState Notices;
 
 // Stand-in: nothing to snooze until the notification icons are built.
@@ -13,6 +18,12 @@ void OnLockItemTap() {}
 
 // Stand-in: every pen-up in a prompt counts as no tap until the notification icons are built.
 bool DismissNotifyOnTap() { return true; }
+
+bool IsStillPress() {
+  if (Input.PenDownX < 0 || GetTickCount() - Input.TapTick <= 50) return false;
+  const int slop = 20 << LayoutShift();
+  return std::abs(Input.PenX - Input.PenDownX) < slop && std::abs(Input.PenY - Input.PenDownY) < slop;
+}
 
 // Stand-in: no icons to reset until the notification icons are built.
 void ResetNotifyIcons() {}

@@ -10,6 +10,9 @@ void DismissNotification();
 void OnLockItemTap();
 // A pen-up in a prompt state; true when it was no tap on the notification.
 bool DismissNotifyOnTap();
+// The pen was held more than 50 ms since its pen-down and moved less than 20 << shift in x and
+// in y: a tap, not a drag (false without a remembered pen-down).
+bool IsStillPress();
 
 // ---- The counters by kind, and the programs that open a notification (until the panel is
 // built the counters are kept and nothing is drawn or opened).

@@ -136,9 +136,9 @@ void OnWM_LastCall(WPARAM wParam, LPARAM) {
 void OnWM_InCall(WPARAM wParam, LPARAM) {
   DebugLog(u"Update In Call (%0X)", unsigned(wParam));
   if (!ReadInCallDetails(reinterpret_cast<HWND>(wParam))) return;
+  CloseMusicPanel();  // first: it gives back the rows its controls hid
   if (Settings.ShowAppointment) HiddenAppointmentRows = Settings.ShowAppointment;
   Settings.ShowAppointment = 0;
-  CloseMusicPanel();
   State.CallBlockMode = 2;
   LayoutTopBar();
   SetLockTimer(LockTimer::InCall, 1000);
@@ -195,7 +195,7 @@ void OnWM_Battery(WPARAM wParam, LPARAM lParam) {
 }
 
 void OnWM_CHANGE_SIGNALSTRENGTH(WPARAM wParam, LPARAM lParam) {
-  Frame.SignalBars = int(BYTE(wParam + 5) / 20);
+  StatusBar.SignalBars = BYTE(BYTE(wParam + 5) / 20);
   Render(lParam);
 }
 
@@ -257,13 +257,13 @@ void OnWM_CHANGE_SN_PHONERINGER(WPARAM, LPARAM lParam) {
 }
 
 void OnWM_CHANGE_SN_BLUETOOTH(WPARAM wParam, LPARAM lParam) {
-  StatusBar.BluetoothIcon = (wParam & 1) ? 4 : 0;
+  StatusBar.StatusIcons[SLOT_BLUETOOTH] = (wParam & 1) ? ICON_BLUETOOTH : 0;
   DebugLog(u"WM_CHANGE_SN_BLUETOOTH");
   Render(lParam);
 }
 
 void OnWM_CHANGE_SN_WIFI(WPARAM wParam, LPARAM lParam) {
-  StatusBar.WifiIcon = (wParam & 2) ? 5 : 0;
+  StatusBar.StatusIcons[SLOT_WIFI] = (wParam & 2) ? ICON_WIFI : 0;
   DebugLog(u"WM_CHANGE_SN_WIFI");
   Render(lParam);
 }
@@ -273,14 +273,15 @@ void OnWM_Redraw(WPARAM, LPARAM lParam) {
 }
 
 void OnWM_CHANGE_CONNECTIONSCOUNT(WPARAM wParam, LPARAM lParam) {
-  StatusBar.ConnectionsIcon = wParam ? 7 : 0;
+  StatusBar.StatusIcons[SLOT_CONNECTIONS] = wParam ? ICON_CONNECTIONS : 0;
   UpdateOperator();
   DebugLog(u"WM_CHANGE_CONNECTIONSCOUNT %d", int(wParam));
   Render(lParam);
 }
 
 void OnWM_CHANGE_BT_MSHEADPHONE(WPARAM wParam, LPARAM lParam) {
-  StatusBar.HeadsetIcon = (wParam & 4) ? 9 : (wParam & 16) ? 8 : 0;
+  StatusBar.StatusIcons[SLOT_HEADSET] =
+      (wParam & 4) ? ICON_BT_HANDS_FREE : (wParam & 16) ? ICON_BT_HEADSET : 0;
   DebugLog(u"WM_CHANGE_BT_MSHEADPHONE");
   Render(lParam);
 }
@@ -301,7 +302,7 @@ void OnWM_CHANGE_CALLFORWARD(WPARAM wParam, LPARAM lParam) {
 }
 
 void OnWM_CHANGE_CELLSYSTEMCONNECTED(WPARAM wParam, LPARAM lParam) {
-  StatusBar.CellSystemConnected = BYTE(wParam);
+  StatusBar.ConnectionType = BYTE(wParam);
   UpdateOperator();
   DebugLog(u"WM_CHANGE_CELLSYSTEMCONNECTED %d", int(wParam));
   Render(lParam);
@@ -325,7 +326,7 @@ void OnWM_UPDATEAPPOINTMENT(WPARAM, LPARAM lParam) {
 }
 
 void OnWM_CHANGE_HEADPHONE(WPARAM wParam, LPARAM lParam) {
-  StatusBar.HeadsetIcon = wParam ? 6 : 0;
+  StatusBar.StatusIcons[SLOT_HEADSET] = wParam ? ICON_WIRED_HEADSET : 0;
   DebugLog(u"WM_CHANGE_HEADPHONE");
   Render(lParam);
 }
@@ -361,8 +362,7 @@ void OnWM_ChangeWallpaper(WPARAM, LPARAM) {
 }
 
 void OnWM_CHANGE_WALLPAPER(WPARAM, LPARAM) {
-  ReadSettingString(u"Wallpaper", Settings.Wallpaper, MAX_PATH);
-  ReadSettingString(u"WallpaperL", Settings.WallpaperL, MAX_PATH);
+  ReadWallpaperPaths();
   UpdateWallpaper();
   LoadWallpaper();
 }

@@ -170,8 +170,8 @@ void Unlock(BYTE animate, BYTE withoutAction) {
       ResetLockMode();
     } else if (MusicPanelShown() && !Settings.NoPondle) {
       if (animate) FlyOut(ChargingPictureShown() && !Settings.BatteryOnTop, 1);
-      HWND player = FindWindow(PondleWindowName, nullptr);
-      if (player) SendMessage(player, WM_SETFOCUS, 1, 0);
+      // Posted: a player that hangs cannot hold the unlock.
+      PostToPlayer(WM_SETFOCUS, 1, 0);
     } else if (!RunUnlockProgram()) {
       if (animate) FlyOut(1, 0);
       if (Settings.Unlock2Home) SetForegroundWindow(GetDesktopWindow());
@@ -256,4 +256,4 @@ void OpenMessage(int kind) {
     OpenMessaging(kind);
 }
 
-bool ChargingPictureShown() { return StatusBar.BatteryOnAC || Settings.ShowBattery == 2; }
+bool ChargingPictureShown() { return ChargingScreenShown(); }

@@ -25,38 +25,38 @@ void PlayLockSound() {
     if (Settings.HapticFeedback) PostToService(WM_Vibrate, VibrateHapticMs, 0);
     return;
   }
-  GetSoundProfile();
-  if (StatusBar.SoundProfile == PROFILE_VIBRATE) {
+  const BYTE profile = ReadSoundProfile();
+  if (profile == PROFILE_VIBRATE) {
     PostToService(WM_Vibrate, VibrateLongMs, 0);
     return;
   }
   if (Settings.HapticFeedback) PostToService(WM_Vibrate, VibrateHapticMs, 0);
-  if (StatusBar.SoundProfile != PROFILE_SILENT) sndPlaySound(path, SND_ASYNC | SND_NODEFAULT | SND_NOSTOP);
+  if (profile != PROFILE_SILENT) sndPlaySound(path, SND_ASYNC | SND_NODEFAULT | SND_NOSTOP);
 }
 
 void PlayUnlockSound() {
   if (MusicPanelShown()) return;
   WCHAR path[MAX_PATH];
   if (!SoundFile(u"UnlockSound", path)) return;
-  GetSoundProfile();
-  if (StatusBar.SoundProfile == PROFILE_VIBRATE) {
+  const BYTE profile = ReadSoundProfile();
+  if (profile == PROFILE_VIBRATE) {
     if (!Settings.HapticFeedback) PostToService(WM_Vibrate, VibrateLongMs, 0);
     return;
   }
-  if (StatusBar.SoundProfile != PROFILE_SILENT) sndPlaySound(path, SND_ASYNC | SND_NODEFAULT);
+  if (profile != PROFILE_SILENT) sndPlaySound(path, SND_ASYNC | SND_NODEFAULT);
 }
 
 void PlayRemindSound(BYTE withVibration) {
-  GetSoundProfile();
-  if (withVibration && StatusBar.SoundProfile != PROFILE_SILENT) {
+  const BYTE profile = ReadSoundProfile();
+  if (withVibration && profile != PROFILE_SILENT) {
     HWND service = FindWindow(ServiceWindowName, ServiceWindowName);
     if (service) SendMessage(service, WM_RemindAlert, 0, 0);  // returns once it has vibrated
   }
   WCHAR path[MAX_PATH];
   if (!SoundFile(u"RemindSound", path)) return;
-  if (StatusBar.SoundProfile == PROFILE_VIBRATE) {
+  if (profile == PROFILE_VIBRATE) {
     if (!withVibration) PostToService(WM_RemindAlert, 0, 0);
     return;
   }
-  if (StatusBar.SoundProfile != PROFILE_SILENT) sndPlaySound(path, SND_ASYNC | SND_NODEFAULT | SND_NOSTOP);
+  if (profile != PROFILE_SILENT) sndPlaySound(path, SND_ASYNC | SND_NODEFAULT | SND_NOSTOP);
 }

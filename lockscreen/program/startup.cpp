@@ -105,6 +105,7 @@ void LoadPanels() {
   LabelSettings labels{PinPad.PasswordLock != 0, Settings.SliderPosition != 0,
                        Settings.CallerID != 0, Settings.SendBusySMS != 0, Settings.VolumeControl != 0, Settings.Slide2Ring != 0};
   ReadOtherLabels(lang, labels);
+  UpdateOwnerInfo();
   if (lang) fclose(lang);
   UpdateTime(false);
   CalcLayout();

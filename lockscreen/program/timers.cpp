@@ -64,7 +64,7 @@ void OnDisplayOffTick(LockTimer id) {
   KillLockTimer(id);
   if (!IsForeground()) return;
   bool battery = id == LockTimer::OffLcd;
-  if (battery) DebugLog(u"OFF_LCD_TIMER State=%d AC=%d", State.ScreenState, StatusBar.BatteryOnAC);
+  if (battery) DebugLog(u"OFF_LCD_TIMER State=%d AC=%d", State.ScreenState, StatusBar.PowerSource);
   switch (State.ScreenState) {
     case SCREEN_INCOMING_CALL:
     case SCREEN_OUTGOING_CALL:
@@ -79,7 +79,7 @@ void OnDisplayOffTick(LockTimer id) {
   }
   DWORD seconds = battery ? Settings.OffLCD : Settings.ACOffLCD;
   if (GetTickCount() - Timers.LastActivityTick < seconds * 1000) return;
-  if (battery == (StatusBar.BatteryOnAC != 0)) return;
+  if (battery == OnExternalPower()) return;
   TurnScreenOff(battery ? Settings.BlankScreen : Settings.ACBlankScreen);
 }
 
@@ -103,6 +103,7 @@ void OnRenderTick() {
       SetForegroundWindow(Program.LockWindow);
     DrawScreen(32, 32);
   }
+  if (PlayerSeekRepeat()) return;
   if (!Input.KnobGrabbed) InertiaStep();
   bool penUp = Input.PenDownX < 0;
   if (penUp && Input.InertiaDy != 0 && Input.InertiaTy != 0) {
@@ -294,11 +295,11 @@ void UpdateRenderTimer() {
     }
   }
   AdvanceFrameAnimations();
-  bool keep = sweeping || State.CallBlockMode != 0 || StatusBar.BatteryOnAC || EndlessGifPlaying() ||
+  bool keep = sweeping || State.CallBlockMode != 0 || OnExternalPower() || EndlessGifPlaying() ||
               FrameAnimating() || !knobAtRest || Timers.EndActionGuard || Slider.LabelFade < 32 ||
               State.ScreenState != SCREEN_LOCK;
   if (!keep) {
-    if (MusicPanelShown()) return;
+    if (MusicPanelHoldsRender()) return;
     DebugLog(u" StopRender");
     KillRender();
     return;

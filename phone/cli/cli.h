@@ -64,6 +64,8 @@ int Rotate(Args args);
 int LoseSurfaces(Args args);
 int Notifications(Args args);
 int View(Args args);
+int Player(Args args);
+int Storage(Args args);
 int CallCommand(Args args);
 int Calls(Args args);
 int Contact(Args args);

@@ -33,6 +33,8 @@ const std::map<std::string, Command>& Commands() {
       {"battery", {cli::Battery, "battery PCT [--ac|--no-ac]"}},
       {"notifications", {cli::Notifications, "notifications"}},
       {"view", {cli::View, "view [--scale S] [--snapshot FILE.png [--frames N]]  (keys: see the window title)"}},
+      {"player", {cli::Player, "player [install | play TITLE... [--artist A] [--album NAME] [--picture DEVICEPATH] | pause | stop | quit]"}},
+      {"storage", {cli::Storage, "storage [BYTES | host]  (the device store's size; host: the host's disk)"}},
       {"clock", {cli::Clock, "clock set YYYY-MM-DDTHH:MM:SS | advance MS | speed N"}},
       {"call", {cli::CallCommand, "call in NUMBER [--name N] [--withheld|--outofarea] [--data] | answer [ID] | hangup [ID] [--busy] | out NUMBER [--data] | hold | speaker on|off"}},
       {"calls", {cli::Calls, "calls"}},

@@ -163,6 +163,7 @@ uint32_t StartProgram(const std::u16string& device_path, const std::u16string& c
   env.push_back("VARNEL_EXE=" + Narrow(device_path));
   env.push_back("VARNEL_ARGS=" + Narrow(command_line));
   env.push_back("VARNEL_SHOW=" + std::to_string(show));
+  env.push_back("VARNEL_DEVICE_PROGRAM=1");  // it ends when its connection to phoned does
   std::vector<char*> envp;
   for (auto& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);

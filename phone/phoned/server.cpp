@@ -1,32 +1,42 @@
 #include "phone/phoned/server.h"
 
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 #include "phone/phoned/trace.h"
+#include "platform/ipc/channel.h"
+#include "platform/ipc/frames.h"
 #include "platform/kernel/device_clock.h"
 
 namespace server {
 namespace {
 
+// A connected program. Until its Hello its frames come over the socket; with the reply it gets
+// its channel, and from then on its frames travel through the channel's pipes and its socket only
+// tells when it is gone.
 struct Connection {
   Client client;
-  std::vector<uint8_t> in;  // bytes received, not yet a whole frame
+  uint32_t serial = 0;            // tells a connection from a later one on the same descriptor
+  ipc::FrameBuffer socket_in;     // before the Hello
+  ipc::FrameBuffer in;            // from the channel
+  ipc::SharedMemory channel;
+  ipc::Pipe to_program;
+  ipc::Pipe to_phoned;
   bool hello = false;
-  bool refused = false;     // a Hello that was refused: the connection ends
-  uint32_t peer_pid = 0;    // from the kernel (SO_PEERCRED)
+  bool cut = false;               // it stopped reading: nothing more is written to it
 };
 
 std::map<uint16_t, FrameHandler> g_handlers;
@@ -35,9 +45,12 @@ std::vector<void (*)(Client&)> g_on_disconnect;
 std::vector<void (*)()> g_on_halt;
 std::map<int, std::unique_ptr<Connection>> g_connections;  // by fd
 std::multimap<uint64_t, std::function<void()>> g_timers;   // by device ms
-std::mutex g_posted_lock;
+std::mutex g_posted_lock;  // guards the two below
 std::vector<std::function<void()>> g_posted;
-int g_wake[2] = {-1, -1};
+std::vector<uint64_t> g_socket_events;  // from the watcher: a socket's serial and descriptor
+int g_epoll = -1;
+int g_listen = -1;
+uint32_t g_next_serial = 1;
 bool g_stop = false;
 bool g_reset = false;
 std::string g_tool_key;
@@ -45,33 +58,43 @@ ProgramOf g_program_of = nullptr;
 bool g_tracing = false;
 bool g_quiet = false;
 
-// Sockets are non-blocking: a program that stops reading gets a little time, then is cut off
-// rather than stopping the whole device.
+// A program that stops reading gets a little time, then is cut off rather than stopping the
+// whole device.
 constexpr int kWriteTimeoutMs = 2000;
+// What the loop takes from one program in one turn, so that none keeps the others waiting.
+constexpr size_t kTurnBytes = 64 * 1024;
+constexpr auto kAwaitBriefly = std::chrono::microseconds(50);
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
-  while (size > 0) {
-    ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      pollfd pfd{fd, POLLOUT, 0};
-      ::poll(&pfd, 1, 50);
-      continue;
+// phoned's bell, shared with every program: rung with each frame written to phoned, and by the
+// watcher and Post.
+struct PhonedBell {
+  ipc::SharedMemory memory;
+  ipc::DeviceBell* shared = nullptr;
+  ipc::Bell* bell = nullptr;
+};
+
+PhonedBell& TheBell() {
+  static PhonedBell* made = [] {
+    auto* b = new PhonedBell;
+    if (b->memory.Create("varnel-bell", sizeof(ipc::DeviceBell))) {
+      b->shared = new (b->memory.address()) ipc::DeviceBell;
+      b->bell = &b->shared->bell;
     }
-    if (n <= 0) return false;
-    p += n;
-    size -= size_t(n);
-  }
-  return true;
+    return b;
+  }();
+  return *made;
 }
 
 void WriteFrame(Client& to, uint16_t type, uint16_t flags, uint32_t seq, const ipc::Writer& out) {
+  auto it = g_connections.find(to.fd);
+  if (it == g_connections.end() || it->second->cut) return;
+  Connection& c = *it->second;
   ipc::FrameHeader h{uint32_t(out.bytes().size()), type, flags, seq};
-  if (WriteAll(to.fd, &h, sizeof h) && WriteAll(to.fd, out.bytes().data(), out.bytes().size())) return;
-  ::shutdown(to.fd, SHUT_RDWR);  // a frame half written: the loop drops this program next turn
+  bool written = c.hello ? c.to_program.Write(h, out.bytes(), kWriteTimeoutMs)
+                         : ipc::SendFrame(to.fd, h, out.bytes(), kWriteTimeoutMs);
+  if (written) return;
+  c.cut = true;  // a frame half written: the watcher sees the end and the loop drops it
+  ::shutdown(to.fd, SHUT_RDWR);
 }
 
 // Every reply begins with its error: one with nothing after it answers any request.
@@ -109,34 +132,57 @@ bool OfAProgram(uint32_t pid) {
   return false;
 }
 
-// Who is talking on a connection: the kernel's peer, never what the connection claims. False
-// for a process that is neither phoned's program nor a tool with the device's key.
-bool Identify(Connection& c, const ipc::Hello::Args& hello) {
-  Client& client = c.client;
-  client.process_id = c.peer_pid;
+// Who is talking on a connection: the kernel's peer on its socket (pid and uid), never what the
+// Hello claims. False for another user's process, and for one that is neither a program phoned
+// started nor a tool with the device's key.
+bool Identify(Client& client, const ipc::Hello::Args& hello) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (::getsockopt(client.fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+  client.process_id = uint32_t(peer.pid);
   client.is_tool = false;
-  if (g_program_of && g_program_of(c.peer_pid, &client.device_path, &client.command_line)) return true;
+  if (peer.uid != ::geteuid()) return false;
+  if (g_program_of && g_program_of(client.process_id, &client.device_path, &client.command_line)) return true;
   bool named = !hello.tool_name.empty() && hello.tool_name[0] == u'@';
-  if (!named || !KeyMatches(hello.tool_key) || OfAProgram(c.peer_pid)) return false;
+  if (!named || !KeyMatches(hello.tool_key) || OfAProgram(client.process_id)) return false;
   client.is_tool = true;
   client.device_path = hello.tool_name;
   return true;
 }
 
+// The channel for a program that said Hello; false when the memory cannot be had.
+bool OpenChannel(Connection& c) {
+  if (!TheBell().bell || !c.channel.Create("varnel-channel", sizeof(ipc::ChannelLayout))) return false;
+  auto* layout = new (c.channel.address()) ipc::ChannelLayout;
+  c.to_program = ipc::Pipe(&layout->to_program, layout->to_program_data,
+                           {&layout->waiters_bell, &layout->sleepers, &layout->reader_bell});
+  c.to_phoned = ipc::Pipe(&layout->to_phoned, layout->to_phoned_data, {TheBell().bell, &TheBell().shared->sleepers});
+  return true;
+}
+
 void Hello(Connection& c, uint32_t seq, ipc::Reader& in) {
   ipc::Hello::Args hello;
-  if (!ipc::Decode(in, hello)) return RefuseMalformed(c.client, seq, uint16_t(ipc::Request::Hello));
-  if (!Identify(c, hello)) {
-    trace::Write("refused", trace::Json().Num("pid", c.peer_pid).WStr("claimed", hello.tool_name));
-    ReplyFrame(c.client, seq, uint16_t(ipc::Request::Hello), ErrorOnly(ERROR_ACCESS_DENIED));
-    c.refused = true;
+  if (!ipc::Decode(in, hello) || c.hello) return RefuseMalformed(c.client, seq, uint16_t(ipc::Request::Hello));
+  bool known = Identify(c.client, hello);
+  if (g_tracing) TraceLine(c.client, "<-", ipc::Hello::kName, ipc::Describe(hello));
+  ipc::Hello::Reply reply{.process_id = c.client.process_id};
+  if (!known) {
+    trace::Write("refused", trace::Json().Num("pid", c.client.process_id).WStr("claimed", hello.tool_name));
+    reply = {.error = ERROR_ACCESS_DENIED};
+  } else if (!OpenChannel(c)) {
+    reply = {.error = ERROR_NOT_ENOUGH_MEMORY};
+  }
+  if (g_tracing) TraceLine(c.client, "->", ipc::Hello::kName, ipc::Describe(reply));
+  ipc::FrameHeader h{0, uint16_t(ipc::Request::Hello), ipc::kIsReply, seq};
+  ipc::Writer out = ipc::Encode(reply);
+  h.size = uint32_t(out.bytes().size());
+  std::vector<int> files;
+  if (!reply.error) files = {c.channel.fd(), TheBell().memory.fd()};
+  if (!ipc::SendFrameWithFiles(c.client.fd, h, out.bytes(), files) || reply.error) {
+    ::shutdown(c.client.fd, SHUT_RDWR);
     return;
   }
   c.hello = true;
-  if (g_tracing) TraceLine(c.client, "<-", ipc::Hello::kName, ipc::Describe(hello));
-  ipc::Hello::Reply reply{.process_id = c.client.process_id};
-  if (g_tracing) TraceLine(c.client, "->", ipc::Hello::kName, ipc::Describe(reply));
-  ReplyFrame(c.client, seq, uint16_t(ipc::Request::Hello), ipc::Encode(reply));
   for (auto* fn : g_on_connect) fn(c.client);
 }
 
@@ -163,26 +209,34 @@ void Dispatch(Connection& c, const ipc::FrameHeader& h, const uint8_t* body) {
   it->second(c.client, seq, in);
 }
 
-// Returns false when the connection is finished.
-bool ReadFrom(Connection& c) {
-  uint8_t buf[65536];
-  ssize_t n = ::recv(c.client.fd, buf, sizeof buf, 0);
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
-  if (n <= 0) return false;
-  c.in.insert(c.in.end(), buf, buf + n);
-  size_t used = 0;
-  while (c.in.size() - used >= sizeof(ipc::FrameHeader)) {
-    ipc::FrameHeader h;
-    std::memcpy(&h, c.in.data() + used, sizeof h);
-    if (h.size > ipc::kMaxFrame) return false;
-    if (c.in.size() - used - sizeof h < h.size) break;
-    Dispatch(c, h, c.in.data() + used + sizeof h);
-    if (c.refused) return false;
-    used += sizeof h + h.size;
-    if (g_connections.find(c.client.fd) == g_connections.end()) return true;
+// Dispatches every whole frame in `in`; false when the connection is finished (gone already, or
+// a frame was too large).
+bool DispatchAll(Connection& c, ipc::FrameBuffer& in) {
+  int fd = c.client.fd;
+  ipc::FrameHeader h;
+  const uint8_t* body = nullptr;
+  while (in.Next(&h, &body)) {
+    Dispatch(c, h, body);
+    if (g_connections.find(fd) == g_connections.end()) return false;
   }
-  c.in.erase(c.in.begin(), c.in.begin() + long(used));
-  return true;
+  return !in.broken();
+}
+
+// Takes up to `most` bytes from the program's pipe; returns how many, or -1 when its counts are
+// not a writer's (the connection is then finished).
+long TakeFromChannel(Connection& c, size_t most) {
+  size_t taken = 0;
+  if (!c.to_phoned.Read(&c.in, most, &taken)) return -1;
+  if (taken && !DispatchAll(c, c.in)) return -1;
+  return long(taken);
+}
+
+// The watcher reports the socket once, until it is watched again.
+void Watch(const Connection& c, int how) {
+  epoll_event e{};
+  e.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+  e.data.u64 = uint64_t(c.serial) << 32 | uint32_t(c.client.fd);
+  ::epoll_ctl(g_epoll, how, c.client.fd, &e);
 }
 
 void Drop(int fd) {
@@ -190,9 +244,84 @@ void Drop(int fd) {
   if (it == g_connections.end()) return;
   std::unique_ptr<Connection> c = std::move(it->second);
   g_connections.erase(it);
+  ::epoll_ctl(g_epoll, EPOLL_CTL_DEL, fd, nullptr);
   if (c->hello)
     for (auto* fn : g_on_disconnect) fn(c->client);
   ::close(fd);
+}
+
+void AcceptAll() {
+  for (;;) {
+    int fd = ::accept4(g_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) break;
+    auto c = std::make_unique<Connection>();
+    c->client.fd = fd;
+    c->serial = g_next_serial++;
+    Watch(*c, EPOLL_CTL_ADD);
+    g_connections[fd] = std::move(c);
+  }
+  epoll_event e{};
+  e.events = EPOLLIN | EPOLLONESHOT;
+  e.data.u64 = uint32_t(g_listen);
+  ::epoll_ctl(g_epoll, EPOLL_CTL_MOD, g_listen, &e);
+}
+
+// A socket the watcher saw: before the Hello its frames, after it the program's end (what it
+// wrote to phoned before it went is taken first).
+void SocketEvent(uint64_t event) {
+  int fd = int(uint32_t(event));
+  if (fd == g_listen) return AcceptAll();
+  auto it = g_connections.find(fd);
+  if (it == g_connections.end() || it->second->serial != uint32_t(event >> 32)) return;
+  Connection& c = *it->second;
+  if (!c.hello) {
+    if (c.socket_in.ReadFrom(fd) == ipc::FrameBuffer::Received::Closed || !DispatchAll(c, c.socket_in))
+      return Drop(fd);
+    return Watch(c, EPOLL_CTL_MOD);
+  }
+  while (TakeFromChannel(c, kTurnBytes) > 0) {
+  }
+  Drop(fd);
+}
+
+// The watcher thread: sockets that can be read (a new connection, a Hello, an end) go to the loop.
+void WatchSockets() {
+  epoll_event events[32];
+  for (;;) {
+    int n = ::epoll_wait(g_epoll, events, 32, -1);
+    if (n <= 0) continue;
+    {
+      std::lock_guard<std::mutex> guard(g_posted_lock);
+      for (int i = 0; i < n; ++i) g_socket_events.push_back(events[i].data.u64);
+    }
+    TheBell().bell->Ring();
+  }
+}
+
+bool HandleSocketEvents() {
+  std::vector<uint64_t> events;
+  {
+    std::lock_guard<std::mutex> guard(g_posted_lock);
+    events.swap(g_socket_events);
+  }
+  for (uint64_t e : events) SocketEvent(e);
+  return !events.empty();
+}
+
+// One turn over every program's pipe; true when any had something.
+bool ReadChannels() {
+  std::vector<int> fds;
+  for (auto& [fd, c] : g_connections)
+    if (c->hello) fds.push_back(fd);
+  bool busy = false;
+  for (int fd : fds) {
+    auto it = g_connections.find(fd);
+    if (it == g_connections.end()) continue;
+    long taken = TakeFromChannel(*it->second, kTurnBytes);
+    if (taken < 0) Drop(fd);
+    busy = busy || taken != 0;
+  }
+  return busy;
 }
 
 void RunDueTimers() {
@@ -215,14 +344,14 @@ void RunPosted() {
 
 // Until the next timer is due, in host time; null (no timeout) without one, or in stepped mode,
 // where only a request moves the clock.
-const timespec* PollTimeout(timespec* storage) {
-  if (g_timers.empty()) return nullptr;
+// Until the first timer's deadline in host time; -1 without one, or in stepped mode, where the
+// clock moves only when phoned is told to move it.
+int64_t SleepNs() {
+  if (g_timers.empty()) return -1;
   auto deadline = device_clock::HostDeadline(g_timers.begin()->first);
-  if (!deadline) return nullptr;
+  if (!deadline) return -1;
   auto left = std::max(*deadline - std::chrono::steady_clock::now(), std::chrono::nanoseconds(0));
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-  *storage = timespec{time_t(ns / 1000000000), long(ns % 1000000000)};
-  return storage;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
 }
 
 }  // namespace
@@ -280,8 +409,7 @@ void Post(std::function<void()> fn) {
     std::lock_guard<std::mutex> guard(g_posted_lock);
     g_posted.push_back(std::move(fn));
   }
-  char b = 1;
-  if (g_wake[1] >= 0) (void)!::write(g_wake[1], &b, 1);
+  if (TheBell().bell) TheBell().bell->Ring();
 }
 
 void OnHalt(void (*callback)()) { g_on_halt.push_back(callback); }
@@ -290,6 +418,7 @@ void Halt() {
   ForEachClient([](Client& c) {
     if (!c.is_tool) SendEvent<ipc::Quit>(c, {});
   });
+  trace::Flush();  // the programs' ends may take a while
   for (auto* fn : g_on_halt) fn();
   RequestStop();
 }
@@ -306,43 +435,36 @@ bool ResetAsked() { return g_reset; }
 
 void RequestStop() { g_stop = true; }
 
+// After a turn with work another request often follows within microseconds (the answer to what
+// was just handed on): looking for it a little while is cheaper than a sleep and a wake-up.
+bool AwaitBriefly(uint32_t seen) {
+  auto until = std::chrono::steady_clock::now() + kAwaitBriefly;
+  while (std::chrono::steady_clock::now() < until)
+    if (TheBell().bell->Seen() != seen) return true;
+  return false;
+}
+
 int Run(int listen_fd) {
-  if (::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
+  g_listen = listen_fd;
+  ::fcntl(listen_fd, F_SETFL, ::fcntl(listen_fd, F_GETFL) | O_NONBLOCK);  // accepts until none waits
+  g_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+  epoll_event e{};
+  e.events = EPOLLIN | EPOLLONESHOT;
+  e.data.u64 = uint32_t(listen_fd);
+  if (!TheBell().bell || g_epoll < 0 || ::epoll_ctl(g_epoll, EPOLL_CTL_ADD, listen_fd, &e) != 0) return 1;
+  std::thread(WatchSockets).detach();
   while (!g_stop) {
-    std::vector<pollfd> fds;
-    fds.push_back({listen_fd, POLLIN, 0});
-    fds.push_back({g_wake[0], POLLIN, 0});
-    for (auto& [fd, c] : g_connections) fds.push_back({fd, POLLIN, 0});
-    timespec timeout;
-    int ready = ::ppoll(fds.data(), fds.size(), PollTimeout(&timeout), nullptr);
-    if (ready < 0 && errno != EINTR) return 1;
-    if (fds[1].revents & POLLIN) {
-      char drain[64];
-      while (::read(g_wake[0], drain, sizeof drain) > 0) {
-      }
-    }
-    for (size_t i = 2; i < fds.size(); ++i) {
-      if (!fds[i].revents) continue;
-      auto it = g_connections.find(fds[i].fd);
-      if (it == g_connections.end()) continue;
-      if (!ReadFrom(*it->second)) Drop(fds[i].fd);
-    }
-    if (fds[0].revents & POLLIN) {
-      int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      ucred peer{};
-      socklen_t size = sizeof peer;
-      bool known = fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
-      if (known && peer.uid == ::geteuid()) {  // only the device's owner reaches it at all
-        auto c = std::make_unique<Connection>();
-        c->client.fd = fd;
-        c->peer_pid = uint32_t(peer.pid);
-        g_connections[fd] = std::move(c);
-      } else if (fd >= 0) {
-        ::close(fd);
-      }
-    }
+    uint32_t seen = TheBell().bell->Seen();
+    bool busy = HandleSocketEvents();
+    busy = ReadChannels() || busy;
     RunPosted();
     RunDueTimers();
+    if (busy) continue;
+    trace::Flush();
+    if (AwaitBriefly(seen)) continue;
+    TheBell().shared->sleepers = 1;
+    ipc::FutexWait(&TheBell().bell->rung, seen, SleepNs());
+    TheBell().shared->sleepers = 0;
   }
   return 0;
 }

@@ -15,14 +15,20 @@ std::string g_path;
 uint64_t g_bytes = 0;  // in the current file
 std::mutex g_lock;
 
+// Lines are buffered until Flush.
+void OpenFile() {
+  g_file = std::fopen(g_path.c_str(), "ae");
+  if (g_file) std::setvbuf(g_file, nullptr, _IOFBF, 1 << 16);
+  g_bytes = 0;
+}
+
 // At the bound the trace moves to its one older file and starts again, so that no program can
 // fill the disk by flooding it.
 void RotateIfFull(size_t next_line) {
   if (g_bytes + next_line <= kMaxBytes) return;
   std::fclose(g_file);
   std::rename(g_path.c_str(), OlderPath(g_path).c_str());
-  g_file = std::fopen(g_path.c_str(), "ae");
-  g_bytes = 0;
+  OpenFile();
 }
 
 }  // namespace
@@ -73,8 +79,7 @@ bool Open(const std::string& path) {
   std::remove(path.c_str());  // the trace covers one boot
   std::remove(OlderPath(path).c_str());
   g_path = path;
-  g_file = std::fopen(path.c_str(), "ae");
-  g_bytes = 0;
+  OpenFile();
   return g_file != nullptr;
 }
 
@@ -87,8 +92,12 @@ void WriteRaw(const std::string& ev, const std::string& members) {
   RotateIfFull(line.size());
   if (!g_file) return;
   std::fwrite(line.data(), 1, line.size(), g_file);
-  std::fflush(g_file);
   g_bytes += line.size();
+}
+
+void Flush() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (g_file) std::fflush(g_file);
 }
 
 void Write(const char* ev, const Json& members) { WriteRaw(ev, members.members()); }

@@ -32,7 +32,10 @@ constexpr uint64_t kMaxBytes = 64ull << 20;
 std::string OlderPath(const std::string& path);  // "trace.jsonl" -> "trace.1.jsonl"
 
 bool Open(const std::string& path);  // a new trace for this boot
+// Lines are buffered until Flush: phoned's loop flushes before it waits, so whoever reads the
+// file sees every line of what has happened once phoned is idle.
 void Write(const char* ev, const Json& members);
 void WriteRaw(const std::string& ev, const std::string& members);  // members already encoded
+void Flush();
 
 }  // namespace trace

@@ -4,6 +4,7 @@
 // registered message numbers, and the open message boxes.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct Window {
   uint32_t subclass_pid = 0;  // the program whose procedure sees the messages first
   uint32_t subclass_thread = 0;
   bool activates = true;  // false for the shell's bars: they never become the active window
+  std::set<uint32_t> posters;  // programs that were told it exists when they posted to it
 
   bool child() const { return (style & WS_CHILD) != 0; }
   bool topmost() const { return (ex_style & WS_EX_TOPMOST) != 0; }
@@ -287,8 +289,11 @@ ipc::WindowCreate::Reply OnCreate(server::Client& from, const ipc::WindowCreate:
 }
 
 void Forget(uint32_t hwnd) {
+  auto gone = g_windows.find(hwnd);
+  if (gone == g_windows.end()) return;
   display::WindowsChanged();
-  g_windows.erase(hwnd);
+  for (uint32_t pid : gone->second.posters) server::SendEventTo<ipc::WindowGone>(pid, {hwnd});
+  g_windows.erase(gone);
   std::erase(g_z, hwnd);
   if (g_foreground == hwnd) g_foreground = 0;
   if (g_focus == hwnd) g_focus = 0;
@@ -561,21 +566,21 @@ void TraceMessage(const char* ev, uint32_t from_pid, uint32_t thread, const Wind
 }
 
 // Posts m from a program's thread (process id 0: phoned itself); false for an invalid window.
+// The message goes out before its trace line: the line is written before phoned reads anything
+// the receiver does next.
 bool Post(uint32_t from_pid, uint32_t thread, const Message& m) {
   const Window* w = Find(m.hwnd);
   if (!w) return false;
   uint32_t target = w->route_pid();
+  if (target) server::SendEventTo<ipc::WindowPosted>(target, {m});
   if (target != from_pid) TraceMessage("post", from_pid, thread, *w, m);
-  if (target) {
-    server::SendEventTo<ipc::WindowPosted>(target, {m});
-  } else {
-    DeviceMessage(m);
-  }
+  if (!target) DeviceMessage(m);
   return true;
 }
 
 ipc::WindowPost::Reply OnPost(server::Client& from, const ipc::WindowPost::Args& in) {
   if (!Post(from.process_id, in.thread, in.msg)) return {.error = ERROR_INVALID_WINDOW_HANDLE};
+  if (Window* w = Find(in.msg.hwnd)) w->posters.insert(from.process_id);
   return {};
 }
 
@@ -596,11 +601,11 @@ void OnSend(server::Client& from, const ipc::WindowSend::Args& in) {
     SendDone(from.process_id, in.token, 0);
     return;
   }
-  if (target != from.process_id) TraceMessage("send", from.process_id, in.thread, *w, m);
   uint32_t id = g_next_send++;
   if (g_next_send == 0) g_next_send = 1;
   g_sends[id] = PendingSend{from.process_id, in.token, target};
   server::SendEventTo<ipc::WindowSent>(target, {.send_id = id, .msg = m, .to_owner = in.to_owner});
+  if (target != from.process_id) TraceMessage("send", from.process_id, in.thread, *w, m);
 }
 
 void OnSendReply(server::Client& from, const ipc::WindowSendReply::Args& in) {
@@ -731,6 +736,7 @@ ipc::WindowTable::Reply OnTable(server::Client&, const ipc::WindowTable::Args&) 
 // ---- programs that end
 
 void OnProgramGone(server::Client& c) {
+  for (auto& [h, w] : g_windows) w.posters.erase(c.process_id);
   for (auto it = g_sends.begin(); it != g_sends.end();) {
     if (it->second.to_pid == c.process_id) SendDone(it->second.from_pid, it->second.token, 0);
     bool drop = it->second.to_pid == c.process_id || it->second.from_pid == c.process_id;

@@ -1,8 +1,13 @@
-// This program's connection to its device's phoned (a Unix socket in the device folder). Opened at
-// the first request; a program without a device (a plain unit test) simply has no connection.
+// This program's connection to its device's phoned: a Unix socket in the device folder for the
+// Hello and the connection's life, and the shared channel the frames travel through after it
+// (channel.h). Opened at the first request; a program without a device (a plain unit test) simply
+// has no connection. A program phoned started ends when its connection does.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +30,10 @@ typename R::Reply Call(const typename R::Args& args = {});
 template <class R>
 bool Send(const typename R::Args& args = {});
 
-// Events from phoned run their handler on the connection's reader thread, in arrival order. A
-// handler must be quick and must not make requests (it hands work to the owning thread). An event
-// that does not decode is dropped.
+// Events from phoned run their handler, in arrival order, on the thread that takes in what phoned
+// sent: one of the program's waiting threads, or the connection's reader thread when none waits.
+// A handler must be quick, must not wait and must not make requests (it hands work to the owning
+// thread). An event that does not decode is dropped.
 template <class E>
 void SetEventHandler(void (*handler)(const typename E::Args& event));
 
@@ -36,6 +42,18 @@ uint32_t ProcessId();  // the device process id phoned gave this program (0 with
 // The phone command and test harnesses, before their first request: they connect as the tool
 // `name` ("@phone"), with the device's tool key (phoned refuses the key to its own programs).
 void ActAsTool(const std::u16string& name);
+
+// ---- waiting: every wait of the program (the kernel's waits, a call waiting for its reply)
+// sleeps on one bell. The program's own changes ring it; phoned rings it when it writes to the
+// program while a thread waits, and the thread that wakes takes in what phoned sent, so that what
+// comes from the device reaches the thread waiting for it without a hand-over.
+
+// Whoever changed something a waiter may be waiting for (after the change, outside the lock the
+// waiter looks under, or inside it).
+void WakeWaiters();
+// With `lock` (the one the caller looked under) released meanwhile: takes in what phoned sent,
+// then sleeps until the bell rings or `timeout` passes (nullopt: no limit). It may return early.
+void SleepUnlocked(std::unique_lock<std::mutex>& lock, std::optional<std::chrono::nanoseconds> timeout);
 
 // ---- the untyped frames beneath
 

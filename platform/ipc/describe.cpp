@@ -13,7 +13,11 @@ void Show(std::string& out, int32_t v) { out += std::to_string(v); }
 void Show(std::string& out, int64_t v) { out += std::to_string(v); }
 void Show(std::string& out, const std::string& v) { out += json::Quote(v); }
 void Show(std::string& out, const std::u16string& v) { out += json::Quote(utf::ToUtf8(v)); }
-void Show(std::string& out, const bytes& v) { out += "<" + std::to_string(v.size()) + " bytes>"; }
+void Show(std::string& out, const bytes& v) {
+  out += '<';
+  out += std::to_string(v.size());
+  out += " bytes>";
+}
 
 namespace {
 

@@ -186,7 +186,6 @@ bool VisitEvent(uint16_t type, F&& f) {
   return false;
 }
 
-// The name protocol.def gives the number; nullptr for an unknown one.
 // A request only the phone command and test harnesses may make (IPC_TOOL_ONLY).
 constexpr bool IsToolOnly(uint16_t type) {
   switch (Request(type)) {
@@ -198,6 +197,7 @@ constexpr bool IsToolOnly(uint16_t type) {
   }
 }
 
+// The name protocol.def gives the number; nullptr for an unknown one.
 inline const char* RequestName(uint16_t type) {
   const char* name = nullptr;
   VisitRequest(type, [&]<class R>() { name = R::kName; });

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -721,6 +723,27 @@ BOOL RemoveDirectoryW(LPCWSTR path) {
   return rmdir(r.host.c_str()) == 0 ? TRUE : FailErrno();
 }
 
+namespace {
+
+// The device's store as `phone storage` sized it: "storage" in the device folder holds its size
+// in bytes; without the file the store is the host's disk.
+bool StoreSize(ULONGLONG* size) {
+  std::ifstream in(ipc::DeviceFolder() + "/storage");
+  return bool(in >> *size);
+}
+
+ULONGLONG BytesOfFiles(const std::string& folder) {
+  std::error_code ec;
+  ULONGLONG bytes = 0;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec)) bytes += it->file_size(ec);
+  }
+  return bytes;
+}
+
+}  // namespace
+
 BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER free_to_caller,
                          PULARGE_INTEGER total_bytes, PULARGE_INTEGER total_free) {
   Resolved r;
@@ -728,9 +751,18 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER free_to_caller,
   if (!ResolveExisting(directory ? directory : u"\\", &r, &st)) return FALSE;
   struct statvfs vfs{};
   if (statvfs(r.host.c_str(), &vfs) != 0) return FailErrno();
-  if (free_to_caller) free_to_caller->QuadPart = ULONGLONG(vfs.f_bavail) * vfs.f_frsize;
-  if (total_bytes) total_bytes->QuadPart = ULONGLONG(vfs.f_blocks) * vfs.f_frsize;
-  if (total_free) total_free->QuadPart = ULONGLONG(vfs.f_bfree) * vfs.f_frsize;
+  ULONGLONG total = ULONGLONG(vfs.f_blocks) * vfs.f_frsize;
+  ULONGLONG available = ULONGLONG(vfs.f_bavail) * vfs.f_frsize;
+  ULONGLONG free_all = ULONGLONG(vfs.f_bfree) * vfs.f_frsize;
+  ULONGLONG size = 0;
+  if (StoreSize(&size)) {
+    const ULONGLONG used = BytesOfFiles(device_fs::HostRoot());
+    total = size;
+    available = free_all = std::min(available, size > used ? size - used : 0);
+  }
+  if (free_to_caller) free_to_caller->QuadPart = available;
+  if (total_bytes) total_bytes->QuadPart = total;
+  if (total_free) total_free->QuadPart = free_all;
   return TRUE;
 }
 

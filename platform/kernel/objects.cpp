@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "platform/ipc/client.h"
+
 namespace kernel {
 namespace {
 
@@ -64,26 +66,13 @@ std::mutex& WaitMutex() {
   return *m;
 }
 
-std::condition_variable& WaitCondition() {
-  static std::condition_variable* c = new std::condition_variable;
-  return *c;
-}
-
-std::condition_variable& TimedWaitCondition() {
-  static std::condition_variable* c = new std::condition_variable;
-  return *c;
-}
-
-void NotifyWaiters() {
-  WaitCondition().notify_all();
-  TimedWaitCondition().notify_all();
-}
+void NotifyWaiters() { ipc::WakeWaiters(); }
 
 // The clock changed outside the wait lock: taking it orders the change before any wait that has
 // not yet gone to sleep, so none sleeps on a stale deadline.
 void WakeTimedWaiters() {
   { std::lock_guard<std::mutex> guard(WaitMutex()); }
-  TimedWaitCondition().notify_all();
+  ipc::WakeWaiters();
 }
 
 }  // namespace kernel

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -42,13 +41,10 @@ std::shared_ptr<T> LookupAs(HANDLE handle, Kind kind) {
   return std::static_pointer_cast<T>(object);
 }
 
-// One lock for every wait of the process, and two conditions: waits without a timeout sleep on
-// WaitCondition(), waits until a device-time deadline on TimedWaitCondition(). State changes are
-// rare and waiters few, so NotifyWaiters() wakes all of them; a change of the device clock wakes
-// only the timed ones (WakeTimedWaiters()).
+// One lock for every wait of the process, and one bell they sleep on (ipc::SleepUnlocked, which
+// phoned rings too): state changes are rare and waiters few, so NotifyWaiters() wakes all of
+// them, and so does a change of the device clock (WakeTimedWaiters(), for the timed ones).
 std::mutex& WaitMutex();
-std::condition_variable& WaitCondition();
-std::condition_variable& TimedWaitCondition();
 void NotifyWaiters();
 void WakeTimedWaiters();
 

@@ -177,15 +177,14 @@ std::optional<DWORD> WaitLocked(Waiter& waiter, std::optional<uint64_t> deadline
     if (TerminatePending()) return std::nullopt;
     if (std::optional<DWORD> taken = TryAcquire(waiter)) return taken;
     if (!deadline) {
-      WaitCondition().wait(lock);
+      ipc::SleepUnlocked(lock, std::nullopt);
       continue;
     }
     if (device_clock::NowMs() >= *deadline) return WAIT_TIMEOUT;
     // Until the deadline in host time; in stepped mode until the clock moves.
-    if (auto host = device_clock::HostDeadline(*deadline))
-      TimedWaitCondition().wait_until(lock, *host);
-    else
-      TimedWaitCondition().wait(lock);
+    std::optional<std::chrono::nanoseconds> left;
+    if (auto host = device_clock::HostDeadline(*deadline)) left = *host - std::chrono::steady_clock::now();
+    ipc::SleepUnlocked(lock, left);
   }
 }
 

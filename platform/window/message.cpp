@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -90,6 +91,10 @@ struct State {
   std::map<HWND, OwnWindow> windows;
   std::map<HWND, Subclass> subclasses;
   std::map<uint32_t, std::shared_ptr<SendWait>> remote_waits;  // by token
+  // Other programs' windows a post reached: the next posts go without waiting for phoned, which
+  // tells when one goes (handles are never used again).
+  std::set<HWND> reached;
+  std::set<HWND> gone;
   uint32_t next_token = 1;
   // A window's handle is phoned's the moment the window exists, and others may find it and post
   // to it before this program has it in its table: what comes meanwhile waits here.
@@ -192,6 +197,12 @@ void OnSendDone(const ipc::WindowSendDone::Args& done) {
     S().remote_waits.erase(it);
   }
   kernel::NotifyWaiters();
+}
+
+void OnGone(const ipc::WindowGone::Args& gone) {
+  auto lock = Lock();
+  S().reached.erase(FromHandle(gone.hwnd));
+  S().gone.insert(FromHandle(gone.hwnd));
 }
 
 void OnSubclassed(const ipc::WindowSubclassed::Args& subclassed) {
@@ -357,6 +368,7 @@ void Start() {
     ipc::SetEventHandler<ipc::WindowSent>(OnSent);
     ipc::SetEventHandler<ipc::WindowSendDone>(OnSendDone);
     ipc::SetEventHandler<ipc::WindowSubclassed>(OnSubclassed);
+    ipc::SetEventHandler<ipc::WindowGone>(OnGone);
   });
 }
 
@@ -563,6 +575,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     return FALSE;
   }
   bool posted = false;
+  bool reached = false;
   {
     auto lock = Lock();
     auto own = S().windows.find(hwnd);
@@ -570,15 +583,23 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       QueueOfLocked(own->second.thread)->posted.push_back(MakeMsg(hwnd, message, wparam, lparam));
       posted = true;
     }
+    reached = S().reached.count(hwnd) != 0;
   }
   if (posted) {
     kernel::NotifyWaiters();
     return TRUE;
   }
-  uint32_t error = Request<ipc::WindowPost>({Wire(hwnd, message, wparam, lparam), GetCurrentThreadId()}).error;
+  ipc::WindowPost::Args post{Wire(hwnd, message, wparam, lparam), GetCurrentThreadId()};
+  if (reached && ipc::Send<ipc::WindowPost>(post)) return TRUE;
+  uint32_t error = Request<ipc::WindowPost>(post).error;
   if (error == ERROR_DEVICE_NOT_CONNECTED) return FALSE;
-  if (error) SetLastError(error);
-  return error ? FALSE : TRUE;
+  if (error) {
+    SetLastError(error);
+    return FALSE;
+  }
+  auto lock = Lock();
+  if (!S().gone.count(hwnd)) S().reached.insert(hwnd);
+  return TRUE;
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -30,10 +30,10 @@ int Brightness(const harness::Picture& p, int x, int y) {
   return int((c >> 16) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3;
 }
 
-// The lock screen at rest: the light knob on its dark track, the dark screen above.
+// The lock screen at rest: the light knob on its dark track, the darker wallpaper above.
 bool ShowsTheLockScreen(const harness::Picture& p) {
   return p.width == 480 && p.height == 800 && Brightness(p, kRestX, kKnobY) > 200 &&
-         Brightness(p, kRestX, 400) < 40;
+         Brightness(p, kRestX, 400) < 120;
 }
 
 // The middle of the knob's light pixels on its row; -1 when none.

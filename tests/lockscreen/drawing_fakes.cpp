@@ -214,14 +214,22 @@ void DialPadKey(int label) { Record("DialPadKey " + std::to_string(label)); }
 void DialPadErase(bool all) { Record("DialPadErase " + std::to_string(all)); }
 void DialPadCallKey(UINT) {}
 void StopStatusBlink() {}
-BYTE GetSoundProfile() { return 2; }
+BYTE ReadSoundProfile() { return 2; }
 bool BluetoothIconOn() { return false; }
 void DrawTopBar(BYTE) {}
-void PrepareClock() {}
+bool OnExternalPower() { return false; }
+bool ChargingScreenShown() { return false; }
+void DrawChargingScreen(BYTE) {}
+void LoadBatteryImages() {}
+void AdvanceStatusPulses(DWORD) {}
+void DrawOwnerLine(BYTE) {}
+void LoadClock() {}
 void DrawClockBlock(int y, BYTE opacity) {
   if (drawing_test::g_onClockBlock) drawing_test::g_onClockBlock(y, opacity);
 }
-void DrawDateLine(int, int, BYTE) {}
+void DrawDatePicture(int, int, BYTE) {}
+void DrawAlarmLine(BYTE) {}
+bool SwapClockOnTap() { return false; }
 int AppointmentsShown() { return 0; }
 int HitTestAppointment(int) { return -1; }
 void ToggleAppointmentView() { Record("ToggleAppointmentView"); }
@@ -236,9 +244,15 @@ RECT MusicButtonRect(int) { return RECT{}; }
 RECT MusicBarRect() { return RECT{}; }
 int MusicBarKnobWidth() { return 0; }
 int MusicBarKnobHeight() { return 0; }
-void MusicKeyDown(UINT) {}
+bool MusicKeyDown(UINT) { return false; }
 void MusicKeyUp(UINT) {}
 void DrawMusicPanel(BYTE) {}
+bool MusicPanelPenUp() { return false; }
+void SetPlayerVolume(int volume) { Record("SetPlayerVolume " + std::to_string(volume)); }
+void PostToPlayer(UINT message, WPARAM wParam, LPARAM lParam) {
+  Record("PostToPlayer " + std::to_string(message) + " " + std::to_string(wParam) + " " +
+         std::to_string(lParam));
+}
 Surface& PromptBoxPicture() {
   static Surface box;
   return box;
@@ -249,5 +263,12 @@ void ReleasePromptPictures() { Record("ReleasePromptPictures"); }
 Surface& WallpaperPicture() {
   static Surface wallpaper;
   return wallpaper;
+}
+void DrawWallpaper(BYTE level) {
+  if (WallpaperPicture().width == 0) {
+    Display.Clear(0);
+    return;
+  }
+  WallpaperPicture().CopyToBackBuffer(Display, level);
 }
 void DrawWeather(int, BYTE) {}

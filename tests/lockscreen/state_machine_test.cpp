@@ -239,28 +239,32 @@ TEST_F(StateMachineTest, StatusForwardsStoreTheirValue) {
     BYTE expected;
   };
   const Case cases[] = {
-      {WM_CHANGE_SN_BLUETOOTH, 1, &StatusBar.BluetoothIcon, 4}, {WM_CHANGE_SN_BLUETOOTH, 2, &StatusBar.BluetoothIcon, 0},
-      {WM_CHANGE_SN_WIFI, 2, &StatusBar.WifiIcon, 5},           {WM_CHANGE_SN_WIFI, 1, &StatusBar.WifiIcon, 0},
-      {WM_CHANGE_CONNECTIONSCOUNT, 3, &StatusBar.ConnectionsIcon, 7},
-      {WM_CHANGE_HEADPHONE, 1, &StatusBar.HeadsetIcon, 6},      {WM_CHANGE_BT_MSHEADPHONE, 0x14, &StatusBar.HeadsetIcon, 9},
-      {WM_CHANGE_BT_MSHEADPHONE, 0x10, &StatusBar.HeadsetIcon, 8}, {WM_CHANGE_BT_MSHEADPHONE, 0, &StatusBar.HeadsetIcon, 0},
+      {WM_CHANGE_SN_BLUETOOTH, 1, &StatusBar.StatusIcons[SLOT_BLUETOOTH], 4},
+      {WM_CHANGE_SN_BLUETOOTH, 2, &StatusBar.StatusIcons[SLOT_BLUETOOTH], 0},
+      {WM_CHANGE_SN_WIFI, 2, &StatusBar.StatusIcons[SLOT_WIFI], 5},
+      {WM_CHANGE_SN_WIFI, 1, &StatusBar.StatusIcons[SLOT_WIFI], 0},
+      {WM_CHANGE_CONNECTIONSCOUNT, 3, &StatusBar.StatusIcons[SLOT_CONNECTIONS], 7},
+      {WM_CHANGE_HEADPHONE, 1, &StatusBar.StatusIcons[SLOT_HEADSET], 6},
+      {WM_CHANGE_BT_MSHEADPHONE, 0x14, &StatusBar.StatusIcons[SLOT_HEADSET], 9},
+      {WM_CHANGE_BT_MSHEADPHONE, 0x10, &StatusBar.StatusIcons[SLOT_HEADSET], 8},
+      {WM_CHANGE_BT_MSHEADPHONE, 0, &StatusBar.StatusIcons[SLOT_HEADSET], 0},
   };
   for (const Case& c : cases) {
     Post(c.message, c.value, 1);
     EXPECT_EQ(*c.icon, c.expected) << c.message << " " << c.value;
   }
   Post(WM_CHANGE_SIGNALSTRENGTH, 95, 1);
-  EXPECT_EQ(Frame.SignalBars, 5);
+  EXPECT_EQ(StatusBar.SignalBars, 5);
   Post(WM_CHANGE_SIGNALSTRENGTH, 255, 1);  // (255 + 5) mod 256 = 4
-  EXPECT_EQ(Frame.SignalBars, 0);
+  EXPECT_EQ(StatusBar.SignalBars, 0);
   Post(WM_CHANGE_PHONEMISSEDCALLS, 3, 1);
   EXPECT_EQ(Notices.NotifyCount[NOTIFY_MISSED_CALLS], 3u);
   DWORD mms = Notices.NotifyCount[NOTIFY_MMS];
   Post(WM_CHANGE_MESSAGINGMMSUNREAD, mms + 5, 1);
   EXPECT_EQ(Notices.NotifyCount[NOTIFY_MMS], mms) << "MMS counted only with ShowMMS";
   Post(WM_Battery, 80, 1);
-  EXPECT_EQ(StatusBar.BatteryLevel, 80);
-  EXPECT_EQ(StatusBar.BatteryOnAC, 1);
+  EXPECT_EQ(StatusBar.BatteryPercent, 80);
+  EXPECT_EQ(StatusBar.PowerSource, ON_AC);
   Post(WM_Battery, 80, 0);
 }
 
@@ -321,7 +325,7 @@ TEST_F(StateMachineTest, IdleTimeoutTurnsTheDisplayOffOnlyWhereScreensTimeOut) {
     ResetLockScreen();
     Lock();
     State.ScreenState = c.state;
-    StatusBar.BatteryOnAC = 0;
+    StatusBar.PowerSource = ON_BATTERY;
     BYTE seconds = Settings.OffLCD;
     Settings.OffLCD = 5;
     SetOffLCD(Settings.OffLCD, 0);

@@ -2,17 +2,44 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/kernel/objects.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sync.h"
+#include "platform/window/window.h"
 #include "tests/harness/harness.h"
 
 namespace {
 
 constexpr const char* kHello = "\\Program Files\\Test\\hello.exe";
+constexpr const char* kPeer = "\\Program Files\\Test\\peer.exe";
+
+// Gone, or ended and not reaped yet (its parent, phoned, may be gone too).
+bool Ended(uint32_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t close = text.rfind(')');
+  return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+}
+
+bool EndsWithin(uint32_t pid, int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    if (Ended(pid)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return Ended(pid);
+}
+
+pid_t PhonedPid(const harness::Device& device) {
+  std::ifstream lock(device.folder() + "/phoned.lock");
+  pid_t pid = 0;
+  lock >> pid;
+  return pid;
+}
 
 TEST(Processes, RunStartsTheBinaryWithItsDevicePathAndArguments) {
   harness::Device device;
@@ -92,6 +119,34 @@ TEST(Processes, HaltLeavesNoProcessAndBootIsIdempotent) {
   device.Halt();
   EXPECT_NE(::kill(pid_t(pid), 0), 0);
   EXPECT_EQ(device.Phone({"halt"}), 0);  // halting a halted device is fine
+}
+
+// A program of the device does not outlive it, nor a connection phoned cut.
+TEST(Processes, AProgramEndsWhenPhonedIsGone) {
+  harness::Device device;
+  ASSERT_TRUE(device.InstallProgram(kHello, harness::TestProgram("hello_program")));
+  uint32_t pid = device.Run(kHello, {"--wait"});
+  ASSERT_NE(pid, 0u);
+  ASSERT_TRUE(device.WaitTrace("\"ev\":\"hello\""));
+  pid_t phoned = PhonedPid(device);
+  ASSERT_GT(phoned, 0);
+  ASSERT_EQ(::kill(phoned, SIGKILL), 0);
+  EXPECT_TRUE(EndsWithin(pid, 3000));
+}
+
+TEST(Processes, AProgramThatStopsReadingIsCutOffAndEnds) {
+  harness::Device device;
+  ASSERT_TRUE(device.InstallProgram(kPeer, harness::TestProgram("window_program")));
+  uint32_t pid = device.Run(kPeer, {"Peer"});
+  ASSERT_NE(pid, 0u);
+  HWND peer = nullptr;
+  ASSERT_TRUE(harness::Pump([&] { return (peer = FindWindow(u"Peer", nullptr)) != nullptr; }));
+  ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+  for (int i = 0; i < 20000; ++i) PostMessage(peer, WM_APP + 100, WPARAM(i), 0);  // more than it can hold
+  EXPECT_TRUE(harness::Pump([&] { return !IsWindow(peer); }, 10000)) << "phoned cut it off";
+  ::kill(pid_t(pid), SIGCONT);
+  EXPECT_TRUE(EndsWithin(pid, 3000));
+  EXPECT_EQ(device.Phone({"windows"}), 0) << "phoned goes on";
 }
 
 TEST(Processes, ASecondPhonedForTheSameFolderIsRefused) {

@@ -1,12 +1,7 @@
 // phoned's requests: what a frame that does not decode gets, what the request tracer shows.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -57,62 +52,15 @@ TEST(RequestTracer, NamesEachFieldAndShowsByteBlobsByTheirLengthOnly) {
   EXPECT_EQ(ipc::Describe(destroyed), "error=0 msgs=[{hwnd=65540 message=2 wparam=0 lparam=-1}]");
 }
 
-// A connection of its own to the device's socket, frame by frame.
-class RawConnection {
- public:
-  explicit RawConnection(const std::string& folder) {
-    std::string path = folder + "/" + ipc::kSocketName;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~RawConnection() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool ok() const { return fd_ >= 0; }
-
-  // Sends a request and returns its reply's payload; nullopt when the connection ended instead.
-  std::optional<std::vector<uint8_t>> Ask(uint16_t type, const std::vector<uint8_t>& payload) {
-    ipc::FrameHeader h{uint32_t(payload.size()), type, ipc::kWantsReply, ++seq_};
-    if (::send(fd_, &h, sizeof h, MSG_NOSIGNAL) != ssize_t(sizeof h)) return std::nullopt;
-    if (!payload.empty() && ::send(fd_, payload.data(), payload.size(), MSG_NOSIGNAL) != ssize_t(payload.size()))
-      return std::nullopt;
-    for (;;) {
-      ipc::FrameHeader reply{};
-      if (!Read(&reply, sizeof reply)) return std::nullopt;
-      std::vector<uint8_t> body(reply.size);
-      if (!Read(body.data(), body.size())) return std::nullopt;
-      if ((reply.flags & ipc::kIsReply) && reply.seq == seq_) return body;
-    }
-  }
-
-  uint32_t ErrorOf(uint16_t type, const std::vector<uint8_t>& payload) {
-    auto reply = Ask(type, payload);
-    if (!reply) return 0xFFFFFFFF;
-    ipc::Reader r(*reply);
-    return r.U32();
-  }
-
- private:
-  bool Read(void* data, size_t size) {
-    auto* p = static_cast<uint8_t*>(data);
-    while (size > 0) {
-      ssize_t n = ::recv(fd_, p, size, 0);
-      if (n <= 0) return false;
-      p += n;
-      size -= size_t(n);
-    }
-    return true;
-  }
-
-  int fd_ = -1;
-  uint32_t seq_ = 0;
-};
+// The error at the front of a reply to an untyped frame.
+uint32_t ErrorOf(uint16_t type, const std::vector<uint8_t>& payload) {
+  ipc::Writer w;
+  w.Raw(payload.data(), payload.size());
+  std::vector<uint8_t> reply;
+  if (!ipc::CallFrame(type, w, &reply)) return 0xFFFFFFFF;
+  ipc::Reader r(reply);
+  return r.U32();
+}
 
 struct Requests : ::testing::Test {
   void SetUp() override { ASSERT_TRUE(device.booted()); }
@@ -139,16 +87,11 @@ struct Requests : ::testing::Test {
 };
 
 TEST_F(Requests, AFrameThatDoesNotDecodeIsRefusedAndTheConnectionGoesOn) {
-  RawConnection c(device.folder());
-  ASSERT_TRUE(c.ok());
-  std::ifstream key_file(device.folder() + "/" + ipc::kToolKeyName);
-  std::vector<uint8_t> key(std::istreambuf_iterator<char>(key_file), {});
-  ASSERT_EQ(c.ErrorOf(uint16_t(ipc::Request::Hello), Bytes(ipc::Encode(ipc::Hello::Args{u"@raw", key}))), 0u);
   std::vector<uint8_t> open = Bytes(ipc::Encode(ipc::RegOpen::Args{1, u"Software", true}));
   std::vector<uint8_t> truncated(open.begin(), open.end() - 2);
-  EXPECT_EQ(c.ErrorOf(uint16_t(ipc::Request::RegOpen), truncated), uint32_t(ERROR_INVALID_PARAMETER));
-  EXPECT_EQ(c.ErrorOf(999, {}), uint32_t(ERROR_INVALID_FUNCTION));
-  EXPECT_EQ(c.ErrorOf(uint16_t(ipc::Request::RegOpen), open), 0u);
+  EXPECT_EQ(ErrorOf(uint16_t(ipc::Request::RegOpen), truncated), uint32_t(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(ErrorOf(999, {}), uint32_t(ERROR_INVALID_FUNCTION));
+  EXPECT_EQ(ErrorOf(uint16_t(ipc::Request::RegOpen), open), 0u);
   EXPECT_TRUE(device.WaitTrace("\"text\":\"malformed request\",\"request\":\"RegOpen\""));
 }
 

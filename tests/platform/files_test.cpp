@@ -520,6 +520,20 @@ TEST_F(DeviceFiles, FreeSpace) {
   EXPECT_FALSE(GetDiskFreeSpaceEx(u"\\none", &free_bytes, nullptr, nullptr));
 }
 
+// `phone storage` sizes the device's store: what the files under root take is no longer free.
+TEST_F(DeviceFiles, AStoreOfAGivenSizeCountsTheFilesOnIt) {
+  HostWrite(base_ / "device" / "storage", "10000\n");
+  HostWrite(root_ / "a" / "b.bin", std::string(3000, 'x'));
+  HostWrite(root_ / "c.bin", std::string(1000, 'y'));
+  STORE_INFORMATION store{};
+  ASSERT_TRUE(GetStoreInformation(&store));
+  EXPECT_EQ(store.dwStoreSize, 10000u);
+  EXPECT_EQ(store.dwFreeSize, 6000u);
+  HostWrite(root_ / "d.bin", std::string(7000, 'z'));
+  ASSERT_TRUE(GetStoreInformation(&store));
+  EXPECT_EQ(store.dwFreeSize, 0u) << "a full store has nothing free, not less";
+}
+
 TEST(DeviceFilesWithoutDevice, MissingRootIsPathNotFound) {
   setenv("VARNEL_DEVICE", "/nonexistent-varnel-device", 1);
   EXPECT_EQ(GetFileAttributes(u"\\x"), INVALID_FILE_ATTRIBUTES);

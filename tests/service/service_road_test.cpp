@@ -388,7 +388,7 @@ TEST(ServiceRoadWithVarnel, FromDisplayOffToUnlock) {
   harness::Picture shot = device.Shot();
   ASSERT_EQ(shot.width, 480);
   EXPECT_GT(lightness(shot.At(88, 737)), 600) << "the light knob of the default theme at rest";
-  EXPECT_LT(lightness(shot.At(88, 400)), 100) << "the dark screen above it";
+  EXPECT_LT(lightness(shot.At(88, 400)), 400) << "the darker wallpaper above it";
 
   since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"drag", "88", "737", "440", "737", "--ms", "300"}), 0);

@@ -188,6 +188,8 @@ TEST_F(WindowTest, SendFromAnotherThreadRunsOnTheWindowsThread) {
 TEST_F(WindowTest, SendToAPeerThatDiesReturnsAndItsWindowsDisappear) {
   HWND peer = StartPeer("Peer");
   ASSERT_NE(peer, nullptr);
+  EXPECT_TRUE(PostMessage(peer, peer::kEcho, 1, 0));  // reached: the next posts need no answer
+  EXPECT_TRUE(PostMessage(peer, peer::kEcho, 1, 0));
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(SendMessage(peer, peer::kCrash, 0, 0), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
