@@ -268,7 +268,7 @@ void FindIncomingCallWindow() {
   HWND dialog = FindIncomingByText();
   if (!dialog) dialog = FindIncomingDialog();
   IncomingCall.IncomingCallWindow = dialog;
-  if (dialog && PhoneSkin) FindIncomingSkin();
+  if (dialog && StateNotify.PhoneSkin) FindIncomingSkin();
   DebugLog(u"Incoming Wnd %0X", WindowNumber(dialog));
 }
 
@@ -291,7 +291,7 @@ void IncomingSearchStep() {
       return;
     }
   }
-  if (PhoneSkin) {
+  if (StateNotify.PhoneSkin) {
     if (!IncomingCall.SearchSaidSkin) DebugLog(u"Phone is skin");
     IncomingCall.SearchSaidSkin = true;
     FindIncomingSkin();

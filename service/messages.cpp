@@ -23,8 +23,6 @@
 namespace {
 
 constexpr DWORD MusicTestIntervalMs = 5000;
-constexpr int MaxReminders = 100;
-constexpr int MaxMailStorages = 10;
 constexpr LPARAM TaskFolder = 13;
 constexpr DWORD DialNumberChars = 81;   // the dial pad's number, with its end
 constexpr DWORD PondleTitleChars = 256;  // the player's title, read with 255 characters
@@ -81,31 +79,6 @@ void HeadsetChanged(UINT message, WPARAM w) {
   }
 }
 
-LONG SumMailStorages() {
-  HKEY storages = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\WebIS\\Mail2\\Storages", 0, KEY_READ, &storages) != ERROR_SUCCESS)
-    return 0;
-  LONG sum = 0;
-  WCHAR name[MAX_PATH];
-  for (DWORD index = 0; index < MaxMailStorages; ++index) {
-    DWORD chars = MAX_PATH;
-    if (RegEnumKeyEx(storages, index, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    DebugLog(u"Found FM %d Path:%s", index, name);
-    HKEY storage = nullptr;
-    if (RegOpenKeyEx(storages, name, 0, KEY_READ, &storage) != ERROR_SUCCESS) continue;
-    DWORD unread = 0;
-    DWORD type = 0;
-    DWORD bytes = sizeof(unread);
-    if (RegQueryValueEx(storage, u"TotalUnreadMessages", nullptr, &type, reinterpret_cast<BYTE*>(&unread), &bytes) ==
-            ERROR_SUCCESS &&
-        type == REG_DWORD && bytes == sizeof(unread))
-      sum += LONG(unread);
-    RegCloseKey(storage);
-  }
-  RegCloseKey(storages);
-  return sum;
-}
-
 // The maker's device-off call; false when the library or its export is missing.
 bool HtcDeviceOff() {
   HMODULE library = LoadLibrary(u"HTCUtil.dll");
@@ -120,7 +93,7 @@ bool HtcDeviceOff() {
 }
 
 // The cached message of the store that wParam names: 2 SMS, 3 MMS, 4 the e-mail account.
-void CachedMessageAction(WPARAM w, int action) {
+void CachedMessageAction(WPARAM w, MessageAction action) {
   WCHAR name[MAX_PATH] = {};
   if (w == 2) wcscpy(name, u"SMS");
   else if (w == 3) wcscpy(name, u"MMS");
@@ -544,17 +517,7 @@ void OnWM_CHANGE_INCOMINGCALLERNAME(WPARAM w, LPARAM) {
 }
 
 void OnWM_CHANGE_REMINDER(WPARAM, LPARAM) {
-  LONG count = 0;
-  HKEY reminders = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, u"System\\State\\Shell\\Reminders", 0, KEY_READ, &reminders) == ERROR_SUCCESS) {
-    WCHAR name[MAX_PATH];
-    for (; count < MaxReminders; ++count) {
-      DWORD chars = MAX_PATH;
-      if (RegEnumKeyEx(reminders, DWORD(count), name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      DebugLog(u"Found Reminder %d Path:%s", count, name);
-    }
-    RegCloseKey(reminders);
-  }
+  LONG count = CountShellReminders();
   DebugLog(u"Get Reminder %d", count);
   Service.ActiveReminders = count;
   DebugLog(u"WM_CHANGE_REMINDER %d S=%d", count, Service.PromptKind);
@@ -584,9 +547,9 @@ void OnWM_SET_CHANGE_REMINDER(WPARAM, LPARAM) {
   Power.ReminderChangeTick = GetTickCount() | 1;  // never 0 while set
 }
 
-void OnWM_OpenMessage(WPARAM w, LPARAM) { CachedMessageAction(w, 1); }
+void OnWM_OpenMessage(WPARAM w, LPARAM) { CachedMessageAction(w, MessageAction::Open); }
 
-void OnWM_MarkReadMessage(WPARAM w, LPARAM) { CachedMessageAction(w, 2); }
+void OnWM_MarkReadMessage(WPARAM w, LPARAM) { CachedMessageAction(w, MessageAction::MarkRead); }
 
 void OnWM_PlayDtmf(WPARAM w, LPARAM) { PlayKeyTone(w); }
 

@@ -78,6 +78,27 @@ bool WriteTextValue(HKEY root, const WCHAR* key, const WCHAR* name, const WCHAR*
   return k.get() && SetText(k.get(), name, text) == ERROR_SUCCESS;
 }
 
+bool ReadTimeValue(HKEY root, const WCHAR* key, const WCHAR* name, uint64_t* value) {
+  ScopedKey k(root, key, false);
+  if (!k.get()) return false;
+  BYTE data[8] = {};
+  DWORD type = 0;
+  DWORD bytes = sizeof(data);
+  if (RegQueryValueEx(k.get(), name, nullptr, &type, data, &bytes) != ERROR_SUCCESS) return false;
+  if (type != REG_BINARY || bytes != sizeof(data)) return false;
+  *value = 0;
+  for (int i = 7; i >= 0; --i) *value = *value << 8 | data[i];
+  return true;
+}
+
+bool WriteTimeValue(HKEY root, const WCHAR* key, const WCHAR* name, uint64_t value) {
+  ScopedKey k(root, key, true);
+  if (!k.get()) return false;
+  BYTE data[8];
+  for (int i = 0; i < 8; ++i) data[i] = BYTE(value >> (8 * i));
+  return RegSetValueEx(k.get(), name, 0, REG_BINARY, data, sizeof(data)) == ERROR_SUCCESS;
+}
+
 bool ValueExists(HKEY root, const WCHAR* key, const WCHAR* name) {
   ScopedKey k(root, key, false);
   if (!k.get()) return false;

@@ -10,6 +10,9 @@ bool WriteDwordValue(HKEY root, const WCHAR* key, const WCHAR* name, DWORD value
 bool ReadTextValue(HKEY root, const WCHAR* key, const WCHAR* name, WCHAR* text, DWORD chars);
 // Writes a REG_SZ without its terminating zero, the rule of the settings key.
 bool WriteTextValue(HKEY root, const WCHAR* key, const WCHAR* name, const WCHAR* text);
+// An 8-byte REG_BINARY (a FILETIME, or a count of seconds), low half first.
+bool ReadTimeValue(HKEY root, const WCHAR* key, const WCHAR* name, uint64_t* value);
+bool WriteTimeValue(HKEY root, const WCHAR* key, const WCHAR* name, uint64_t value);
 bool ValueExists(HKEY root, const WCHAR* key, const WCHAR* name);
 bool KeyExists(HKEY root, const WCHAR* key);
 

@@ -19,7 +19,8 @@
   X(ACInCallLock) X(NoVolumeKeyLock) X(AutoSnooze) X(SnoozeTime) X(RemindMode)                   \
   X(RemindReminder) X(RemindMissedCall) X(RemindUnreadEmail) X(RemindUnreadSMS)                  \
   X(RemindUnreadMMS) X(RemindUnreadVmail) X(RemindWakeup) X(RemindRepeatHour) X(RemindSnooze)    \
-  X(NoSyncEmailUnread) X(WallpaperChangeTime) X(VibrationLED)
+  X(NoSyncEmailUnread) X(WallpaperChangeTime) X(VibrationLED) X(ShowWeather) X(ShowOwnerInfo)     \
+  X(ShowAllDay) X(ShowTodayPast)
 
 // REG_DWORD delays and numbers the service keeps.
 #define SERVICE_DWORDS(X)                                                                        \

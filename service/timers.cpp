@@ -92,14 +92,8 @@ void OnDelayUnlockTimer() {
 void OnBootHooks() {
   InstallKeyboardHook();
   Replace65LockButton();
-  if (Settings.ShowAppointment) {
-    SubscribeFolder(9);
-    DebugLog(u"SubNotifyApt %d", 0);
-  }
-  if (Settings.ShowTask) {
-    SubscribeFolder(13);
-    DebugLog(u"SubNotifyTask %d", 0);
-  }
+  if (Settings.ShowAppointment) DebugLog(u"SubNotifyApt %d", SubscribeFolder(olFolderCalendar));
+  if (Settings.ShowTask) DebugLog(u"SubNotifyTask %d", SubscribeFolder(olFolderTasks));
 }
 
 void OnRelockTimer() {
@@ -122,8 +116,9 @@ void OnEmailTimer() {
   }
   PostToLockScreen(WM_CHANGE_MESSAGINGTOTALEMAILUNREAD, WPARAM(Service.UnreadEmails));
   if (Service.UnreadEmails == 0) return;
+  // The account that received the last mail, which need not be the one cached before.
   WCHAR account[MAX_PATH];
-  ReadTextValue(HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel\\Message", u"Account", account, MAX_PATH);
+  ReadTextValue(HKEY_CURRENT_USER, u"System\\State\\Messages", u"Last Received Account", account, MAX_PATH);
   CacheNewestMessage(account);
   // Only a new e-mail wakes the display, as for SMS and MMS.
   if (Settings.ShowEmailPreview && Service.EmailCountGrew && Service.Locked && !IsInCall()) {

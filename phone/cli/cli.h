@@ -70,5 +70,14 @@ int CallCommand(Args args);
 int Calls(Args args);
 int Contact(Args args);
 int Sim(Args args);
+int Sms(Args args);
+int Mms(Args args);
+int Mail(Args args);
+int Read(Args args);
+int Voicemail(Args args);
+int State(Args args);
+int Appt(Args args);
+int Task(Args args);
+int Reminder(Args args);
 
 }  // namespace cli

@@ -40,6 +40,15 @@ const std::map<std::string, Command>& Commands() {
       {"calls", {cli::Calls, "calls"}},
       {"contact", {cli::Contact, "contact add NAME NUMBER [--picture FILE] [--email ADDRESS]"}},
       {"sim", {cli::Sim, "sim add NUMBER NAME [--entry N]"}},
+      {"sms", {cli::Sms, "sms in NUMBER TEXT"}},
+      {"mms", {cli::Mms, "mms in NUMBER TEXT"}},
+      {"mail", {cli::Mail, "mail in ACCOUNT FROM SUBJECT  (FROM: an address, or 'Name <address>')"}},
+      {"read", {cli::Read, "read sms|mms|mail|all  (the user reads every unread message of a kind)"}},
+      {"voicemail", {cli::Voicemail, "voicemail N  (the voice mails waiting)"}},
+      {"appt", {cli::Appt, "appt add START END SUBJECT [--allday] [--location L] [--body B] [--reminder] [--recur daily|weekly|yearly [--until DATE]] | appt del OID  (times: YYYY-MM-DD[THH:MM[:SS]])"}},
+      {"task", {cli::Task, "task add SUBJECT [--due DATE] [--important] | task done OID | task del OID"}},
+      {"reminder", {cli::Reminder, "reminder add DESCRIPTION [--time T] [--location L] | reminder dismiss [NAME]"}},
+      {"state", {cli::State, "state [NAME VALUE]  (System\\State values: signal, operator, ...)"}},
   };
   return commands;
 }

@@ -14,6 +14,10 @@ void InitHardware();
 void InitContacts();
 void InitTelephony();
 void InitPhoneProgram();
+void InitState();
+void InitMessaging();
+void InitTimeNotifications();
+void InitCalendar();
 
 void InitAll() {
   InitCore();
@@ -29,6 +33,10 @@ void InitAll() {
   InitContacts();
   InitTelephony();
   InitPhoneProgram();
+  InitState();
+  InitMessaging();
+  InitTimeNotifications();
+  InitCalendar();
 }
 
 }  // namespace families

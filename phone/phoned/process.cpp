@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "phone/phoned/device.h"
+#include "phone/phoned/process.h"
 #include "phone/phoned/server.h"
 #include "phone/phoned/trace.h"
 #include "platform/base/utf.h"

@@ -23,6 +23,18 @@ namespace {
 constexpr char16_t kProductRoot[] = u"hkcu\\software\\tolvane";
 // The PIN digest: the trace never shows its data.
 constexpr char16_t kSecretValue[] = u"savedpassword";
+// Nor the text of a message, which the message caches keep as their "Subject".
+constexpr const char16_t* kMessageCaches[] = {u"hkcu\\software\\tolvane\\varnel\\sms",
+                                              u"hkcu\\software\\tolvane\\varnel\\mms",
+                                              u"hkcu\\software\\tolvane\\varnel\\message"};
+
+bool Hidden(const std::u16string& folded_key, const std::u16string& folded_name) {
+  if (folded_name == kSecretValue) return true;
+  if (folded_name != u"subject") return false;
+  for (const char16_t* cache : kMessageCaches)
+    if (folded_key == cache) return true;
+  return false;
+}
 
 std::vector<regstore::Change> g_changes;  // committed, not yet handed to the broker
 
@@ -40,7 +52,7 @@ void TraceWrite(uint64_t key, const std::u16string& name, const regstore::Value*
   line.WStr("key", path).WStr("name", name);
   if (!value) {
     line.Bool("deleted", true);
-  } else if (regstore::Fold(name) == kSecretValue) {
+  } else if (Hidden(regstore::Fold(path), regstore::Fold(name))) {
     line.Str("type", regtext::TypeName(value->type)).Bool("hidden", true);
   } else {
     line.Str("type", regtext::TypeName(value->type)).Raw("data", regtext::DataJson(value->type, value->data));
@@ -229,6 +241,8 @@ bool DeleteValue(uint64_t hive, const std::u16string& key, const std::u16string&
   bool created = false;
   return regstore::OpenKey(hive, key, false, &id, &created) == ERROR_SUCCESS && Unset(id, name) == ERROR_SUCCESS;
 }
+
+bool DeleteKey(uint64_t hive, const std::u16string& key) { return RemoveKey(hive, key) == ERROR_SUCCESS; }
 
 }  // namespace registry
 

@@ -20,5 +20,6 @@ std::optional<uint32_t> GetDword(uint64_t hive, const std::u16string& key, const
 std::optional<std::u16string> GetString(uint64_t hive, const std::u16string& key,
                                         const std::u16string& name);
 bool DeleteValue(uint64_t hive, const std::u16string& key, const std::u16string& name);
+bool DeleteKey(uint64_t hive, const std::u16string& key);  // with its subkeys
 
 }  // namespace registry

@@ -42,6 +42,14 @@ enum class SoundKind : uint8_t {
   Beep = 2,  // MessageBeep of a type
 };
 
+// MessageArrive, MessageReadAll: which store. A mail goes to its account's store.
+enum class MessageKind : uint8_t {
+  Sms = 0,
+  Mms = 1,
+  Mail = 2,
+  All = 3,  // MessageReadAll only
+};
+
 // WindowActivate: what the window becomes.
 enum class ActivateHow : uint32_t {
   Foreground = 0,  // SetForegroundWindow: brought to the top and activated

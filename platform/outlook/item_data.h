@@ -12,6 +12,8 @@ namespace outlook {
 
 struct ItemData {
   ipc::Contact contact;
+  uint32_t folder = 0;  // a folder's item: olFolderCalendar or olFolderTasks
+  LONG window = 0;      // the log-on window it subscribes
 };
 
 // The item's text property, if it has it.

@@ -35,9 +35,10 @@ std::optional<std::u16string> TextProperty(const ItemData& item, CEPROPID id) {
 
 // ---- the application
 
-HRESULT IPOutlookApp2::Logon(LONG) {
+HRESULT IPOutlookApp2::Logon(LONG window) {
   if (!ipc::Connected()) return E_FAIL;
   logged_on_ = true;
+  window_ = window;
   return S_OK;
 }
 

@@ -23,6 +23,7 @@ extern const IID IID_IContact;
 #define FMCF_FINDFILEAS 0x00000004u
 
 class IContact;
+class IFolder;
 class IPOutlookApp2;
 namespace outlook {
 struct ItemData;
@@ -41,8 +42,11 @@ class IItem {
                    HANDLE heap);
   // PIMPR_PICTURE: the picture's bytes; its Release frees them. E_FAIL when there is none.
   HRESULT OpenProperty(CEPROPID id, DWORD access, IStream** stream);
+  // A folder's item (calendar.h): PIMPR_FOLDERNOTIFICATIONS, the changes the log-on window hears.
+  HRESULT SetProps(ULONG flags, WORD count, CEPROPVAL* values);
 
  private:
+  friend class IFolder;
   friend class IPOutlookApp2;
   friend HRESULT FindMatchingContact(IPOutlookApp2*, LPCWSTR, DWORD, IItem**, CEPROPID*);
   explicit IItem(std::shared_ptr<const outlook::ItemData> data) : data_(std::move(data)) {}
@@ -59,6 +63,8 @@ class IPOutlookApp2 {
   HRESULT Logoff();
   // E_INVALIDARG for an oid the store does not hold (or before Logon).
   HRESULT GetItemFromOidEx(CEOID oid, DWORD flags, IItem** item);
+  // olFolderCalendar or olFolderTasks (calendar.h).
+  HRESULT GetDefaultFolder(int folder, IFolder** result);
   ULONG AddRef();
   ULONG Release();
 
@@ -69,5 +75,6 @@ class IPOutlookApp2 {
   ~IPOutlookApp2() = default;
 
   bool logged_on_ = false;
+  LONG window_ = 0;  // the log-on window
   std::atomic<ULONG> references_{1};
 };

@@ -41,24 +41,22 @@ TEST(RegCommand, SetAndGetEachTypeInItsForm) {
 
 TEST(RegCommand, ListDeleteAndClearErrors) {
   harness::Device device;
-  // The key holds the device's proximity-sensor state; the listing is of what the test writes.
-  ASSERT_EQ(device.Phone({"reg", "del", "HKLM\\System\\State\\Phone", "PSensorStatus"}), 0);
-  ASSERT_EQ(device.Phone({"reg", "set", "HKLM\\System\\State\\Phone", "Status", "REG_DWORD", "16"}), 0);
-  ASSERT_EQ(device.Phone({"reg", "set", "HKLM\\System\\State\\Phone", "Current Operator Name", "REG_SZ", "O2"}), 0);
-  ASSERT_EQ(device.Phone({"reg", "set", "HKLM\\System\\State\\Phone\\Sim", "Ready", "REG_DWORD", "1"}), 0);
-  EXPECT_EQ(device.PhoneOut({"reg", "get", "HKLM\\System\\State\\Phone"}),
+  ASSERT_EQ(device.Phone({"reg", "set", "HKLM\\System\\Device\\Phone", "Status", "REG_DWORD", "16"}), 0);
+  ASSERT_EQ(device.Phone({"reg", "set", "HKLM\\System\\Device\\Phone", "Current Operator Name", "REG_SZ", "O2"}), 0);
+  ASSERT_EQ(device.Phone({"reg", "set", "HKLM\\System\\Device\\Phone\\Sim", "Ready", "REG_DWORD", "1"}), 0);
+  EXPECT_EQ(device.PhoneOut({"reg", "get", "HKLM\\System\\Device\\Phone"}),
             R"({"values": {"Status": {"type": "REG_DWORD", "data": 16}, )"
             R"("Current Operator Name": {"type": "REG_SZ", "data": "O2"}}, "subkeys": ["Sim"]})"
             "\n");
 
-  EXPECT_EQ(device.Phone({"reg", "del", "HKLM\\System\\State\\Phone", "status"}), 0);
+  EXPECT_EQ(device.Phone({"reg", "del", "HKLM\\System\\Device\\Phone", "status"}), 0);
   std::string out;
-  EXPECT_EQ(device.Phone({"reg", "get", "HKLM\\System\\State\\Phone", "Status"}, &out), 1);
+  EXPECT_EQ(device.Phone({"reg", "get", "HKLM\\System\\Device\\Phone", "Status"}, &out), 1);
   EXPECT_EQ(out, "");
-  EXPECT_EQ(device.Phone({"reg", "del", "HKLM\\System\\State\\Phone", "Status"}), 1);
-  EXPECT_EQ(device.Phone({"reg", "del", "HKLM\\System\\State"}), 0);
-  EXPECT_EQ(device.Phone({"reg", "get", "HKLM\\System\\State\\Phone\\Sim"}), 1);
-  EXPECT_EQ(device.Phone({"reg", "del", "HKLM\\System\\State"}), 1);
+  EXPECT_EQ(device.Phone({"reg", "del", "HKLM\\System\\Device\\Phone", "Status"}), 1);
+  EXPECT_EQ(device.Phone({"reg", "del", "HKLM\\System\\Device"}), 0);
+  EXPECT_EQ(device.Phone({"reg", "get", "HKLM\\System\\Device\\Phone\\Sim"}), 1);
+  EXPECT_EQ(device.Phone({"reg", "del", "HKLM\\System\\Device"}), 1);
 
   struct Bad {
     const char* what;

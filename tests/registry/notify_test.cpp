@@ -124,7 +124,7 @@ TEST_F(Broker, WritesUnderAWatchedKeyAreTraced) {
 
 TEST_F(Broker, RegistrationNeedsAnExistingKeyAndAWindow) {
   HREGNOTIFY notify = nullptr;
-  EXPECT_EQ(RegistryNotifyCallback(HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\RIL", u"CFU_State", Calls::Record, 0,
+  EXPECT_EQ(RegistryNotifyCallback(HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\Absent", u"State", Calls::Record, 0,
                                    nullptr, &notify),
             HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(RegistryNotifyWindow(HKEY_CURRENT_USER, u"Software", u"X", nullptr, 0x8010, 0, nullptr, &notify),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "common/protocol.h"
@@ -66,6 +68,14 @@ bool UnlockStandIn(const harness::Device& device) {
   int64_t since = device.LastTraceTime();
   if (device.Phone({"drag", "40", "700", "470", "700", "--ms", "100"}) != 0) return false;
   return device.WaitTrace(Post("Varnel", "Kestrin", WM_Unlock), 3000, nullptr, since);
+}
+
+std::string ServiceLog(const harness::Device& device) {
+  std::ifstream in(device.folder() + "/root/Program Files/Varnel/Kestrin.log", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i + 1] == 0 ? bytes[i] : '?';
+  return text;
 }
 
 }  // namespace service_test

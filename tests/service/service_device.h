@@ -40,5 +40,7 @@ bool LockScreenInFront(const harness::Device& device);
 uint32_t PanelColour(const harness::Device& device, int x, int y);
 // Drags the stand-in's knob to its end and waits for its WM_Unlock.
 bool UnlockStandIn(const harness::Device& device);
+// The service's log as the device keeps it (UTF-16), in plain ASCII.
+std::string ServiceLog(const harness::Device& device);
 
 }  // namespace service_test

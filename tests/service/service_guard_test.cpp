@@ -24,15 +24,6 @@ using namespace service_test;
 
 constexpr const char* DisplayOn = "\"ev\":\"power\",\"state\":\"on\"";
 
-// The service's log as the device keeps it (UTF-16), in plain ASCII.
-std::string ServiceLogText(const harness::Device& device) {
-  std::ifstream in(device.folder() + "/root/Program Files/Varnel/Kestrin.log", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string text;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i + 1] == 0 ? bytes[i] : '?';
-  return text;
-}
-
 bool TaskBarVisible(const harness::Device& device) {
   return device.PhoneOut({"windows"}).find("\"class\":\"HHTaskBar\",\"title\":\"\",\"visible\":true") !=
          std::string::npos;
@@ -182,7 +173,7 @@ TEST(ServiceGuards, ASecondStartWhileLockedWithAPinIsRefused) {
     EXPECT_FALSE(device.WaitTrace("\"ev\":\"box\",\"caption\":\"Kestrin Message\"", 0, nullptr, since)) << option;
     EXPECT_TRUE(LockScreenInFront(device)) << option;
   }
-  EXPECT_NE(ServiceLogText(device).find("Close refused: locked with a PIN"), std::string::npos);
+  EXPECT_NE(ServiceLog(device).find("Close refused: locked with a PIN"), std::string::npos);
 }
 
 // Closed while locked (no PIN), the suite gives the task bar back.
