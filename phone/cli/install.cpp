@@ -49,7 +49,8 @@ bool WriteStub(const fs::path& file, const fs::path& binary) {
   if (file.empty()) return false;
   std::ofstream out(file, std::ios::trunc);
   out << "varnel-exe:" << fs::absolute(binary).string() << "\n";
-  return bool(out);
+  out.close();  // a full disk shows when the buffer is written
+  return !out.fail();
 }
 
 // The resolution shift of a device profile: 1 at 192 dpi or more (the default profile), else 0.

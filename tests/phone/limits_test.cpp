@@ -116,14 +116,25 @@ TEST(FullDisk, BootSaysWhyAndAWindowStoreIsRefusedWithoutSigbus) {
   EXPECT_NE(out.find("cannot create the panel"), std::string::npos) << out;
   EXPECT_NE(out.find("No space left on device"), std::string::npos) << out;
 
-  // The panel fits, a full-screen window's store (1.25 MiB) does not.
+  // The device boots and the program is installed; then the disk is filled to 300 KiB short of
+  // full, so a full-screen window's store (1.25 MiB) does not fit.
+  std::string fill = "avail=$(df -k --output=avail " + Quote(device.path()) + " | tail -1); fallocate -l $(((avail - 300) * 1024)) " +
+                     Quote(device.path() + "/filler");
   std::tie(rc, out) = in_tmpfs(
-      "1100k", phone + " boot --headless && " + phone + " install --program '\\Test\\display.exe' " +
-                   Quote(harness::TestProgram("display_program")) + " && " + phone +
-                   " run '\\Test\\display.exe' gdi && " + phone + " wait '\"ev\":\"filled\"'; " + phone +
-                   " windows > /dev/null; echo alive=$?; " + phone + " trace; " + phone + " halt");
+      "8m", phone + " boot --headless && " + phone + " install --program '\\Test\\display.exe' " +
+                Quote(harness::TestProgram("display_program")) + " && " + fill + " && " + phone +
+                " run '\\Test\\display.exe' gdi && " + phone + " wait '\"ev\":\"filled\"'; " + phone +
+                " windows > /dev/null; echo alive=$?; " + phone + " trace; " + phone + " halt");
   EXPECT_NE(out.find("alive=0"), std::string::npos) << out;
   EXPECT_NE(out.find("\"text\":\"cannot create a window store\""), std::string::npos) << out;
+
+  // On a full disk a program file cannot be installed, and the phone command says so.
+  std::tie(rc, out) = in_tmpfs(
+      "8m", phone + " boot --headless && dd if=/dev/zero of=" + Quote(device.path() + "/filler") +
+                " bs=64k 2>/dev/null; " + phone + " install --program '\\Test\\display.exe' " +
+                Quote(harness::TestProgram("display_program")) + "; echo install=$?; " + phone + " halt");
+  EXPECT_NE(out.find("install=1"), std::string::npos) << out;
+  EXPECT_NE(out.find("install: cannot write"), std::string::npos) << out;
 }
 
 // A program flooding the trace cannot fill the disk: at 64 MiB the trace moves to trace.1.jsonl
