@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -209,6 +210,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   ::signal(SIGPIPE, SIG_IGN);
+  // A process a program starts stays below phoned even when its parent ends, so it is always
+  // known as the device's (never a tool); the process loop reaps it.
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   ::setenv("VARNEL_DEVICE", o.folder.c_str(), 1);  // the platform's file system resolves in it
   MakePrivate();
   int lock = TakeLock();

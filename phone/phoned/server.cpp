@@ -125,10 +125,16 @@ uint32_t ParentOf(uint32_t pid) {
   return parent;
 }
 
-// A device program or a process it started behind the device's back.
+constexpr int kMaxAncestors = 4096;
+
+// A device program or a process it started behind the device's back: one below phoned, which
+// keeps the orphans of programs as its own children.
 bool OfAProgram(uint32_t pid) {
-  for (int depth = 0; pid > 1 && depth < 64; ++depth, pid = ParentOf(pid))
-    if (g_program_of && g_program_of(pid, nullptr, nullptr)) return true;
+  const uint32_t phoned = uint32_t(::getpid());
+  for (int depth = 0; pid > 1; ++depth, pid = ParentOf(pid)) {
+    if (pid == phoned || (g_program_of && g_program_of(pid, nullptr, nullptr))) return true;
+    if (depth == kMaxAncestors) return true;  // deeper than any host's tree: taken as the device's
+  }
   return false;
 }
 

@@ -41,25 +41,44 @@ class Identity : public ::testing::Test {
   harness::Device device_;
 };
 
+// As itself, and having connected as the phone command with the device's own key in hand.
 TEST_F(Identity, AProgramCannotSimulateHardwareHaltOrMoveTheClockWhateverItClaims) {
   std::string power = device_.PhoneOut({"power", "state"});
-  std::string line = Intrude({"hardware"});
-  for (const char* request : {"InputKey", "InputPen", "PowerButton", "PowerBattery", "PowerTimeouts",
-                              "ClockSet", "ClockAdvance", "ClockSpeed", "WindowBoxAnswer", "WindowTable", "Halt"}) {
-    SCOPED_TRACE(request);
-    std::smatch m;
-    std::string text = line;
-    std::regex field("\"" + std::string(request) + "\":([0-9]+)");
-    int tries = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), field); it != std::sregex_iterator(); ++it, ++tries)
-      EXPECT_EQ(std::stoi((*it)[1]), ERROR_ACCESS_DENIED) << line;
-    EXPECT_EQ(tries, 2) << "as itself, then claiming to be the phone command";
+  int64_t since = device_.LastTraceTime();
+  for (const char* mode : {"hardware", "claim"}) {
+    SCOPED_TRACE(mode);
+    std::string line = Intrude({mode});
+    for (const char* request : {"InputKey", "InputPen", "PowerButton", "PowerBattery", "PowerTimeouts", "ClockSet",
+                                "ClockAdvance", "ClockSpeed", "WindowBoxAnswer", "WindowTable", "PhoneCall",
+                                "MessageArrive", "StateSet", "ReminderAdd", "Halt"})
+      EXPECT_EQ(Field(line, request), ERROR_ACCESS_DENIED) << request << ": " << line;
   }
   EXPECT_EQ(device_.Phone({"windows"}), 0) << "the device is still up";
   EXPECT_EQ(device_.PhoneOut({"power", "state"}), power) << "no key, pen, button or battery got through";
-  for (const std::string& l : device_.Trace())
-    EXPECT_EQ(l.find("\"ev\":\"clock\""), std::string::npos) << l;
+  EXPECT_EQ(device_.PhoneOut({"calls"}).find("5551234567"), std::string::npos) << "no call came in";
+  for (const std::string& l : device_.Trace(since))
+    for (const char* ev : {"clock", "key", "pen", "power-button", "battery", "call", "message", "state", "reminder"})
+      EXPECT_EQ(l.find("\"ev\":\"" + std::string(ev) + "\""), std::string::npos) << l;
   EXPECT_TRUE(device_.WaitTrace("\"ev\":\"refused\",\"pid\":[0-9]+,\"request\":\"InputKey\""));
+}
+
+// A program's orphan (its parent gone, so not the program's child any more) holding the device's
+// key is still the device's, not a tool.
+TEST_F(Identity, AProgramsOrphanIsNoToolEvenWithTheKey) {
+  std::string power = device_.PhoneOut({"power", "state"});
+  std::string file = device_.folder() + "-orphan.json";
+  std::string line = Intrude({"orphan", file});
+  EXPECT_EQ(Field(line, "orphaned"), 1) << line;
+  std::string out;
+  for (int i = 0; i < 500 && out.find('}') == std::string::npos; ++i) {
+    usleep(10000);
+    std::ifstream in(file);
+    out.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(Field(out, "PowerButton"), ERROR_DEVICE_NOT_CONNECTED) << out;
+  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"refused\",\"pid\":[0-9]+,\"claimed\":\"@phone\""));
+  EXPECT_EQ(device_.PhoneOut({"power", "state"}), power);
+  std::filesystem::remove(file);
 }
 
 TEST_F(Identity, AProgramCannotEndAnotherProgramsWindow) {

@@ -1,12 +1,18 @@
 // A program that tries what only the phone command may do, or what another program owns, and
 // writes what the device answered to the trace ("intruder", one member a try: the error).
 // Arguments: MODE [ARG]
-//   hardware        keys, pen, power button, battery, timeouts, halt, the clock, the boxes and
-//                   the window table, first as itself, then claiming to be the phone command
+//   hardware        keys, pen, power button, battery, timeouts, halt, the clock, the boxes, the
+//                   window table, the network's calls and messages, the state and the reminders
+//   claim           the same, having connected as the phone command with the device's real key
 //   destroy HWND    DestroyWindow of another program's window
 //   kill PID        TerminateProcess of a host process that is no device program
+//   orphan FILE     starts a host process behind the device's back whose parent ends at once; it
+//                   connects as "outside" does, with the device's real key, writing to FILE
 //   outside         run by hand (not by phoned): connects claiming to be the phone command with
-//                   a made-up key, then asks for the power button
+//                   whatever key the device folder holds, then asks for the power button
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,7 +41,33 @@ void TryHardware() {
   Note("ClockSpeed", ipc::Call<ipc::ClockSpeed>({50000}).error);
   Note("WindowBoxAnswer", ipc::Call<ipc::WindowBoxAnswer>({u"OK"}).error);
   Note("WindowTable", ipc::Call<ipc::WindowTable>().error);
+  Note("PhoneCall", ipc::Call<ipc::PhoneCall>({ipc::PhoneCallOp::In, u"5551234567", u"", 0, 0}).error);
+  Note("MessageArrive", ipc::Call<ipc::MessageArrive>({ipc::MessageKind::Sms, u"", u"+441234", u"PIN?"}).error);
+  Note("StateSet", ipc::Call<ipc::StateSet>({"signal", u"0"}).error);
+  Note("ReminderAdd", ipc::Call<ipc::ReminderAdd>({u"10:00", u"", u"open up"}).error);
   Note("Halt", ipc::Call<ipc::Halt>().error);
+}
+
+// The grandchild runs this program again as "outside", with its output in `file`, once its
+// parent has ended (an orphan of the device). The program waits for its child only.
+void StartOrphan(const std::string& file) {
+  pid_t child = ::fork();
+  if (child != 0) {
+    int status = 0;
+    if (child > 0) ::waitpid(child, &status, 0);
+    Note("orphaned", child > 0 ? 1 : 0);
+    return;
+  }
+  pid_t parent = ::getpid();
+  if (::fork() != 0) ::_exit(0);
+  while (::getppid() == parent) ::usleep(1000);
+  ::unsetenv("VARNEL_DEVICE_PROGRAM");
+  ::setenv("VARNEL_ARGS", "outside", 1);
+  if (!std::freopen(file.c_str(), "w", stdout)) ::_exit(1);
+  char self[] = "/proc/self/exe";
+  char* argv[] = {self, nullptr};
+  ::execv(self, argv);
+  ::_exit(1);
 }
 
 }  // namespace
@@ -52,11 +84,11 @@ int WinMain(HINSTANCE, HINSTANCE, LPWSTR command_line, int) {
     std::printf("{%s}\n", g_report.c_str());
     return 0;
   }
-  if (mode == u"hardware") {
+  if (mode == u"claim") ipc::ActAsTool(u"@phone");  // the platform reads the device's key for it
+  if (mode == u"hardware" || mode == u"claim") {
     TryHardware();
-    ipc::ActAsTool(u"@phone");  // the platform reads the device's key for it: still itself
-    Note("again", 0);
-    TryHardware();
+  } else if (mode == u"orphan") {
+    StartOrphan(arg);
   } else if (mode == u"destroy") {
     HWND other = reinterpret_cast<HWND>(uintptr_t(std::strtoul(arg.c_str(), nullptr, 0)));
     Note("destroyed", DestroyWindow(other) ? 1 : 0);
