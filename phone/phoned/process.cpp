@@ -1,7 +1,9 @@
 // Processes: programs of the device run as ordinary host processes started by phoned. A device
 // program file (".exe" under root/) is a stub naming the built binary it stands for:
 //   varnel-exe:/abs/path/to/binary
-// phoned starts the binary with the device in its environment, tracks it until it ends, and ends
+// phoned starts only binaries of the build it belongs to (phoned is BUILD/phone/phoned): a stub
+// that a program wrote cannot make it run any other host command. It starts the binary with the
+// device in its environment, tracks it until it ends, and ends
 // every program at halt. At boot it runs the start-up entries in \Windows\StartUp.
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <map>
@@ -62,6 +65,25 @@ bool ReadDeviceFile(const std::u16string& device_path, std::string* text) {
   return true;
 }
 
+// The build phoned belongs to, and the device folder, each with its final slash.
+const std::string& BuildTree() {
+  static const std::string* tree = new std::string(
+      std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().string() + "/");
+  return *tree;
+}
+const std::string& DeviceTree() {
+  static const std::string* tree = new std::string(std::filesystem::canonical(device::Get().folder).string() + "/");
+  return *tree;
+}
+
+// A binary phoned may run: one of its build, never a file of the device (which programs write).
+bool MayRun(const std::filesystem::path& binary) {
+  std::error_code ec;
+  const std::string path = binary.string();
+  return std::filesystem::is_regular_file(binary, ec) && path.rfind(BuildTree(), 0) == 0 &&
+         path.rfind(DeviceTree(), 0) != 0;
+}
+
 // The host binary a device program file stands for; empty with the error when it is not one.
 std::string BinaryOf(const std::u16string& device_path, uint32_t* error) {
   std::string line;
@@ -70,12 +92,13 @@ std::string BinaryOf(const std::u16string& device_path, uint32_t* error) {
     return {};
   }
   line = line.substr(0, line.find('\n'));
-  if (line.rfind(kStubMarker, 0) != 0) {
-    *error = kErrorBadExeFormat;
-    return {};
-  }
+  *error = kErrorBadExeFormat;
+  if (line.rfind(kStubMarker, 0) != 0) return {};
+  std::error_code ec;
+  std::filesystem::path binary = std::filesystem::canonical(line.substr(sizeof kStubMarker - 1), ec);
+  if (ec || !MayRun(binary)) return {};
   *error = 0;
-  return line.substr(sizeof kStubMarker - 1);
+  return binary.string();
 }
 
 void Exited(uint32_t pid, uint32_t code) {

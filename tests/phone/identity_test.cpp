@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kIntruder = "\\Program Files\\Test\\intruder.exe";
 constexpr const char* kPeer = "\\Program Files\\Test\\peer.exe";
+constexpr int kErrorBadExeFormat = 193;
 
 class Identity : public ::testing::Test {
  protected:
@@ -114,6 +115,28 @@ TEST_F(Identity, NoHostProcessIsKilledThroughTheDevice) {
   EXPECT_EQ(::waitpid(bystander, &status, WNOHANG), 0) << "the bystander still runs";
   ::kill(bystander, SIGKILL);
   ::waitpid(bystander, &status, 0);
+}
+
+// A program file is a stub naming a binary: one a program wrote, naming a host command or a
+// script of the device's own files, is not run.
+TEST_F(Identity, AProgramCannotHavePhonedRunAHostCommand) {
+  namespace fs = std::filesystem;
+  fs::path temp = fs::path(device_.folder()) / "root" / "Temp";
+  fs::create_directories(temp);
+  std::string marker = device_.folder() + "-ran";
+  std::ofstream(temp / "run.sh") << "#!/bin/sh\ntouch '" << marker << "'\n";
+  fs::permissions(temp / "run.sh", fs::perms::owner_all);
+  std::ofstream(temp / "script.exe") << "varnel-exe:" << (temp / "run.sh").string() << "\n";
+  std::ofstream(temp / "host.exe") << "varnel-exe:/bin/true\n";
+  fs::create_symlink(temp / "run.sh", temp / "link");
+  std::ofstream(temp / "link.exe") << "varnel-exe:" << (temp / "link").string() << "\n";
+  for (const char* program : {"\\Temp\\script.exe", "\\Temp\\host.exe", "\\Temp\\link.exe"}) {
+    SCOPED_TRACE(program);
+    EXPECT_EQ(Field(Intrude({"start", program}), "CreateProcess"), kErrorBadExeFormat);
+  }
+  usleep(100000);
+  EXPECT_FALSE(fs::exists(marker));
+  fs::remove(marker);
 }
 
 // A process of the host that phoned did not start, with the phone command's name and a key of

@@ -6,6 +6,7 @@
 //   claim           the same, having connected as the phone command with the device's real key
 //   destroy HWND    DestroyWindow of another program's window
 //   kill PID        TerminateProcess of a host process that is no device program
+//   start PATH      CreateProcess of a program file (one whose stub names a host command)
 //   orphan FILE     starts a host process behind the device's back whose parent ends at once; it
 //                   connects as "outside" does, with the device's real key, writing to FILE
 //   outside         run by hand (not by phoned): connects claiming to be the phone command with
@@ -93,6 +94,9 @@ int WinMain(HINSTANCE, HINSTANCE, LPWSTR command_line, int) {
     HWND other = reinterpret_cast<HWND>(uintptr_t(std::strtoul(arg.c_str(), nullptr, 0)));
     Note("destroyed", DestroyWindow(other) ? 1 : 0);
     Note("still", IsWindow(other) ? 1 : 0);
+  } else if (mode == u"start") {
+    std::u16string path = line.substr(line.find(u' ') + 1);
+    Note("CreateProcess", ipc::Call<ipc::CreateProcess>({path, u"", 1}).error);
   } else if (mode == u"kill") {
     Note("TerminateProcess", ipc::Call<ipc::TerminateProcess>({uint32_t(std::atoi(arg.c_str())), 9}).error);
   }
