@@ -8,11 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -112,30 +111,50 @@ bool KeyMatches(const std::vector<uint8_t>& key) {
   return differ == 0;
 }
 
-// The host parent of a process, 0 when it cannot be read.
+// The host parent of a process; 0 when it cannot be read (it may have ended meanwhile).
 uint32_t ParentOf(uint32_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  size_t close = text.rfind(')');  // the name may hold spaces and parentheses
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(text.substr(close + 1));
-  std::string state;
-  uint32_t parent = 0;
-  rest >> state >> parent;
+  std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[1024];
+  ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  text[n] = 0;
+  const char* close = std::strrchr(text, ')');  // the name may hold spaces and parentheses
+  char state = 0;
+  unsigned parent = 0;
+  if (!close || std::sscanf(close + 1, " %c %u", &state, &parent) != 2) return 0;
   return parent;
 }
 
 constexpr int kMaxAncestors = 4096;
+constexpr int kWalks = 3;
+
+enum class Lineage { Device, Host, Unknown };
+
+// Up from `pid` to the first program or phoned itself (the device's), or to the host's top.
+Lineage WalkUp(uint32_t pid) {
+  const uint32_t phoned = uint32_t(::getpid());
+  for (int depth = 0; pid > 1; ++depth) {
+    if (pid == phoned || (g_program_of && g_program_of(pid, nullptr, nullptr))) return Lineage::Device;
+    if (depth == kMaxAncestors) return Lineage::Device;  // deeper than any host's tree
+    pid = ParentOf(pid);
+    if (pid == 0) return Lineage::Unknown;
+  }
+  return Lineage::Host;
+}
 
 // A device program or a process it started behind the device's back: one below phoned, which
-// keeps the orphans of programs as its own children.
+// keeps the orphans of programs as its own children. A walk that meets an ancestor that has just
+// ended starts again (its orphan has its new parent by then); one that never completes is taken
+// as the device's.
 bool OfAProgram(uint32_t pid) {
-  const uint32_t phoned = uint32_t(::getpid());
-  for (int depth = 0; pid > 1; ++depth, pid = ParentOf(pid)) {
-    if (pid == phoned || (g_program_of && g_program_of(pid, nullptr, nullptr))) return true;
-    if (depth == kMaxAncestors) return true;  // deeper than any host's tree: taken as the device's
+  for (int walk = 0; walk < kWalks; ++walk) {
+    Lineage lineage = WalkUp(pid);
+    if (lineage != Lineage::Unknown) return lineage == Lineage::Device;
   }
-  return false;
+  return true;
 }
 
 // Who is talking on a connection: the kernel's peer on its socket (pid and uid), never what the
