@@ -263,9 +263,8 @@ void LoadBrowserSettings() {
 }
 
 void LoadLabels() {
-  FILE* lang = OpenLangFile();
+  const LangFile lang = ReadLangFile();
   for (const LabelRow& row : kLabels) ReadLangValue(lang, row.key, row.buffer, row.english, row.limit);
-  if (lang) fclose(lang);
 }
 
 void LoadGfx() {

@@ -1,7 +1,10 @@
 #include "common/langfile.h"
 
 #include <iterator>
+#include <string_view>
+#include <vector>
 
+#include "common/log.h"
 #include "platform/base/format.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/files.h"
@@ -124,38 +127,78 @@ void CopyCut(LPWSTR dst, LPCWSTR text, int maxChars) {
   dst[n] = 0;
 }
 
+// The whole file, when it is a regular file of at most kLangFileMaxBytes.
+bool ReadWholeFile(LPCWSTR path, std::vector<BYTE>* bytes) {
+  HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD high = 0;
+  const DWORD size = GetFileSize(file, &high);
+  bool read = false;
+  if (high != 0 || size > kLangFileMaxBytes) {
+    LogMessage(u"lang.ini is larger than %u bytes: not read", unsigned(kLangFileMaxBytes));
+  } else {
+    bytes->resize(size);
+    DWORD got = 0;
+    read = size == 0 || (ReadFile(file, bytes->data(), size, &got, nullptr) && got == size);
+  }
+  CloseHandle(file);
+  return read;
+}
+
+// UTF-16LE code units into the pieces a line reader of kLangLineChars characters gives: up to and
+// with a line feed, a longer line in pieces; an odd last byte is no character. Each piece's text
+// ends at a NUL, and a NUL follows it, so that no key found spans two pieces.
+void JoinPieces(const std::vector<BYTE>& bytes, std::u16string* text) {
+  text->reserve(bytes.size() / 2 + bytes.size() / 2 / kLangLineChars + 1);
+  bool cut = false;  // a NUL ended the piece's text
+  int units = 0;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const WCHAR c = WCHAR(bytes[i] | (bytes[i + 1] << 8));
+    if (!cut) text->push_back(c);  // a NUL ends the piece's text here
+    if (c == 0) cut = true;
+    if (++units == kLangLineChars || c == u'\n') {
+      if (!cut) text->push_back(0);
+      cut = false;
+      units = 0;
+    }
+  }
+  if (units > 0 && !cut) text->push_back(0);
+}
+
 }  // namespace
 
-FILE* OpenLangFile() {
+LangFile ReadLangFile() {
+  LangFile lang;
   WCHAR program[MAX_PATH] = {};
   GetModuleFileName(nullptr, program, MAX_PATH);
   WCHAR* slash = wcsrchr(program, u'\\');
   if (slash) *slash = 0;
   WCHAR path[MAX_PATH];
-  if (_snwprintf(path, MAX_PATH, u"%s\\lang.ini", program) < 0) return nullptr;
-  return _wfopen(path, u"rb");
+  if (_snwprintf(path, MAX_PATH, u"%s\\lang.ini", program) < 0) return lang;
+  std::vector<BYTE> bytes;
+  if (ReadWholeFile(path, &bytes)) JoinPieces(bytes, &lang.text);
+  return lang;
 }
 
-void ReadLangValue(FILE* file, LPCWSTR key, LPWSTR dst, LPCWSTR defaultText, int maxChars) {
+void ReadLangValue(const LangFile& file, LPCWSTR key, LPWSTR dst, LPCWSTR defaultText, int maxChars) {
   if (!dst || maxChars <= 0) return;
-  if (file && key && key[0] && std::fseek(file, 0, SEEK_SET) == 0) {
-    WCHAR line[kLangLineChars + 1];
-    while (fgetws(line, kLangLineChars + 1, file)) {
-      LPCWSTR found = wcsstr(line, key);
-      if (!found) continue;
-      CopyCut(dst, found + wcslen(key), maxChars);
+  if (key && key[0]) {
+    const std::u16string_view wanted(key);
+    const size_t found = std::u16string_view(file.text).find(wanted);
+    if (found != std::u16string_view::npos) {
+      CopyCut(dst, file.text.c_str() + found + wanted.size(), maxChars);
       return;
     }
   }
   CopyCut(dst, defaultText ? defaultText : u"", maxChars);
 }
 
-void ReadFirstLabels(FILE* file) {
+void ReadFirstLabels(const LangFile& file) {
   for (const Label& label : kFirstLabels)
     ReadLangValue(file, label.key, label.buffer, label.english, label.chars);
 }
 
-void ReadOtherLabels(FILE* file, const LabelSettings& settings) {
+void ReadOtherLabels(const LangFile& file, const LabelSettings& settings) {
   for (const Label& label : kOtherLabels) {
     if (Wanted(label.when, settings))
       ReadLangValue(file, label.key, label.buffer, label.english, label.chars);

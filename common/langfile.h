@@ -2,19 +2,28 @@
 // programs' English words, and the lock screen's labels read from it.
 #pragma once
 
-#include <cstdio>
+#include <string>
 
 #include "platform/base/types.h"
 
 // A line is read with at most this many characters; a longer one is read in pieces.
 constexpr int kLangLineChars = 259;
+// A larger lang.ini is not read: the English words stand.
+constexpr DWORD kLangFileMaxBytes = 1u << 20;
 
-// The program folder's "lang.ini", null when there is none. Close it with fclose.
-FILE* OpenLangFile();
+// lang.ini as read once, whole: its lines as they are searched, each up to and with its line feed
+// (a longer one in pieces of kLangLineChars), each cut at a NUL and ended by one. Empty when there
+// is no file, it is larger than kLangFileMaxBytes or cannot be read.
+struct LangFile {
+  std::u16string text;
+};
+
+// The program folder's "lang.ini".
+LangFile ReadLangFile();
 
 // The text after the first line that contains `key` (the key includes its '='), up to the line's
-// CR or end, cut to maxChars - 1 characters; `defaultText` when there is no file or no such line.
-void ReadLangValue(FILE* file, LPCWSTR key, LPWSTR dst, LPCWSTR defaultText, int maxChars);
+// CR or end, cut to maxChars - 1 characters; `defaultText` when there is no such line.
+void ReadLangValue(const LangFile& file, LPCWSTR key, LPWSTR dst, LPCWSTR defaultText, int maxChars);
 
 // ---- The lock screen's labels. Each buffer is named after the key it is read from; the slider
 // texts take the short keys (s_C...) when SliderPosition is on.
@@ -44,6 +53,6 @@ struct LabelSettings {
 
 // The lock screen reads its PIN settings between these two, since the PIN labels depend on them.
 // The first fourteen labels (read always).
-void ReadFirstLabels(FILE* file);
+void ReadFirstLabels(const LangFile& file);
 // The rest, as the settings ask; with SliderPosition the slide-to-view text is the "view" label.
-void ReadOtherLabels(FILE* file, const LabelSettings& settings);
+void ReadOtherLabels(const LangFile& file, const LabelSettings& settings);

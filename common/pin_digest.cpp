@@ -57,6 +57,22 @@ bool VerifyPin(const BYTE* stored, size_t bytes, const char* pin, size_t length)
   return crypto_pwhash_str_verify(text, pin, length) == 0;
 }
 
+PasswordLockReading ReadPasswordLock() {
+  HKEY key = nullptr;
+  LONG opened = RegOpenKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, KEY_READ, &key);
+  if (opened == ERROR_FILE_NOT_FOUND) return PasswordLockReading::Off;
+  if (opened != ERROR_SUCCESS) return PasswordLockReading::Damaged;
+  BYTE data[4] = {};
+  DWORD type = 0;
+  DWORD bytes = sizeof(data);
+  LONG read = RegQueryValueEx(key, u"PasswordLock", nullptr, &type, data, &bytes);
+  RegCloseKey(key);
+  if (read == ERROR_FILE_NOT_FOUND) return PasswordLockReading::Off;
+  if (read != ERROR_SUCCESS || type != REG_BINARY || bytes != 1 || data[0] > 1)
+    return PasswordLockReading::Damaged;
+  return data[0] ? PasswordLockReading::On : PasswordLockReading::Off;
+}
+
 bool ReadSavedPassword(std::vector<BYTE>* stored) {
   HKEY key = nullptr;
   if (RegOpenKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)

@@ -1,7 +1,7 @@
-// The PIN's stored form, shared by the lock screen and the settings program: SavedPassword holds
-// libsodium's crypto_pwhash_str text (Argon2id with its own salt and limits) as REG_BINARY bytes.
-// An older value of exactly four ASCII digits is still accepted and is replaced by a digest at
-// the next save. Nothing here logs or keeps the PIN.
+// The PIN's settings, shared by the programs: whether PasswordLock is on, and the stored form.
+// SavedPassword holds libsodium's crypto_pwhash_str text (Argon2id with its own salt and limits)
+// as REG_BINARY bytes. An older value of exactly four ASCII digits is still accepted and is
+// replaced by a digest at the next save. Nothing here logs or keeps the PIN.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,12 @@
 #include "platform/platform.h"
 
 constexpr size_t kPinDigits = 4;
+
+// How PasswordLock reads. A fault never turns the PIN off: a value that is present but not a
+// one-byte REG_BINARY 0 or 1, or a key or value that cannot be read, counts as on.
+enum class PasswordLockReading { Off, On, Damaged };
+PasswordLockReading ReadPasswordLock();
+inline bool PasswordLockOn(PasswordLockReading reading) { return reading != PasswordLockReading::Off; }
 
 // The digest text of `pin` (the digits as ASCII); false when libsodium fails (out of memory).
 bool MakePinDigest(const char* pin, size_t length, std::string* digest);

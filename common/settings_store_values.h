@@ -12,6 +12,8 @@
 // - The settings program and the service write texts without the terminating zero; the browser and
 //   single-value clears write it. A reader terminates what it reads.
 // - A value of another type or size than its entry says is not read; the reader's default stays.
+// - A number outside its range takes its default too (SettingNumberInRange), after the reader's own
+//   clamps.
 #pragma once
 
 #include <cstddef>
@@ -269,6 +271,12 @@ constexpr const SettingValue* FindSettingValue(const WCHAR* name) {
     if (SettingNameEquals(value.name, name)) return &value;
   }
   return nullptr;
+}
+
+// A number read from the key as the readers take it: a value outside its range (which no program
+// writes) counts as the store's default.
+constexpr DWORD SettingNumberInRange(const SettingValue& value, DWORD number) {
+  return number < value.min || number > value.max ? value.number : number;
 }
 
 // ---- Subkeys of the settings key.

@@ -122,6 +122,16 @@ bool IsPngName(LPCWSTR name) {
   return name && wcslen(name) >= 4 && WcsEndsWithNoCase(name, u".png");
 }
 
+bool PictureFileOpens(LPCWSTR path) {
+  IImagingFactory* factory = GetImagingFactory();
+  IImage* image = nullptr;
+  if (!factory || !path || FAILED(factory->CreateImageFromFile(path, &image))) return false;
+  ImageInfo info = {};
+  bool opens = SUCCEEDED(image->GetImageInfo(&info)) && SizeUsable(info.Width, info.Height);
+  image->Release();
+  return opens;
+}
+
 void ScaleToBox(int boxWidth, int boxHeight, int& w, int& h) {
   if (w <= 0 || h <= 0) return;
   const bool widthToBox = boxWidth > boxHeight || (boxWidth == boxHeight && w >= h);

@@ -16,6 +16,10 @@ IImagingFactory* CreateImagingFactory();
 // True when the name ends in ".png", letters in either case.
 bool IsPngName(LPCWSTR name);
 
+// The file holds a picture the imaging service opens, of a size it can decode (its header is read,
+// not its pixels).
+bool PictureFileOpens(LPCWSTR path);
+
 // The box's larger side becomes the picture's matching side (the other follows the aspect); for a
 // square box the picture's larger side becomes the box side.
 void ScaleToBox(int boxWidth, int boxHeight, int& w, int& h);

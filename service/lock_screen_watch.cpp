@@ -13,7 +13,6 @@ LockScreenWatchState LockScreenWatch;
 
 namespace {
 
-constexpr DWORD WindowPollMs = 250;  // for a lock screen known only by its window
 constexpr DWORD CleanUpWaitMs = 10;
 constexpr int CleanUpWaitsMax = 50;
 constexpr DWORD RestartSpacingMs = 1000;  // a lock screen that cannot stay up is not restarted in a loop
@@ -72,22 +71,25 @@ void RestartIfLocked(DWORD ended_process_id) {
   AwakingVarnel(0, 0);
 }
 
+// A lock screen the service did not start: its process, found by its window.
+HANDLE OpenRunningLockScreen() {
+  HWND window = FindWindow(LockScreenWindowName, LockScreenWindowName);
+  DWORD process_id = 0;
+  if (window) GetWindowThreadProcessId(window, &process_id);
+  return process_id ? OpenProcess(SYNCHRONIZE, FALSE, process_id) : nullptr;
+}
+
 DWORD WatchThread(LPVOID) {
   HANDLE process = nullptr;
   bool by_window = false;
   while (TakeNextProcess(&process, &by_window)) {
+    if (!process && by_window) process = OpenRunningLockScreen();
     HANDLE waits[2] = {LockScreenWatch.WakeEvent, process};
-    DWORD timeout = process || !by_window ? INFINITE : WindowPollMs;
-    DWORD result = WaitForMultipleObjects(process ? 2 : 1, waits, FALSE, timeout);
-    if (result == WAIT_OBJECT_0 + 1) {
-      DWORD process_id = GetProcessIdOfHandle(process);
-      CloseHandle(process);
-      process = nullptr;
-      RestartIfLocked(process_id);
-    } else if (result == WAIT_TIMEOUT) {
-      HWND window = Service.LockScreenWindow;
-      if (window && !IsWindow(window)) RestartIfLocked(0);
-    }
+    if (WaitForMultipleObjects(process ? 2 : 1, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) continue;
+    DWORD process_id = GetProcessIdOfHandle(process);
+    CloseHandle(process);
+    process = nullptr;
+    RestartIfLocked(process_id);
   }
   if (process) CloseHandle(process);
   return 0;

@@ -2,7 +2,8 @@
 // locked, the service starts it again at once and it locks, so that a killed or crashed lock
 // screen leaves the phone locked. Like the power thread, the watch starts the lock screen itself
 // rather than waiting for the UI thread, which may be sleeping. A lock screen the service did not
-// start (it ran before the service did) is watched by its window until the service starts one.
+// start (it ran before the service did) is found by its window and its process watched the same
+// way, until the service starts one.
 #pragma once
 
 #include "platform/platform.h"

@@ -3,6 +3,7 @@
 #include "service/exceptions.h"
 #include "common/first_start.h"
 #include "common/log.h"
+#include "common/pin_digest.h"
 #include "service/power_thread.h"
 #include "service/registry_values.h"
 #include "service/startup.h"
@@ -68,6 +69,9 @@ void ReadKeptValues(HKEY key, ServiceSettings* s) {
   SERVICE_READ_ONLY_DWORDS(SERVICE_READ_DWORD)
 #undef SERVICE_READ_BYTE
 #undef SERVICE_READ_DWORD
+  PasswordLockReading lock = ReadPasswordLock();
+  s->PasswordLock = PasswordLockOn(lock);
+  if (lock == PasswordLockReading::Damaged) LogMessage(u"PasswordLock damaged: the PIN stays on");
   // A text that cannot be read keeps its default.
   WCHAR text[SettingPathChars];
   if (QueryText(key, u"Wallpaper", text, SettingPathChars)) wcscpy(s->Wallpaper, text);
@@ -124,6 +128,21 @@ SettingProbes ProbeDevice() {
   return probes;
 }
 
+// What the rules left outside the store's range takes the store's default. PasswordTime keeps its
+// own bound of a day, as in the lock screen.
+void KeepStoreRanges(ServiceSettings* s) {
+#define SERVICE_IN_RANGE(name) s->name = decltype(s->name)(SettingNumberInRange(StoreEntry(u"" #name), s->name));
+  SERVICE_SWITCHES(SERVICE_IN_RANGE)
+  SERVICE_READ_ONLY_SWITCHES(SERVICE_IN_RANGE)
+  SERVICE_IN_RANGE(BlankOnTalkDelayMS)
+  SERVICE_IN_RANGE(WakeUpDelayMS)
+  SERVICE_IN_RANGE(DelayUnknownCallerMS)
+  SERVICE_IN_RANGE(DelayBootUpMS)
+  SERVICE_IN_RANGE(CanonicalPrefix)
+  SERVICE_READ_ONLY_DWORDS(SERVICE_IN_RANGE)
+#undef SERVICE_IN_RANGE
+}
+
 }  // namespace
 
 void SetDefaultSettings(ServiceSettings* s, BYTE vibration_led) {
@@ -171,20 +190,10 @@ void ApplySettingRules(ServiceSettings* s, const SettingProbes& probes) {
     s->WallpaperChangeTime = 0;
   if (!probes.pondleExists) s->HPstartPondle = s->HPclosePondle = 0;
   if (probes.osMajorVersion < 5) s->IdleStart = s->ACIdleStart = 0;
+  KeepStoreRanges(s);
 }
 
-bool PinMayBeDue() {
-  HKEY key = nullptr;
-  LONG opened = RegOpenKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, KEY_READ, &key);
-  if (opened != ERROR_SUCCESS) return opened != ERROR_FILE_NOT_FOUND;
-  BYTE data[4] = {};
-  DWORD type = 0;
-  DWORD bytes = sizeof(data);
-  LONG read = RegQueryValueEx(key, u"PasswordLock", nullptr, &type, data, &bytes);
-  RegCloseKey(key);
-  if (read == ERROR_FILE_NOT_FOUND) return false;
-  return !(read == ERROR_SUCCESS && type == REG_BINARY && bytes == 1 && data[0] == 0);
-}
+bool PinMayBeDue() { return PasswordLockOn(ReadPasswordLock()); }
 
 bool LoadSettings() {
   ServiceSettings loaded;

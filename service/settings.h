@@ -65,7 +65,8 @@ struct SettingProbes {
 
 // Every value at its default (VibrationLED at the LED found at start), as before a read.
 void SetDefaultSettings(ServiceSettings* settings, BYTE vibration_led);
-// The clamps and derived values, in memory only.
+// The clamps and derived values, in memory only; a number still outside the store's range then
+// takes the store's default.
 void ApplySettingRules(ServiceSettings* settings, const SettingProbes& probes);
 
 // Reads the key (creating it with the first-start notices and every default on a new device),

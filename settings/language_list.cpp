@@ -91,14 +91,13 @@ bool LanguagePackExists() {
 
 void ShowLanguageList() {
   InitList(Scaled(20), &Gfx.highlight);
-  FILE* lang = OpenLangFile();
+  const LangFile lang = ReadLangFile();
   for (const Language& language : kLanguages) {
     WCHAR key[40], name[MAX_PATH];
     _snwprintf(key, std::size(key), u"l_%s=", language.key);
     ReadLangValue(lang, key, name, language.name, MAX_PATH);
     List.AddItem(language.key, name);
   }
-  if (lang) fclose(lang);
   List.SetItemCount(int(std::size(kLanguages)));
   DrawPlainText(Gfx.listTitle, Display, Scaled(16), 700, kWhiteText, Words.s_ChangeLanguage, 0, 0,
                 0, 0, kTextKey);

@@ -353,7 +353,7 @@ void FillRowHeights() {
     Pages.RowHeightUnits[kind] = 2;
 }
 
-void BuildRow(FILE* lang, int page, int r) {
+void BuildRow(const LangFile& lang, int page, int r) {
   const RowDefinition& def = kPages[page].rows[r];
   SettingsRow& row = Pages.rows[page][r];
   if (def.labelKey)
@@ -434,7 +434,7 @@ const PageDefinition& PageDefinitionOf(int page) {
 int RowUnits(const SettingsRow& row) { return Pages.RowHeightUnits[row.kind % kRowKinds]; }
 
 void BuildSettingsRows() {
-  FILE* lang = OpenLangFile();
+  const LangFile lang = ReadLangFile();
   FillRowHeights();
   ReadOptionWords(lang);
   ReadPickerTexts(lang);
@@ -446,7 +446,6 @@ void BuildSettingsRows() {
   FillSpecialRows(true);
   for (int page = 0; page < kPageCount; ++page)
     DebugLog(u"%s (%d)", Pages.pages[page].title, int(Pages.pages[page].rowCount));
-  if (lang) fclose(lang);
 }
 
 void ClampRowValues() {

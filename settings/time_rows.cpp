@@ -54,7 +54,7 @@ constexpr PickerText kClockTexts[] = {
     {u"s_DefaultClockPath5=", u"clockS\\"}, {u"s_DefaultClockPath6=", u""}};
 
 template <size_t Count, size_t Chars>
-void ReadList(FILE* lang, const PickerText (&texts)[Count], WCHAR (&entries)[Count][Chars]) {
+void ReadList(const LangFile& lang, const PickerText (&texts)[Count], WCHAR (&entries)[Count][Chars]) {
   for (size_t i = 0; i < Count; ++i)
     ReadLangValue(lang, texts[i].key, entries[i], texts[i].english, int(Chars));
 }
@@ -191,7 +191,7 @@ void AppendCount(WCHAR* text, int chars, const WCHAR* prefix, int count, const W
 
 }  // namespace
 
-void ReadPickerTexts(FILE* lang) {
+void ReadPickerTexts(const LangFile& lang) {
   ReadList(lang, kDateTexts, TimeRows.lists.date);
   ReadList(lang, kTimeTexts, TimeRows.lists.time);
   ReadList(lang, kTimeTexts, TimeRows.lists.time2);

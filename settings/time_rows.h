@@ -3,8 +3,7 @@
 // the hour and minute wheels' conversions and dragging; the once-a-second refresh of the clock.
 #pragma once
 
-#include <cstdio>
-
+#include "common/langfile.h"
 #include "graphics/surface.h"
 #include "settings/pages.h"
 
@@ -46,7 +45,7 @@ extern Surface TitleClock;
 
 enum PickerMode { kPickerDefaults = 0 };
 
-void ReadPickerTexts(FILE* lang);
+void ReadPickerTexts(const LangFile& lang);
 // Every picker row by the setters: kPickerLookUp for the current values, kPickerDefaults for
 // the first entries (the second clock its second folder).
 void SetPickerRows(int mode);

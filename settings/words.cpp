@@ -101,12 +101,12 @@ const Word kOptionWords[] = {
 // The value 1 of kind 8 is the player's own name, not a language word.
 constexpr const WCHAR* kPondleWord = u"Pondle";
 
-void ReadWords(FILE* lang, const Word* words, size_t count) {
+void ReadWords(const LangFile& lang, const Word* words, size_t count) {
   for (size_t i = 0; i < count; ++i)
     ReadLangValue(lang, words[i].key, words[i].buffer, words[i].english, words[i].chars);
 }
 
-void ReadPageTitles(FILE* lang) {
+void ReadPageTitles(const LangFile& lang) {
   for (int page = 0; page < kPageCount; ++page) {
     const PageDefinition& def = PageDefinitionOf(page);
     if (def.titleKey)
@@ -213,14 +213,13 @@ const WCHAR* PinDelayWord(int index) {
 }
 
 void LoadLanguage() {
-  FILE* lang = OpenLangFile();
+  const LangFile lang = ReadLangFile();
   ReadWords(lang, kWords, std::size(kWords));
   ReadPageTitles(lang);
-  if (lang) fclose(lang);
   RenderWordPictures();
 }
 
-void ReadOptionWords(FILE* lang) { ReadWords(lang, kOptionWords, std::size(kOptionWords)); }
+void ReadOptionWords(const LangFile& lang) { ReadWords(lang, kOptionWords, std::size(kOptionWords)); }
 
 void RenderConfirmItem(LPCWSTR verb, LPCWSTR item) {
   WCHAR text[kLabelChars * 2 + 8];

@@ -3,8 +3,7 @@
 // confirm box's prompts and buttons and the bar words.
 #pragma once
 
-#include <cstdio>
-
+#include "common/langfile.h"
 #include "graphics/surface.h"
 #include "platform/platform.h"
 
@@ -68,6 +67,6 @@ const WCHAR* PinDelayWord(int index);
 // Reads the words and the page titles and renders the words drawn as pictures.
 void LoadLanguage();
 // The PIN delay words and the list titles, from the open language file (null: English).
-void ReadOptionWords(FILE* lang);
+void ReadOptionWords(const LangFile& lang);
 // The confirm box's prompt for state 4 or 5: "%s %s" of the verb and the item.
 void RenderConfirmItem(LPCWSTR verb, LPCWSTR item);

@@ -75,6 +75,18 @@ void GfxPath(LPCWSTR name, LPWSTR path) {
   _snwprintf(path, MAX_PATH, u"%s\\gfx\\%s", Program.ProgramFolder, name);
 }
 
+bool IsCorePicture(LPCWSTR name) {
+  for (LPCWSTR core : ThemeCoreImages)
+    if (_wcsicmp(core, name) == 0) return true;
+  return false;
+}
+
+bool LoadPictureFile(Surface& picture, LPCWSTR path) {
+  if (FileExists(path) && picture.LoadFile(Display, path, 0, 0, 0)) return true;
+  picture.Release(false);
+  return false;
+}
+
 bool GfxExists(LPCWSTR name) {
   WCHAR path[MAX_PATH];
   GfxPath(name, path);
@@ -250,14 +262,22 @@ void DrawLockScreenFrame(BYTE a, BYTE b) {
 void ThemePath(LPCWSTR name, LPWSTR path) { GfxPath(name, path); }
 bool ThemeFileExists(LPCWSTR name) { return GfxExists(name); }
 
+// The screen must be drawn and unlocked whatever the theme holds.
 bool LoadPicture(Surface& picture, LPCWSTR name) {
   WCHAR path[MAX_PATH];
   GfxPath(name, path);
-  if (!FileExists(path)) {
-    picture.Release(false);
-    return false;
-  }
-  return picture.LoadFile(Display, path, 0, 0, 0) != 0;
+  const bool there = FileExists(path) != 0;
+  if (LoadPictureFile(picture, path)) return true;
+  if (!there && !IsCorePicture(name)) return false;
+  return LoadDefaultThemePicture(picture, name);
+}
+
+bool LoadDefaultThemePicture(Surface& picture, LPCWSTR name) {
+  WCHAR path[MAX_PATH];
+  DefaultThemePath(name, path);
+  if (!LoadPictureFile(picture, path)) return false;
+  LogMessage(u"%s from the default theme", name);
+  return true;
 }
 
 bool SystemPictureWidthFits(LONG width, BYTE shift) {
@@ -408,13 +428,27 @@ void ScaleCurtainPicture(int height) {
   Surface::Scale(Pictures.CurtainPicture, Display, Pictures.TopBarPicture, Layout.ScreenWidth, height, false, false);
 }
 
+void DefaultThemePath(LPCWSTR name, LPWSTR path) {
+  _snwprintf(path, MAX_PATH, u"%s\\%s\\gfx\\%s", Program.ProgramFolder, DefaultThemeFolder, name);
+}
+
+namespace {
+
+// system.png of the theme; one of another resolution is refused, unless a PIN is set: the lock
+// must hold, and the default theme's stands in.
+bool LoadSystemPicture() {
+  LoadPicture(Pictures.SystemPicture, u"system.png");
+  if (SystemPictureWidthFits(Pictures.SystemPicture.width, LayoutShift())) return true;
+  if (!StartupFaultKeepsLock(kWrongResolution, MB_ICONINFORMATION | MB_SETFOREGROUND)) return false;
+  return LoadDefaultThemePicture(Pictures.SystemPicture, u"system.png") &&
+         SystemPictureWidthFits(Pictures.SystemPicture.width, LayoutShift());
+}
+
+}  // namespace
+
 bool LoadGfx() {
   DebugLog(u"Start loading gfx");
-  LoadPicture(Pictures.SystemPicture, u"system.png");
-  if (!SystemPictureWidthFits(Pictures.SystemPicture.width, LayoutShift())) {
-    MessageBox(Program.LockWindow, kWrongResolution, u"Varnel", MB_ICONINFORMATION | MB_SETFOREGROUND);
-    return false;
-  }
+  if (!LoadSystemPicture()) return false;
   DrawPlainText(Pictures.CreditLinePicture, Display, Lengths.SmallText, 400, kCreditColour, kCreditText, 0, 0, 0, 0, 0);
   LoadCurtains();
   LoadPicture(Pictures.PressedPicture, u"ppressed.png");

@@ -39,8 +39,19 @@ extern const LPCWSTR ThemeCoreImages[kThemeCoreImageCount];
 // path (MAX_PATH characters) and whether it exists.
 void ThemePath(LPCWSTR name, LPWSTR path);
 bool ThemeFileExists(LPCWSTR name);
-// A picture of the theme's gfx folder; false (and released) when it is missing or unreadable.
+// The install's pristine copy of the default theme in the program folder, which no theme package
+// writes to: it stands in for a picture of the theme that cannot be loaded.
+constexpr LPCWSTR DefaultThemeFolder = u"DefaultTheme";
+// "<program folder>\DefaultTheme\gfx\<name>", MAX_PATH characters.
+void DefaultThemePath(LPCWSTR name, LPWSTR path);
+// A picture of the theme's gfx folder. One that is there but does not load, and a missing core
+// picture, come from the default theme instead (logged); a missing optional picture stays missing.
+// False, with the picture released, when neither loads.
 bool LoadPicture(Surface& picture, LPCWSTR name);
+// The default theme's own copy of a picture (logged); false, with the picture released, when it
+// does not load.
+bool LoadDefaultThemePicture(Surface& picture, LPCWSTR name);
+
 // One frame of the current screen, presented; nothing while a relock after a call is pending.
 BOOL DrawScreen(BYTE bodyOpacity, BYTE backgroundOpacity);
 // false when a picture is missing or of the wrong resolution (the box has been shown).

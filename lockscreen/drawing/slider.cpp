@@ -142,16 +142,14 @@ BYTE OpacityForDistance(int distance) {
   return BYTE(32 - 2 * units);
 }
 
+// Two knob images side by side: a picture narrower than two pixels has none to show, and the
+// default theme's knob stands in (without a knob the screen could never be unlocked).
 bool LoadKnobFile(LPCWSTR name) {
-  WCHAR path[MAX_PATH];
-  _snwprintf(path, MAX_PATH, u"%s\\gfx\\%s", Program.ProgramFolder, name);
-  if (!FileExists(path) || !SliderImages.KnobPicture.LoadFile(Display, path, 0, 0, 0)) return false;
-  // Two knob images side by side: a picture narrower than two pixels has none to show.
-  if (SliderImages.KnobPicture.width < 2) {
-    SliderImages.KnobPicture.Release(false);
-    return false;
-  }
-  return true;
+  Surface& knob = SliderImages.KnobPicture;
+  if (!LoadPicture(knob, name)) return false;
+  if (knob.width >= 2 || (LoadDefaultThemePicture(knob, name) && knob.width >= 2)) return true;
+  knob.Release(false);
+  return false;
 }
 
 void TakeKnobSize() {

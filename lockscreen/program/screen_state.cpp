@@ -136,6 +136,13 @@ void BringLockToFront() {
   Display.Resume();
 }
 
+void KeepPadInputOutOfTrace() {
+  const BYTE padUp = State.ScreenState == SCREEN_PIN || State.ScreenState == SCREEN_DIAL_PAD;
+  if (padUp == State.PadInputHidden) return;
+  SetInputTraceHidden(padUp);
+  State.PadInputHidden = padUp;
+}
+
 void SetSlideForeground() {
   DebugLog(u"SetSlideForeground");
   BringLockToFront();

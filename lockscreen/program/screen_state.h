@@ -51,6 +51,7 @@ struct LockState {
   BYTE ServiceLocked;    // the last WM_LockState said locked
   BYTE ActiveSyncFlag;
   BYTE MessageKind;      // the message prompt's kind: 0 SMS, 1 MMS, 2 e-mail
+  BYTE PadInputHidden;   // the device's trace keeps keys and pen positions out
 };
 extern LockState State;
 
@@ -71,6 +72,11 @@ void AppPrompt2Normal();
 // The six prompt exits in the order the handlers run them.
 void CloseAllPrompts();
 void ClosePromptState();
+
+// While the PIN keypad or the dial pad is up, the device's trace records no key codes or pen
+// positions (a PIN or a number being typed); run after every message, so that whatever opens or
+// closes a pad is followed at once.
+void KeepPadInputOutOfTrace();
 
 void SetSlideForeground();
 // The lock window in front, the task bar hidden, the display resumed (logs "FG is" when it was not).

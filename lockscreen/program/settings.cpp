@@ -107,7 +107,7 @@ bool IsPlainClockFolder(LPCWSTR path) {
   return true;
 }
 
-void ApplyClampsAndDerived() {
+void ApplyClamps() {
   Settings.OffLCD = DisplayOffSeconds(Settings.OffLCD);
   Settings.ACOffLCD = DisplayOffSeconds(Settings.ACOffLCD);
   if (IsSmartphone()) Settings.DpadOn = 1;
@@ -116,7 +116,6 @@ void ApplyClampsAndDerived() {
   if (Settings.AlignClock > 2) Settings.AlignClock = 2;
   if (Settings.SliderPosition == 0) Settings.Slide2Ring = 0;
   if (Settings.GifSpeed > 10) Settings.GifSpeed = 10;
-  Settings.GifDelayFactor = Settings.GifSpeed * 0.1;
   if (Settings.WakeupDelayMS < 500) Settings.WakeupDelayMS = 500;
   if (Settings.SliderInertia > 10) Settings.SliderInertia = 10;
   if (Settings.LockNotification == 0) Settings.LockMsgPreview = 0;
@@ -124,13 +123,28 @@ void ApplyClampsAndDerived() {
   if (Settings.CanonicalPrefix > 998) Settings.CanonicalPrefix = 998;
   if (Settings.TextSize > 4) Settings.TextSize = 2;
   if (Settings.SlideTextSize > 4) Settings.SlideTextSize = 2;
-  Settings.TextHeight = (Settings.TextSize + 12) << ResolutionShift;
-  Settings.SlideTextHeight = (Settings.SlideTextSize + 17) << ResolutionShift;
-  Settings.ShadowShown = Settings.TextShadow != 0 && ResolutionShift == 1;
   DWORD hintCounter = 0;
   if (SUCCEEDED(RegistryGetDWORD(HKEY_LOCAL_MACHINE, u"ControlPanel\\Password", u"HintCounter",
                                  &hintCounter)))
     Settings.NoSystemLock = 1;
+}
+
+// What the clamps left outside the store's range takes the store's default (a DisplayMode of 3
+// would ask for a display back end that does not exist). PasswordTime keeps its own bound of a
+// day.
+void KeepStoreRanges() {
+  for (const ByteSetting& s : ByteSettings)
+    *s.value = BYTE(SettingNumberInRange(*FindSettingValue(s.name), *s.value));
+  Settings.WakeupDelayMS = SettingNumberInRange(*FindSettingValue(u"WakeupDelayMS"), Settings.WakeupDelayMS);
+  Settings.CanonicalPrefix =
+      SettingNumberInRange(*FindSettingValue(u"CanonicalPrefix"), Settings.CanonicalPrefix);
+}
+
+void ApplyDerived() {
+  Settings.GifDelayFactor = Settings.GifSpeed * 0.1;
+  Settings.TextHeight = (Settings.TextSize + 12) << ResolutionShift;
+  Settings.SlideTextHeight = (Settings.SlideTextSize + 17) << ResolutionShift;
+  Settings.ShadowShown = Settings.TextShadow != 0 && ResolutionShift == 1;
   switch (Settings.SnoozeTime) {
     case 1: Settings.SnoozeCommand = 8236; break;
     case 2: Settings.SnoozeCommand = 8231; break;
@@ -162,7 +176,9 @@ void LoadSettings() {
     ReadValues(key);
     RegCloseKey(key);
   }
-  ApplyClampsAndDerived();
+  ApplyClamps();
+  KeepStoreRanges();
+  ApplyDerived();
   g_Log.debugOn = Settings.DebugOn != 0;
 }
 

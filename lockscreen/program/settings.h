@@ -53,7 +53,8 @@ struct LockSettings {
 extern LockSettings Settings;
 
 // Reads every value the lock screen takes at start; a missing value, or one of another size,
-// keeps its default. The clamps and derived values are computed also when the key is missing.
+// keeps its default, and a number the clamps leave outside the store's range takes it. The clamps
+// and derived values are computed also when the key is missing.
 void LoadSettings();
 // One byte as REG_BINARY under root\keyPath; false when the key cannot be opened or the write fails.
 bool WriteSettingByte(HKEY root, LPCWSTR keyPath, LPCWSTR name, BYTE value);

@@ -2,6 +2,8 @@
 
 #include "common/langfile.h"
 #include "common/log.h"
+#include "common/pin_digest.h"
+#include "graphics/decode.h"
 #include "graphics/resolution.h"
 #include "lockscreen/drawing/frame.h"
 #include "lockscreen/drawing/layout.h"
@@ -47,23 +49,58 @@ HWND FindTaskBar() {
   return bar ? bar : FindWindow(u"Tray", nullptr);
 }
 
-void ShowDisplayError() {
+// The system's text for the last error, or "Error n" when it has none.
+void LastErrorText(LPWSTR text, size_t capacity) {
   DWORD error = GetLastError();
   // Some back-end failures set no system error; the box must still tell of a failure.
   if (error == ERROR_SUCCESS) error = ERROR_GEN_FAILURE;
-  WCHAR* text = nullptr;
+  WCHAR* system = nullptr;
   if (FormatMessage(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                         FORMAT_MESSAGE_IGNORE_INSERTS,
-                    nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr) == 0) {
-    WCHAR fallback[64];
-    _snwprintf(fallback, 64, u"Error %u", unsigned(error));
-    LogMessage(u"%s", fallback);
-    MessageBox(Program.LockWindow, fallback, ProductName, MB_OK);
+                    nullptr, error, 0, reinterpret_cast<LPWSTR>(&system), 0, nullptr) == 0) {
+    _snwprintf(text, capacity, u"Error %u", unsigned(error));
     return;
   }
-  LogMessage(u"%s", text);
-  MessageBox(Program.LockWindow, text, ProductName, MB_OK);
-  LocalFree(text);
+  wcscpy_s(text, capacity, system);
+  LocalFree(system);
+}
+
+bool PinSet() { return PasswordLockOn(ReadPasswordLock()); }
+
+// While the lock screen is not up, its window covers the screen and takes every tap and key.
+LRESULT CoverWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_PAINT:
+      ValidateRect(window, nullptr);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    default:
+      return message < WM_USER ? DefWindowProc(window, message, wParam, lParam) : 0;
+  }
+}
+
+void CoverScreen(HWND after) {
+  SetWindowLong(Program.LockWindow, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(CoverWndProc));
+  SetWindowPos(Program.LockWindow, after, 0, 0, Layout.ScreenWidth, Layout.ScreenHeight,
+               SWP_SHOWWINDOW);
+  SetForegroundWindow(Program.LockWindow);
+  SHFullScreen(Program.LockWindow, FULLSCREEN_HIDE);
+  HDC dc = GetDC(Program.LockWindow);
+  RECT all = {0, 0, Layout.ScreenWidth, Layout.ScreenHeight};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(Program.LockWindow, dc);
+}
+
+void UncoverScreen() {
+  SetWindowLong(Program.LockWindow, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(LockWndProc));
+  if (!Program.StartHidden) return;
+  ShowWindow(Program.LockWindow, SW_HIDE);
+  SHFullScreen(Program.LockWindow, FULLSCREEN_SHOW);
 }
 
 bool RegisterLockClass(HINSTANCE instance) {
@@ -87,26 +124,31 @@ void LogStartInfo() {
 
 bool InitDisplay(const OSVERSIONINFO& version) {
   BYTE mode = BYTE(Settings.DisplayMode + 1);
+  SetLastError(ERROR_SUCCESS);  // the box tells of this failure, not of an earlier call's
   int result = Display.Init(Program.LockWindow, mode);
   DebugLog(u"WM%d.%d %d A=%d D=%d", version.dwMajorVersion, version.dwMinorVersion,
            version.dwBuildNumber, Program.ScreenOrientation, mode);
   if (result < 0) {
-    ShowDisplayError();
-    return false;
+    WCHAR text[256];
+    LastErrorText(text, 256);
+    LogMessage(u"%s", text);
+    if (!StartupFaultKeepsLock(text, MB_OK)) return false;
+    // The window's own drawing stands in for the back end that failed.
+    mode = DISPLAY_GDI;
+    if (Display.Init(Program.LockWindow, mode) < 0) return false;
   }
   if (mode == DISPLAY_GDI) Display.SetView(0);
   return true;
 }
 
 void LoadPanels() {
-  FILE* lang = OpenLangFile();
+  const LangFile lang = ReadLangFile();
   ReadFirstLabels(lang);
   LoadPasswordSettings();
   LabelSettings labels{PinPad.PasswordLock != 0, Settings.SliderPosition != 0,
                        Settings.CallerID != 0, Settings.SendBusySMS != 0, Settings.VolumeControl != 0, Settings.Slide2Ring != 0};
   ReadOtherLabels(lang, labels);
   UpdateOwnerInfo();
-  if (lang) fclose(lang);
   UpdateTime(false);
   CalcLayout();
   SetSliderTextByMode();
@@ -178,8 +220,11 @@ int LockScreenMain(HINSTANCE instance, LPCWSTR commandLine) {
     return 0;
   }
   OpenLog(g_Log, LOG_NAME_LOCKSCREEN, LOG_LOCKSCREEN);
-  if (!InitInstance(instance)) return 0;
-  StartWeatherThread();
+  if (InitInstance(instance)) {
+    StartWeatherThread();
+  } else if (!HoldLockAfterFault()) {
+    return 0;
+  }
   StartServiceWatch();
   MSG msg = {};
   while (GetMessage(&msg, nullptr, 0, 0)) {
@@ -210,9 +255,11 @@ bool InitInstance(HINSTANCE instance) {
     WCHAR text[MAX_PATH + 64];
     _snwprintf(text, MAX_PATH + 64, u"File (%s) is missed, please reinstall %s.", missing,
                ProductName);
-    MessageBox(Program.LockWindow, text, ProductName, MB_ICONEXCLAMATION);
-    CloseServiceWindow();
-    return false;
+    if (!StartupFaultKeepsLock(text, MB_ICONEXCLAMATION)) {
+      CloseServiceWindow();
+      return false;
+    }
+    if (!DefaultThemeComplete()) return false;
   }
   UpdateWallpaper();
   LogStartInfo();
@@ -257,9 +304,37 @@ bool InitInstance(HINSTANCE instance) {
 bool CheckThemeFiles(LPWSTR path, size_t capacity) {
   for (LPCWSTR name : ThemeCoreImages) {
     _snwprintf(path, capacity, u"%s\\gfx\\%s", Program.ProgramFolder, name);
-    if (GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES) return false;
+    if (!PictureFileOpens(path)) return false;
   }
   path[0] = 0;
+  return true;
+}
+
+bool DefaultThemeComplete() {
+  for (LPCWSTR name : ThemeCoreImages) {
+    WCHAR path[MAX_PATH];
+    DefaultThemePath(name, path);
+    if (!PictureFileOpens(path)) return false;
+  }
+  return true;
+}
+
+bool StartupFaultKeepsLock(LPCWSTR text, UINT boxType) {
+  if (!PinSet()) {
+    MessageBox(Program.LockWindow, text, ProductName, boxType);
+    return false;
+  }
+  LogMessage(u"PW start-up fault, the screen stays locked: %s", text);
+  CoverScreen(HWND_TOP);
+  MessageBox(Program.LockWindow, text, ProductName, boxType);
+  UncoverScreen();
+  return true;
+}
+
+bool HoldLockAfterFault() {
+  if (!Program.LockWindow || !PinSet()) return false;
+  LogMessage(u"PW Varnel cannot start: the screen stays locked");
+  CoverScreen(HWND_TOPMOST);
   return true;
 }
 

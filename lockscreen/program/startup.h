@@ -26,8 +26,18 @@ extern ProgramState Program;
 
 int LockScreenMain(HINSTANCE instance, LPCWSTR commandLine);
 bool InitInstance(HINSTANCE instance);
-// True when every theme image exists; else `path` holds the first missing one's full path.
+// True when every theme image exists and opens; else `path` holds the first one missing or not
+// a picture, with its full path.
 bool CheckThemeFiles(LPWSTR path, size_t capacity);
+// Every theme image of the default theme's copy opens.
+bool DefaultThemeComplete();
+// A fault at start (`text` is its box). Without a PIN the box is shown and the start ends (false).
+// With a PIN set the lock must hold: the box is shown over the lock window, which covers the
+// screen meanwhile, and the start goes on with what stands in for the fault (true).
+bool StartupFaultKeepsLock(LPCWSTR text, UINT boxType);
+// A start that failed with a PIN set: the lock window stays over everything, black, and takes
+// every tap and key until it is closed (true). False without a PIN or a window.
+bool HoldLockAfterFault();
 bool CheckInstallPath();
 void FindPondleFolder();
 // "-show" at the lock screen's own start; nothing from the watch of a service that has gone.

@@ -145,9 +145,7 @@ void OnWindowPosChanged() {
   SetScreenTimer(0);
 }
 
-}  // namespace
-
-LRESULT LockWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT HandleLockMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CLOSE:
     case WM_DESTROY:
@@ -212,4 +210,13 @@ LRESULT LockWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (DispatchProtocolMessage(message, wParam, lParam)) return 0;
   return DefWindowProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT LockWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = HandleLockMessage(window, message, wParam, lParam);
+  // Whatever opened or closed a pad, the trace follows before the next key or tap.
+  KeepPadInputOutOfTrace();
+  return result;
 }

@@ -31,7 +31,9 @@ void PasswordPadCallKey(UINT) {}
 void DrawPasswordPad(BYTE, BYTE) {}
 
 void LoadPasswordSettings() {
-  PinPad.PasswordLock = ReadSettingByte(u"PasswordLock", 0);
+  PasswordLockReading lock = ReadPasswordLock();
+  PinPad.PasswordLock = PasswordLockOn(lock);
+  if (lock == PasswordLockReading::Damaged) LogMessage(u"PW PasswordLock damaged: the PIN stays on");
   if (PinPad.PasswordLock && !StoredPinReadable()) LogMessage(u"PW stored PIN unreadable");
 }
 

@@ -23,8 +23,8 @@ struct PinKeypadState {
 };
 extern PinKeypadState PinPad;
 
-// Re-reads PasswordLock. A fault never switches the PIN off: a stored PIN that cannot be read
-// keeps PasswordLock on, and is logged.
+// Re-reads PasswordLock. A fault never switches the PIN off: a damaged PasswordLock or a stored
+// PIN that cannot be read keeps PasswordLock on, and is logged.
 void LoadPasswordSettings();
 bool LoadPasswordPad();
 void LoadPasswordKeys();

@@ -1,7 +1,7 @@
 // phone install: provisions \Program Files\Varnel\ from the build (the programs as stubs naming
-// their binaries, the default theme of the profile's resolution, lang.ini when the build has one),
-// the service's start-up entry, and the phone's documents under \My Documents. phone run: starts a
-// device program as the shell would.
+// their binaries, the default theme of the profile's resolution, kept pristine in DefaultTheme\gfx
+// as well, lang.ini when the build has one), the service's start-up entry, and the phone's
+// documents under \My Documents. phone run: starts a device program as the shell would.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -96,6 +96,8 @@ int Install(Args args) {
   }
   const std::string shift = "shift" + std::to_string(ProfileShift(profile));
   CopyTree(build / "theme" / shift, folder);
+  // The pristine copy of the default theme, which stands in for a picture a theme cannot give.
+  CopyTree(build / "theme" / shift / "gfx", folder / "DefaultTheme" / "gfx");
   // The phone's documents: pictures, sounds and a theme package of the profile's resolution.
   fs::path documents = HostPathForWrite("\\My Documents\\Themes\\x");
   if (!documents.empty()) {

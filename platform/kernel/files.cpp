@@ -350,30 +350,31 @@ int OpenFlags(DWORD access, DWORD disposition) {
   return flags;
 }
 
-// Opens a host file for the programs. Only a regular file is opened: a FIFO, a socket or a device
-// node in its place is refused (ERROR_ACCESS_DENIED) without ever blocking on it. -1 with the last
-// error set.
+// Opens `host` only when it is a regular file: a FIFO or a device node in a program's folder
+// would block the open or the reads for good. Never waits for a FIFO's other end; the descriptor
+// blocks as usual once it is known to be a file. Otherwise -1 with errno EACCES.
 int OpenRegular(const std::string& host, int flags, mode_t mode) {
-  int fd = open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
-  if (fd < 0) return Fail(errno == ENXIO ? DWORD(ERROR_ACCESS_DENIED) : ErrorFromErrno(errno), -1);
-  struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return Fail(ERROR_ACCESS_DENIED, -1);
+  int fd = open(host.c_str(), flags | O_NONBLOCK, mode);
+  if (fd < 0) {
+    if (errno == ENXIO) errno = EACCES;  // a FIFO without a reader, opened for writing
+    return -1;
   }
-  fcntl(fd, F_SETFL, flags & O_APPEND);  // blocking again
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
   return fd;
 }
 
-// fopen's mode ("r", "wb", "a+", ...) as open flags; false for a mode fopen would refuse.
-bool FlagsOfMode(const std::string& mode, int* flags) {
-  bool plus = mode.find('+') != std::string::npos;
-  switch (mode.empty() ? 0 : mode[0]) {
-    case 'r': *flags = plus ? O_RDWR : O_RDONLY; return true;
-    case 'w': *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; return true;
-    case 'a': *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; return true;
-    default: return false;
-  }
+// fopen's mode as open's flags ('b' and 't' make no difference here).
+int StdioFlags(const std::string& mode) {
+  const bool both = mode.find('+') != std::string::npos;
+  int flags = O_CLOEXEC | (both ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+  if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+  if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+  return flags;
 }
 
 bool CopyBytes(int from, int to) {
@@ -399,14 +400,8 @@ BOOL CopyInto(const Resolved& from, const struct stat& from_st, const std::strin
   std::string temp = folder + "/.varnel-copy-XXXXXX";
   int out = mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) return FailErrno();
-  int in = OpenRegular(from.host, O_RDONLY, 0);
-  if (in < 0) {
-    DWORD refused = GetLastError();
-    close(out);
-    unlink(temp.c_str());
-    return Fail(refused, FALSE);
-  }
-  bool copied = CopyBytes(in, out);
+  int in = OpenRegular(from.host, O_RDONLY | O_CLOEXEC, 0);
+  bool copied = in >= 0 && CopyBytes(in, out);
   int saved = errno;
   if (in >= 0) close(in);
   if (copied) {
@@ -466,7 +461,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTR
   mode_t mode = (flags_and_attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644;
   int fd = OpenRegular(r.host, OpenFlags(access, disposition), mode);
   if (fd < 0) {
-    DWORD error = GetLastError() == ERROR_ALREADY_EXISTS ? DWORD(ERROR_FILE_EXISTS) : GetLastError();
+    DWORD error = errno == EEXIST ? DWORD(ERROR_FILE_EXISTS) : ErrorFromErrno(errno);
     return Fail(error, INVALID_HANDLE_VALUE);
   }
   if (!existed || disposition == CREATE_ALWAYS) StoreAttributes(r.host, flags_and_attributes);
@@ -780,6 +775,8 @@ BOOL GetStoreInformation(LPSTORE_INFORMATION info) {
 FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
   if (!path || !mode) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   std::string narrow_mode = utf::ToUtf8(mode);
+  if (narrow_mode.empty() || std::string("rwa").find(narrow_mode[0]) == std::string::npos)
+    return Fail(ERROR_INVALID_PARAMETER, nullptr);
   bool writes = narrow_mode.find_first_of("wa+") != std::string::npos;
   bool creates = narrow_mode.find_first_of("wa") != std::string::npos;
   Resolved r;
@@ -788,14 +785,11 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
   if (r.exists && stat(r.host.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode) || (writes && IsReadOnly(st))) return Fail(ERROR_ACCESS_DENIED, nullptr);
   }
-  int flags = 0;
-  if (!FlagsOfMode(narrow_mode, &flags)) return Fail(ERROR_INVALID_PARAMETER, nullptr);
-  int fd = OpenRegular(r.host, flags, 0644);
-  if (fd < 0) return nullptr;
-  FILE* file = fdopen(fd, narrow_mode.c_str());
+  int fd = OpenRegular(r.host, StdioFlags(narrow_mode), 0644);
+  FILE* file = fd < 0 ? nullptr : fdopen(fd, narrow_mode.c_str());
   if (!file) {
     SetLastError(ErrorFromErrno(errno));
-    close(fd);
+    if (fd >= 0) close(fd);
   }
   return file;
 }

@@ -110,6 +110,15 @@ BOOL CreateProcess(LPCWSTR application, LPCWSTR command_line, LPSECURITY_ATTRIBU
   return TRUE;
 }
 
+HANDLE OpenProcess(DWORD, BOOL, DWORD process_id) {
+  auto state = ipc::Call<ipc::ProcessState>({process_id});
+  if (state.error || !state.running) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return WatchProcess(process_id);
+}
+
 BOOL TerminateProcess(HANDLE process, UINT exit_code) {
   auto object = kernel::LookupAs<ProcessObject>(process, kernel::Kind::Process);
   if (!object) {

@@ -25,6 +25,13 @@ BOOL CreateProcess(LPCWSTR application, LPCWSTR command_line, LPSECURITY_ATTRIBU
                    LPVOID environment, LPCWSTR current_directory, LPSTARTUPINFO startup_info,
                    LPPROCESS_INFORMATION process_information);
 BOOL TerminateProcess(HANDLE process, UINT exit_code);
+// A handle of the running device program `process_id`, signalled when it ends (a wait on another
+// program's process); close it with CloseHandle. Null with ERROR_INVALID_PARAMETER when no program
+// of that id runs. The access asked for is not checked.
+HANDLE OpenProcess(DWORD access, BOOL inherit_handle, DWORD process_id);
+#define SYNCHRONIZE 0x00100000u
+#define PROCESS_TERMINATE 0x0001u
+#define PROCESS_QUERY_INFORMATION 0x0400u
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exit_code);
 DWORD GetProcessIdOfHandle(HANDLE process);
 

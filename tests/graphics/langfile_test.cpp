@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "common/langfile.h"
 #include "platform/base/strings.h"
 #include "platform/base/utf.h"
@@ -15,22 +13,18 @@ const std::u16string kLangFile = std::u16string(kProgramFolder) + u"\\lang.ini";
 
 class LangTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    if (file) std::fclose(file);
-    RemoveDeviceFile(kLangFile);
-  }
-  // Lays down lang.ini with `bytes` and opens it as the programs do.
+  void TearDown() override { RemoveDeviceFile(kLangFile); }
+  // Lays down lang.ini with `bytes` and reads it as the programs do.
   void Use(const std::vector<uint8_t>& bytes) {
     WriteDeviceFile(kLangFile, bytes);
-    file = OpenLangFile();
-    ASSERT_NE(file, nullptr);
+    file = ReadLangFile();
   }
   std::string Read(LPCWSTR key, int maxChars = 30) {
     WCHAR value[300];
     ReadLangValue(file, key, value, u"<default>", maxChars);
     return utf::ToUtf8(value);
   }
-  FILE* file = nullptr;
+  LangFile file;
 };
 
 TEST_F(LangTest, ValuesFollowTheFirstLineHoldingTheKey) {
@@ -71,6 +65,32 @@ TEST_F(LangTest, LongLinesAreReadInPieces) {
   EXPECT_EQ(Read(u"s_Piece="), "two");
 }
 
+// A file of 1 MiB is read whole; one byte more and the English words stand.
+TEST_F(LangTest, FilesOverOneMebibyteAreNotRead) {
+  const std::u16string first = u"s_Day=jour\r\n", last = u"\r\ns_Last=end";
+  const std::u16string filler(kLangFileMaxBytes / 2 - first.size() - last.size(), u'.');
+  std::vector<uint8_t> bytes = Utf16Bytes(first + filler + last, false);
+  ASSERT_EQ(bytes.size(), size_t(kLangFileMaxBytes));
+  Use(bytes);
+  EXPECT_EQ(Read(u"s_Day="), "jour");
+  EXPECT_EQ(Read(u"s_Last="), "end");
+  bytes.push_back('.');
+  Use(bytes);
+  EXPECT_TRUE(file.text.empty());
+  EXPECT_EQ(Read(u"s_Day="), "<default>");
+}
+
+// A NUL ends what a line piece holds, as it ends the text that a line reader gives.
+TEST_F(LangTest, ANulEndsTheLinesText) {
+  std::u16string text = u"s_A=one";
+  text += u'\0';
+  text += u" s_B=two\r\ns_C=three\r\n";
+  Use(Utf16Bytes(text, false));
+  EXPECT_EQ(Read(u"s_A="), "one");
+  EXPECT_EQ(Read(u"s_B="), "<default>");
+  EXPECT_EQ(Read(u"s_C="), "three");
+}
+
 TEST_F(LangTest, ForeignEncodingsAndOddBytesGiveDefaults) {
   struct Case {
     const char* what;
@@ -95,23 +115,21 @@ TEST_F(LangTest, ForeignEncodingsAndOddBytesGiveDefaults) {
     SCOPED_TRACE(c.what);
     Use(c.bytes);
     EXPECT_EQ(Read(u"s_Day="), "<default>");
-    std::fclose(file);
-    file = nullptr;
   }
 }
 
 TEST_F(LangTest, NoFileGivesEveryDefault) {
   RemoveDeviceFile(kLangFile);
-  EXPECT_EQ(OpenLangFile(), nullptr);
+  EXPECT_TRUE(ReadLangFile().text.empty());
   WCHAR value[10];
-  ReadLangValue(nullptr, u"s_Day=", value, u"a default too long", 10);
+  ReadLangValue(LangFile{}, u"s_Day=", value, u"a default too long", 10);
   EXPECT_EQ(utf::ToUtf8(value), "a default");
 }
 
 TEST_F(LangTest, LockScreenLabelsHaveEnglishDefaults) {
   RemoveDeviceFile(kLangFile);
-  ReadFirstLabels(nullptr);
-  ReadOtherLabels(nullptr, {true, false, true, true, true, true});
+  ReadFirstLabels(LangFile{});
+  ReadOtherLabels(LangFile{}, {true, false, true, true, true, true});
   EXPECT_EQ(utf::ToUtf8(s_In), "in");
   EXPECT_EQ(utf::ToUtf8(s_Dialing), "dialing");
   EXPECT_EQ(utf::ToUtf8(s_EnterPw), "Enter Password");

@@ -180,6 +180,10 @@ void RequestUnlock(BYTE withoutAction) {
   ClearDragState();
 }
 void SetLockMode(BYTE mode) { Record("SetLockMode " + std::to_string(mode)); }
+bool StartupFaultKeepsLock(LPCWSTR, UINT) {
+  Record("StartupFaultKeepsLock");
+  return false;
+}
 
 void EndKey(UINT key) { Record("EndKey " + std::to_string(key)); }
 void MuteRing() { Record("MuteRing"); }

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/pin_digest.h"
 #include "lockscreen/program/settings.h"
+#include "lockscreen/screens/pin_keypad.h"
 #include "common/settings_store_values.h"
 #include "tests/lockscreen/program_fixture.h"
 
@@ -17,7 +19,8 @@ class SettingsTest : public ProgramTest {
     for (LPCWSTR name : {u"OffLCD", u"ACOffLCD", u"SliderPosition", u"Slide2Ring",
                          u"LockNotification", u"LockMsgPreview", u"TextSize", u"SlideTextSize",
                          u"PasswordTime", u"WakeupDelayMS", u"ShowAppointment", u"GifSpeed",
-                         u"SnoozeTime", u"ClockPath", u"TimeFormat", u"CanonicalPrefix"})
+                         u"SnoozeTime", u"ClockPath", u"TimeFormat", u"CanonicalPrefix",
+                         u"DisplayMode", u"CurtainAlpha", u"ShowWeather", u"PasswordLock"})
       DeleteSetting(name);
     RegDeleteKey(HKEY_LOCAL_MACHINE, u"ControlPanel\\Password");
     LoadSettings();
@@ -82,6 +85,76 @@ TEST_F(SettingsTest, WideValuesAreClampedAndOfAnotherSizeIgnored) {
   SetSettingDword(u"OffLCD", 30);  // a DWORD where a byte belongs: the default stays
   LoadSettings();
   EXPECT_EQ(Settings.OffLCD, FindSettingValue(u"OffLCD")->number);
+}
+
+// A number outside what the settings program writes takes the store's default once the clamps
+// have run: a DisplayMode of 3 would ask for a display back end that does not exist.
+TEST_F(SettingsTest, NumbersOutsideTheStoresRangeTakeItsDefault) {
+  struct Case {
+    LPCWSTR name;
+    DWORD stored;
+    bool dword;
+    DWORD expected;
+  };
+  const Case cases[] = {
+      {u"DisplayMode", 3, false, 2},     {u"DisplayMode", 255, false, 2},
+      {u"DisplayMode", 0, false, 0},     {u"CurtainAlpha", 40, false, 15},
+      {u"ShowWeather", 9, false, 0},     {u"OffLCD", 61, false, 17},
+      {u"OffLCD", 60, false, 60},        {u"ShowAppointment", 200, false, 6},  // clamped first
+      {u"WakeupDelayMS", 5000, true, 500}, {u"CanonicalPrefix", 0, true, 1},
+      {u"PasswordTime", 50000, true, 50000},  // its own bound of a day
+  };
+  auto read = [](LPCWSTR name) -> DWORD {
+    if (std::u16string(name) == u"WakeupDelayMS") return Settings.WakeupDelayMS;
+    if (std::u16string(name) == u"CanonicalPrefix") return Settings.CanonicalPrefix;
+    if (std::u16string(name) == u"PasswordTime") return DWORD(Settings.PasswordTime);
+    if (std::u16string(name) == u"DisplayMode") return Settings.DisplayMode;
+    if (std::u16string(name) == u"CurtainAlpha") return Settings.CurtainAlpha;
+    if (std::u16string(name) == u"ShowWeather") return Settings.ShowWeather;
+    if (std::u16string(name) == u"OffLCD") return Settings.OffLCD;
+    return Settings.ShowAppointment;
+  };
+  for (const Case& c : cases) {
+    if (c.dword)
+      SetSettingDword(c.name, c.stored);
+    else
+      SetSettingByte(c.name, BYTE(c.stored));
+    LoadSettings();
+    EXPECT_EQ(read(c.name), c.expected) << "stored " << c.stored;
+  }
+}
+
+// PasswordLock that is anything but a one-byte 0 keeps the PIN on, for the lock screen and the
+// service alike.
+TEST_F(SettingsTest, ADamagedPasswordLockKeepsThePinOn) {
+  struct Case {
+    DWORD type;  // 0: no value
+    std::vector<BYTE> data;
+    PasswordLockReading reading;
+  };
+  const Case cases[] = {
+      {0, {}, PasswordLockReading::Off},
+      {REG_BINARY, {0}, PasswordLockReading::Off},
+      {REG_BINARY, {1}, PasswordLockReading::On},
+      {REG_BINARY, {2}, PasswordLockReading::Damaged},
+      {REG_BINARY, {0, 0}, PasswordLockReading::Damaged},
+      {REG_BINARY, std::vector<BYTE>(300, 0), PasswordLockReading::Damaged},
+      {REG_DWORD, {1, 0, 0, 0}, PasswordLockReading::Damaged},
+      {REG_DWORD, {0, 0, 0, 0}, PasswordLockReading::Damaged},
+      {REG_SZ, {'1', 0}, PasswordLockReading::Damaged},
+  };
+  for (const Case& c : cases) {
+    DeleteSetting(u"PasswordLock");
+    if (c.type) {
+      HKEY key = nullptr;
+      RegOpenKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, KEY_ALL_ACCESS, &key);
+      RegSetValueEx(key, u"PasswordLock", 0, c.type, c.data.data(), DWORD(c.data.size()));
+      RegCloseKey(key);
+    }
+    EXPECT_EQ(ReadPasswordLock(), c.reading) << c.type << " of " << c.data.size() << " bytes";
+    LoadPasswordSettings();
+    EXPECT_EQ(PinPad.PasswordLock, c.reading != PasswordLockReading::Off);
+  }
 }
 
 TEST_F(SettingsTest, SystemPasswordForcesNoSystemLock) {

@@ -166,6 +166,17 @@ TEST_F(LockScreenDevice, AMissingThemePictureIsNamedInTheListsOrder) {
   EXPECT_TRUE(WaitPost("Kestrin", WM_CLOSE));
 }
 
+// Without a PIN a picture that is there but no picture counts as missing: named in the box, and the
+// service is closed (it was reported as the wrong resolution).
+TEST_F(LockScreenDevice, APictureThatDoesNotDecodeIsNamedAsMissing) {
+  StartService();
+  std::ofstream(HostPath("\\Program Files\\Varnel\\gfx\\system.png"), std::ios::trunc) << "not a picture";
+  ASSERT_NE(device_.Run(kLockScreen), 0u);
+  EXPECT_TRUE(AnswerBox("File (\\\\Program Files\\\\Varnel\\\\gfx\\\\system.png) is missed, "
+                        "please reinstall Varnel."));
+  EXPECT_TRUE(WaitPost("Kestrin", WM_CLOSE));
+}
+
 TEST_F(LockScreenDevice, SystemPictureOfTheOtherResolutionIsRefused) {
   StartService();
   std::filesystem::copy_file(harness::BuildDir() + "/theme/shift0/gfx/system.png",
@@ -336,7 +347,7 @@ TEST_F(LockScreenDevice, WithDebugOnPenAndKeyLinesStopWhileThePinKeypadIsUp) {
   const size_t padUp = LogText().size();
   ASSERT_EQ(device_.Phone({"tap", "123", "456"}), 0);
   ASSERT_EQ(device_.Phone({"key", "5"}), 0);
-  ASSERT_TRUE(device_.WaitTrace("\"ev\":\"key\",\"vk\":53,\"up\":true"));
+  ASSERT_TRUE(device_.WaitTrace("\"ev\":\"key\",\"hidden\":true,\"up\":true"));  // nor in the trace
   usleep(300000);
   const std::string after = LogText().substr(padUp);
   for (const char* line : {"x=123", "y=456", "WM_KEYDOWN", "WM_KEYUP", "CheckReleasedButton"})

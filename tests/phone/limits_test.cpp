@@ -1,8 +1,7 @@
 // The device against what a careless user, a full disk or a flooding program does to it: private
-// files whatever the umask, no SIGBUS on a full disk, a trace of bounded size, a clock that
-// refuses values it cannot hold, and a FIFO where the lock screen expects a file.
+// files whatever the umask, no SIGBUS on a full disk, a trace of bounded size, and a clock that
+// refuses values it cannot hold.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -203,26 +202,6 @@ TEST(Clock, RequestsOutOfRangeAreRefusedAndChangeNothing) {
   EXPECT_NE(err.find("out of the device clock's range"), std::string::npos) << err;
   EXPECT_EQ(device.Phone({"clock", "speed", "1e30"}, nullptr, &err), 1);
   EXPECT_EQ(device.Phone({"clock", "advance", "1000"}), 0) << "a value in range still moves it";
-}
-
-// A FIFO in place of lang.ini used to block the lock screen for ever, the home screen open.
-TEST(HostileFiles, AFifoForLangIniDoesNotStopTheLockScreen) {
-  harness::Device device;
-  ASSERT_TRUE(device.booted());
-  ASSERT_EQ(device.Phone({"install"}), 0);
-  ASSERT_TRUE(device.InstallProgram("\\Program Files\\Test\\kestrin_peer.exe",
-                                    harness::TestProgram("window_program")));
-  ASSERT_NE(device.Run("\\Program Files\\Test\\kestrin_peer.exe", {"Kestrin"}), 0u);
-  std::string lang = device.folder() + "/root/Program Files/Varnel/lang.ini";
-  fs::remove(lang);
-  ASSERT_EQ(::mkfifo(lang.c_str(), 0600), 0);
-  ASSERT_NE(device.Run("\\Program Files\\Varnel\\varnel.exe"), 0u);
-  constexpr int kWM_Locked = 0x8000 + 25;
-  EXPECT_TRUE(device.WaitTrace("\"ev\":\"post\",\"from\":\"Varnel\",\"to\":\"Kestrin\",\"msg\":" +
-                                   std::to_string(kWM_Locked) + ",",
-                               8000));
-  int unblock = ::open(lang.c_str(), O_RDWR | O_NONBLOCK);  // whatever still waits on it goes on
-  if (unblock >= 0) ::close(unblock);
 }
 
 }  // namespace

@@ -90,6 +90,31 @@ TEST(Processes, TerminateProcessEndsTheProgramWithTheGivenCode) {
   CloseHandle(pi.hProcess);
 }
 
+// A program that another one started is opened by its id and waited on until it ends; a second
+// handle sees the same end, and an id that runs no program opens nothing.
+TEST(Processes, OpenProcessWaitsOnAnotherProgramsEnd) {
+  harness::Device device;
+  ASSERT_TRUE(device.InstallProgram(kHello, harness::TestProgram("hello_program")));
+  uint32_t pid = device.Run(kHello, {"--wait"});
+  ASSERT_NE(pid, 0u);
+  ASSERT_TRUE(device.WaitTrace("\"ev\":\"hello\""));
+  HANDLE first = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  HANDLE second = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(GetProcessIdOfHandle(first), pid);
+  EXPECT_EQ(WaitForSingleObject(first, 200), WAIT_TIMEOUT);
+  ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+  EXPECT_EQ(WaitForSingleObject(first, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);
+  CloseHandle(first);
+  CloseHandle(second);
+  SetLastError(0);
+  EXPECT_EQ(OpenProcess(SYNCHRONIZE, FALSE, pid), nullptr) << "it has ended";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(OpenProcess(SYNCHRONIZE, FALSE, 999999), nullptr);
+}
+
 TEST(Processes, MissingOrForeignProgramFilesAreRefused) {
   harness::Device device;
   PROCESS_INFORMATION pi{};

@@ -1,12 +1,7 @@
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <functional>
-#include <future>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -262,64 +257,6 @@ TEST_F(DeviceFiles, LinksOutOfTheRootAreRefused) {
   EXPECT_TRUE(fs::exists(root_ / "real" / "inner.txt"));
 }
 
-// A FIFO (or a socket) where a program expects a file must not block it: every way in refuses
-// it at once. Each attempt runs on a thread; one that blocks is released by opening the FIFO's
-// other end, and fails the test.
-TEST_F(DeviceFiles, OnlyRegularFilesAreOpened) {
-  fs::create_directories(root_ / "gfx");
-  ASSERT_EQ(mkfifo((root_ / "gfx" / "system.png").c_str(), 0600), 0);
-  ASSERT_EQ(mkfifo((root_ / "lang.ini").c_str(), 0600), 0);
-  struct Attempt {
-    const char* what;
-    const WCHAR* path;
-    std::function<bool(const WCHAR*)> open;  // true: it opened
-  };
-  auto create_file = [](DWORD access, DWORD disposition) {
-    return [=](const WCHAR* path) {
-      HANDLE h = CreateFile(path, access, 0, nullptr, disposition, 0, nullptr);
-      if (h == INVALID_HANDLE_VALUE) return false;
-      CloseHandle(h);
-      return true;
-    };
-  };
-  auto wfopen = [](const WCHAR* mode) {
-    return [=](const WCHAR* path) {
-      FILE* f = _wfopen(path, mode);
-      if (f) std::fclose(f);
-      return f != nullptr;
-    };
-  };
-  const Attempt attempts[] = {
-      {"read", u"\\gfx\\system.png", create_file(GENERIC_READ, OPEN_EXISTING)},
-      {"write", u"\\gfx\\system.png", create_file(GENERIC_WRITE, OPEN_EXISTING)},
-      {"create always", u"\\gfx\\system.png", create_file(GENERIC_WRITE, CREATE_ALWAYS)},
-      {"open always", u"\\lang.ini", create_file(GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS)},
-      {"_wfopen rb", u"\\lang.ini", wfopen(u"rb")},
-      {"_wfopen ab", u"\\lang.ini", wfopen(u"ab")},
-      {"copy from", u"\\lang.ini", [](const WCHAR* path) { return bool(CopyFile(path, u"\\copy.ini", FALSE)); }},
-  };
-  for (const Attempt& a : attempts) {
-    SCOPED_TRACE(a.what);
-    std::string host;
-    ASSERT_TRUE(device_fs::ToHostPath(a.path, &host, false));
-    std::promise<std::pair<bool, DWORD>> done;
-    std::thread attempt([&] {
-      bool opened = a.open(a.path);
-      done.set_value({opened, GetLastError()});
-    });
-    auto result = done.get_future();
-    bool blocked = result.wait_for(std::chrono::seconds(2)) == std::future_status::timeout;
-    if (blocked) close(open(host.c_str(), O_RDWR));  // lets the blocked open go on
-    attempt.join();
-    EXPECT_FALSE(blocked) << "blocked on the FIFO";
-    auto [opened, error] = result.get();
-    EXPECT_FALSE(opened);
-    EXPECT_EQ(error, DWORD(ERROR_ACCESS_DENIED));
-  }
-  EXPECT_FALSE(fs::exists(root_ / "copy.ini"));
-  EXPECT_EQ(DeviceRead(u"\\missing.txt"), "<error 2>");  // a missing file is still just missing
-}
-
 TEST_F(DeviceFiles, MoveFileNeverReplaces) {
   HostWrite(root_ / "log" / "varnel.log", "current");
   HostWrite(root_ / "log" / "varnel.log.1", "older");
@@ -505,6 +442,34 @@ TEST_F(DeviceFiles, WideStdioReadsUtf16Lines) {
   ASSERT_NE(created, nullptr);
   std::fclose(created);
   EXPECT_TRUE(fs::exists(root_ / "new.bin"));
+}
+
+// A FIFO (no writer, no reader) in place of a file: every way of opening or copying it fails at
+// once with access denied instead of waiting for the other end; a plain file still opens.
+TEST_F(DeviceFiles, OnlyRegularFilesOpen) {
+  ASSERT_EQ(mkfifo((root_ / "lang.ini").c_str(), 0600), 0);
+  HostWrite(root_ / "plain.ini", "x");
+  const DWORD accesses[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
+  for (DWORD access : accesses) {
+    for (DWORD disposition : {DWORD(OPEN_EXISTING), DWORD(OPEN_ALWAYS), DWORD(CREATE_ALWAYS)}) {
+      SCOPED_TRACE(std::to_string(access) + " " + std::to_string(disposition));
+      EXPECT_EQ(CreateFile(u"\\lang.ini", access, 0, nullptr, disposition, 0, nullptr),
+                INVALID_HANDLE_VALUE);
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    }
+  }
+  for (const WCHAR* mode : {u"rb", u"r+b", u"wb", u"ab"}) {
+    EXPECT_EQ(_wfopen(u"\\lang.ini", mode), nullptr) << utf::ToUtf8(mode);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  }
+  EXPECT_FALSE(CopyFile(u"\\lang.ini", u"\\copy.ini", TRUE));
+  EXPECT_FALSE(fs::exists(root_ / "copy.ini"));
+  EXPECT_EQ(DeviceRead(u"\\plain.ini"), "x");
+  FILE* plain = _wfopen(u"\\plain.ini", u"ab");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_GE(std::fputs("y", plain), 0);
+  std::fclose(plain);
+  EXPECT_EQ(HostRead(root_ / "plain.ini"), "xy");
 }
 
 TEST_F(DeviceFiles, FreeSpace) {

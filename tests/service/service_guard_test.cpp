@@ -257,4 +257,28 @@ TEST(ServiceWatch, AKilledServiceIsBackWithin2sAndLocksAgain) {
   }
 }
 
+// A lock screen that ran before the service did (the service was killed and the lock screen started
+// it again) is watched as well: killed while locked, it is back at once and locked.
+TEST(ServiceWatch, ALockScreenTheServiceFoundRunningIsWatchedToo) {
+  harness::Device device;
+  ProvisionVarnel(device);
+  uint32_t service = StartService(device);
+  ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_RefreshBattery), 5000));
+  LockByPowerButton(device);
+  int64_t since = device.LastTraceTime();
+  ::kill(pid_t(service), SIGKILL);
+  ASSERT_TRUE(device.WaitTrace("\"ev\":\"start\".*Kestrin\\.exe", 3000, nullptr, since));
+  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":1", 3000, nullptr, since));
+  std::string found;
+  ASSERT_TRUE(device.WaitTrace(LockScreenStarted, 100, &found, 0));
+  uint32_t lockScreen = TracePid(found);
+  since = device.LastTraceTime();
+  ::kill(pid_t(lockScreen), SIGKILL);
+  std::string exit, again;
+  ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(lockScreen), 3000, &exit, since));
+  ASSERT_TRUE(device.WaitTrace(LockScreenStarted, 3000, &again, since));
+  EXPECT_LT(harness::TraceTime(again) - harness::TraceTime(exit), 300) << "started again at once";
+  EXPECT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3000, nullptr, since));
+}
+
 }  // namespace

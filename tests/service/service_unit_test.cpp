@@ -63,6 +63,17 @@ TEST(ServiceSettings, ClampsAndDerivedValues) {
          s.AppointmentDays = 200;
        },
        DeviceWithEverything(), [](const ServiceSettings& s) { return s.ShowAppointment == 6 && s.AppointmentDays == 100; }},
+      {"numbers outside the store's range take its default, after the clamps",
+       [](ServiceSettings& s) {
+         s.InCallLock = 4;
+         s.WakeUpDelayMS = 5000;
+         s.RemindSnooze = 200;
+         s.PasswordTime = 50000;
+       },
+       DeviceWithEverything(),
+       [](const ServiceSettings& s) {
+         return s.InCallLock == 0 && s.WakeUpDelayMS == 500 && s.RemindSnooze == 60 && s.PasswordTime == 50000;
+       }},
       {"CallerIDKeyDelay 10 is 70", [](ServiceSettings& s) { s.CallerIDKeyDelay = 10; }, DeviceWithEverything(),
        [](const ServiceSettings& s) { return s.CallerIDKeyDelay == 70; }},
       {"no volume control: no keyboard hook",
