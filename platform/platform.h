@@ -4,6 +4,7 @@
 #include "platform/base/types.h"
 #include "platform/base/strings.h"
 #include "platform/base/format.h"
+#include "platform/base/codepage.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/time.h"
 #include "platform/kernel/system_info.h"

@@ -15,6 +15,13 @@ namespace {
 
 constexpr int kRestartPolls = 20;
 constexpr DWORD kRestartPollMs = 500;
+constexpr BYTE kNotSavedYet = 99;
+constexpr const WCHAR* kServiceFile = u"Kestrin.exe";
+
+bool ProcessAlive(DWORD process) {
+  WCHAR module[MAX_PATH];
+  return GetModuleFileName(reinterpret_cast<HMODULE>(uintptr_t(process)), module, MAX_PATH) != 0;
+}
 
 void ProgramFile(WCHAR* path, const WCHAR* name) {
   _snwprintf(path, MAX_PATH, u"%s\\%s", Companions.ProgramFolder, name);
@@ -62,7 +69,8 @@ void RegisterWithService(HWND window) {
   PostMessage(window, WM_Battery, main >> 16, 0);
 }
 
-// Stand-in: the browser's path rules and the quoting of its argument come with the companions.
+// The browser takes its whole command line as the one path it starts on, so the path goes as it
+// is: it cannot be split into other arguments.
 void StartBrowser(LPCWSTR path, BrowseRequest request) {
   Companions.browserOpen = true;
   HWND browser = FindWindow(BrowserWindowName, BrowserWindowName);
@@ -70,46 +78,80 @@ void StartBrowser(LPCWSTR path, BrowseRequest request) {
     PostMessage(browser, WM_BrowseRequest, request, 0);
     return;
   }
+  WCHAR start[MAX_PATH];
+  if (path[0] || (request != Browse_Wallpaper && request != Browse_WallpaperL))
+    wcscpy_s(start, MAX_PATH, path);
+  else
+    _snwprintf(start, MAX_PATH, u"%s\\gfx\\%s", Companions.ProgramFolder,
+               request == Browse_Wallpaper ? u"wallpaper.jpg" : u"wallpaperL.jpg");
   WCHAR file[MAX_PATH];
   ProgramFile(file, u"varnelc.exe");
-  Execute(file, path);
+  Execute(file, start);
 }
 
 void StartKestrin(LPCWSTR parameters) {
   WCHAR file[MAX_PATH];
-  ProgramFile(file, u"Kestrin.exe");
+  ProgramFile(file, kServiceFile);
   Execute(file, parameters);
 }
 
-// Stand-in: the service is known by its window; the companions look for its process.
+BOOL FindKestrinProc(HWND window, LPARAM) {
+  if (GetParent(window)) return 1;
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  WCHAR module[MAX_PATH] = {};
+  HMODULE program = reinterpret_cast<HMODULE>(uintptr_t(process));
+  if (!process || !GetModuleFileName(program, module, MAX_PATH)) return 1;
+  const WCHAR* name = wcsrchr(module, u'\\');
+  if (_wcsicmp(name ? name + 1 : module, kServiceFile) != 0) return 1;
+  DebugLog(u"Kestrin is running");
+  Companions.running = true;
+  Companions.serviceProcess = process;
+  return 0;
+}
+
 bool KestrinIsRunning() {
-  return FindWindow(ServiceWindowName, ServiceWindowName) != nullptr;
+  DebugLog(u"KestrinIsRunning ? %d", int(GetTickCount()));
+  Companions.running = false;
+  EnumWindows(FindKestrinProc, 0);
+  DebugLog(u"KestrinIsRunning End %d", int(GetTickCount()));
+  return Companions.running;
 }
 
 bool RestartKestrin() {
   DebugLog(u"Restart Kestrin");
   PostToLockScreen(WM_CLOSE, 0);
   if (KestrinIsRunning()) {
+    DWORD old = Companions.serviceProcess;
     PostToService(WM_CLOSE, 0);
+    // The old service cleans up after its window has gone: the new one starts when its process
+    // has ended.
     int polls = 0;
-    while (KestrinIsRunning() && polls < kRestartPolls) {
+    while (ProcessAlive(old) && polls < kRestartPolls) {
       Sleep(kRestartPollMs);
       ++polls;
     }
-    if (KestrinIsRunning()) {
+    if (ProcessAlive(old)) {
       MessageBox(nullptr, u"Cannot restart Kestrin, please soft-reset your device.", u"Varnel",
                  MB_ICONINFORMATION | MB_SETFOREGROUND);
       return false;
     }
   }
-  StartKestrin(nullptr);
+  // A lock screen started again meanwhile starts its service itself; a second start would close
+  // that one.
+  if (!KestrinIsRunning()) StartKestrin(nullptr);
   return true;
 }
 
-// Stand-in: the companions add the CallerID soft-reset notice.
 void RequestExit() {
   Companions.exiting = true;
   Motion.penHeld = false;
+  BYTE atStart = Store.CallerIDAtStart, saved = Store.CallerIDSaved;
+  if (saved != kNotSavedYet && saved != atStart && atStart != 0 && saved == 0)
+    MessageBox(nullptr,
+               u"As you've just disabled the CallerID of Varnel, please soft-reset the device. "
+               u"Otherwise the system CallerID tab may not work.",
+               u"Varnel", MB_ICONINFORMATION | MB_SETFOREGROUND);
   SetTimer(Program.window, Timer_Exit, 0, nullptr);
 }
 

@@ -21,6 +21,8 @@ struct CompanionsState {
   WCHAR ProgramFolder[MAX_PATH];  // the program's own folder, without a trailing backslash
   bool browserOpen;  // the browser was started or asked; cleared by WM_SETFOCUS
   bool exiting;      // RequestExit ran
+  bool running;      // the search for the service found it
+  DWORD serviceProcess;  // the service's process that the search found last
 };
 
 extern CompanionsState Companions;
@@ -34,6 +36,8 @@ void RegisterWithService(HWND window);
 void StartBrowser(LPCWSTR path, BrowseRequest request);
 void StartKestrin(LPCWSTR parameters);
 bool KestrinIsRunning();
+// EnumWindows' callback of KestrinIsRunning: a top-level window of a "Kestrin.exe" process.
+BOOL FindKestrinProc(HWND window, LPARAM context);
 // Closes the lock screen and the service and starts the service again; false (with the
 // soft-reset message) when the service does not end.
 bool RestartKestrin();

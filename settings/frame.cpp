@@ -329,6 +329,7 @@ void DrawMenuRows(int x, BYTE opacity) {
 void RenderFrame() {
   DrawContent(0, OPACITY_FULL);
   DrawTitleBar();
+  FadeThemeBox();
   bool boxUp = Editing.ConfirmState != Confirm_None || ThemeJob.boxKind != Box_None ||
                ThemeJob.boxOpacity > 0;
   if (boxUp) Fill(Brushes.black, 0, 0, Layout.W, Layout.H, kDimOpacity);

@@ -5,6 +5,8 @@
 #include "common/langfile.h"
 #include "common/log.h"
 #include "common/settings_store_values.h"
+#include "graphics/blit.h"
+#include "graphics/helpers.h"
 #include "graphics/text.h"
 #include "settings/companions.h"
 #include "settings/layout.h"
@@ -14,6 +16,7 @@
 #include "settings/row_editing.h"
 #include "settings/screens.h"
 #include "settings/words.h"
+#include "settings/zip_archive.h"
 
 namespace {
 
@@ -66,6 +69,45 @@ constexpr Language kLanguages[] = {
 };
 
 constexpr int kSlotChars = 130;
+// The longest exception name the service reads.
+constexpr size_t kServiceExceptionChars = 49;
+constexpr const WCHAR* kLanguagePackName = u"VarnelLanguagePack.zip";
+// The language file being unpacked; it replaces lang.ini once it is whole.
+constexpr const WCHAR* kNewLanguageFile = u"lang.ini.new";
+
+void InstallLanguageFile(ZipHandle archive, const ZipEntry& entry) {
+  // A larger lang.ini would not be read.
+  if (entry.uncompressedSize > int64_t(kLangFileMaxBytes)) return;
+  if (UnzipExtractItem(archive, entry.index, kNewLanguageFile) != Zip_Ok) return;
+  WCHAR installed[MAX_PATH], unpacked[MAX_PATH];
+  _snwprintf(installed, MAX_PATH, u"%s\\lang.ini", Companions.ProgramFolder);
+  _snwprintf(unpacked, MAX_PATH, u"%s\\%s", Companions.ProgramFolder, kNewLanguageFile);
+  DeleteFile(installed);
+  if (!MoveFile(unpacked, installed)) DeleteFile(unpacked);
+}
+
+void LoadListPicture(Surface& picture, LPCWSTR name) {
+  WCHAR path[MAX_PATH];
+  _snwprintf(path, MAX_PATH, u"%s\\gfx\\%s", Companions.ProgramFolder, name);
+  if (!FileExists(path) || !picture.LoadFile(Display, path, 0, 0, 0)) picture.Release(false);
+}
+
+HKEY OpenExceptionsKey() {
+  WCHAR path[MAX_PATH];
+  _snwprintf(path, MAX_PATH, u"%s\\%s", SettingsKeyPath, ExceptionsSubkey);
+  HKEY key = nullptr;
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                     nullptr) != ERROR_SUCCESS)
+    return nullptr;
+  return key;
+}
+
+// A slot that exists and whose text fits the list: its text (terminated) and type.
+bool QuerySlot(HKEY key, LPCWSTR name, WCHAR* value, DWORD* type) {
+  DWORD bytes = kSlotChars * sizeof(WCHAR);
+  return RegQueryValueEx(key, name, nullptr, type, reinterpret_cast<BYTE*>(value), &bytes) ==
+         ERROR_SUCCESS;
+}
 
 void InitList(int textX, const Surface* highlight) {
   int s = ResolutionShift;
@@ -83,9 +125,11 @@ void SetListScroll(int rows) {
 
 }  // namespace
 
+ListScreensGfx ListGfx;
+
 bool LanguagePackExists() {
   WCHAR path[MAX_PATH];
-  _snwprintf(path, MAX_PATH, u"%s\\VarnelLanguagePack.zip", Companions.ProgramFolder);
+  _snwprintf(path, MAX_PATH, u"%s\\%s", Companions.ProgramFolder, kLanguagePackName);
   return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -105,28 +149,40 @@ void ShowLanguageList() {
   SetListScroll(int(std::size(kLanguages)) + 1);
 }
 
-// Stand-in: installing the language from the pack comes with the language pack.
 void ChangeLanguage() {
-  WCHAR key[64] = {};
+  WCHAR key[64] = {}, pack[MAX_PATH], member[MAX_PATH];
   List.GetSelectedKey(key, 64);
-  DebugLog(u"ChangeLanguage %s", key);
+  _snwprintf(pack, MAX_PATH, u"%s\\%s", Companions.ProgramFolder, kLanguagePackName);
+  _snwprintf(member, MAX_PATH, u"lang.%s.ini", key);
+  ZipHandle archive = UnzipOpen(pack);
+  DebugLog(u"ChangeLanguage %s %d", member, archive ? 1 : 0);
+  if (archive) {
+    UnzipSetBaseDir(archive, Companions.ProgramFolder);
+    int index = -1;
+    ZipEntry entry{};
+    UnzipFindItem(archive, member, true, &index, &entry);
+    DebugLog(u"ChangeLanguage %s %d", member, index);
+    if (index >= 0) InstallLanguageFile(archive, entry);
+    UnzipClose(archive);
+  }
   List.ClearSelection();
 }
 
 void ShowExceptionList() {
-  InitList(Scaled(10), &Gfx.highlight);
-  HKEY key = nullptr;
+  LoadListPicture(ListGfx.addButton, u"addbutton.png");
+  LoadListPicture(ListGfx.highlightR, u"highlightR.png");
+  InitList(Scaled(10), &ListGfx.highlightR);
   WCHAR path[MAX_PATH];
+  _snwprintf(path, MAX_PATH, u"%s\\gfx\\delete.png", Companions.ProgramFolder);
+  List.LoadBackground(path);
+  HKEY key = nullptr;
   _snwprintf(path, MAX_PATH, u"%s\\%s", SettingsKeyPath, ExceptionsSubkey);
   int count = 0;
   if (RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
     for (const SettingSlot& slot : ExceptionSlots) {
       WCHAR text[kSlotChars + 1] = {};
-      DWORD bytes = kSlotChars * sizeof(WCHAR);
-      if (RegQueryValueEx(key, slot.name, nullptr, nullptr, reinterpret_cast<BYTE*>(text),
-                          &bytes) != ERROR_SUCCESS ||
-          text[0] == 0)
-        continue;
+      DWORD type = 0;
+      if (!QuerySlot(key, slot.name, text, &type) || text[0] == 0) continue;
       List.AddItem(text, text);
       ++count;
     }
@@ -140,20 +196,71 @@ void ShowExceptionList() {
   SetListScroll(count + 1);
 }
 
-// Stand-in: adding the picked program to a slot comes with the exceptions list.
 void AddException() {
-  if (Program.SettingsScreen == State_Exception) ShowExceptionList();
+  WCHAR program[MAX_PATH] = {};
+  if (FAILED(RegistryGetString(HKEY_CURRENT_USER, SettingsKeyPath, u"TempExceptionEXE", program,
+                               MAX_PATH)) ||
+      !program[0])
+    return;
+  DebugLog(u"AddException %s", program);
+  // A name the service cannot read whole would never keep the lock screen away.
+  if (wcslen(program) > kServiceExceptionChars) {
+    LogMessage(u"AddException refused %s", program);
+    return;
+  }
+  HKEY key = OpenExceptionsKey();
+  if (!key) return;
+  for (const SettingSlot& slot : ExceptionSlots) {
+    WCHAR value[kSlotChars + 1] = {};
+    DWORD type = 0;
+    if (!QuerySlot(key, slot.name, value, &type)) continue;
+    DebugLog(u"AddException %s %s", slot.name, value);
+    if (value[0]) continue;
+    RegSetValueEx(key, slot.name, 0, type, reinterpret_cast<const BYTE*>(program),
+                  DWORD(wcslen(program) * sizeof(WCHAR)));
+    break;
+  }
+  RegCloseKey(key);
+  ShowExceptionList();
 }
 
-// Stand-in: emptying the chosen slot comes with the exceptions list.
 void DeleteException() {
+  WCHAR selected[MAX_PATH] = {};
+  List.GetSelectedKey(selected, MAX_PATH);
+  if (!selected[0]) return List.ClearSelection();
+  DebugLog(u"DeleteException %s", selected);
+  HKEY key = OpenExceptionsKey();
+  if (!key) return;
+  for (const SettingSlot& slot : ExceptionSlots) {
+    WCHAR value[kSlotChars + 1] = {};
+    DWORD type = 0;
+    if (!QuerySlot(key, slot.name, value, &type)) continue;
+    DebugLog(u"DeleteException %s %s", slot.name, value);
+    // The whole name: "calc.exe" is not "calc.exe.old".
+    if (_wcsicmp(value, selected) != 0) continue;
+    RegSetValueEx(key, slot.name, 0, type, nullptr, 0);
+    break;
+  }
+  RegCloseKey(key);
   List.ClearSelection();
+  ShowExceptionList();
 }
 
 void ListItemChosen(LPCWSTR text) {
   bool language = Program.SettingsScreen == State_Language;
   RenderConfirmItem(language ? Words.s_ChangeTo : Words.s_Delete, text);
   Editing.ConfirmState = language ? Confirm_Language : Confirm_Exception;
+}
+
+bool InExceptionHeaderButton(int x, int y) {
+  return y >= Layout.topBarHeight && y < Scaled(56) && x < Scaled(1) + int(ListGfx.addButton.width);
+}
+
+void DrawExceptionHeader(int x) {
+  if (!ListGfx.addButton.pixels) return;
+  ListGfx.addButton.DrawPart(Display, x + Scaled(1),
+                             Layout.topBarHeight + (Scaled(40) - int(ListGfx.addButton.height)) / 2,
+                             0, 0, 0, 0, DRAW_OPACITY, OPACITY_FULL);
 }
 
 void ExceptionHeaderTapped() {

@@ -271,13 +271,10 @@ void ReleaseOnBar(int x, int y) {
 
 void ReleaseOnTheme(int x, int y) {
   int armed = Editing.buttonRowPressed ? ThemeButtonAt(Motion.downX, Motion.downY) : 0;
-  if (armed == 0 || ThemeButtonAt(x, y) != armed) return;
-  if (armed == 1) return StartThemeSave();
-  if (ThemeJob.boxKind != Box_None) return;
-  RegistrySetString(HKEY_CURRENT_USER, SettingsKeyPath, u"LoadTheme", u"");
-  WCHAR pattern[MAX_PATH];
-  PathPattern(pattern, Companions.ProgramFolder, u"*.varnel");
-  StartBrowser(pattern, Browse_Theme);
+  if (armed == ThemeButton_None || ThemeButtonAt(x, y) != armed) return;
+  if (armed == ThemeButton_Save) return StartThemeSave();
+  if (armed == ThemeButton_Load) return RequestThemeLoad();
+  ThemeBoxButtonReleased();
 }
 
 bool ReleaseOnConfirm(int x, int y) {
@@ -502,7 +499,8 @@ void CheckRelease(int x, int y) {
       int entry = MenuEntryAt(y);
       if (entry >= 0) OpenMenuEntry(entry);
     }
-    if (screen == State_Exception && Motion.downY < Scaled(56) && IsNearPenDown(x, y, Scaled(15))) {
+    if (screen == State_Exception && InExceptionHeaderButton(Motion.downX, Motion.downY) &&
+        IsNearPenDown(x, y, Scaled(15))) {
       ExceptionHeaderTapped();
       return;
     }

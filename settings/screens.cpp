@@ -10,6 +10,7 @@
 #include "settings/about.h"
 #include "settings/companions.h"
 #include "settings/frame.h"
+#include "settings/language_list.h"
 #include "settings/layout.h"
 #include "settings/list_box.h"
 #include "settings/motion.h"
@@ -58,6 +59,17 @@ struct OwnPicture {
   int minWidth, minHeight;  // what the layout divides by or cuts into
 };
 
+const OwnPicture kOwnPictures[] = {
+    {&Gfx.stbox, u"stbox.png", 3, 2},          {&Gfx.stfirstbox, u"stfirstbox.png", 3, 2},
+    {&Gfx.stlastbox, u"stlastbox.png", 3, 2},  {&Gfx.starrow, u"starrow.png", 0, 0},
+    {&Gfx.highlight, u"highlight.png", 1, 1},  {&Gfx.sttopbar, u"sttopbar.png", 1, 1},
+    {&Gfx.stonoff, u"stonoff.png", 12, 1},     {&Gfx.stlrL, u"stlrL.png", 2, 1},
+    {&Gfx.stlrs, u"stlrs.png", 2, 1},          {&Gfx.stbutton, u"stbutton.png", 3, 1},
+    {&Gfx.stconicon, u"stconicon.png", 7, 1},  {&Gfx.stcharge, u"stcharge.png", 2, 1},
+    {&Gfx.sback, u"sback.png", 0, 0},          {&Gfx.exit, u"exit.png", 0, 0},
+    {&Gfx.ppressed, u"ppressed.png", 0, 0},
+};
+
 // The height of a text picture once rendered (0 for an empty text).
 int TextHeight(const Surface& s) { return s.width ? int(s.height) : 0; }
 
@@ -69,24 +81,6 @@ int StretchedIndex(int x, int width, int srcWidth) {
   if (x < left) return x;
   if (x >= width - right) return srcWidth - (width - x);
   return left;
-}
-
-void StretchKeepingEdges(Surface& out, const Surface& src, int width, int height) {
-  if (!src.pixels || width <= 0 || height <= 0) return;
-  if (!out.GrowPixels(int64_t(width) * height)) return;
-  bool alpha = src.HasAlpha() && out.GrowAlpha(int64_t(width) * height);
-  out.width = width;
-  out.height = height;
-  out.pixelBytes = DWORD(width * height * 2);
-  out.alphaBytes = alpha ? DWORD(width * height) : 0;
-  for (int y = 0; y < height; ++y) {
-    int sy = std::clamp(StretchedIndex(y, height, src.height), 0, int(src.height) - 1);
-    for (int x = 0; x < width; ++x) {
-      int sx = std::clamp(StretchedIndex(x, width, src.width), 0, int(src.width) - 1);
-      out.pixels[y * width + x] = src.pixels[sy * src.width + sx];
-      if (alpha) out.alpha[y * width + x] = src.alpha[sy * src.width + sx];
-    }
-  }
 }
 
 void Compose(Surface& dest, const Surface& src, int x, int y, DWORD rop = DRAW_OPACITY) {
@@ -248,15 +242,45 @@ void MovingScreen(Transition t, int k) {
 
 }  // namespace
 
+void StretchKeepingEdges(Surface& out, const Surface& src, int width, int height) {
+  if (!src.pixels || width <= 0 || height <= 0) return;
+  if (!out.GrowPixels(int64_t(width) * height)) return;
+  bool alpha = src.HasAlpha() && out.GrowAlpha(int64_t(width) * height);
+  out.width = width;
+  out.height = height;
+  out.pixelBytes = DWORD(width * height * 2);
+  out.alphaBytes = alpha ? DWORD(width * height) : 0;
+  for (int y = 0; y < height; ++y) {
+    int sy = std::clamp(StretchedIndex(y, height, src.height), 0, int(src.height) - 1);
+    for (int x = 0; x < width; ++x) {
+      int sx = std::clamp(StretchedIndex(x, width, src.width), 0, int(src.width) - 1);
+      out.pixels[y * width + x] = src.pixels[sy * src.width + sx];
+      if (alpha) out.alpha[y * width + x] = src.alpha[sy * src.width + sx];
+    }
+  }
+}
+
 bool PictureUsable(const Surface& picture, int minWidth, int minHeight) {
   return picture.pixels && picture.width >= minWidth && picture.height >= minHeight;
+}
+
+void PictureMinimum(LPCWSTR name, int* minWidth, int* minHeight) {
+  for (const OwnPicture& p : kOwnPictures) {
+    if (_wcsicmp(p.name, name) != 0) continue;
+    *minWidth = p.minWidth;
+    *minHeight = p.minHeight;
+  }
+}
+
+bool StatusStripFits(int width) {
+  int expected = Scaled(223);
+  return width == expected || width == expected - 1;
 }
 
 bool LoadSettingsGfx() {
   DebugLog(u"Start loading gfx");
   LoadPicture(Gfx.stsystem, u"stsystem.png");
-  int width = Gfx.stsystem.width, expected = Scaled(223);
-  if (width != expected && width != expected - 1) {
+  if (!StatusStripFits(Gfx.stsystem.width)) {
     MessageBox(nullptr,
                u"You have installed the wrong resolution version of Varnel. Please reinstall the "
                u"correct one.",
@@ -269,17 +293,7 @@ bool LoadSettingsGfx() {
   DrawPlainText(lastWord, Display, Scaled(13), 400, kWhiteText, wcsrchr(kCreditText, u' ') + 1, 0,
                 0, 0, 0, kTextKey);
   Frame.creditStop = double(lastWord.width) - double(Gfx.creditLine.width);
-  const OwnPicture pictures[] = {
-      {&Gfx.stbox, u"stbox.png", 3, 2},          {&Gfx.stfirstbox, u"stfirstbox.png", 3, 2},
-      {&Gfx.stlastbox, u"stlastbox.png", 3, 2},  {&Gfx.starrow, u"starrow.png", 0, 0},
-      {&Gfx.highlight, u"highlight.png", 1, 1},  {&Gfx.sttopbar, u"sttopbar.png", 1, 1},
-      {&Gfx.stonoff, u"stonoff.png", 12, 1},     {&Gfx.stlrL, u"stlrL.png", 2, 1},
-      {&Gfx.stlrs, u"stlrs.png", 2, 1},          {&Gfx.stbutton, u"stbutton.png", 3, 1},
-      {&Gfx.stconicon, u"stconicon.png", 7, 1},  {&Gfx.stcharge, u"stcharge.png", 2, 1},
-      {&Gfx.sback, u"sback.png", 0, 0},          {&Gfx.exit, u"exit.png", 0, 0},
-      {&Gfx.ppressed, u"ppressed.png", 0, 0},
-  };
-  for (const OwnPicture& p : pictures) {
+  for (const OwnPicture& p : kOwnPictures) {
     bool loaded = LoadPicture(*p.surface, p.name);
     if ((p.minWidth || p.minHeight) && !(loaded && PictureUsable(*p.surface, p.minWidth,
                                                                  p.minHeight))) {
@@ -456,6 +470,9 @@ void RunTransition(Transition transition) {
 }
 
 void DrawListFrame(int x) {
+  // The rows' texts are keyed pictures: what the screen showed before must not show through.
+  Display.Select(&Brushes.black);
+  Display.FillRect(x, Layout.topBarHeight, x + Layout.W, Layout.barTop, OPACITY_FULL, false);
   List.Paint(Scroll.offset, Motion.velocity);
   Gfx.headerStrip.DrawPart(Display, x, Layout.topBarHeight, Layout.W, Scaled(40), 0, 0,
                            DRAW_OPACITY, OPACITY_FULL);
@@ -466,4 +483,5 @@ void DrawListFrame(int x) {
   Gfx.listHint.DrawPart(Display, x + (Layout.W - int(Gfx.listHint.width)) / 2,
                         titleY + TextHeight(Gfx.listTitle), 0, 0, 0, 0, DRAW_COLORKEY,
                         OPACITY_FULL);
+  if (Program.SettingsScreen == State_Exception) DrawExceptionHeader(x);
 }

@@ -43,6 +43,13 @@ extern AboutLayout About;
 bool LoadSettingsGfx();
 // A picture too small to lay out counts as missing.
 bool PictureUsable(const Surface& picture, int minWidth, int minHeight);
+// `src` stretched to width x height: its left and right (top and bottom) halves kept, the middle
+// column (row) repeated between them.
+void StretchKeepingEdges(Surface& out, const Surface& src, int width, int height);
+// The least size of one of the program's own pictures (unchanged for a picture without one).
+void PictureMinimum(LPCWSTR name, int* minWidth, int* minHeight);
+// The status strip's width for this resolution.
+bool StatusStripFits(int width);
 void CalcLayout();
 
 bool DrawMainBackground();

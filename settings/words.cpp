@@ -84,6 +84,8 @@ const Word kWords[] = {
     W(u"s_LoadingTheme=", u"Loading theme...", Words.s_LoadingTheme),
     W(u"s_InvalidTheme=", u"Invalid theme, missed file", Words.s_InvalidTheme),
     W(u"s_CheckingTheme=", u"Checking theme...", Words.s_CheckingTheme),
+    W(u"s_ThemeNotLoaded=", u"Theme not loaded:", Words.s_ThemeNotLoaded),
+    W(u"s_ThemeNotSaved=", u"Theme not saved:", Words.s_ThemeNotSaved),
 };
 
 const Word kOptionWords[] = {

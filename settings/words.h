@@ -34,6 +34,7 @@ struct LanguageWords {
   WCHAR s_Donate[60];
   WCHAR s_SaveTheme[20], s_LoadTheme[20];
   WCHAR s_SavingTheme[60], s_LoadingTheme[60], s_InvalidTheme[60], s_CheckingTheme[60];
+  WCHAR s_ThemeNotLoaded[60], s_ThemeNotSaved[60];
   // Read with the rows: the PIN delays and the list screens' titles.
   WCHAR s_Immediately[60], s_After1minute[60], s_After5minutes[60], s_After15minutes[60],
       s_After1hour[60], s_After4hours[60], s_After12hours[60];

@@ -1,6 +1,6 @@
 // From `phone run` of the settings program to the first frame of its main menu on the panel (the
 // light title bar appears), on a booted 480 x 800 device at real speed, against a program that
-// shows one full-screen frame through GDI. The panel is composed and read from its shared mapping.
+// shows one full-screen frame through GDI. The panel is read from its shared mapping.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/display/panel.h"
-#include "platform/ipc/client.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -50,9 +49,8 @@ void Measure(benchmark::State& state, const std::string& program, std::vector<st
     auto start = std::chrono::steady_clock::now();
     uint32_t pid = device.Run(program, args);
     if (!pid) return state.SkipWithError("not started");
-    // The windows are composed into the panel when someone looks, as `phone shot` and the
-    // viewer do.
-    while (ipc::Call<ipc::DisplayCompose>().error == 0 && !shown(panel, before)) {
+    // What the programs draw reaches the panel by itself.
+    while (!shown(panel, before)) {
       std::this_thread::sleep_for(std::chrono::microseconds(500));
       if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) {
         return state.SkipWithError("no frame");

@@ -1,7 +1,8 @@
 // phone install: provisions \Program Files\Varnel\ from the build (the programs as stubs naming
-// their binaries, the default theme of the profile's resolution, kept pristine in DefaultTheme\gfx
-// as well, lang.ini when the build has one), the service's start-up entry, and the phone's
-// documents under \My Documents. phone run: starts a device program as the shell would.
+// their binaries, the default theme of the profile's resolution with its packages, kept pristine
+// in DefaultTheme\gfx as well, lang.ini when the build has one, the language pack), the service's
+// start-up entry, and the phone's documents under \My Documents. phone run: starts a device
+// program as the shell would.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -105,7 +106,9 @@ int Install(Args args) {
     CopyTree(build / "content" / "My Documents", documents);
     CopyTree(build / "content" / shift, documents / "Themes");
   }
-  if (fs::exists(build / "lang.ini")) fs::copy_file(build / "lang.ini", folder / "lang.ini", fs::copy_options::overwrite_existing, ec);
+  for (const char* file : {"lang.ini", "VarnelLanguagePack.zip"})
+    if (fs::exists(build / file))
+      fs::copy_file(build / file, folder / file, fs::copy_options::overwrite_existing, ec);
   if (fs::exists(build / "service/Kestrin")) {
     fs::path startup = HostPathForWrite("\\Windows\\StartUp");
     fs::create_directories(startup, ec);

@@ -82,6 +82,22 @@ T Fail(DWORD error, T result) {
 
 BOOL FailErrno() { return Fail(ErrorFromErrno(errno), FALSE); }
 
+// The store's size when `phone storage` set one, and what the files of a folder take.
+bool StoreSize(ULONGLONG* size);
+ULONGLONG BytesOfFiles(const std::string& folder);
+
+// A write that would make the files take more than the store holds.
+bool StoreFull(int fd, DWORD bytes) {
+  ULONGLONG size = 0;
+  if (!StoreSize(&size)) return false;
+  struct stat st{};
+  off_t position = lseek(fd, 0, SEEK_CUR);
+  if (fstat(fd, &st) != 0 || position < 0) return false;
+  uint64_t end = uint64_t(position) + bytes;
+  uint64_t growth = end > uint64_t(st.st_size) ? end - uint64_t(st.st_size) : 0;
+  return growth > 0 && BytesOfFiles(device_fs::HostRoot()) + growth > size;
+}
+
 bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
 
 bool IsWildcard(WCHAR c) { return c == u'*' || c == u'?'; }
@@ -499,6 +515,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_
   if (!f) return FALSE;
   if (!(f->access & GENERIC_WRITE)) return Fail(ERROR_ACCESS_DENIED, FALSE);
   if (!buffer && bytes_to_write) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  if (StoreFull(f->fd, bytes_to_write)) return Fail(ERROR_DISK_FULL, FALSE);
   DWORD done = 0;
   while (done < bytes_to_write) {
     ssize_t n = write(f->fd, static_cast<const char*>(buffer) + done, bytes_to_write - done);

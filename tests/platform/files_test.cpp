@@ -485,6 +485,27 @@ TEST_F(DeviceFiles, FreeSpace) {
   EXPECT_FALSE(GetDiskFreeSpaceEx(u"\\none", &free_bytes, nullptr, nullptr));
 }
 
+// A write that would make the files take more than the store holds fails as on a full store.
+TEST_F(DeviceFiles, AWriteBeyondTheStoreFailsAsOnAFullStore) {
+  ASSERT_TRUE(DeviceWrite(u"\\a.bin", std::string(1000, 'a')));
+  HostWrite(base_ / "device" / "storage", "1500\n");
+  HANDLE h = CreateFile(u"\\b.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::string bytes(400, 'b');
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(h, bytes.data(), 400, &written, nullptr));
+  EXPECT_FALSE(WriteFile(h, bytes.data(), 400, &written, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
+  EXPECT_EQ(written, 0u);
+  // Writing over what the file already holds takes no room.
+  SetFilePointer(h, 0, nullptr, FILE_BEGIN);
+  EXPECT_TRUE(WriteFile(h, bytes.data(), 400, &written, nullptr));
+  CloseHandle(h);
+  fs::remove(base_ / "device" / "storage");
+  ASSERT_TRUE(DeviceWrite(u"\\c.bin", std::string(4000, 'c'))) << "the host's disk again";
+}
+
 // `phone storage` sizes the device's store: what the files under root take is no longer free.
 TEST_F(DeviceFiles, AStoreOfAGivenSizeCountsTheFilesOnIt) {
   HostWrite(base_ / "device" / "storage", "10000\n");

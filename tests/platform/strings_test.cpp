@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/base/codepage.h"
 #include "platform/base/format.h"
 #include "platform/base/strings.h"
 #include "platform/base/utf.h"
@@ -200,6 +201,26 @@ TEST(Utf, RoundTripAndInvalidInput) {
   EXPECT_EQ(utf::ToUtf16("\xC0\x80"), u"\uFFFD\uFFFD");  // overlong
   EXPECT_EQ(utf::ToUtf16("a\xE4\xB8"), u"a\uFFFD\uFFFD");  // cut short
   EXPECT_EQ(utf::ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
+}
+
+TEST(CodePage, OemNamesBothWays) {
+  const char oem[] = "gfx/\x80\x94\xE1.png";  // Ç ö ß in code page 437
+  WCHAR wide[32];
+  ASSERT_EQ(MultiByteToWideChar(CP_OEMCP, 0, oem, -1, wide, 32), 12);
+  EXPECT_EQ(std::u16string(wide), u"gfx/Çöß.png");
+  char back[32];
+  BOOL defaulted = TRUE;
+  ASSERT_EQ(WideCharToMultiByte(CP_OEMCP, 0, wide, -1, back, 32, nullptr, &defaulted), 12);
+  EXPECT_STREQ(back, oem);
+  EXPECT_FALSE(defaulted);
+  ASSERT_EQ(WideCharToMultiByte(CP_OEMCP, 0, u"日x", -1, back, 32, nullptr, &defaulted), 3);
+  EXPECT_STREQ(back, "?x");
+  EXPECT_TRUE(defaulted);
+  EXPECT_EQ(WideCharToMultiByte(CP_OEMCP, 0, u"abc", -1, nullptr, 0, nullptr, nullptr), 4);
+  EXPECT_EQ(WideCharToMultiByte(CP_OEMCP, 0, u"abc", -1, back, 2, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(MultiByteToWideChar(65001, 0, "a", -1, wide, 32), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -195,13 +198,6 @@ TEST_F(SettingsDevice, EveryPageOpensScrollsAndCloses) {
     }
     Press({200, y});
     ASSERT_TRUE(WaitLog(std::string("Pressed ") + titles[entry], from));
-    if (entry == 12) {
-      EXPECT_TRUE(AnswerBox("Varnel",
-                            "Language Pack (VarnelLanguagePack.zip) does not exist. Please reinstall "
-                            "Varnel."));
-      Settle(300);
-      continue;
-    }
     Settle(400);
     if (entry != 11) {
       Drag(240, 600, 240, 300, 400);
@@ -391,6 +387,293 @@ TEST_F(QvgaSettingsDevice, TheMenuIsLaidOutForTheSmallScreen) {
   size_t from = LogText().size();
   ASSERT_EQ(device_.Phone({"drag", "100", "120", "100", "120", "--ms", "200"}), 0);
   EXPECT_TRUE(WaitLog("Pressed Power", from));
+}
+
+// ---- Themes, languages and exceptions, with the real browser.
+
+constexpr Spot kSaveThemeButton{240, 212}, kLoadThemeButton{240, 310}, kBoxButton{240, 493};
+constexpr Spot kPopupOk{120, 742}, kBrowserDone{420, 62};
+int BrowserRowY(int row) { return 124 + 56 * row; }  // the browser's file list
+int ListRowY(int row) { return 142 + 60 * row; }     // the language and exceptions lists
+
+class SettingsThemes : public SettingsDevice {
+ protected:
+  // A menu entry below the first screen: the menu scrolled to its end first.
+  void OpenLowerEntry(int entry) {
+    Drag(200, 650, 200, 150, 500);
+    Settle(900);
+    Press({200, -393 + 65 * entry});
+    Settle(900);
+  }
+  void ChooseInBrowser(int row) {
+    ASSERT_TRUE(device_.WaitTrace("\"ev\":\"start\".*varnelc\\.exe", 8000));
+    Settle(2000);  // the browser's opening slide
+    ASSERT_EQ(device_.Phone({"drag", "100", std::to_string(BrowserRowY(row)), "100",
+                             std::to_string(BrowserRowY(row)), "--ms", "150"}),
+              0);
+    Settle(600);
+    Press(kPopupOk);
+  }
+  std::map<std::string, std::string> Gfx() {
+    std::map<std::string, std::string> files;
+    std::string root = HostPath("\\Program Files\\Varnel\\gfx");
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+      if (!e.is_regular_file()) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      files[e.path().string().substr(root.size())] =
+          std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    return files;
+  }
+  // The lock screen locked by an idle timeout and woken by a key, as a person meets it.
+  harness::Picture LockScreen() {
+    int64_t since = device_.LastTraceTime();
+    EXPECT_EQ(device_.Phone({"power", "timeout", "500"}), 0);
+    EXPECT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_Locked),
+                                  10000, nullptr, since));
+    EXPECT_EQ(device_.Phone({"power", "timeout", "0"}), 0);
+    EXPECT_EQ(device_.Phone({"key", "action"}), 0);
+    EXPECT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_SETFOCUS),
+                                  8000, nullptr, since));
+    Settle(1500);
+    harness::Picture shot = device_.Shot();
+    since = device_.LastTraceTime();
+    Drag(88, 737, 440, 737, 300);  // and unlocked again
+    EXPECT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_Unlock),
+                                  5000, nullptr, since));
+    return shot;
+  }
+  // Pixels of the slider's knob, by their colour.
+  void KnobColours(const harness::Picture& shot, int* amber, int* blue) {
+    *amber = *blue = 0;
+    for (int y = 705; y < 770; ++y) {
+      for (int x = 45; x < 130; ++x) {
+        uint32_t p = shot.At(x, y);
+        int r = int(p >> 16), b = int(p & 0xFF);
+        *amber += r > b + 80;
+        *blue += b > r + 80;
+      }
+    }
+  }
+  bool WaitLine(const std::string& line, int timeout_ms = 15000) {
+    return WaitLog(line, 0, timeout_ms);
+  }
+};
+
+TEST_F(SettingsThemes, ASavedThemeComesBackWithItsPicturesAndSettings) {
+  PrepareKey();
+  uint32_t pid = Start();
+  ASSERT_TRUE(WaitReady());
+  OpenLowerEntry(11);
+  Tap(kSaveThemeButton);
+  ASSERT_TRUE(WaitLine("Theme created 1"));
+  Settle(800);
+  ASSERT_EQ(device_.Phone({"key", "end"}), 0);
+  ASSERT_TRUE(WaitExit(pid));
+  auto saved = Gfx();
+  // A picture and two theme settings changed.
+  {
+    std::ofstream(HostPath("\\Program Files\\Varnel\\gfx\\stbg.png"), std::ios::binary)
+        << saved["/pwkey.png"];
+  }
+  SetValue(kKey, "CurtainAlpha", "REG_BINARY", "03");
+  SetValue(kKey, "TextSize", "REG_BINARY", "00");
+  pid = Start();
+  ASSERT_TRUE(WaitReady());
+  OpenLowerEntry(11);
+  int64_t since = device_.LastTraceTime();
+  Tap(kLoadThemeButton);
+  ChooseInBrowser(1);  // Dusk.varnel, then theme.varnel
+  ASSERT_TRUE(WaitExit(pid)) << "the program ends after the load";
+  EXPECT_TRUE(WaitStart("Kestrin.exe", since));
+  EXPECT_TRUE(WaitStart("varnel.exe", since));
+  EXPECT_TRUE(saved == Gfx());
+  EXPECT_EQ(Value("CurtainAlpha"), "{\"type\": \"REG_BINARY\", \"data\": \"0f\"}\n");
+  EXPECT_EQ(Value("TextSize"), "{\"type\": \"REG_BINARY\", \"data\": \"02\"}\n");
+  EXPECT_NE(LogText().find("Start: LoadThemeEvent \\Program Files\\Varnel\\theme.varnel"),
+            std::string::npos);
+  int amber = 0, blue = 0;
+  KnobColours(LockScreen(), &amber, &blue);
+  EXPECT_GT(blue, 40) << "the default theme's knob";
+}
+
+TEST_F(SettingsThemes, TheDuskThemeReachesTheLockScreen) {
+  PrepareKey();
+  uint32_t pid = Start();
+  ASSERT_TRUE(WaitReady());
+  OpenLowerEntry(11);
+  int64_t since = device_.LastTraceTime();
+  Tap(kLoadThemeButton);
+  ChooseInBrowser(0);
+  ASSERT_TRUE(WaitExit(pid));
+  EXPECT_TRUE(WaitStart("varnel.exe", since));
+  EXPECT_EQ(Value("CurtainAlpha"), "{\"type\": \"REG_BINARY\", \"data\": \"16\"}\n");
+  EXPECT_EQ(Value("ClockPath"), "{\"type\": \"REG_SZ\", \"data\": \"clockH\\\\\"}\n");
+  int amber = 0, blue = 0;
+  KnobColours(LockScreen(), &amber, &blue);
+  EXPECT_GT(amber, 40) << "Dusk's knob";
+  EXPECT_EQ(blue, 0);
+}
+
+TEST_F(SettingsThemes, AHostilePackageIsRefusedInTheBoxAndChangesNothing) {
+  PrepareKey();
+  // The saved theme with one member that would climb out of the program folder.
+  std::string package = HostPath("\\Program Files\\Varnel\\Dusk.varnel");
+  std::string command = "cd '" + HostPath("\\Program Files\\Varnel") +
+                        "' && mkdir -p x && printf x > x/evil.png && zip -q Dusk.varnel x/evil.png"
+                        " && printf '@ x/evil.png\\n@=../../evil.png\\n' | zipnote -w Dusk.varnel";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  auto gfx = Gfx();
+  uint32_t pid = Start();
+  ASSERT_TRUE(WaitReady());
+  OpenLowerEntry(11);
+  Tap(kLoadThemeButton);
+  ChooseInBrowser(0);
+  ASSERT_TRUE(WaitLine("LoadThemeEvent refused evil.png"));
+  ASSERT_TRUE(WaitLine("Theme loaded 1"));
+  Settle(1000);
+  harness::Picture withBox = device_.Shot();
+  Tap(kBoxButton);  // the message's OK
+  Settle(1000);
+  harness::Picture closed = device_.Shot();
+  int changed = 0;
+  for (int y = 280; y < 520; y += 4)
+    for (int x = 30; x < 450; x += 4) changed += withBox.At(x, y) != closed.At(x, y);
+  EXPECT_GT(changed, 500) << "the box with its message was up until OK";
+  EXPECT_TRUE(gfx == Gfx());
+  EXPECT_FALSE(std::filesystem::exists(HostPath("\\Program Files\\evil.png")));
+  EXPECT_FALSE(std::filesystem::exists(HostPath("\\evil.png")));
+  EXPECT_EQ(Value("CurtainAlpha"), "");
+  ASSERT_EQ(device_.Phone({"key", "end"}), 0);
+  EXPECT_TRUE(WaitExit(pid));
+}
+
+TEST_F(SettingsThemes, AChosenLanguageIsWhatTheProgramsShowAfterTheRestart) {
+  PrepareKey();
+  std::string pack = HostPath("\\Program Files\\Varnel\\VarnelLanguagePack.zip");
+  std::filesystem::rename(pack, pack + ".away");
+  uint32_t pid = Start();
+  ASSERT_TRUE(WaitReady());
+  OpenLowerEntry(12);
+  EXPECT_TRUE(AnswerBox("Varnel",
+                        "Language Pack (VarnelLanguagePack.zip) does not exist. Please reinstall "
+                        "Varnel."));
+  std::filesystem::rename(pack + ".away", pack);
+  Settle(500);
+  harness::Picture lockScreens[2];
+  const struct {
+    int row;       // in the language list
+    const char* page;  // the first page's title afterwards
+  } languages[] = {{10, "General"}, {4, "常规"}};  // English, then Simplified Chinese
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(languages[i].page);
+    if (i > 0) {
+      pid = Start();
+      ASSERT_TRUE(WaitReady());
+      OpenLowerEntry(12);
+    } else {
+      Press({200, -393 + 65 * 12});  // the menu is still at its end
+      Settle(900);
+    }
+    // A slow drag: the list moves with the pen and does not fling.
+    int scrolled = languages[i].row > 8 ? 120 : 0;
+    if (scrolled) {
+      Drag(240, 600, 240, 600 - scrolled, 1500);
+      Settle(800);
+    }
+    int y = ListRowY(languages[i].row) - scrolled;
+    int64_t since = device_.LastTraceTime();
+    Press({200, y});
+    Settle(500);
+    Tap(kYes);
+    ASSERT_TRUE(WaitExit(pid));
+    EXPECT_TRUE(WaitStart("varnel.exe", since));
+    lockScreens[i] = LockScreen();
+    pid = Start();
+    ASSERT_TRUE(WaitReady());
+    OpenEntry(0);
+    EXPECT_TRUE(WaitLog(std::string("Pressed ") + languages[i].page));
+    ASSERT_EQ(device_.Phone({"key", "end"}), 0);
+    ASSERT_TRUE(WaitExit(pid));
+  }
+  int differ = 0;
+  for (int y = 715; y < 765; ++y)
+    for (int x = 150; x < 430; ++x) differ += lockScreens[0].At(x, y) != lockScreens[1].At(x, y);
+  EXPECT_GT(differ, 300) << "the slider's words in the other language";
+  std::string lang = Utf16File("\\Program Files\\Varnel\\lang.ini");
+  EXPECT_NE(lang.find("s_VelkText=滑动解锁"), std::string::npos);
+}
+
+TEST_F(SettingsThemes, AProgramAddedThroughTheBrowserFillsASlotAndLeavesWhenDeleted) {
+  PrepareKey();
+  const std::string slots = std::string(kKey) + "\\Exceptions";
+  for (int i = 0; i < 20; ++i) {
+    char name[20];
+    std::snprintf(name, sizeof name, "ExceptionEXE%02d", i);
+    SetValue(slots, name, "REG_SZ", i < 5 ? "busy" + std::to_string(i) + ".exe" : "");
+  }
+  uint32_t pid = Start();
+  ASSERT_TRUE(WaitReady());
+  OpenLowerEntry(14);
+  Drag(240, 600, 240, 100, 400);
+  Settle(1500);
+  Press({200, 352});  // Exceptional EXEs List
+  Settle(1000);
+  Press({42, 72});    // its add button
+  ChooseInBrowser(2);  // varnelc.exe
+  Settle(800);
+  std::string out;
+  device_.Phone({"reg", "get", slots, "ExceptionEXE05"}, &out);
+  EXPECT_EQ(out, "{\"type\": \"REG_SZ\", \"data\": \"varnelc.exe\"}\n");
+  Press(kBrowserDone);
+  Settle(1500);
+  EXPECT_TRUE(WaitLog("AddException varnelc.exe"));
+  Press({200, ListRowY(5)});
+  Settle(500);
+  Tap(kYes);
+  Settle(800);
+  device_.Phone({"reg", "get", slots, "ExceptionEXE05"}, &out);
+  EXPECT_EQ(out, "{\"type\": \"REG_SZ\", \"data\": \"\"}\n");
+  device_.Phone({"reg", "get", slots, "ExceptionEXE04"}, &out);
+  EXPECT_EQ(out, "{\"type\": \"REG_SZ\", \"data\": \"busy4.exe\"}\n");
+  ASSERT_EQ(device_.Phone({"key", "end"}), 0);
+  EXPECT_TRUE(WaitExit(pid));
+}
+
+// A service that ends its window at once but its process 3 s later, then one that never ends.
+TEST_F(SettingsThemes, TheRestartWaitsForTheOldServiceToEndAndGivesUpAfterTenSeconds) {
+  PrepareKey();
+  ASSERT_TRUE(device_.InstallProgram("\\Program Files\\Varnel\\Kestrin.exe",
+                                     harness::TestProgram("slow_service_program")));
+  std::filesystem::remove(HostPath("\\Windows\\StartUp\\Kestrin.lnk"));  // only the test's
+  const struct {
+    const char* args;
+    bool restarts;
+  } services[] = {{"0 3000", true}, {"-1 0", false}};
+  for (const auto& service : services) {
+    SCOPED_TRACE(service.args);
+    uint32_t old = device_.Run("\\Program Files\\Varnel\\Kestrin.exe", {service.args});
+    ASSERT_NE(old, 0u);
+    Settle(300);
+    uint32_t pid = Start();
+    ASSERT_TRUE(WaitReady());
+    int64_t since = device_.LastTraceTime();
+    SaveAndConfirm();
+    if (service.restarts) {
+      std::string exitLine, startLine;
+      ASSERT_TRUE(device_.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(old) + ",", 8000,
+                                    &exitLine, since));
+      ASSERT_TRUE(device_.WaitTrace("\"ev\":\"start\".*Kestrin\\.exe", 8000, &startLine, since));
+      EXPECT_GE(harness::TraceTime(startLine), harness::TraceTime(exitLine));
+      EXPECT_GE(harness::TraceTime(exitLine) - since, 2500);
+    } else {
+      EXPECT_TRUE(AnswerBox("Varnel", "Cannot restart Kestrin, please soft-reset your device."));
+      EXPECT_FALSE(device_.WaitTrace("\"ev\":\"start\".*Kestrin\\.exe", 500, nullptr, since));
+    }
+    ASSERT_TRUE(WaitExit(pid));
+    device_.Phone({"halt"});
+    ASSERT_TRUE(device_.Boot(Options("default")));
+  }
 }
 
 }  // namespace
