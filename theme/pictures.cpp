@@ -12,6 +12,7 @@
 
 #include "theme/analogue_clock.h"
 #include "theme/cells.h"
+#include "theme/weather_cells.h"
 
 namespace theme {
 
@@ -241,6 +242,7 @@ std::span<const Picture> ThemePictures() {
   static const std::vector<Picture> all = [] {
     std::vector<Picture> list(std::begin(kPictures), std::end(kPictures));
     for (const Picture& p : AnalogueClockPictures()) list.push_back(p);
+    AddWeatherPictures(list);
     return list;
   }();
   return all;

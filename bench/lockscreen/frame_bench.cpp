@@ -3,7 +3,8 @@
 // service window), shown and locked, then DrawScreen with the real wallpaper, clock, date, status
 // bar and Present of one back end, the light sweep running and the knob moving; last with every
 // panel of the information shown (the operator, the status icons, the music panel with its
-// controls open: BM_EveryPanelFrame). Each frame is measured
+// controls open, the weather of the user's own text, the eight notification icons with their
+// counts and three appointments: BM_EveryPanelFrame). Each frame is measured
 // twice: back to back (BM_LockedScreenFrame), and as the program runs, its frames 66 ms apart
 // among other programs, from caches that hold none of its memory (BM_LockedScreenColdFrame).
 // Reported per frame: the drawing thread's CPU time, as a multiple of a memcpy of the frame from
@@ -34,9 +35,12 @@
 #include "lockscreen/drawing/label_sweep.h"
 #include "lockscreen/drawing/slider.h"
 #include "graphics/blit.h"
+#include "lockscreen/panels/appointments.h"
 #include "lockscreen/panels/music_panel.h"
+#include "lockscreen/panels/notice_icons.h"
 #include "lockscreen/panels/wallpaper.h"
 #include "lockscreen/panels/status_bar.h"
+#include "lockscreen/panels/weather.h"
 #include "lockscreen/program/settings.h"
 #include "lockscreen/program/startup.h"
 #include "platform/platform.h"
@@ -133,6 +137,32 @@ void SetText(HKEY root, LPCWSTR key, LPCWSTR name, LPCWSTR text) {
   RegCloseKey(opened);
 }
 
+// `count` appointments in the service's cache, one a day from tomorrow on.
+void WriteAppointments(int count) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  double today = 0;
+  SystemTimeToVariantTime(&now, &today);
+  for (int n = 0; n < count; ++n) {
+    WCHAR key[MAX_PATH];
+    _snwprintf(key, MAX_PATH, u"Software\\Tolvane\\Varnel\\Appointments\\%d", n);
+    HKEY opened = nullptr;
+    RegCreateKeyEx(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened, nullptr);
+    for (int end = 0; end < 2; ++end) {
+      SYSTEMTIME st{};
+      VariantTimeToSystemTime(double(long(today)) + 1 + n + (9 + end) / 24.0, &st);
+      FILETIME time{};
+      SystemTimeToFileTime(&st, &time);
+      RegSetValueEx(opened, end ? u"EndTime" : u"StartTime", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&time),
+                    sizeof(time));
+    }
+    const BYTE allDay = 0;
+    RegSetValueEx(opened, u"AllDayEvent", 0, REG_BINARY, &allDay, 1);
+    RegSetValueEx(opened, u"Subject", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"Planning meeting"), 34);
+    RegCloseKey(opened);
+  }
+}
+
 // Everything the status bar shows, the music player's title with its open controls over the
 // default theme's wallpaper and picture clock.
 void ShowEveryPanel() {
@@ -149,6 +179,21 @@ void ShowEveryPanel() {
   SetText(HKEY_CURRENT_USER, u"Software\\Tolvane\\Pondle", u"CurrentArtist", u"The Band");
   Settings.PondleControl = 1;
   UpdateMusicTitle();
+  LayoutTopBar();
+  SetText(HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel", u"UserWeather", u"P|32|24|12");
+  Settings.ShowWeather = 5;
+  UpdateWeather();
+  harness::Pump([] { return Weather.Staging.load() == nullptr; }, 5000);
+  Settings.ShowTask = 1;
+  for (int kind = 0; kind < NOTIFY_KINDS; ++kind) {
+    if (kind == NOTIFY_FLEXMAIL) continue;  // eight icons: every kind but FlexMail
+    Notices.NotifyCount[kind] = DWORD(kind * 3 + 1);
+    DrawNotifyCount(kind);
+  }
+  ResetNotifyIcons();
+  WriteAppointments(3);
+  Settings.ShowAppointment = 3;
+  GetAP();
   LayoutTopBar();
 }
 
@@ -234,6 +279,8 @@ void BM_LockedScreenFrame(benchmark::State& state) {
   state.counters["phoned_cpu_ms"] = double(PhonedCpuNs() - phoned) / frames / 1e6;
   state.counters["allocs_per_frame"] = double(g_allocations.load() - allocations) / frames;
   state.counters["mode"] = Display.mode;
+  state.counters["weather_icon"] = Weather.IconId.load();
+  state.counters["appointments"] = AppointmentsShown();
 }
 
 // The time of each frame is its thread's CPU time.

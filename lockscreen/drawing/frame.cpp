@@ -7,6 +7,7 @@
 #include "common/log.h"
 #include "graphics/text.h"
 #include "lockscreen/screens/call_screens.h"
+#include "lockscreen/drawing/hit_test.h"
 #include "lockscreen/drawing/layout.h"
 #include "lockscreen/screens/pin_keypad.h"
 #include "lockscreen/screens/power_off.h"
@@ -48,14 +49,13 @@ namespace {
 
 constexpr COLORREF kCreditColour = 0xC8C8C8;  // (200, 200, 200)
 constexpr LPCWSTR kCreditText = u"Varnel v2.43 by Tolvane";
+constexpr int kNoticeFadeStep = 8;
 constexpr LPCWSTR kWrongResolution =
     u"You have installed the wrong resolution version of Varnel. Please reinstall the correct one.";
 
 DWORD g_lastPulseTick = GetTickCount();
 
 // Pictures of the notification counters, renewed when a count changes.
-Surface g_counterText[NOTIFY_KINDS];
-int g_counterShown[NOTIFY_KINDS];
 Surface g_promptScaled;
 
 bool IsPromptOverLock(BYTE state) {
@@ -119,28 +119,44 @@ void DrawSliderBand(BYTE a) {
   Slider.LabelFade = Toward(Slider.LabelFade, true, 4);
 }
 
-void RenderCounter(int kind) {
-  if (g_counterShown[kind] == Notices.NoticeCount[kind] && g_counterText[kind].width != 0) return;
-  g_counterShown[kind] = Notices.NoticeCount[kind];
-  WCHAR text[12];
-  _snwprintf(text, 12, u"%d", Notices.NoticeCount[kind]);
-  DrawPlainText(g_counterText[kind], Display, Lengths.CounterText, 700, Settings.TextColour, text, 0, 0, 0, 0, 0);
+// One frame of the fades of `kind`: in while it has a count (the icon to 24 unless it stands higher,
+// the count to 32), out while it has none.
+void StepNoticeFades(int kind) {
+  BYTE& icon = Frame.NoticeFade[kind];
+  BYTE& count = Frame.CounterFade[kind];
+  if (Notices.NotifyCount[kind] != 0) {
+    if (icon < kNoticeIconFade) icon = BYTE(std::min(icon + kNoticeFadeStep, int(kNoticeIconFade)));
+    count = BYTE(std::min(count + kNoticeFadeStep, 32));
+  } else {
+    icon = BYTE(std::max(icon - kNoticeFadeStep, 0));
+    count = BYTE(std::max(count - kNoticeFadeStep, 0));
+  }
+}
+
+// Some icon of the row still fading in or out: frames must go on.
+bool NoticesFading() {
+  for (int kind = LastNoticeKind(); kind >= 0; --kind) {
+    const BYTE icon = Frame.NoticeFade[kind], count = Frame.CounterFade[kind];
+    const bool fading = Notices.NotifyCount[kind] != 0 ? icon < kNoticeIconFade || count < 32 : icon > 0 || count > 0;
+    if (fading) return true;
+  }
+  return false;
 }
 
 void DrawNoticeIcon(int kind, int x, BYTE a) {
   const int w = Sizes.iconWidth;
   Pictures.NoticePicture.DrawPart(Display, x, Layout.IconRowTop, w, 0, kind * w, 0, DRAW_OPACITY,
                          Min(a, Frame.NoticeFade[kind]));
-  if (Notices.NoticeCount[kind] > 0) RenderCounter(kind);
   const int badgeX = x + (10 << LayoutShift()), badgeY = Layout.IconRowTop + (17 << LayoutShift());
-  const int half = Notices.NoticeCount[kind] >= 10 ? Frame.BadgeWidth : 0;
+  // RedCircle.png: the circle of one digit, then the wider one of two and more.
+  const int circle = Notices.NotifyCount[kind] >= 10 ? Frame.BadgeWidth : 0;
   const BYTE textOpacity = Min(a, Frame.CounterFade[kind]);
-  Pictures.BadgePicture.DrawPart(Display, badgeX, badgeY, Frame.BadgeWidth, 0, half, 0, DRAW_OPACITY, textOpacity);
-  const Surface& text = g_counterText[kind];
-  const int width = Notices.NoticeCount[kind] >= 10 ? 2 * Frame.BadgeWidth : Frame.BadgeWidth;
-  g_counterText[kind].DrawPart(Display, badgeX + (width - text.width) / 2,
-                               badgeY + (Pictures.BadgePicture.height - text.height) / 2, 0, 0, 0, 0,
-                               DRAW_COLORKEY, textOpacity);
+  Pictures.BadgePicture.DrawPart(Display, badgeX, badgeY, Frame.BadgeWidth, 0, circle, 0, DRAW_OPACITY,
+                                 textOpacity);
+  Surface& text = Notices.CountPicture[kind];
+  text.DrawPart(Display, badgeX + (Frame.BadgeWidth - text.width) / 2,
+                badgeY + (Pictures.BadgePicture.height - text.height) / 2, 0, 0, 0, 0, DRAW_COLORKEY,
+                textOpacity);
   if (Pressed.NoticePressed[kind]) {
     Pictures.PressedPicture.DrawPart(Display, x + (w - Pictures.PressedPicture.width) / 2,
                             Layout.IconRowTop + (Sizes.iconHeight - Pictures.PressedPicture.height) / 2, 0, 0, 0, 0,
@@ -151,11 +167,9 @@ void DrawNoticeIcon(int kind, int x, BYTE a) {
 void DrawNoticeIcons(BYTE a) {
   if (Sizes.iconWidth <= 0) return;
   int x = Layout.FirstIconX;
-  for (int kind = Settings.ShowTask ? 8 : 7; kind >= 0; --kind) {
-    const bool counted = Notices.NoticeCount[kind] > 0;
-    Frame.NoticeFade[kind] = Toward(Frame.NoticeFade[kind], counted, 8);
-    Frame.CounterFade[kind] = Toward(Frame.CounterFade[kind], counted, 8);
-    if (!counted && Frame.NoticeFade[kind] == 0) continue;
+  for (int kind = LastNoticeKind(); kind >= 0; --kind) {
+    StepNoticeFades(kind);
+    if (Notices.NotifyCount[kind] == 0 && Frame.NoticeFade[kind] == 0) continue;
     DrawNoticeIcon(kind, x, a);
     x -= NoticeIconStep();
   }
@@ -347,7 +361,7 @@ void DrawBackground(BYTE b) {
 void DrawLockBody(BYTE a) {
   if (!Settings.SlideUpUnlock) DrawSliderBand(a);
   if (Settings.ShowWeather) {
-    DrawWeather(Layout.WeatherTop + (Settings.SlideUpUnlock ? 36 << LayoutShift() : 0), Min(a, Frame.WeatherFade));
+    DrawWeather(Layout.WeatherTop + (Settings.SlideUpUnlock ? 36 << LayoutShift() : 0), a);
   }
   DrawNoticeIcons(a);
   DrawTopCurtain();
@@ -420,7 +434,8 @@ bool FrameAnimating() {
   const bool promptZooming = Frame.PromptZoom != 0 && Frame.PromptZoom < 32;
   const bool creditScrolling = Frame.CreditLinePos > -double(Pictures.CreditLinePicture.width);
   return Frame.ClockFade < 32 || promptZooming || creditScrolling || OnExternalPower() ||
-         ChargingScreenShown();
+         ChargingScreenShown() || WeatherFading() ||
+         NoticesFading();
 }
 
 void ScaleCurtainPicture(int height) {

@@ -19,10 +19,13 @@ struct FramePictures {
 };
 extern FramePictures Pictures;
 
+// A counted notification icon fades in to this; a tap on it shows it at 32.
+constexpr BYTE kNoticeIconFade = 24;
+
 // The frame's fades and animations.
 struct FrameState {
   int BadgeWidth, ConnectionIconWidth;
-  BYTE ClockFade, WeatherFade, PromptZoom;
+  BYTE ClockFade, PromptZoom;
   BYTE NoticeFade[NOTIFY_KINDS], CounterFade[NOTIFY_KINDS];
   double CreditLinePos = 100.0;
   DWORD LastCreditTick = GetTickCount();

@@ -27,8 +27,6 @@ bool IsPromptScreen(BYTE state) {
          state == SCREEN_TASK || state == SCREEN_APPOINTMENT;
 }
 
-int LastNoticeKind() { return Settings.ShowTask ? 8 : 7; }
-
 void StoreTap() {
   Input.PenDownX = Input.PenX;
   Input.PenDownY = Input.PenY;
@@ -177,11 +175,13 @@ int KeyGridIndex(int x, int y) {
   return 9 - 3 * row + column;
 }
 
+int LastNoticeKind() { return Settings.ShowTask ? 8 : 7; }
+
 int NoticeIconAt(int x, int y) {
   if (Sizes.iconWidth <= 0 || y < Layout.IconRowTop || y >= Layout.IconRowBottom) return -1;
   int left = Layout.FirstIconX;
   for (int kind = LastNoticeKind(); kind >= 0; --kind) {
-    if (Notices.NoticeCount[kind] <= 0) continue;
+    if (Notices.NotifyCount[kind] == 0) continue;
     if (x >= left && x < left + Sizes.iconWidth) return kind;
     left -= NoticeIconStep();
   }

@@ -18,3 +18,5 @@ RECT KnobGrabRect();
 int KeyGridIndex(int x, int y);
 // The notification kind whose icon lies under (x, y); -1 none.
 int NoticeIconAt(int x, int y);
+// The last kind of the icon row: tasks when ShowTask is on, else reminders.
+int LastNoticeKind();

@@ -74,18 +74,14 @@ void PlaceIcons(int w, int h, int band) {
   Layout.FirstIconX = w - Shifted(30);
 }
 
-void PlacePanels(int w, int h, int band) {
+void PlacePanels(int w, int h) {
   Layout.BottomTextY = h - Lengths.SmallText;
   Layout.RightColumnX[0] = w - Shifted(21);
   Layout.RightColumnX[1] = w - Shifted(18);
   Layout.RightColumnX[2] = w / 2 - Shifted(4);
   LayoutMusicPanel();
   Layout.DateTop = Sizes.clockHeight + Shifted(28);
-  Layout.WeatherTop = h - band - Sizes.weatherHeight;
-  if (Settings.ShowWeather == 1) Layout.WeatherTop -= 1;
-  if (Settings.ShowWeather == 7) Layout.WeatherTop -= 2 * Sizes.weatherLineHeight;
-  Layout.CurrentWeatherY =
-      Settings.CurrentWeather ? h - band + Lengths.CounterText - Sizes.currentWeatherTextHeight - Lengths.Pixel : h - band - Lengths.Pixel;
+  PlaceWeather();
   LayoutChargingPicture();
   Layout.KeypadBottomRowTop = h - Sizes.keyHeight;
   Layout.OwnerX = w - Sizes.ownerWidth;
@@ -124,8 +120,19 @@ void CalcLayout() {
   const int w = Layout.ScreenWidth, h = Layout.ScreenHeight, band = Shifted(60);
   PlaceSlider(w, h, band);
   PlaceIcons(w, h, band);
-  PlacePanels(w, h, band);
+  PlacePanels(w, h);
   PlaceSliderLabels();
+}
+
+void PlaceWeather() {
+  const int h = Layout.ScreenHeight, band = Shifted(60);
+  // The icon stands on the slider band: one pixel higher for source 1, 2 shifted lower for 7.
+  Layout.WeatherTop = h - band - Sizes.weatherHeight;
+  if (Settings.ShowWeather == 1) Layout.WeatherTop -= 1;
+  if (Settings.ShowWeather == 7) Layout.WeatherTop += Shifted(2);
+  Layout.CurrentWeatherY = Settings.CurrentWeather
+                               ? h - band + Lengths.CounterText - Sizes.currentWeatherTextHeight - Lengths.Pixel
+                               : h - band - Lengths.Pixel;
 }
 
 void PlaceKnobMiddle() { Layout.KnobMiddle = Layout.ScreenWidth / 2 - Slider.KnobWidth / 2; }

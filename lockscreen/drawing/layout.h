@@ -59,7 +59,7 @@ struct LayoutSizes {
   int keyWidth, keyHeight;
   int clockHeight, dateWidth, dateHeight, belowDateHeight;
   int appointmentLineHeight, callBlockLineHeight;
-  int weatherHeight, weatherLineHeight, currentWeatherTextHeight;
+  int weatherHeight, currentWeatherTextHeight;
   int musicPlayWidth, musicBarWidth, musicPanelHeight, musicButtonHeight, musicMargin,
       musicPressedHeight;
   int chargingWidth, chargingHeight;
@@ -77,6 +77,8 @@ void LayoutTopBar();
 void SetTopBarHeight(int height);
 void LayoutDateX();
 void LayoutAlarmX();
+// The weather icon's top and the weather text's line, from the shown weather pictures' heights.
+void PlaceWeather();
 // The music panel's buttons and volume bar across the screen (their sizes in Sizes.music*).
 void LayoutMusicPanel();
 // The large battery picture centred on the screen (its size in Sizes.charging*).

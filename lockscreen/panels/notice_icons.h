@@ -1,6 +1,7 @@
 // The notification icons and the actions around a shown notification.
 #pragma once
 
+#include "graphics/surface.h"
 #include "platform/platform.h"
 
 
@@ -14,8 +15,7 @@ bool DismissNotifyOnTap();
 // in y: a tap, not a drag (false without a remembered pen-down).
 bool IsStillPress();
 
-// ---- The counters by kind, and the programs that open a notification (until the panel is
-// built the counters are kept and nothing is drawn or opened).
+// ---- The counters by kind, and the programs that open a notification.
 constexpr int NOTIFY_MISSED_CALLS = 0;
 constexpr int NOTIFY_VOICEMAIL = 1;
 constexpr int NOTIFY_SMS = 2;
@@ -26,16 +26,21 @@ constexpr int NOTIFY_WLM = 6;
 constexpr int NOTIFY_REMINDER = 7;
 constexpr int NOTIFY_TASKS = 8;
 constexpr int NOTIFY_KINDS = 9;
+constexpr int NOTIFY_APPOINTMENT = 9;  // a slot of the program list, no icon
 
 struct NoticeIconState {
-  int NoticeCount[NOTIFY_KINDS];  // the unread count of each kind; a kind with a count has an icon
-  DWORD NotifyCount[NOTIFY_KINDS];
+  DWORD NotifyCount[NOTIFY_KINDS];             // the service's count of each kind; a count shows an icon
+  Surface CountPicture[NOTIFY_KINDS];          // "%d" of a nonzero count
 };
 extern NoticeIconState Notices;
 
 
+// The icons' fades as the counts stand: a count shows its icon at once, a zero count hides it
+// at once unless the lock screen is up (then the frames fade it out).
 void ResetNotifyIcons();
+// The count picture of `kind`, when its count is nonzero.
 void DrawNotifyCount(int kind);
+
 void RemoveNotification();
 // The program configured to view the notification of `slot`; false when none ran.
 bool RunViewOverride(int slot);

@@ -354,7 +354,7 @@ void OnWM_MusicRunning(WPARAM wParam, LPARAM) {
 }
 
 void OnWM_CHANGE_WEATHER(WPARAM, LPARAM) {
-  UpdateWeather();
+  RefreshWeather();
 }
 
 void OnWM_ChangeWallpaper(WPARAM, LPARAM) {

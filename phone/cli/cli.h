@@ -79,5 +79,6 @@ int State(Args args);
 int Appt(Args args);
 int Task(Args args);
 int Reminder(Args args);
+int Weather(Args args);
 
 }  // namespace cli

@@ -49,6 +49,7 @@ const std::map<std::string, Command>& Commands() {
       {"task", {cli::Task, "task add SUBJECT [--due DATE] [--important] | task done OID | task del OID"}},
       {"reminder", {cli::Reminder, "reminder add DESCRIPTION [--time T] [--location L] | reminder dismiss [NAME]"}},
       {"state", {cli::State, "state [NAME VALUE]  (System\\State values: signal, operator, ...)"}},
+      {"weather", {cli::Weather, "weather SOURCE (1..8) [--icon N] [--high N] [--low N] [--current N] [--only-tomorrow] [--bare] [--text T]"}},
   };
   return commands;
 }

@@ -177,7 +177,16 @@ uint32_t StartProgram(const std::u16string& device_path, const std::u16string& c
                       uint32_t show, uint32_t parent, uint32_t* process_id) {
   uint32_t error = 0;
   std::string binary = BinaryOf(device_path, &error);
-  if (binary.empty()) return error ? error : 2;
+  if (binary.empty()) {
+    // A program the device does not have: the request still shows in the trace.
+    error = error ? error : 2;
+    trace::Write("start-failed", trace::Json()
+                                     .WStr("path", device_path)
+                                     .WStr("args", command_line)
+                                     .Num("error", error)
+                                     .Num("parent", parent));
+    return error;
+  }
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string v = *e;

@@ -2,13 +2,19 @@
 // profile says which of them the device has.
 #include "platform/kernel/modules.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/base/utf.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/display/gx.h"
 #include "platform/display/local.h"
+#include "platform/kernel/files.h"
 #include "platform/makers/htc_nav.h"
 #include "platform/shell/shell.h"
 #include "platform/window/input.h"
@@ -74,6 +80,45 @@ const Module* Lookup(HMODULE module) {
   return nullptr;
 }
 
+// A library file of the device, opened by the host's loader; one per file, counted by its loads.
+struct LoadedLibrary {
+  std::string host_path;
+  void* handle = nullptr;
+  int loads = 0;
+};
+
+std::mutex g_libraries_lock;
+std::map<std::string, std::unique_ptr<LoadedLibrary>> g_libraries;  // by host path
+
+LoadedLibrary* FindLoaded(HMODULE module) {
+  for (auto& [path, library] : g_libraries)
+    if (reinterpret_cast<HMODULE>(library.get()) == module) return library.get();
+  return nullptr;
+}
+
+HMODULE LoadLibraryFile(LPCWSTR path) {
+  const DWORD attributes = GetFileAttributesW(path);
+  std::string host;
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      !device_fs::ToHostPath(path, &host, false)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> hold(g_libraries_lock);
+  std::unique_ptr<LoadedLibrary>& library = g_libraries[host];
+  if (!library) {
+    void* handle = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      g_libraries.erase(host);
+      SetLastError(ERROR_BAD_EXE_FORMAT);
+      return nullptr;
+    }
+    library = std::make_unique<LoadedLibrary>(LoadedLibrary{host, handle, 0});
+  }
+  ++library->loads;
+  return reinterpret_cast<HMODULE>(library.get());
+}
+
 }  // namespace
 
 HMODULE LoadLibraryW(LPCWSTR path) {
@@ -83,26 +128,43 @@ HMODULE LoadLibraryW(LPCWSTR path) {
     if (name == m.name && (m.on_every_device || (device && device->HasModule(m.name))))
       return reinterpret_cast<HMODULE>(const_cast<Module*>(&m));
   }
-  SetLastError(ERROR_MOD_NOT_FOUND);
-  return nullptr;
+  return path ? LoadLibraryFile(path) : (SetLastError(ERROR_MOD_NOT_FOUND), nullptr);
 }
 
 BOOL FreeLibrary(HMODULE module) {
   if (Lookup(module)) return TRUE;
-  SetLastError(ERROR_INVALID_HANDLE);
-  return FALSE;
+  std::lock_guard<std::mutex> hold(g_libraries_lock);
+  LoadedLibrary* library = FindLoaded(module);
+  if (!library) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (--library->loads == 0) {
+    dlclose(library->handle);
+    g_libraries.erase(library->host_path);
+  }
+  return TRUE;
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
-  const Module* m = Lookup(module);
-  if (!m) {
+  if (const Module* m = Lookup(module)) {
+    for (const Export& e : m->exports)
+      if (e.name && name && std::strcmp(e.name, name) == 0) return e.proc;
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> hold(g_libraries_lock);
+  LoadedLibrary* library = FindLoaded(module);
+  if (!library) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  for (const Export& e : m->exports)
-    if (e.name && name && std::strcmp(e.name, name) == 0) return e.proc;
-  SetLastError(ERROR_PROC_NOT_FOUND);
-  return nullptr;
+  void* symbol = name ? dlsym(library->handle, name) : nullptr;
+  if (!symbol) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(symbol);
 }
 
 FARPROC GetProcAddressW(HMODULE module, LPCWSTR name) {

@@ -1,16 +1,20 @@
 // Modules: LoadLibrary and GetProcAddress resolve to the modules built into the platform (ddraw,
-// gx, ...), each present only when the device's profile lists it. Our own declarations.
+// gx, ...), each present only when the device's profile lists it, or to a library file of the
+// device (a shared object of the host, as another program installs it). Our own declarations.
 #pragma once
 
 #include "platform/base/types.h"
 
 #define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_PROC_NOT_FOUND 127L
+#define ERROR_BAD_EXE_FORMAT 193L
 
 typedef INT_PTR (*FARPROC)();
 
-// The module's file name decides (any folder before it is ignored, case too). NULL with
-// ERROR_MOD_NOT_FOUND when the device has no such module.
+// A built-in module by its file name (any folder before it is ignored, case too); else the device
+// file the path names, loaded as a library (a second load of one file shares it; each load is
+// freed once). NULL with ERROR_MOD_NOT_FOUND when there is no such module or file, with
+// ERROR_BAD_EXE_FORMAT when the file is no library.
 HMODULE LoadLibraryW(LPCWSTR name);
 inline HMODULE LoadLibrary(LPCWSTR name) { return LoadLibraryW(name); }
 BOOL FreeLibrary(HMODULE module);

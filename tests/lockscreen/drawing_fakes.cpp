@@ -94,7 +94,7 @@ void ResetProgram(int w, int h, BYTE shift) {
   wcscpy_s(Program.ProgramFolder, MAX_PATH, u"\\Program Files\\Varnel");
   Input = {};
   Pressed = {};
-  Notices = {};
+  for (DWORD& count : Notices.NotifyCount) count = 0;
   StatusBar = {};
   State = {};
   State.LockScreenUp = 1;
@@ -276,3 +276,4 @@ void DrawWallpaper(BYTE level) {
   WallpaperPicture().CopyToBackBuffer(Display, level);
 }
 void DrawWeather(int, BYTE) {}
+bool WeatherFading() { return false; }

@@ -53,8 +53,8 @@ TEST_F(InputTest, SlideUpUnlockTakesTheBandInsteadOfTheKnob) {
 }
 
 TEST_F(InputTest, NotificationIconsStandRightToLeftForKindsWithACount) {
-  Notices.NoticeCount[2] = 3;
-  Notices.NoticeCount[7] = 1;
+  Notices.NotifyCount[2] = 3;
+  Notices.NotifyCount[7] = 1;
   // Kind 7 first at 210..238, kind 2 one step (33) further left at 177..205.
   EXPECT_EQ(NoticeIconAt(215, 240), 7);
   EXPECT_EQ(NoticeIconAt(180, 240), 2);
