@@ -160,12 +160,12 @@ TEST(Trace, IsRotatedAtItsBoundWithOneOlderFile) {
   EXPECT_GT(fs::file_size(older), kBound - members.size() - 100);
   EXPECT_NE(waiter.get(), "") << "the waiter saw the line written after the move";
   // A line of a program cannot hold a line break (it would forge the lines after it).
+  const int64_t since = device.LastTraceTime();
   EXPECT_EQ(ipc::Call<ipc::TraceLine>({"note", "\"a\":1}\n{\"t\":0,\"ev\":\"post\""}).error,
             uint32_t(ERROR_INVALID_PARAMETER));
-  std::ifstream in(current);
-  std::string line, last;
-  while (std::getline(in, line)) last = line;
-  EXPECT_NE(last.find("\"text\":\"trace line refused\""), std::string::npos) << last.substr(0, 200);
+  EXPECT_TRUE(device.WaitTrace("\"text\":\"trace line refused\"", 5000, nullptr, since));
+  for (const std::string& line : device.Trace(since))
+    EXPECT_EQ(line.find("{\"t\":0,\"ev\":\"post\""), std::string::npos) << line.substr(0, 200);
 }
 
 // Clock requests outside what the clock can hold are refused and change nothing: device time
