@@ -27,7 +27,7 @@ WCHAR s_CancelHints[30], s_Owner[30];
 namespace {
 
 // When a label is read.
-enum class When { Always, PasswordLock, SliderOn, SliderOff, CallerId, BusySms, Volume, Slide2Ring };
+enum class When { Always, SliderOn, SliderOff, CallerId, BusySms, Volume, Slide2Ring };
 
 struct Label {
   LPCWSTR key;
@@ -61,11 +61,11 @@ const Label kFirstLabels[] = {
 };
 
 const Label kOtherLabels[] = {
-    L(u"s_EnterPw=", u"Enter Password", s_EnterPw, When::PasswordLock),
-    L(u"s_WrongPw=", u"Wrong Password", s_WrongPw, When::PasswordLock),
-    L(u"s_Emergency=", u"Emergency Call", s_Emergency, When::PasswordLock),
-    L(u"s_Busy=", u"busy", s_Busy, When::PasswordLock),
-    L(u"s_Invalid=", u"invalid", s_Invalid, When::PasswordLock),
+    L(u"s_EnterPw=", u"Enter Password", s_EnterPw, When::Always),
+    L(u"s_WrongPw=", u"Wrong Password", s_WrongPw, When::Always),
+    L(u"s_Emergency=", u"Emergency Call", s_Emergency, When::Always),
+    L(u"s_Busy=", u"busy", s_Busy, When::Always),
+    L(u"s_Invalid=", u"invalid", s_Invalid, When::Always),
     L(u"s_S2DDismiss=", u"dismiss", s_S2DDismiss, When::Always),
     L(u"s_S2DCancel=", u"cancel", s_S2DCancel, When::Always),
     L(u"s_S2DView=", u"view", s_S2DView, When::Always),
@@ -89,7 +89,7 @@ const Label kOtherLabels[] = {
     L(u"s_S2EEnd=", u"ignore", s_S2EEnd, When::CallerId),
     L(u"s_Ignore=", u"Ignore", s_Ignore, When::CallerId),
     L(u"s_HoldCall=", u"Hold Call", s_HoldCall, When::CallerId),
-    L(u"s_EndCall=", u"End Call", s_EndCall, When::CallerId),
+    L(u"s_EndCall=", u"End Call", s_EndCall, When::Always),
     L(u"s_Answer=", u"Answer", s_Answer, When::CallerId),
     L(u"s_End=", u"end", s_End, When::CallerId),
     L(u"s_Vibrate=", u"Vibrate", s_Vibrate, When::Volume),
@@ -106,7 +106,6 @@ const Label kOtherLabels[] = {
 bool Wanted(When when, const LabelSettings& s) {
   switch (when) {
     case When::Always: return true;
-    case When::PasswordLock: return s.passwordLock;
     case When::SliderOn: return s.sliderPosition;
     case When::SliderOff: return !s.sliderPosition;
     case When::CallerId: return s.callerId;

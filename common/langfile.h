@@ -43,7 +43,6 @@ extern WCHAR s_CancelHints[30], s_Owner[30];
 
 // The settings that decide which labels are read.
 struct LabelSettings {
-  bool passwordLock;
   bool sliderPosition;
   bool callerId;
   bool sendBusySms;
@@ -51,7 +50,8 @@ struct LabelSettings {
   bool slide2Ring;
 };
 
-// The lock screen reads its PIN settings between these two, since the PIN labels depend on them.
+// The PIN keypad's and the dial pad's labels are read always: the PIN can be switched on while the
+// lock screen runs.
 // The first fourteen labels (read always).
 void ReadFirstLabels(const LangFile& file);
 // The rest, as the settings ask; with SliderPosition the slide-to-view text is the "view" label.

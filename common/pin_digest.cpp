@@ -77,10 +77,11 @@ bool ReadSavedPassword(std::vector<BYTE>* stored) {
   HKEY key = nullptr;
   if (RegOpenKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
     return false;
-  DWORD size = 0;
+  DWORD size = 0, type = 0;
   bool read = false;
-  if (RegQueryValueEx(key, u"SavedPassword", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS &&
-      size > 0 && size < crypto_pwhash_STRBYTES) {
+  // The store's type only: the same bytes under another type are not a stored PIN.
+  if (RegQueryValueEx(key, u"SavedPassword", nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+      type == REG_BINARY && size > 0 && size < crypto_pwhash_STRBYTES) {
     stored->resize(size);
     read = RegQueryValueEx(key, u"SavedPassword", nullptr, nullptr, stored->data(), &size) ==
                ERROR_SUCCESS &&

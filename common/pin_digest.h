@@ -28,7 +28,8 @@ bool IsValidStoredPin(const BYTE* stored, size_t bytes);
 // The stored bytes are the older four digits, which the next save replaces by a digest.
 bool IsLegacyPin(const BYTE* stored, size_t bytes);
 
-// SavedPassword under the settings key; false when it is missing or cannot be read.
+// SavedPassword under the settings key; false when it is missing, of another type than
+// REG_BINARY, or cannot be read.
 bool ReadSavedPassword(std::vector<BYTE>* stored);
 // Writes the digest of `pin` as SavedPassword; false when the digest or the write fails.
 bool SavePinDigest(const char* pin, size_t length);

@@ -109,11 +109,17 @@ void PimItemChanged(UINT message, LPARAM folder) {
     PostMessage(Startup.ServiceWindow, WM_CHANGE_TASKSACTIVE, WPARAM(Service.ActiveTasks), 0);
 }
 
+// A call the lock screen's dial pad placed is up: the dial pad stays in front of everything.
+bool DialPadCallUp() { return Service.DialPadOpen && (IsTalking() || Telephony.Dialing); }
+
 void CallRinging() {
   DebugLog(u"WM Phone is incoming IWnd=%0X MWnd=%0X", WindowNumber(IncomingCall.IncomingCallWindow),
            WindowNumber(IncomingCall.IncomingMenuWindow));
   Telephony.PhoneKeyPressed = false;
-  if (Settings.CallerID) {
+  if (DialPadCallUp()) {
+    // The emergency call's dial pad is never covered: the ringing call's windows go out of sight.
+    HideIncomingCallWindows();
+  } else if (Settings.CallerID) {
     HideTaskBar();
     HideIncomingCallWindows();
   } else {
@@ -171,7 +177,8 @@ void CallEnded() {
   if (Service.Locked && Settings.CallerID && IncomingCall.IncomingCallWindow && IncomingCall.PhoneCallWindow)
     PostMessage(FindLockScreen(), WM_LastCall, WPARAM(IncomingCall.PhoneCallWindow), 0);
   Service.CallScreenState = CallScreen::None;
-  if (PhoneStatusBusy()) return;
+  // The dial pad's call ended on the lock screen itself, which stays up.
+  if (PhoneStatusBusy() || Service.DialPadOpen) return;
   if (Service.Locked) {
     PostToLockScreen(WM_SetLockUp, 0);
     RelockLater(1600);
@@ -298,6 +305,7 @@ void OnWM_CallIncoming(WPARAM, LPARAM) {
     return;
   }
   DebugLog(u"EndCaller: lk=%d cw=%d nh=%d", Service.Locked.load(), int(Service.CallScreenState), 0);
+  if (DialPadCallUp()) return;  // the ringing call went by; the lock screen never left
   if (IsTalking()) CallAnswered();
   else if (Settings.CallerID) CallScreenEnded();
   else if (Service.Locked) RelockLater(1600);

@@ -275,7 +275,8 @@ void OnDisconnected(HCALL call) {
     return;
   }
   Telephony.LastCallDisconnectTick = GetTickCount() | 1;  // 0 means none
-  PostToLockScreen(WM_CallDisconnected, 0);
+  // The dial pad follows its own call: another call's end, while that one goes on, is not its.
+  if (!(Service.DialPadOpen && MadeCallLive())) PostToLockScreen(WM_CallDisconnected, 0);
   Telephony.CurrentCall = 0;
   Telephony.CallWaiting = 0;
   if (Telephony.OfferingCall == call) Telephony.OfferingCall = 0;
@@ -286,7 +287,8 @@ void OnDisconnected(HCALL call) {
     ArmHookLater();
   }
   if (!Telephony.EndAndAnswer) PostToSelf(WM_CallConnected);
-  CurrentLineClose();
+  // Another call's end leaves the dial pad's emergency call on; its own end closes the line.
+  CurrentLineClose(LiveCall::Keep);
 }
 
 void OnCallState(HCALL call, DWORD state) {
@@ -595,16 +597,19 @@ bool MakePhoneCall(const WCHAR* number) {
   return accepted;
 }
 
+bool MadeCallLive() {
+  HCALL call = Telephony.OutgoingCall;
+  if (!call) return false;
+  LINECALLSTATUS status{};
+  status.dwTotalSize = sizeof status;
+  return lineGetCallStatus(call, &status) == 0 && status.dwCallState != LINECALLSTATE_IDLE &&
+         status.dwCallState != LINECALLSTATE_DISCONNECTED;
+}
+
 void CurrentLineClose(LiveCall live) {
   DebugLog(u"CurrentLineClose %0X", Telephony.OutgoingCall);
   HCALL call = Telephony.OutgoingCall;
-  if (call && live == LiveCall::Keep) {
-    LINECALLSTATUS status{};
-    status.dwTotalSize = sizeof status;
-    if (lineGetCallStatus(call, &status) == 0 && status.dwCallState != LINECALLSTATE_IDLE &&
-        status.dwCallState != LINECALLSTATE_DISCONNECTED)
-      return;
-  }
+  if (live == LiveCall::Keep && MadeCallLive()) return;
   if (call && lineDrop(call, nullptr, 0) > 0) {
     // Until the drop has ended the call, at most 3 s.
     for (DWORD waited = 0; waited < LineCloseWaitMs; waited += LineClosePollMs) {

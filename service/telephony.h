@@ -68,6 +68,8 @@ bool MakePhoneCall(const WCHAR* number);
 // unlock never hangs up the dial pad's call).
 enum class LiveCall : BYTE { Drop, Keep };
 void CurrentLineClose(LiveCall live = LiveCall::Drop);
+// The call placed for the dial pad has not ended.
+bool MadeCallLive();
 // The dial pad's number is one the phone may call without the PIN.
 bool IsEmergencyListed(const WCHAR* number);
 

@@ -83,7 +83,7 @@ void BM_LockScreenLabels(benchmark::State& state) {
   for (auto _ : state) {
     const LangFile lang = ReadLangFile();
     ReadFirstLabels(lang);
-    ReadOtherLabels(lang, {true, false, true, true, true, true});
+    ReadOtherLabels(lang, {false, true, true, true, true});
     benchmark::DoNotOptimize(s_Owner[0]);
   }
 }

@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (wcslen(value) >= size_t(maxChars)) std::abort();
   }
   ReadFirstLabels(file);
-  ReadOtherLabels(file, {true, (size & 1) != 0, true, true, true, true});
-  ReadOtherLabels(file, {false, (size & 1) == 0, false, false, false, false});
+  ReadOtherLabels(file, {(size & 1) != 0, true, true, true, true});
+  ReadOtherLabels(file, {(size & 1) == 0, false, false, false, false});
   if (wcslen(s_Owner) >= 30 || wcslen(s_BusySMSBody) >= 260 || wcslen(s_RimbleText) >= 30)
     std::abort();
   return 0;

@@ -276,6 +276,14 @@ void DrawLockScreenFrame(BYTE a, BYTE b) {
 void ThemePath(LPCWSTR name, LPWSTR path) { GfxPath(name, path); }
 bool ThemeFileExists(LPCWSTR name) { return GfxExists(name); }
 
+void ColumnPicture(Surface& out, const Surface& source, int height) {
+  Surface column;
+  if (source.width == 0 || height <= 0 || !Surface::Crop(column, source, 1, int(source.height), 0, 0, 0) ||
+      !Surface::Scale(out, Display, column, 1, height, false, false)) {
+    out.Release(false);
+  }
+}
+
 // The screen must be drawn and unlocked whatever the theme holds.
 bool LoadPicture(Surface& picture, LPCWSTR name) {
   WCHAR path[MAX_PATH];
@@ -311,13 +319,13 @@ BOOL DrawScreen(BYTE a, BYTE b) {
     DrawVolumeControl(a);
     AdvanceFrameAnimations();
   } else if (state == SCREEN_PIN || state == SCREEN_DIAL_PAD) {
-    DrawPasswordPad(a, b);
+    DrawPadFrame(a, b);
     AdvanceFrameAnimations();
   } else if (state == SCREEN_BUSY_SMS_APP) {
     // The captured application screen is the prompt's background.
     DrawPrompt(a);
   } else if (state == SCREEN_SHUTDOWN) {
-    DrawShutDown(a);
+    DrawShutDownScreen(a);
     AdvanceFrameAnimations();
   } else {
     return 1;

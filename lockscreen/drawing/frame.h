@@ -42,6 +42,9 @@ extern const LPCWSTR ThemeCoreImages[kThemeCoreImageCount];
 // path (MAX_PATH characters) and whether it exists.
 void ThemePath(LPCWSTR name, LPWSTR path);
 bool ThemeFileExists(LPCWSTR name);
+// The first pixel column of `source` scaled to 1 x height (released when that fails): a strip that
+// Surface::Draw stretches across the screen.
+void ColumnPicture(Surface& out, const Surface& source, int height);
 // The install's pristine copy of the default theme in the program folder, which no theme package
 // writes to: it stands in for a picture of the theme that cannot be loaded.
 constexpr LPCWSTR DefaultThemeFolder = u"DefaultTheme";

@@ -145,7 +145,7 @@ bool TestKeyGrid() {
 
 bool TestDialPad() {
   StopStatusBlink();
-  if (PadButtonsPenDown(Input.PenX, Input.PenY)) return true;
+  if (DialPadPenDown(Input.PenX, Input.PenY)) return true;
   return TestKeyGrid();
 }
 

@@ -203,7 +203,7 @@ void PenUpIncomingCall() {
 }
 
 void PenUpPads() {
-  PadButtonsPenUp(Input.PenX, Input.PenY, TapOlderThan200());
+  if (State.ScreenState == SCREEN_DIAL_PAD) DialPadPenUp(Input.PenX, Input.PenY, TapOlderThan200());
   const int index = KeyGridIndex(Input.PenX, Input.PenY);
   if (index >= 0 && Pressed.KeyPressed[index]) {
     const int label = PadKeyLabel(index);
@@ -253,16 +253,18 @@ void KeyDownVolume(UINT key) {
 int PadLabelForKey(UINT key) {
   if (key >= '0' && key <= '9') return int(key - '0');
   if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) return int(key - VK_NUMPAD0);
-  const bool erase = key == VK_CANCEL || key == VK_BACK || key == VK_CLEAR;
-  if (State.ScreenState == SCREEN_PIN) return erase ? kPinLabelDelete : -1;
+  if (State.ScreenState == SCREEN_PIN) return -1;
   if (key == VK_F8) return kDialLabelStar;
   if (key == VK_F9) return kDialLabelHash;
   return -1;
 }
 
 void PadKeyReleased(UINT key) {
-  if (State.ScreenState == SCREEN_DIAL_PAD && (key == VK_CANCEL || key == VK_BACK || key == VK_CLEAR)) {
-    DialPadErase(false);
+  if (key == VK_CANCEL || key == VK_BACK || key == VK_CLEAR) {
+    if (State.ScreenState == SCREEN_DIAL_PAD)
+      DialPadErase(false);
+    else
+      PasswordEraseKey();
     return;
   }
   const int label = PadLabelForKey(key);
@@ -351,7 +353,7 @@ void OnPenUp(LPARAM lParam) {
     PenUpLocked();
   } else if (state == SCREEN_SHUTDOWN) {
     ReleaseKnob();
-    ShutDownPenUp();
+    ShutDownCancelRelease(Input.PenX, Input.PenY);
   } else if (InPromptState()) {
     PenUpPrompt();
   } else if (state <= 10 || (state >= 15 && state <= 17)) {

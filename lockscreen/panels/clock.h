@@ -49,8 +49,7 @@ struct ClockState {
 extern ClockState Clock;
 
 struct ClockPictures {
-  // One picture a character; the PIN keypad borrows them for its labels, and ReloadClock puts
-  // the clock back.
+  // One picture a character.
   Surface Digits[kClockDigits];
   Surface Face, Background;  // cc.png, bg.png
   Surface SecondHand, MinuteHand, HourHand, AmPm;

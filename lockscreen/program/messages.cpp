@@ -500,7 +500,9 @@ void OnWM_ShutDown(WPARAM wParam, LPARAM) {
   if (wParam) {
     KillLockTimer(LockTimer::ShutdownClose);
     ShutDown2Normal(1);
-  } else if (State.ScreenState != SCREEN_SHUTDOWN && State.ScreenState != SCREEN_INCOMING_CALL) {
+  } else if (State.ScreenState != SCREEN_SHUTDOWN && State.ScreenState != SCREEN_INCOMING_CALL &&
+             !(State.ScreenState == SCREEN_DIAL_PAD && !DialPadIdle())) {
+    // An emergency call on the dial pad is never covered.
     VolumeControl2Normal();
     LoadShutDown();
   }

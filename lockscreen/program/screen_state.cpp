@@ -7,6 +7,7 @@
 #include "lockscreen/panels/notice_icons.h"
 #include "lockscreen/panels/prompts.h"
 #include "lockscreen/panels/wallpaper.h"
+#include "lockscreen/screens/pin_keypad.h"
 #include "common/protocol.h"
 #include "lockscreen/drawing/frame.h"
 #include "lockscreen/program/startup.h"
@@ -137,7 +138,8 @@ void BringLockToFront() {
 }
 
 void KeepPadInputOutOfTrace() {
-  const BYTE padUp = State.ScreenState == SCREEN_PIN || State.ScreenState == SCREEN_DIAL_PAD;
+  // From the moment the keypad's pictures load: taps during its slide-in already belong to it.
+  const BYTE padUp = PinPad.Loaded || State.ScreenState == SCREEN_PIN || State.ScreenState == SCREEN_DIAL_PAD;
   if (padUp == State.PadInputHidden) return;
   SetInputTraceHidden(padUp);
   State.PadInputHidden = padUp;

@@ -61,7 +61,7 @@ void RunLockModeAction() {
   }
 }
 
-void OpenPinKeypad() {
+void OpenPinKeypad(BYTE withoutAction) {
   PlayUnlockSound();
   if (!LoadPasswordPad()) {
     // The lock never fails open: without a keypad the screen stays locked.
@@ -70,6 +70,8 @@ void OpenPinKeypad() {
     Slider.KnobX = KnobRest();
     return;
   }
+  PinPad.UnlockWithoutAction = withoutAction;
+  KeepPadInputOutOfTrace();
   SlideInPasswordPad(0);
   ClosePromptState();
   State.ScreenState = SCREEN_PIN;
@@ -129,21 +131,21 @@ void RequestUnlock(BYTE withoutAction) {
   DebugLog(u"Last Sec %0X", unsigned(last & 0xFFFFFFFFu));
   DebugLog(u"PasswordTime %d", int(Settings.PasswordTime));
   DebugLog(u"Elapsed %d", int(LocalTimeSeconds() - last));
-  if (!due) {
+  if (Unlocking.PinAccepted) {
+    Display.Resume();
+    ResetAnimLCD();
+    FlyOut(!MusicPanelShown() || Settings.NoPondle, 0);
+    ClosePromptState();
+    UnloadPasswordPad();
+    Unlock(0, withoutAction);
+    Unlocking.PinAccepted = 0;
+  } else if (!due) {
     Unlock(1, withoutAction);
     ClosePromptState();
   } else {
     Display.Resume();
     ResetAnimLCD();
-    if (Unlocking.PinAccepted) {
-      FlyOut(!MusicPanelShown() || Settings.NoPondle, 0);
-      ClosePromptState();
-      UnloadPasswordPad();
-      Unlock(0, withoutAction);
-      Unlocking.PinAccepted = 0;
-    } else {
-      OpenPinKeypad();
-    }
+    OpenPinKeypad(withoutAction);
   }
   if (State.LastCallKind != CALL_NONE && State.LastCallKind != CALL_OUTGOING) SetSliderTextByMode();
 }

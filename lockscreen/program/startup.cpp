@@ -145,7 +145,7 @@ void LoadPanels() {
   const LangFile lang = ReadLangFile();
   ReadFirstLabels(lang);
   LoadPasswordSettings();
-  LabelSettings labels{PinPad.PasswordLock != 0, Settings.SliderPosition != 0,
+  LabelSettings labels{Settings.SliderPosition != 0,
                        Settings.CallerID != 0, Settings.SendBusySMS != 0, Settings.VolumeControl != 0, Settings.Slide2Ring != 0};
   ReadOtherLabels(lang, labels);
   UpdateOwnerInfo();

@@ -54,12 +54,6 @@ void ArmRender() {
   DebugLog(u"Set Screen Timer");
 }
 
-void KillRender() {
-  KillLockTimer(LockTimer::Render);
-  DebugLog(u"Kill Screen Timer");
-  Timers.RenderTimerOn = 0;
-}
-
 void OnDisplayOffTick(LockTimer id) {
   KillLockTimer(id);
   if (!IsForeground()) return;
@@ -250,6 +244,12 @@ void SetScreenTimer(BYTE displayOff) {
   ArmRender();
 }
 
+void KillScreenTimer() {
+  KillLockTimer(LockTimer::Render);
+  DebugLog(u"Kill Screen Timer");
+  Timers.RenderTimerOn = 0;
+}
+
 void SetAllTimer() {
   SetLockTimer(LockTimer::Render, RenderPeriodMs);
   DebugLog(u"Set Screen Timer");
@@ -269,7 +269,7 @@ void ResetAnimLCD() {
 void KillAllTimer(BYTE suspend) {
   SetOffLCD(0, 0);
   KillLockTimer(LockTimer::WM_StartRepeatLock);
-  KillRender();
+  KillScreenTimer();
   if (suspend == 1) Display.Suspend();
   KillLockTimer(LockTimer::Clock);
   DebugLog(u"KillAllTimer s=%d", suspend);
@@ -301,7 +301,7 @@ void UpdateRenderTimer() {
   if (!keep) {
     if (MusicPanelHoldsRender()) return;
     DebugLog(u" StopRender");
-    KillRender();
+    KillScreenTimer();
     return;
   }
   if (!Timers.RenderTimerOn && !DisplayBlocked()) ArmRender();

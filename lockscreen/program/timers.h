@@ -54,6 +54,8 @@ constexpr UINT RenderPeriodMs = 66;
 
 void SetOffLCD(DWORD seconds, DWORD acSeconds);
 void SetScreenTimer(BYTE displayOff);
+// Stops the render timer (a blocking transition draws its own frames).
+void KillScreenTimer();
 void SetAllTimer();
 void ResetAnimLCD();
 void KillAllTimer(BYTE suspend);

@@ -15,6 +15,7 @@
 #include "lockscreen/panels/clock.h"
 #include "lockscreen/panels/wallpaper.h"
 #include "lockscreen/panels/weather.h"
+#include "lockscreen/screens/pin_keypad.h"
 
 namespace {
 
@@ -199,6 +200,9 @@ LRESULT HandleLockMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       return 0;
     case WM_WeatherLayout:
       LayoutWeather(wParam);
+      return 0;
+    case WM_PinChecked:
+      OnPinChecked(wParam, lParam);
       return 0;
     default:
       break;

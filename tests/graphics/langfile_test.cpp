@@ -129,7 +129,7 @@ TEST_F(LangTest, NoFileGivesEveryDefault) {
 TEST_F(LangTest, LockScreenLabelsHaveEnglishDefaults) {
   RemoveDeviceFile(kLangFile);
   ReadFirstLabels(LangFile{});
-  ReadOtherLabels(LangFile{}, {true, false, true, true, true, true});
+  ReadOtherLabels(LangFile{}, {false, true, true, true, true});
   EXPECT_EQ(utf::ToUtf8(s_In), "in");
   EXPECT_EQ(utf::ToUtf8(s_Dialing), "dialing");
   EXPECT_EQ(utf::ToUtf8(s_EnterPw), "Enter Password");
@@ -147,8 +147,11 @@ TEST_F(LangTest, SliderPositionTakesTheShortForms) {
                  u"s_Day=a day far too long for it\r\n",
                  true));
   ReadFirstLabels(file);
-  ReadOtherLabels(file, {false, true, false, false, false, false});
+  ReadOtherLabels(file, {true, false, false, false, false});
   EXPECT_EQ(utf::ToUtf8(s_Day), "a day far");  // 10 characters with the terminator
+  // The pads' labels whatever the settings: the PIN can be switched on later.
+  EXPECT_EQ(utf::ToUtf8(s_EnterPw), "Enter Password");
+  EXPECT_EQ(utf::ToUtf8(s_EndCall), "End Call");
   EXPECT_EQ(utf::ToUtf8(s_CVelkText), "open");
   EXPECT_EQ(utf::ToUtf8(s_VelkText), "open");
   EXPECT_EQ(utf::ToUtf8(s_RimbleText), "look");  // the "view" label, not its own key

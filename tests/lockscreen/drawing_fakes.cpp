@@ -205,14 +205,15 @@ int CurrentCallVolume() { return 0; }
 void DrawVolumeControl(BYTE) {}
 void ConfirmShutDown() { Record("ConfirmShutDown"); }
 bool ShutDownPenDown(int, int) { return false; }
-void ShutDownPenUp() {}
-void DrawShutDown(BYTE) {}
+void ShutDownCancelRelease(int, int) {}
+void DrawShutDownScreen(BYTE) {}
 int PadKeyLabel(int index) { return index >= 0 && index < kPadKeys ? kDefaultPadLabels[index] : -1; }
 void PasswordKey(int label) { Record("PasswordKey " + std::to_string(label)); }
-bool PadButtonsPenDown(int, int) { return false; }
-void PadButtonsPenUp(int, int, bool) {}
+void PasswordEraseKey() { Record("PasswordEraseKey"); }
+bool DialPadPenDown(int, int) { return false; }
+void DialPadPenUp(int, int, bool) {}
 void PasswordPadCallKey(UINT) {}
-void DrawPasswordPad(BYTE, BYTE) {}
+void DrawPadFrame(BYTE, BYTE) {}
 bool DialPadIdle() { return true; }
 void DialPadKey(int label) { Record("DialPadKey " + std::to_string(label)); }
 void DialPadErase(bool all) { Record("DialPadErase " + std::to_string(all)); }

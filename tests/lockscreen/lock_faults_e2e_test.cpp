@@ -79,10 +79,10 @@ class LockFaults : public ::testing::Test {
   void SetSetting(const std::string& name, const std::string& type, const std::string& data) {
     ASSERT_EQ(device_.Phone({"reg", "set", kSettings, name, type, data}), 0) << name;
   }
-  // PIN 1234, in the older four-digit form that the lock screen still accepts.
+  // PIN 5678, in the older four-digit form that the lock screen still accepts.
   void SetPin() {
     SetSetting("PasswordLock", "REG_BINARY", "01");
-    SetSetting("SavedPassword", "REG_BINARY", "31323334");
+    SetSetting("SavedPassword", "REG_BINARY", "35363738");
   }
 
   std::string HostPath(const std::string& devicePath) const {
@@ -325,7 +325,7 @@ TEST_F(LockFaults, WhileThePinPadIsUpTheTraceKeepsKeysAndPositionsOut) {
   Lock();
   ASSERT_FALSE(SlideUnlocks());
   const int64_t opened = device_.LastTraceTime();
-  for (const char* key : {"1", "2", "3", "4"}) ASSERT_EQ(device_.Phone({"key", key}), 0);
+  for (const char* key : {"1", "2", "3", "4"}) ASSERT_EQ(device_.Phone({"key", key}), 0);  // a wrong PIN
   ASSERT_EQ(device_.Phone({"tap", "123", "456"}), 0);
   ASSERT_EQ(device_.Phone({"drag", "100", "600", "300", "610", "--ms", "100"}), 0);
   // Left alone, the display goes off and the pad with it; a key brings the locked screen back.
