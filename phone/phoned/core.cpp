@@ -20,7 +20,7 @@ ipc::Halt::Reply OnHalt(server::Client&, const ipc::Halt::Args&) {
 // phoned ends its programs and boots the device again.
 ipc::Reset::Reply OnReset(server::Client& from, const ipc::Reset::Args& in) {
   if (!(in.flags & EWX_REBOOT)) return {.error = ERROR_INVALID_PARAMETER};
-  trace::Write("reset", trace::Json().Num("pid", from.process_id).WStr("path", from.device_path));
+  trace::Write("reset", trace::Json().Num("pid", from.process_id).WStr("path", from.device_path).Num("flags", in.flags));
   server::Post(server::Reset);
   return {};
 }

@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return 1;
   }
-  trace::Open(device::Path("trace.jsonl"));
+  trace::Open(device::Path("trace.jsonl"), o.lock_fd >= 0);
   if (!MakeToolKey()) {
     std::fprintf(stderr, "phoned: cannot write the tool key in %s: %s\n", o.folder.c_str(),
                  std::strerror(errno));

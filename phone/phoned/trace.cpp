@@ -19,7 +19,8 @@ std::mutex g_lock;
 void OpenFile() {
   g_file = std::fopen(g_path.c_str(), "ae");
   if (g_file) std::setvbuf(g_file, nullptr, _IOFBF, 1 << 16);
-  g_bytes = 0;
+  long held = g_file && std::fseek(g_file, 0, SEEK_END) == 0 ? std::ftell(g_file) : 0;
+  g_bytes = held > 0 ? uint64_t(held) : 0;
 }
 
 // At the bound the trace moves to its one older file and starts again, so that no program can
@@ -74,10 +75,12 @@ Json& Json::Raw(const char* key, const std::string& json) {
   return *this;
 }
 
-bool Open(const std::string& path) {
+bool Open(const std::string& path, bool after_reset) {
   std::lock_guard<std::mutex> guard(g_lock);
-  std::remove(path.c_str());  // the trace covers one boot
-  std::remove(OlderPath(path).c_str());
+  if (!after_reset) {  // the trace covers one boot and its soft resets
+    std::remove(path.c_str());
+    std::remove(OlderPath(path).c_str());
+  }
   g_path = path;
   OpenFile();
   return g_file != nullptr;

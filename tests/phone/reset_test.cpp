@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -32,8 +33,11 @@ class SoftReset : public ::testing::Test {
   void ExpectBootedAgain() {
     std::vector<std::string> trace = device_.Trace();
     ASSERT_FALSE(trace.empty());
-    EXPECT_NE(trace[0].find("\"ev\":\"boot\""), std::string::npos) << trace[0];
-    EXPECT_NE(trace[0].find("\"reset\":true"), std::string::npos) << trace[0];
+    EXPECT_NE(trace[0].find("\"reset\":false"), std::string::npos) << "the trace goes on: " << trace[0];
+    auto reset = std::find_if(trace.begin(), trace.end(), [](const std::string& l) { return l.find("\"ev\":\"reset\"") != l.npos; });
+    auto boot = std::find_if(reset, trace.end(), [](const std::string& l) { return l.find("\"ev\":\"boot\"") != l.npos; });
+    ASSERT_NE(boot, trace.end()) << "a new boot after the reset";
+    EXPECT_NE(boot->find("\"reset\":true"), std::string::npos) << *boot;
     EXPECT_NE(::kill(pid_t(waiting_), 0), 0) << "the program of the old boot has ended";
     EXPECT_EQ(device_.PhoneOut({"windows"}).find("\"pid\":" + std::to_string(waiting_)), std::string::npos);
     EXPECT_EQ(device_.PhoneOut({"reg", "get", kKey, "PasswordTime"}), R"({"type": "REG_DWORD", "data": 300})" "\n");
