@@ -1,6 +1,7 @@
 #include "browser/grid.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "browser/bars.h"
 #include "browser/browsing.h"
@@ -157,6 +158,7 @@ bool ComparePictures(const PictureEntry& a, const PictureEntry& b) {
 }
 
 void CalcGridMetrics() {
+  StopWorker();  // the worker paints by these metrics and the corrupt thumbnail
   const int s = S(), W = Layout.W, H = Layout.H;
   Grid.GridColumns = std::max(W / (60 << s), 1);
   Grid.CellStep = W / Grid.GridColumns;
@@ -256,10 +258,12 @@ void DrawContent() {
       screen.Clear(0xFFFF);
       DrawFolderList(Scroll.ScrollOffset);
       break;
-    default:
+    default: {
       screen.Clear(0);
+      std::lock_guard<std::mutex> drawing(Worker.GridLock);
       Grid.GridPicture.DrawPart(screen, 0, Scroll.ScrollOffset - H / 2, 0, 0, 0, 0, SRCCOPY, 32);
       break;
+    }
   }
   const int offset = Scroll.ScrollOffset;
   if (Grid.CellPressed && !Browser.ListBrowsing) DrawHighlight(Shifted(Grid.PressRect, offset));

@@ -1,6 +1,7 @@
 #include "browser/picture_view.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "browser/bars.h"
 #include "browser/browsing.h"
@@ -181,8 +182,11 @@ void OpenPictureAt(int index) {
   ShowPictureControls();
   Grid.CellPressed = false;
   Surface& current = CurrentSlot();
-  SlideSurfaces(Grid.GridPicture, current, 0, Scroll.ScrollOffset - Layout.H / 2, 0, 0,
-                SLIDE_FROM_RIGHT, false, kSlideFrameMs, false);
+  {
+    std::lock_guard<std::mutex> drawing(Worker.GridLock);  // the pass may still paint
+    SlideSurfaces(Grid.GridPicture, current, 0, Scroll.ScrollOffset - Layout.H / 2, 0, 0,
+                  SLIDE_FROM_RIGHT, false, kSlideFrameMs, false);
+  }
   Browser.Mode = BrowseMode::PictureView;
   View.PictureReady = true;
 }
@@ -307,6 +311,7 @@ void LeavePictureView() {
   if (!Worker.PassComplete && Grid.PictureCount > 0) StartPass();
   ClearPenState();
   Browser.Mode = BrowseMode::Grid;
+  std::lock_guard<std::mutex> drawing(Worker.GridLock);  // the pass restarted above paints meanwhile
   SlideSurfaces(Grid.GridPicture, CurrentSlot(), 0, Scroll.ScrollOffset - Layout.H / 2, 0, 0,
                 SLIDE_FROM_LEFT, false, kSlideFrameMs, false);
 }

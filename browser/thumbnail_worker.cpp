@@ -26,7 +26,10 @@ void PaintThumbnail(const PictureEntry& entry, int x, int y) {
   if (Worker.AbortPass) return;
   const int sx = thumb.width > side ? (thumb.width - side) / 2 : 0;
   const int sy = thumb.height > side ? (thumb.height - side) / 2 : 0;
-  Surface::Compose(Grid.GridPicture, screen, thumb, x, y, side, side, sx, sy, SRCCOPY, 32);
+  {
+    std::lock_guard<std::mutex> painting(Worker.GridLock);
+    Surface::Compose(Grid.GridPicture, screen, thumb, x, y, side, side, sx, sy, SRCCOPY, 32);
+  }
   DebugLog(u"%s(%d) %d, %d", entry.path.c_str(), int(GetTickCount()), int(thumb.width),
            int(thumb.height));
   ++Worker.Painted;

@@ -1,9 +1,11 @@
 // The thumbnail worker: a thread that, when asked, decodes each picture of the picture list in
 // order at the thumbnail's size and paints it into the grid picture, while the UI thread keeps
-// scrolling and drawing. The UI thread changes the list or the grid picture only while no pass runs.
+// scrolling and drawing. The UI thread changes the list or the grid picture only while no pass runs;
+// while one runs, the worker paints and the UI thread draws from the grid picture under GridLock.
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "graphics/surface.h"
 #include "platform/base/types.h"
@@ -17,6 +19,7 @@ struct WorkerState {
   std::atomic<bool> PassComplete{true};  // the last pass reached the end of the list
   std::atomic<int> Painted{0};           // thumbnails of the current pass painted so far
   Surface ThumbPicture;
+  std::mutex GridLock;  // the grid picture's pixels, between the worker and the UI thread
 };
 
 extern WorkerState Worker;

@@ -31,4 +31,7 @@
 #include "platform/outlook/contacts.h"
 #include "platform/outlook/calendar.h"
 #include "platform/audio/wave_out.h"
+#include "platform/sound/sound.h"
+#include "platform/radio/radio.h"
+#include "platform/makers/samsung_proximity.h"
 #include "platform/makers/htc_nav.h"

@@ -5,6 +5,8 @@
 #include "service/power_thread.h"
 #include "service/registry_values.h"
 #include "service/settings.h"
+#include "service/window_proc.h"
+#include "common/protocol.h"
 #include "platform/kernel/process.h"
 
 ProgramsState Programs;
@@ -77,25 +79,131 @@ void LocatePrograms() {
 }
 
 bool SamsungSensorProbe() {
-  if (!g_Log.debugOn) return false;
+  // Whether the log is on has nothing to do with the sensor.
   return ValueExists(HKEY_LOCAL_MACHINE, u"System\\State\\SAMSUNG\\ProxSensor", u"IsStart");
 }
 
-// Stand-in: no exception program counts as running until the window walks are built.
-bool ExceptionIsRunning() { return false; }
+namespace {
 
-// Stand-in: no music player counts as running until the window walks are built.
-bool MusicIsRunning() { return false; }
+constexpr const WCHAR* MusicPlayers[] = {u"wmplayer.exe",    u"player.exe",       u"mortplayer.exe",
+                                         u"pocketmusic.exe", u"pocketplayer.exe", u"nitrogen.exe"};
+constexpr DWORD AudioManagerPlaying = 4;
 
-// Stand-in: only the moment of the test is kept until the window walks are built.
-void TestMusicPlayer() { Programs.LastMusicTestTick = GetTickCount(); }
+// The file name of the program that owns a top-level window; empty for a child window or a
+// program whose name cannot be read.
+void TopLevelModuleName(HWND window, WCHAR* name, DWORD* process) {
+  name[0] = 0;
+  *process = 0;
+  if (GetParent(window)) return;
+  GetWindowThreadProcessId(window, process);
+  WCHAR path[MAX_PATH] = {};
+  if (!*process || !GetModuleFileName(reinterpret_cast<HMODULE>(UINT_PTR(*process)), path, MAX_PATH)) return;
+  const WCHAR* slash = wcsrchr(path, u'\\');
+  wcscpy(name, slash ? slash + 1 : path);
+}
+
+struct ExceptionWalk {
+  DWORD ForegroundProcess;
+  bool Found;
+};
+
+BOOL CheckExceptionWindow(HWND window, LPARAM context) {
+  ExceptionWalk& walk = *reinterpret_cast<ExceptionWalk*>(context);
+  WCHAR name[MAX_PATH];
+  DWORD process = 0;
+  TopLevelModuleName(window, name, &process);
+  if (!name[0]) return TRUE;
+  for (const WCHAR* exception : Settings.Exceptions) {
+    if (!exception[0] || _wcsicmp(name, exception) != 0) continue;
+    if (Settings.ExceptionEXEisFG == 0) {
+      DebugLog(u"%s is running", name);
+    } else if (process == walk.ForegroundProcess) {
+      DebugLog(u"%s is running FG", name);
+    } else {
+      continue;
+    }
+    walk.Found = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void LogExceptionNames(int first) {
+  const auto& e = Settings.Exceptions;
+  DebugLog(u"Check if running %s,%s,%s,%s,%s,%s,%s,%s,%s,%s", e[first], e[first + 1], e[first + 2], e[first + 3],
+           e[first + 4], e[first + 5], e[first + 6], e[first + 7], e[first + 8], e[first + 9]);
+}
+
+struct MusicWalk {
+  DWORD Status3D;  // the audio managers' "status", 0 when missing
+  DWORD Status2D;
+  bool Found;
+};
+
+BOOL CheckMusicWindow(HWND window, LPARAM context) {
+  MusicWalk& walk = *reinterpret_cast<MusicWalk*>(context);
+  WCHAR name[MAX_PATH];
+  DWORD process = 0;
+  TopLevelModuleName(window, name, &process);
+  if (!name[0]) return TRUE;
+  if (_wcsicmp(name, u"audiomanager_eng.exe") == 0 && walk.Status3D == AudioManagerPlaying) {
+    DebugLog(u"AudioManager 3D is running");
+  } else if (_wcsicmp(name, u"audiomanager.exe") == 0 && walk.Status2D == AudioManagerPlaying) {
+    DebugLog(u"AudioManager 2D is running");
+  } else {
+    bool player = false;
+    for (const WCHAR* known : MusicPlayers) player = player || _wcsicmp(name, known) == 0;
+    if (!player) return TRUE;
+    DebugLog(u"%s is running", name);
+  }
+  walk.Found = true;
+  return FALSE;
+}
+
+bool PlayerWindowRuns() {
+  MusicWalk walk{0, 0, false};
+  ReadDwordValue(HKEY_LOCAL_MACHINE, u"Software\\HTC\\AudioManager_Eng\\information", u"status", &walk.Status3D);
+  ReadDwordValue(HKEY_LOCAL_MACHINE, u"Software\\HTC\\AudioManager\\information", u"status", &walk.Status2D);
+  EnumWindows(CheckMusicWindow, reinterpret_cast<LPARAM>(&walk));
+  if (!walk.Found) DebugLog(u"No Music is running");
+  return walk.Found;
+}
+
+}  // namespace
+
+bool ExceptionIsRunning() {
+  DebugLog(u"ExceptionIsRunning ? %d", GetTickCount());
+  LogExceptionNames(0);
+  LogExceptionNames(ExceptionSlotCount / 2);
+  ExceptionWalk walk{0, false};
+  if (HWND front = GetForegroundWindow()) GetWindowThreadProcessId(front, &walk.ForegroundProcess);
+  EnumWindows(CheckExceptionWindow, reinterpret_cast<LPARAM>(&walk));
+  Programs.ExceptionRunning = walk.Found ? 1 : 0;
+  DebugLog(u"ExceptionIsRunning End %d", GetTickCount());
+  return walk.Found;
+}
+
+bool MusicIsRunningNew() {
+  DebugLog(u"MusicIsRunningNew ? %d", GetTickCount());
+  bool running = Service.PondlePlaying;
+  if (running) DebugLog(u"Pondle is playing");
+  else running = PlayerWindowRuns();
+  Programs.MusicRunning = running ? 1 : 0;
+  PostToLockScreen(WM_MusicRunning, running ? 1 : 0);
+  Programs.LastMusicTestTick = GetTickCount();
+  DebugLog(u"MusicIsRunningNew End %d", running ? 1 : 0);
+  return running;
+}
 
 void Vibrate(DWORD ms) {
-  NLED_SETTINGS_INFO led{};
-  led.LedNum = Settings.VibrationLED;
-  led.OffOnBlink = 1;
-  if (!NLedSetDevice(NLED_SETTINGS_INFO_ID, &led)) return;
+  const UINT led = Settings.VibrationLED;
+  if (led == NoVibrationLed) return;
+  DebugLog(u"Vibrate %d(%d)", ms, led);
+  NLED_SETTINGS_INFO settings{};
+  settings.LedNum = led;
+  settings.OffOnBlink = 1;
+  if (!NLedSetDevice(NLED_SETTINGS_INFO_ID, &settings)) return;
   Sleep(ms);
-  led.OffOnBlink = 0;
-  NLedSetDevice(NLED_SETTINGS_INFO_ID, &led);
+  settings.OffOnBlink = 0;
+  NLedSetDevice(NLED_SETTINGS_INFO_ID, &settings);
 }

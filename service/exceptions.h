@@ -1,19 +1,24 @@
 // Exception programs, music players and the service's small routines: the file and picture-name
 // tests, the clock in minutes, the battery read, locating the lock-screen and Pondle programs,
-// vibration. The window walks that find exception programs and players come later; until then
-// no exception program and no player counts as running.
+// vibration. Both questions are answered by walking the top-level windows and their programs.
 #pragma once
 
 #include "platform/platform.h"
+#include "service/shared_value.h"
 
-// Where the programs are, and when a music player was last looked for.
+// Where the programs are, and what the last window walks found. The UI thread and the power
+// thread both walk.
 struct ProgramsState {
   WCHAR ProgramFolder[MAX_PATH] = {};   // with its trailing backslash
   WCHAR LockScreenPath[MAX_PATH] = {};  // "<program folder>\varnel.exe"
   WCHAR PondlePath[MAX_PATH] = {};
-  DWORD LastMusicTestTick = 0;
+  Shared<BYTE> ExceptionRunning;
+  Shared<BYTE> MusicRunning;
+  Shared<DWORD> LastMusicTestTick;
 };
 extern ProgramsState Programs;
+
+constexpr BYTE NoVibrationLed = 255;
 
 bool FileExists(const WCHAR* path);
 // ".bmp", ".jpg", ".png" or ".gif" at the end, case ignored; a shorter name is no picture.
@@ -24,9 +29,13 @@ DWORD MinutesNow();
 void ReadBatteryState();
 // The program folder, "<folder>\varnel.exe" and the Pondle player's path.
 void LocatePrograms();
-// HKLM System\State\SAMSUNG\ProxSensor IsStart, read only while DebugOn is set.
+// HKLM System\State\SAMSUNG\ProxSensor IsStart can be read.
 bool SamsungSensorProbe();
+// A program of the exceptions list has a top-level window (with ExceptionEXEisFG 1: the
+// foreground window).
 bool ExceptionIsRunning();
-bool MusicIsRunning();
-void TestMusicPlayer();
+// Pondle plays, or a known player runs (the audio managers only with their status 4); the lock
+// screen is told.
+bool MusicIsRunningNew();
+// The notification LED that drives the vibrator, on for `ms` (the calling thread sleeps).
 void Vibrate(DWORD ms);

@@ -214,7 +214,7 @@ void OnWM_IdleOff(WPARAM, LPARAM) {
   DebugLog(u"WM_IdleOff");
   if (IsInCall()) return;
   PostMessage(Startup.ServiceWindow, WM_OffDisplay, 0, 0);
-  if (Settings.NoPowerSuspend || MusicIsRunning() || (SyncInProgress() && Power.OnAC)) return;
+  if (Settings.NoPowerSuspend || MusicIsRunningNew() || (SyncInProgress() && Power.OnAC)) return;
   StartServiceTimer(ServiceTimer::PowerOffLater, 300);
 }
 
@@ -388,7 +388,7 @@ void OnWM_Unlock(WPARAM, LPARAM) {
   RestoreLongPressEndKey();
   RestoreLockRegistryValues();
   RestoreSamsungMouse();
-  ProximitySensor(false);
+  TurnOffProximity();
   DebugLog(u"Unlocked");
   Service.LastUnlockTick = GetTickCount() | 1;  // never 0 once set
   PostToLockScreen(WM_LockState, 0);
@@ -402,10 +402,10 @@ void OnWM_Locked(WPARAM, LPARAM) {
   if (Power.DisplayOff) StopUnattendedModeLater(2000);
   else StopUnattendedMode(0);
   SetLockRegistryValues();
-  ProximitySensor(true);
+  TurnOnProximity();
   DebugLog(u"Locked %d", Power.DisplayOff.load());
   PostToLockScreen(WM_LockState, 1);
-  if (GetTickCount() - Programs.LastMusicTestTick > MusicTestIntervalMs) TestMusicPlayer();
+  if (GetTickCount() - Programs.LastMusicTestTick > MusicTestIntervalMs) MusicIsRunningNew();
 }
 
 void OnWM_CHANGE_TASKSACTIVE(WPARAM w, LPARAM) {
@@ -456,9 +456,9 @@ void OnWM_RefreshSetting(WPARAM, LPARAM) {
   }
   // Locked while the lock screen may ask the PIN, the phone stays locked: the lock screen comes back
   // shown (its watch, or timer 1027).
-  bool keep_locked = Service.Locked && PinMayBeDue();
+  // Decided before the close: the watch sees the lock screen end and restarts it while Locked.
+  if (!(Service.Locked && PinMayBeDue())) Service.Locked = 0;
   SendToLockScreen(WM_CLOSE, 0);
-  if (!keep_locked) Service.Locked = 0;
   Service.LockScreenWindow = nullptr;
   // A lock screen still being started was just closed too: timer 1027 may start the next one.
   Power.LockScreenStarting = 0;
@@ -531,9 +531,9 @@ void OnWM_CHANGE_REMINDER(WPARAM, LPARAM) {
   DebugLog(u"WM_CHANGE_REMINDER %d S=%d", count, Service.PromptKind);
   if (count != 0) {
     if (Settings.LockNotification && Service.Locked && !IsInCall()) PostToLockScreen(WM_ShowNotification, WPARAM(count));
-    ProximitySensor(false);
+    TurnOffProximity();
   } else {
-    ProximitySensor(true);
+    TurnOnProximity();
   }
   if (count != Service.LastPostedReminders) {
     if (count > Service.LastPostedReminders) SetPowerStateFlags(PowerFlagOn);
@@ -617,8 +617,8 @@ void OnWM_ADD_SLEEPTIMER(WPARAM w, LPARAM) {
 
 void OnWM_PROXIMITY(WPARAM w, LPARAM) {
   DebugLog(u"WM_PROXIMITY %d SN=%d", DWORD(w), Service.PromptKind);
-  if (!Service.Locked || w == 0 || IsInCall() || Service.PromptKind != 0 || !ProximitySwitchingOn()) return;
-  ProximitySensor(false);
+  if (!Service.Locked || w == 0 || IsInCall() || Service.PromptKind != 0 || !ProximityOffWanted()) return;
+  TurnOffProximity();
   PostMessage(Startup.ServiceWindow, WM_IdleOff, 0, 0);
 }
 

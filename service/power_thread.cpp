@@ -45,7 +45,7 @@ void OnDisplayIdle() {
     return;
   }
   if (IsInCall()) return;
-  ProximitySensor(false);
+  TurnOffProximity();
   if (Service.VolumeControlOpen) {
     PostToLockScreen(WM_VolumeControl, 0);
   } else if (LockScreenInFront()) {
@@ -71,8 +71,8 @@ void OnUnattended() {
     return;
   }
   if (IsInCall()) return;
-  ProximitySensor(false);
-  if (MusicIsRunning()) {
+  TurnOffProximity();
+  if (MusicIsRunningNew()) {
     StopUnattendedMode(1);
     SetPowerStateFlags(PowerFlagIdle);
     return;
@@ -203,7 +203,8 @@ void HandlePowerInfo(BYTE ac_line, BYTE percent) {
   BYTE on_ac = ac_line != 0 ? 1 : 0;
   if (on_ac != Power.OnAC) {
     Power.OnAC = on_ac;
-    ProximitySensor(Service.Locked && ProximitySwitchingOn());
+    if (Service.Locked && ProximityOffWanted()) TurnOnProximity();
+    else TurnOffProximity();
     // The flag belongs to the AC unlock alone: left set, it would make the next stylus, keyboard
     // or proximity unlock skip the notification's action.
     if (on_ac && Settings.ActionOnAC == 1) {
@@ -335,7 +336,7 @@ void DelayWakeUp() {
   }
   if (IsInCall()) return;
   if (LockScreenInFront()) {
-    ProximitySensor(true);
+    TurnOnProximity();
     StartServiceTimer(ServiceTimer::ProximityUnlock, 1200);
     PostToLockScreen(WM_SETFOCUS, 2);
   } else if (!ExceptionIsRunning()) {

@@ -70,10 +70,10 @@ void RunOneShot(ServiceOption option) {
       if (HWND window = FindLockScreen()) PostMessage(window, WM_Unlock, 0, 0);
       break;
     case ServiceOption::Bluetooth:
-      ToggleBluetooth();
+      ToggleRadio(RadioBluetooth);
       break;
     case ServiceOption::Wifi:
-      ToggleWifi();
+      ToggleRadio(RadioWifi);
       break;
     case ServiceOption::RemindReset:
       RemoveServiceNotifications();
@@ -122,7 +122,8 @@ bool SwitchOffDeviceLock() {
 // The vibrator is the notification LED driver's last LED.
 void ProbeVibrationLed() {
   NLED_COUNT_INFO count{};
-  Startup.VibrationLedIndex = NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count) ? BYTE(count.cLeds - 1) : 255;
+  Startup.VibrationLedIndex =
+      NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count) && count.cLeds > 0 ? BYTE(count.cLeds - 1) : NoVibrationLed;
   DebugLog(u"Get Vibrate LED %d", Startup.VibrationLedIndex);
 }
 
@@ -193,7 +194,7 @@ void CleanUpAfterLoop() {
   StopReminderListeners();
   StopSleepTimerListener();
   RemoveServiceNotifications();
-  FreeSamsungSensor();
+  FreeSamsungSdk();
   RestoreIncomingCallWindow();
   RestoreNotificationBubble();
   RestoreShell();
@@ -305,7 +306,7 @@ void OnServiceDestroy() {
   RestoreTaskBar();
   RestoreNotificationOptions();
   RestoreLockRegistryValues();
-  ProximitySensor(false);
+  TurnOffProximity();
   if (Power.UnattendedModeCount > 0) StopUnattendedMode(1);
   Power.UnattendedModeCount = 0;
   DebugLog(u"WM_DESTROY 2");
@@ -320,11 +321,12 @@ void OnServiceDestroy() {
   CurrentLineClose();
   ShutdownTapi();
   DebugLog(u"WM_DESTROY 5");
-  RemoveKeyboardHook();
+  InstallKeyHook(false);
   DebugLog(u"WM_DESTROY 6");
   CloseSim();
   PoomLogoff();
   RestoreIncomingCallWindow();
+  RestoreIncomingWindow();
   DebugLog(u"WM_DESTROY end");
   PostQuitMessage(0);
 }

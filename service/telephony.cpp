@@ -81,7 +81,7 @@ void ClearSystemLockState() {
 }
 
 void RemoveHookForCall() {
-  if (!Settings.InCallVolumeControl) RemoveKeyboardHook();
+  if (!Settings.InCallVolumeControl) InstallKeyHook(false);
 }
 
 void ArmHookLater() {
@@ -192,7 +192,7 @@ void OnOffering(HCALL call) {
   if (FindCallMedia(call) == CallMedia::Data) return;
   StopServiceTimer(ServiceTimer::UnknownCaller);
   Telephony.Ringing = 1;
-  ProximitySensor(false);
+  TurnOffProximity();
   ClearSystemLockState();
   Service.CallScreenPosted = 0;
   Service.CallerScreenUnidentified = 0;

@@ -59,7 +59,7 @@ void OnWakeUpDelay() {
 void OnLockLater() {
   if (UnlockedWithin(1600)) return;
   DebugLog(u"WM_LockLater %d", Timers.RelockRetryCounter);
-  if (LockScreenInFront()) ProximitySensor(true);
+  if (LockScreenInFront()) TurnOnProximity();
   else AwakingVarnel(0, 1);
   if (Timers.RelockRetryCounter > RelockRetries) return;
   if (GetForegroundWindow() != IncomingCall.PhoneCallWindow || IsTalking()) {
@@ -89,8 +89,10 @@ void OnDelayUnlockTimer() {
   Power.UnlockWithoutAction = 0;
 }
 
+void InstallKeyHookLater() { InstallKeyHook(true); }
+
 void OnBootHooks() {
-  InstallKeyboardHook();
+  InstallKeyHook(true);
   Replace65LockButton();
   if (Settings.ShowAppointment) DebugLog(u"SubNotifyApt %d", SubscribeFolder(olFolderCalendar));
   if (Settings.ShowTask) DebugLog(u"SubNotifyTask %d", SubscribeFolder(olFolderTasks));
@@ -153,17 +155,6 @@ void OnStartMenuTimer() {
   if (Timers.StartMenuRetryCounter < StartMenuAttempts) StartServiceTimer(ServiceTimer::StartMenu, 2000);
 }
 
-void OnProximityUnlock() {
-  if (!Service.Locked) return;
-  DebugLog(u"WM_ProximityUnlockLater %d UR=%d", Service.ActiveReminders, 0);
-  BYTE unlock = Power.OnAC ? Settings.ACProximityUnlock : Settings.ProximityUnlock;
-  if (!unlock || Service.ActiveReminders != 0) return;
-  BYTE check = Power.OnAC ? Settings.ACProximityUnlockCheck : Settings.ProximityUnlockCheck;
-  if (check && (Service.MissedCalls || Service.UnreadVoiceMails || Service.UnreadSMS || Service.UnreadMMS || Service.UnreadEmails || Service.ActiveTasks ||
-                Service.MailStorageUnread || Service.WindowsLiveUnread))
-    return;
-  // Stand-in: the sensor cannot be read until it is driven: no proximity unlock.
-}
 
 void OnLookupTimer() {
   FindLockScreen();
@@ -226,10 +217,10 @@ constexpr TimerHandler TimerHandlers[] = {
     {ServiceTimer::LockLater, OnLockLater, false},
     {ServiceTimer::Appointments, OnAppointmentsTimer, true},
     {ServiceTimer::DelayUnlock, OnDelayUnlockTimer, false},
-    {ServiceTimer::HookLater, InstallKeyboardHook, false},
+    {ServiceTimer::HookLater, InstallKeyHookLater, false},
     {ServiceTimer::BootHooks, OnBootHooks, false},
     {ServiceTimer::Relock, OnRelockTimer, false},
-    {ServiceTimer::ManilaLost, SetSlideForeground, false},
+    {ServiceTimer::ManilaLost, OnManilaLost, false},
     {ServiceTimer::ReminderLater, OnReminderLaterTimer, false},
     {ServiceTimer::AskPassword, OnAskPasswordTimer, true},
     {ServiceTimer::Email, OnEmailTimer, false},
@@ -240,7 +231,7 @@ constexpr TimerHandler TimerHandlers[] = {
     {ServiceTimer::PowerOffLater, OnPowerOffLaterTimer, false},
     {ServiceTimer::StartMenu, OnStartMenuTimer, false},
     {ServiceTimer::BlankOnTalk, OnBlankOnTalkTimer, false},
-    {ServiceTimer::ProximityUnlock, OnProximityUnlock, false},
+    {ServiceTimer::ProximityUnlock, ProximityUnlockLater, false},
     {ServiceTimer::IncomingSearch, IncomingSearchStep, false},
 };
 

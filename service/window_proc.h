@@ -45,7 +45,7 @@ struct ServiceState {
   BYTE BluetoothOn = 0;   // bit 0 of the Bluetooth state
   DWORD PondleStatus = 0;
   DWORD PondleVolume = 0;
-  bool PondlePlaying = false;
+  Shared<bool> PondlePlaying;  // read by the power thread's music test
   Shared<BYTE> VolumeControlOpen;
   Shared<BYTE> ShutdownSliderOpen;
   BYTE DialPadOpen = 0;

@@ -302,6 +302,16 @@ bool LoadDefaultThemePicture(Surface& picture, LPCWSTR name) {
   return true;
 }
 
+bool ThemePicturePath(LPCWSTR name, LPWSTR path) {
+  GfxPath(name, path);
+  return FileExists(path) != 0;
+}
+
+void DrawCurtainAndTopBar(BYTE a) {
+  DrawTopCurtain();
+  DrawTopBar(a);
+}
+
 bool SystemPictureWidthFits(LONG width, BYTE shift) {
   const LONG full = LONG(17 + 206) << shift;
   return width == full || width == full - 1;
@@ -316,7 +326,8 @@ BOOL DrawScreen(BYTE a, BYTE b) {
     DrawCallScreen(a);
     AdvanceFrameAnimations();
   } else if (state == SCREEN_VOLUME || state == SCREEN_VOLUME_IN_CALL) {
-    DrawVolumeControl(a);
+    if (state == SCREEN_VOLUME) DrawVolumeControl(a);
+    else DrawInCallVolume(a);
     AdvanceFrameAnimations();
   } else if (state == SCREEN_PIN || state == SCREEN_DIAL_PAD) {
     DrawPadFrame(a, b);

@@ -75,6 +75,10 @@ void DrawBackground(BYTE opacity);
 void DrawPrompt(BYTE opacity);
 void DrawLastCallBlock(BYTE opacity);
 void DrawCreditLine();
+// gfx\<name> of the theme: its device path; false when there is no such file.
+bool ThemePicturePath(LPCWSTR name, LPWSTR path);
+// The top curtain and the status bar, as an overlay draws them over its own background.
+void DrawCurtainAndTopBar(BYTE opacity);
 // The curtain picture (the top of topbar.png) rescaled to `height`.
 void ScaleCurtainPicture(int height);
 // system.png's width fits the resolution shift: (17 + 206) shifted, or one less.

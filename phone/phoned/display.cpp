@@ -406,6 +406,11 @@ void PowerManagerDisplay(bool on) {
   UpdateLit();
 }
 
+void PanelOff(bool off) {
+  g_escape_off = off;
+  UpdateLit();
+}
+
 RECT ScreenRect() { return RECT{0, 0, g_panel.LogicalWidth(), g_panel.LogicalHeight()}; }
 
 uint32_t KeysHolder() { return g_keys_holder; }

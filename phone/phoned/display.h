@@ -11,6 +11,9 @@ namespace display {
 // The power manager's display state. The panel is lit only while this is on and the display
 // power escape has not switched it off; moving to on also ends an escape's off.
 void PowerManagerDisplay(bool on);
+// The display switched off (or on again) as the device's own programs do it through the power
+// escape: the phone program while something is near the sensor during a call.
+void PanelOff(bool off);
 
 // The screen as the user sees it now: (0, 0) to the logical width and height.
 RECT ScreenRect();

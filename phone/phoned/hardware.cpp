@@ -1,7 +1,8 @@
 // The hardware family: what the device's make has besides its display, as the state values that
 // the programs probe tell of it. The profile's "hardware" list names the parts: "proximity" (the
-// proximity sensor's state value), "stylus" (the stylus slot), "slidekeyboard" (a slide-out
-// keyboard), "htcendkey" (the maker's long-press End key setting). Written at each boot.
+// proximity sensor's state values), "samsungproximity" (the other maker's sensor, read through
+// its library), "stylus" (the stylus slot), "slidekeyboard" (a slide-out keyboard), "htcendkey"
+// (the maker's long-press End key setting). Written at each boot.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,8 @@ struct Part {
 
 constexpr Part kParts[] = {
     {"proximity", regstore::kLocalMachine, u"System\\State\\Phone", u"PSensorStatus", 0},
+    {"proximity", regstore::kLocalMachine, u"Software\\HTC\\Proximity", u"ProximityDetectStatus", 0},
+    {"samsungproximity", regstore::kLocalMachine, u"System\\State\\SAMSUNG\\ProxSensor", u"IsStart", 1},
     {"stylus", regstore::kCurrentUser, u"ControlPanel\\Keybd", u"StylusOutStatus", 0},
     {"slidekeyboard", regstore::kLocalMachine, u"System\\GDI\\Rotation", u"SlideKey", 0},
     {"htcendkey", regstore::kCurrentUser, u"Software\\HTC\\LongPressEndKey", u"AutoExecute", 0},

@@ -24,6 +24,7 @@ constexpr uint32_t kRepeatDelayMs = 500;   // a held key repeats after this,
 constexpr uint32_t kRepeatPeriodMs = 100;  // then this often
 constexpr uint32_t kMaxHoldMs = 600000;
 constexpr uint32_t kMaxPenPoints = 10000;
+constexpr size_t kMaxHooks = 32;  // the system's table of low-level hooks: a full one refuses more
 
 enum class Kind { Key, Pen };
 
@@ -262,6 +263,7 @@ void RemoveHooks(Pred gone) {
 }
 
 ipc::InputHookInstall::Reply OnHookInstall(server::Client& from, const ipc::InputHookInstall::Args& in) {
+  if (g_hooks.size() >= kMaxHooks) return {.error = ERROR_NOT_ENOUGH_MEMORY};
   // The thread is the program's business: it runs the hook there itself.
   g_hooks.insert(g_hooks.begin(), Hook{from.process_id, in.hook_id});
   if (g_chain.active) ++g_chain.next;  // a key already on its way does not reach it

@@ -17,6 +17,7 @@
 #include "phone/phoned/pim_store.h"
 #include "phone/phoned/power.h"
 #include "phone/phoned/registry.h"
+#include "phone/phoned/sensors.h"
 #include "phone/phoned/server.h"
 #include "phone/phoned/shell.h"
 #include "phone/phoned/telephony.h"
@@ -415,6 +416,7 @@ void PostRefresh() {
 
 void OnCallChanged(const Call& call, uint32_t old_state) {
   if (!call.voice()) return;
+  sensors::CallsChanged();
   if (old_state == 0) WriteParty(call);
   if (call.state == LINECALLSTATE_IDLE) {
     LogCall(call);

@@ -5,15 +5,22 @@
 #include "phone/phoned/shell.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "phone/phoned/device.h"
 #include "phone/phoned/display.h"
+#include "phone/phoned/profile.h"
+#include "phone/phoned/process.h"
 #include "phone/phoned/registry_store.h"
 #include "phone/phoned/server.h"
 #include "phone/phoned/trace.h"
 #include "phone/phoned/window_device.h"
+#include "phone/phoned/window_post.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/device_clock.h"
 #include "platform/kernel/time.h"
 #include "platform/shell/draw.h"
@@ -28,6 +35,7 @@ constexpr uint32_t kLedCount = 2;       // the notification LED, then the vibrat
 constexpr uint32_t kClockCheckMs = 1000;
 constexpr uint32_t kFirstBuildOf65 = 21000;  // earlier builds run the 6.1 shell
 constexpr const char16_t* kNotesKey = u"System\\State\\Shell\\Notifications";
+constexpr const char16_t* kHomeScreenPath = u"\\Windows\\manila.exe";
 
 constexpr COLORREF kBarColour = RGB(0, 0, 0);
 constexpr COLORREF kBarText = RGB(255, 255, 255);
@@ -36,7 +44,12 @@ constexpr COLORREF kHomeBottom = RGB(4, 12, 28);
 constexpr COLORREF kHomeText = RGB(255, 255, 255);
 constexpr COLORREF kHomeSoftText = RGB(160, 180, 210);
 
+constexpr uint64_t kLockButtonCommand = 22561;  // WM_COMMAND of the start menu's lock button
+
 uint32_t g_taskbar = 0;
+uint32_t g_notify_bubble = 0;
+uint32_t g_start_menu = 0;  // 0 on a shell before 6.5
+uint32_t g_lock_button = 0;
 bool g_redraw_posted = false;
 std::u16string g_shown_time;               // what the task bar and home screen show now
 uint64_t g_sound_ends = 0;                 // device ms when the playing sound ends
@@ -117,12 +130,23 @@ void CheckClock() {
   server::At(device_clock::NowMs() + kClockCheckMs, CheckClock);
 }
 
-int64_t OnShellWindowMessage(uint32_t hwnd, uint32_t message, uint64_t, int64_t) {
+// The system's own device lock, from the start menu's lock button: the menu closes.
+void LockDevice() {
+  windows::ShowDeviceWindow(g_start_menu, false);
+  trace::Write("device-lock", trace::Json().Str("from", "start menu"));
+}
+
+int64_t OnShellWindowMessage(uint32_t hwnd, uint32_t message, uint64_t wparam, int64_t) {
   bool ours = hwnd == g_taskbar || hwnd == windows::Desktop();
   if (ours && message == WM_SETTINGCHANGE)
     server::Post(FitToScreen);
   else if (ours && (message == WM_WINDOWPOSCHANGED || message == WM_SIZE))
     PostRedraw();
+  else if (hwnd == windows::Desktop() && (message == WM_KEYDOWN || message == WM_KEYUP))
+    // The home screen takes the key (what a test sees of it, as of the stand-in programs).
+    trace::Write("app", trace::Json().Str("class", "DesktopExplorerWindow").Str("event", "key").Num("vk", int64_t(wparam)));
+  else if (hwnd == g_lock_button && message == WM_COMMAND && wparam == kLockButtonCommand)
+    server::Post(LockDevice);
   return 0;
 }
 
@@ -280,6 +304,18 @@ ipc::ShellNoteList::Reply OnNoteList(server::Client&, const ipc::ShellNoteList::
   return {.json = json + "]"};
 }
 
+// ---- the start menu
+
+ipc::ShellStartMenu::Reply OnStartMenu(server::Client&, const ipc::ShellStartMenu::Args& in) {
+  if (!g_start_menu) return {.error = ERROR_NOT_SUPPORTED};
+  trace::Write("start-menu", trace::Json().Str("op", in.lock ? "lock" : "open"));
+  if (in.lock)
+    windows::PostFromDevice(g_lock_button, WM_COMMAND, kLockButtonCommand, 0);
+  else
+    windows::ShowDeviceWindow(g_start_menu, true);
+  return {};
+}
+
 // ---- the windows
 
 void MakeWindows() {
@@ -288,12 +324,28 @@ void MakeWindows() {
                                           RECT{0, 0, screen.right, TaskBarHeight()}, true, true);
   // The notification bubble, and on the 6.5 shell its start menu with the lock button (a
   // "menu_worker" of the same program): hidden until they are used.
-  windows::CreateDeviceWindow(u"WinCENotify", u"WinCENotify", screen, true, false);
+  g_notify_bubble = windows::CreateDeviceWindow(u"WinCENotify", u"WinCENotify", screen, true, false);
   if (display::OsBuild() < kFirstBuildOf65) return;
-  windows::CreateDeviceWindow(u"MSSTARTMENU", u"Start", screen, true, false);
-  windows::CreateDeviceWindow(u"menu_worker", u"",
-                              RECT{0, screen.bottom - TaskBarHeight(), screen.right, screen.bottom},
-                              true, false);
+  g_start_menu = windows::CreateDeviceWindow(u"MSSTARTMENU", u"Start", screen, true, false);
+  g_lock_button = windows::CreateDeviceWindow(
+      u"menu_worker", u"", RECT{0, screen.bottom - TaskBarHeight(), screen.right, screen.bottom}, true, false);
+}
+
+// The maker's home screen of the profiles that have one ("home": "manila"): the stand-in program
+// beside phoned, laid down as \Windows\manila.exe and started at boot as the shell would.
+void StartHomeScreen() {
+  std::string text, home;
+  if (!profile::Read(device::Get().profile, &text) || !profile::Profile(text).Text("home", &home) || home != "manila")
+    return;
+  std::error_code ec;
+  std::filesystem::path standin = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "standin";
+  std::string host;
+  CreateDirectoryW(u"\\Windows", nullptr);
+  if (!device_fs::ToHostPath(kHomeScreenPath, &host, true)) return;
+  std::filesystem::create_directories(std::filesystem::path(host).parent_path(), ec);
+  std::ofstream(host, std::ios::trunc) << "varnel-exe:" << standin.string() << "\n";
+  uint32_t pid = 0;
+  StartProgram(kHomeScreenPath, u"", SW_SHOW, 0, &pid);
 }
 
 }  // namespace
@@ -308,11 +360,13 @@ void InitShell() {
   server::Handle<ipc::ShellNoteUpdate>(OnNoteUpdate);
   server::Handle<ipc::ShellNoteRemove>(OnNoteRemove);
   server::Handle<ipc::ShellNoteList>(OnNoteList);
+  server::Handle<ipc::ShellStartMenu>(OnStartMenu);
   regstore::DeleteKey(regstore::kLocalMachine, kNotesKey);  // what an earlier boot showed
   MakeWindows();
   windows::OnDeviceWindowMessage(OnShellWindowMessage);
   Redraw();
   server::At(device_clock::NowMs() + kClockCheckMs, CheckClock);
+  server::At(0, StartHomeScreen);
 }
 
 }  // namespace families
@@ -329,6 +383,8 @@ uint32_t AddNotification(const Notification& note) {
                     &created);
   g_notes.push_back(note);
   families::TraceNote("add", note);
+  // The bubble hears of every notification it shows.
+  windows::PostFromDevice(families::g_notify_bubble, WM_NOTIFY, note.id, 0);
   return ERROR_SUCCESS;
 }
 

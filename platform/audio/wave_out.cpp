@@ -17,14 +17,14 @@
 
 namespace {
 
-constexpr DWORD kDeviceVolume = 0xFFFFFFFF;  // both channels at full: the user's setting
+constexpr DWORD kStreamVolume = 0xFFFFFFFF;  // a new stream plays at full on both channels
 constexpr DWORD kMaxMessages = 4096;
 
 struct Stream {
   WAVEOUTPROC callback = nullptr;
   DWORD_PTR instance = 0;
   DWORD usec_per_beat = 0;
-  DWORD volume = kDeviceVolume;
+  DWORD volume = kStreamVolume;
   std::atomic<int> playing{0};
 };
 
@@ -153,8 +153,10 @@ MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
 
 MMRESULT waveOutGetVolume(HWAVEOUT handle, LPDWORD volume) {
   if (!volume) return MMSYSERR_INVALPARAM;
-  if (!handle) {
-    *volume = kDeviceVolume;
+  if (!handle) {  // the device's, which phoned keeps
+    auto device = ipc::Call<ipc::SoundVolume>({false, 0});
+    if (device.error) return MMSYSERR_NODRIVER;
+    *volume = device.volume;
     return MMSYSERR_NOERROR;
   }
   Stream* s = Find(handle);
@@ -164,8 +166,9 @@ MMRESULT waveOutGetVolume(HWAVEOUT handle, LPDWORD volume) {
 }
 
 MMRESULT waveOutSetVolume(HWAVEOUT handle, DWORD volume) {
+  if (!handle) return ipc::Call<ipc::SoundVolume>({true, volume}).error ? MMSYSERR_NODRIVER : MMSYSERR_NOERROR;
   Stream* s = Find(handle);
-  if (!s) return MMSYSERR_INVALHANDLE;  // the device's volume is the user's to set
+  if (!s) return MMSYSERR_INVALHANDLE;
   s->volume = volume;
   return MMSYSERR_NOERROR;
 }

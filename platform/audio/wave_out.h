@@ -1,6 +1,7 @@
 // Wave-out: the tone streams the phone plays (key tones). A stream of the MIDI-style format holds
 // tone events; the device plays them (recorded in the trace) and hands each buffer back with
-// WOM_DONE when it has played. A stream's volume is its own; the device's stays as it is.
+// WOM_DONE when it has played. A stream's volume is its own; a null stream is the device's
+// volume, which phoned keeps (the shell's ControlPanel\Volume "Volume").
 #pragma once
 
 #include "platform/base/types.h"
@@ -18,6 +19,7 @@ typedef UINT MMRESULT;
 #define WOM_DONE 957
 
 #define MMSYSERR_NOERROR 0
+#define MMSYSERR_NODRIVER 6
 #define MMSYSERR_INVALHANDLE 5
 #define MMSYSERR_NOMEM 7
 #define MMSYSERR_INVALFLAG 10

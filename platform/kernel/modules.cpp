@@ -15,6 +15,8 @@
 #include "platform/display/gx.h"
 #include "platform/display/local.h"
 #include "platform/kernel/files.h"
+#include "platform/radio/radio.h"
+#include "platform/makers/samsung_proximity.h"
 #include "platform/makers/htc_nav.h"
 #include "platform/shell/shell.h"
 #include "platform/window/input.h"
@@ -22,8 +24,9 @@
 namespace {
 
 struct Export {
-  const char* name;
+  const char* name;  // null for an entry taken by ordinal only
   FARPROC proc;
+  WORD ordinal = 0;
 };
 
 struct Module {
@@ -42,6 +45,15 @@ const Module kModules[] = {
     {"ddraw.dll", {{"DirectDrawCreate", Proc(&DirectDrawCreate)}}},
     {"gx.dll",
      {{"?GXOpenInput@@YAHXZ", Proc(&GXOpenInput)}, {"?GXCloseInput@@YAHXZ", Proc(&GXCloseInput)}}},
+    {"ossvcs.dll",
+     {{nullptr, Proc(&RadioGetDevices), RADIO_ORDINAL_GET_DEVICES},
+      {nullptr, Proc(&RadioChangeState), RADIO_ORDINAL_CHANGE_STATE},
+      {nullptr, Proc(&RadioFreeDevices), RADIO_ORDINAL_FREE_DEVICES},
+      {nullptr, Proc(&RadioRefresh), RADIO_ORDINAL_REFRESH}}},
+    {"samsungmobilesdk_2.dll",
+     {{"SmiProximitySensorRegisterOnChangeHandler", Proc(&SmiProximitySensorRegisterOnChangeHandler)},
+      {"SmiProximitySensorUnregisterOnChangeHandler", Proc(&SmiProximitySensorUnregisterOnChangeHandler)},
+      {"SmiProximitySensorIsObjectNear", Proc(&SmiProximitySensorIsObjectNear)}}},
     {"aygshell.dll",
      {{"SndOpen", Proc(&SndOpen)},
       {"SndClose", Proc(&SndClose)},
@@ -168,5 +180,15 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
 }
 
 FARPROC GetProcAddressW(HMODULE module, LPCWSTR name) {
-  return GetProcAddress(module, name ? utf::ToUtf8(name).c_str() : nullptr);
+  if (!IS_INTRESOURCE(name)) return GetProcAddress(module, utf::ToUtf8(name).c_str());
+  const Module* m = Lookup(module);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  WORD ordinal = WORD(reinterpret_cast<uintptr_t>(name));
+  for (const Export& e : m->exports)
+    if (e.proc && e.ordinal && e.ordinal == ordinal) return e.proc;
+  SetLastError(ERROR_PROC_NOT_FOUND);
+  return nullptr;
 }

@@ -18,7 +18,11 @@ typedef INT_PTR (*FARPROC)();
 HMODULE LoadLibraryW(LPCWSTR name);
 inline HMODULE LoadLibrary(LPCWSTR name) { return LoadLibraryW(name); }
 BOOL FreeLibrary(HMODULE module);
-// NULL with ERROR_PROC_NOT_FOUND when the module exports no such name.
+// An entry taken by its ordinal instead of a name: the number in place of the name's pointer.
+#define MAKEINTRESOURCE(i) ((LPCWSTR)(ULONG_PTR)(WORD)(i))
+#define IS_INTRESOURCE(p) ((((ULONG_PTR)(p)) >> 16) == 0)
+
+// NULL with ERROR_PROC_NOT_FOUND when the module exports no such name (or ordinal).
 FARPROC GetProcAddressW(HMODULE module, LPCWSTR name);
 inline FARPROC GetProcAddress(HMODULE module, LPCWSTR name) { return GetProcAddressW(module, name); }
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);

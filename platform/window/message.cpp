@@ -257,13 +257,19 @@ void WaitQueue(const std::shared_ptr<Queue>& q, DWORD timeout_ms) {
   kernel::WaitObjects(objects, false, timeout_ms);
 }
 
-LRESULT WaitForAnswer(const std::shared_ptr<SendWait>& wait) {
+// The answer, while this thread handles what is sent to it meanwhile; false when `timeout_ms` of
+// device time pass first.
+bool WaitForAnswer(const std::shared_ptr<SendWait>& wait, DWORD timeout_ms, LRESULT* result) {
   std::shared_ptr<Queue> q = MyQueue();
+  const uint64_t deadline = timeout_ms == INFINITE ? UINT64_MAX : Now() + timeout_ms;
   for (;;) {
     std::optional<Sent> sent;
     {
       auto lock = Lock();
-      if (wait->done) return wait->result;
+      if (wait->done) {
+        *result = wait->result;
+        return true;
+      }
       sent = TakeSentLocked(*q);
     }
     if (sent) {
@@ -281,7 +287,9 @@ LRESULT WaitForAnswer(const std::shared_ptr<SendWait>& wait) {
         q.waiting = nullptr;
       }
     } waiting(*q, wait.get());
-    WaitQueue(q, INFINITE);
+    const uint64_t now = Now();
+    if (now >= deadline) return false;
+    WaitQueue(q, timeout_ms == INFINITE ? INFINITE : DWORD(std::min<uint64_t>(deadline - now, INFINITE - 1)));
   }
 }
 
@@ -464,7 +472,12 @@ LRESULT Deliver(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool to_o
   return procedure ? procedure(hwnd, message, wparam, lparam) : 0;
 }
 
-LRESULT SendRemote(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool to_owner) {
+namespace {
+
+// Through phoned to another program; false when no answer came within `timeout_ms`.
+bool SendRemoteWithin(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool to_owner,
+                      DWORD timeout_ms, LRESULT* result) {
+  *result = 0;
   auto wait = std::make_shared<SendWait>();
   uint32_t token;
   {
@@ -481,8 +494,16 @@ LRESULT SendRemote(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool t
     }
   } forget{token};
   if (!ipc::Send<ipc::WindowSend>({token, Wire(hwnd, message, wparam, lparam), GetCurrentThreadId(), to_owner}))
-    return 0;
-  return WaitForAnswer(wait);
+    return false;
+  return WaitForAnswer(wait, timeout_ms, result);
+}
+
+}  // namespace
+
+LRESULT SendRemote(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool to_owner) {
+  LRESULT result = 0;
+  SendRemoteWithin(hwnd, message, wparam, lparam, to_owner, INFINITE, &result);
+  return result;
 }
 
 void DeliverAll(const std::vector<ipc::Msg>& deliveries) {
@@ -602,8 +623,12 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return TRUE;
 }
 
-LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (!hwnd) return 0;
+namespace {
+
+// SendMessage with a limit on the wait; false when the answer did not come in time.
+bool SendWithin(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, DWORD timeout_ms, LRESULT* result) {
+  *result = 0;
+  if (!hwnd) return false;
   DWORD me = GetCurrentThreadId();
   std::shared_ptr<SendWait> wait;
   DWORD thread = 0;
@@ -619,13 +644,35 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       QueueOfLocked(thread)->sent.push_back(Sent{0, hwnd, message, wparam, lparam, false, wait, {}});
     }
   }
-  if (thread == me) return Deliver(hwnd, message, wparam, lparam, false);
+  if (thread == me) {
+    *result = Deliver(hwnd, message, wparam, lparam, false);
+    return true;
+  }
   if (wait) {
     kernel::NotifyWaiters();
-    return WaitForAnswer(wait);
+    return WaitForAnswer(wait, timeout_ms, result);
   }
   Start();
-  return SendRemote(hwnd, message, wparam, lparam, false);
+  return SendRemoteWithin(hwnd, message, wparam, lparam, false, timeout_ms, result);
+}
+
+}  // namespace
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  LRESULT result = 0;
+  SendWithin(hwnd, message, wparam, lparam, INFINITE, &result);
+  return result;
+}
+
+LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT, UINT timeout_ms,
+                           DWORD_PTR* result) {
+  LRESULT answer = 0;
+  if (!SendWithin(hwnd, message, wparam, lparam, timeout_ms, &answer)) {
+    SetLastError(hwnd ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (result) *result = DWORD_PTR(answer);
+  return 1;
 }
 
 UINT RegisterWindowMessage(LPCWSTR name) {

@@ -117,6 +117,11 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Blocks until the window's thread has run its procedure; meanwhile this thread handles the
 // messages sent to it. 0 when the window is invalid or its program ends first.
 LRESULT SendMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// As SendMessage, but waits at most `timeout_ms` of device time for the answer: 0 with
+// ERROR_TIMEOUT when it did not come (the receiver may still handle the message later).
+#define SMTO_NORMAL 0x0000u
+LRESULT SendMessageTimeout(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT flags,
+                           UINT timeout_ms, DWORD_PTR* result);
 UINT RegisterWindowMessage(LPCWSTR name);  // the same number in every program
 
 // From any thread, on a window of this program. Re-arming an id restarts its period; 0 ms fires

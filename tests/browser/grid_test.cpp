@@ -221,6 +221,42 @@ TEST_F(GridTest, LeavingTheGridStopsThePassAfterThePictureBeingDecoded) {
   EXPECT_FALSE(Worker.PassComplete);
 }
 
+// The UI thread takes a new request, draws the grid on its ticks and slides a picture in from it
+// and out to it while the worker paints the thumbnails into that grid; once the pass is done the
+// screen shows them.
+TEST_F(GridTest, TheGridIsDrawnAndSlidWhileThePassPaintsIt) {
+  const std::u16string folder = u"\\Test\\Painting";
+  FillFolder(folder, 300);
+  Browse(folder);
+  ASSERT_TRUE(Worker.WorkerBusy);
+  Browse(folder);  // asked again while the grid fills: a new pass
+  ASSERT_TRUE(Worker.WorkerBusy);
+  const POINT first = CellOrigin(0);
+  Tap(int(first.x) + 10, int(first.y) - Layout.H / 2 + 10);
+  ASSERT_EQ(Browser.Mode, BrowseMode::PictureView);
+  const RECT back = Layout.TopButtons[BAR_BACK];
+  Tap((back.left + back.right) / 2, (back.top + back.bottom) / 2);
+  ASSERT_EQ(Browser.Mode, BrowseMode::Grid);
+  EXPECT_TRUE(PumpUntil([] {
+    Redraw();
+    return !Worker.WorkerBusy;
+  }, 30000));
+  ASSERT_TRUE(Worker.PassComplete);
+  Redraw();
+  // Every picture is the same photo: each cell shows the middle of the last one decoded.
+  const Surface& thumb = Worker.ThumbPicture;
+  const int side = Grid.ThumbSize;
+  const int middle = (thumb.height > side ? thumb.height / 2 : side / 2) * thumb.width +
+                     (thumb.width > side ? thumb.width / 2 : side / 2);
+  const WORD colour = thumb.pixels[middle];
+  const Screen& screen = Program.Display;
+  for (int i = 0; i < Grid.GridColumns * 3; ++i) {
+    const POINT at = CellOrigin(i);
+    const int x = int(at.x) + side / 2, y = int(at.y) - Layout.H / 2 + side / 2;
+    EXPECT_EQ(screen.backBuffer[size_t(y) * size_t(Layout.W) + size_t(x)], colour) << "cell " << i;
+  }
+}
+
 TEST_F(GridTest, ArrowKeysScrollATallGridAndNeverOneThatFits) {
   FillFolder(u"\\Test\\Tall", 60, SmallPng(0x446688));
   Browse(u"\\Test\\Tall");

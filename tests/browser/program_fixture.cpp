@@ -1,10 +1,14 @@
 #include "tests/browser/program_fixture.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 
 #include "browser/browsing.h"
 #include "browser/program.h"
@@ -202,13 +206,77 @@ void Tap(int x, int y, DWORD holdMs, int x2, int y2) {
   PumpFor(20);
 }
 
+namespace {
+
+// The browser reads the pen's speed from the device clock as it handles each move, so a busy host
+// would make a flick look slower step by step. While a drag lasts the device clock crawls (a
+// millisecond a second) and is moved on by exactly the step's time; a move that starts an
+// animation (a slide, a turn) gets the running clock back once it has taken a moment.
+class DragClock {
+ public:
+  DragClock() : watchdog_([this] { Watch(); }) { Speed("0.001"); }
+  ~DragClock() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    watchdog_.join();
+    if (!running_) Speed(kRunningSpeed);
+  }
+  void Step(DWORD ms) {
+    if (!running_) TheDevice().Phone({"clock", "advance", std::to_string(ms)});
+  }
+  void Move(int x, int y) {
+    SetHandling(true);
+    Send(WM_MOUSEMOVE, 0, Point(x, y));
+    SetHandling(false);
+  }
+
+ private:
+  static constexpr const char* kRunningSpeed = "10";  // as TheDevice boots
+  static constexpr auto kHandlerMoment = std::chrono::milliseconds(200);
+
+  static void Speed(const char* speed) { TheDevice().Phone({"clock", "speed", speed}); }
+  void SetHandling(bool handling) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      handling_ = handling;
+    }
+    changed_.notify_all();
+  }
+  void Watch() {
+    std::unique_lock<std::mutex> guard(lock_);
+    while (!done_) {
+      changed_.wait(guard, [this] { return done_ || handling_; });
+      if (done_) return;
+      if (!changed_.wait_for(guard, kHandlerMoment, [this] { return done_ || !handling_; }) && !running_) {
+        running_ = true;
+        Speed(kRunningSpeed);
+      }
+      changed_.wait(guard, [this] { return done_ || !handling_; });
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool handling_ = false, done_ = false;
+  std::atomic<bool> running_{false};
+  std::thread watchdog_;
+};
+
+}  // namespace
+
 void Drag(int x1, int y1, int x2, int y2, int steps, DWORD stepMs) {
-  Send(WM_LBUTTONDOWN, 0, Point(x1, y1));
-  // A flick gathers speed: each step moves further than the one before.
-  for (int i = 1; i <= steps; ++i) {
-    Sleep(stepMs);
-    const int done = i * i, all = steps * steps;
-    Send(WM_MOUSEMOVE, 0, Point(x1 + (x2 - x1) * done / all, y1 + (y2 - y1) * done / all));
+  {
+    DragClock clock;
+    Send(WM_LBUTTONDOWN, 0, Point(x1, y1));
+    // A flick gathers speed: each step moves further than the one before.
+    for (int i = 1; i <= steps; ++i) {
+      clock.Step(stepMs);
+      const int done = i * i, all = steps * steps;
+      clock.Move(x1 + (x2 - x1) * done / all, y1 + (y2 - y1) * done / all);
+    }
   }
   Send(WM_LBUTTONUP, 0, Point(x2, y2));
   PumpFor(20);

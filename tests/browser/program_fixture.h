@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -73,7 +74,7 @@ class BoxAnswer {
 
  private:
   std::thread* thread_;
-  bool answered_ = false;
+  std::atomic<bool> answered_{false};  // set by the answering thread
 };
 
 class BrowserTest : public ::testing::Test {

@@ -62,8 +62,12 @@ std::string MessageTrace(const std::string& ev, const std::string& from, const s
 bool Pump(const std::function<bool()>& done, int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
+    // A timer whose handler outlasts its period is always due: past the deadline it ends the round.
     MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessage(&msg);
+      if (msg.message == WM_TIMER && std::chrono::steady_clock::now() > deadline) break;
+    }
     if (done()) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -203,6 +203,7 @@ void VolumeControlPenUp() {}
 void VolumeControlKey(UINT) {}
 int CurrentCallVolume() { return 0; }
 void DrawVolumeControl(BYTE) {}
+void DrawInCallVolume(BYTE) {}
 void ConfirmShutDown() { Record("ConfirmShutDown"); }
 bool ShutDownPenDown(int, int) { return false; }
 void ShutDownCancelRelease(int, int) {}

@@ -2,11 +2,16 @@
 // opacities, the layout put back afterwards, and the 50 ms pacing on a sped-up device clock.
 #include "lockscreen/drawing/fly.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lockscreen/drawing/layout.h"
@@ -62,6 +67,52 @@ void ExpectSame(const Positions& a, const Positions& b) {
   const int* y = &b.curtainTop;
   for (size_t i = 0; i < sizeof(Positions) / sizeof(int); ++i) EXPECT_EQ(x[i], y[i]) << "field " << i;
 }
+
+// Device time that moves only while the test's thread sleeps on it, a millisecond at a time, so
+// that each frame lasts what the pacing asks for however busy the host is. Real time again after.
+class SleepDrivenClock {
+ public:
+  explicit SleepDrivenClock(const std::string& file) : file_(file), thread_(gettid()) {
+    Publish(true, 1000);
+    driver_ = std::thread([this] { Drive(); });
+  }
+  ~SleepDrivenClock() {
+    done_ = true;
+    driver_.join();
+    Publish(false, 10000);
+  }
+
+ private:
+  void Publish(bool stepped, uint32_t speed) {
+    EXPECT_TRUE(device_clock::Publish(file_, device_clock::NowMs(), device_clock::WallNowMs(), speed, stepped, 0));
+  }
+  // The thread is in an interruptible sleep: the state after the name in its stat line.
+  bool Asleep() const {
+    const std::string path = "/proc/self/task/" + std::to_string(thread_) + "/stat";
+    char line[512];
+    const int fd = open(path.c_str(), O_RDONLY);
+    const ssize_t n = fd < 0 ? -1 : read(fd, line, sizeof line - 1);
+    if (fd >= 0) close(fd);
+    if (n <= 0) return false;
+    line[n] = 0;
+    const char* name_end = std::strrchr(line, ')');
+    return name_end && name_end[1] == ' ' && name_end[2] == 'S';
+  }
+  void Drive() {
+    while (!done_) {
+      if (Asleep()) {
+        device_clock::Advance(1);
+      } else {
+        std::this_thread::yield();
+      }
+    }
+  }
+
+  std::string file_;
+  pid_t thread_;
+  std::atomic<bool> done_{false};
+  std::thread driver_;
+};
 
 class FlyTest : public ::testing::Test {
  protected:
@@ -212,7 +263,7 @@ TEST_F(FlyTest, FramesLastAtLeastFiftyDeviceMs) {
   // frame seen late shortens the next gap, so the lower bound is checked from each loop's first
   // frame, where lateness does not add up.
   constexpr DWORD kSeenLate = 5;
-  device_clock::SetSpeed(1000);
+  SleepDrivenClock clock(FlyTest::clockFile);
   for (const auto& c : cases) {
     Start(0);
     g_drawMs = c.drawMs;
@@ -230,7 +281,6 @@ TEST_F(FlyTest, FramesLastAtLeastFiftyDeviceMs) {
       EXPECT_LT(g_frames[k].tick - g_frames[k - 1].tick, c.maxGap) << c.drawMs << " frame " << k;
     }
   }
-  device_clock::SetSpeed(10000);
 }
 
 TEST_F(FlyTest, SuspendedDisplayIsResumedForTheRunOnly) {

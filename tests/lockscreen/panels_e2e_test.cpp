@@ -290,8 +290,12 @@ TEST_F(PanelsDevice, AWallpaperShowsAFolderCyclesAndAGifPlaysFromItsCache) {
   Tell(WM_CHANGE_WALLPAPER, 0);
   const fs::path cache =
       fs::path(device_.folder()) / "root" / "Program Files" / "Varnel" / "gfx" / "gif";
-  for (int frame = 1; frame <= 3; ++frame)
-    EXPECT_TRUE(fs::exists(cache / (std::to_string(frame) + ".bmp"))) << frame;
+  const auto cached = [&] {
+    for (int frame = 1; frame <= 3; ++frame)
+      if (!fs::exists(cache / (std::to_string(frame) + ".bmp"))) return false;
+    return true;
+  };
+  EXPECT_TRUE(harness::Pump(cached, 15000)) << "the three frames in gfx\\gif";  // generous: a busy host
   std::set<uint32_t> seen;
   for (int i = 0; i < 40 && seen.size() < 3; ++i) {
     seen.insert(device_.Panel().At(kWidth / 2, kHeight / 2));

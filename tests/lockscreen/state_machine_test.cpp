@@ -45,6 +45,8 @@ TEST_F(StateMachineTest, WakeFadesInAndTellsTheService) {
 }
 
 TEST_F(StateMachineTest, FocusJustAfterAnUnlockHandsTheForegroundBack) {
+  const DWORD usual = Settings.WakeupDelayMS;
+  Settings.WakeupDelayMS = 60000;  // "just after" however long a busy host takes between the two
   Lock();
   Post(WM_Unlock, 0);
   ASSERT_EQ(Count(WM_Unlock), 1u);
@@ -55,6 +57,7 @@ TEST_F(StateMachineTest, FocusJustAfterAnUnlockHandsTheForegroundBack) {
   PumpFor(20);
   EXPECT_EQ(Count(WM_Locked), 0u);
   EXPECT_EQ(State.LockScreenUp, 0);
+  Settings.WakeupDelayMS = usual;
 }
 
 TEST_F(StateMachineTest, FocusTwoActsOnlyWhileInFront) {

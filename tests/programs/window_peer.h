@@ -19,5 +19,6 @@ constexpr UINT kAnswered = WM_APP + 9;
 constexpr UINT kStamp = WM_APP + 10;      // posted: wParam a window, lParam the sender's steady clock
                                           // (ns); kStamped(ns from posting to dispatch) posted to it
 constexpr UINT kStamped = WM_APP + 11;
+constexpr UINT kSlowEcho = WM_APP + 12;  // sent: answers wParam * 2 after lParam ms
 
 }  // namespace peer

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/kernel/process.h"
+#include "platform/kernel/sync.h"
 #include "platform/window/window.h"
 #include "tests/programs/window_peer.h"
 
@@ -19,6 +20,9 @@ LPARAM g_expected[2] = {0, 0};
 LRESULT PeerProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case peer::kEcho:
+      return LRESULT(wparam * 2);
+    case peer::kSlowEcho:
+      Sleep(DWORD(lparam));
       return LRESULT(wparam * 2);
     case peer::kSequence: {
       size_t stream = wparam & 1;

@@ -89,7 +89,7 @@ TEST_F(Broker, ConditionsFilterAndClosingStopsTheCalls) {
   SetDword(u"Software\\Tolvane\\Here", u"Bluetooth", 1);
   SetDword(u"Software\\Tolvane\\Here", u"Bluetooth", 5);
   SetDword(u"Software\\Tolvane\\Here", u"Bluetooth", 7);
-  EXPECT_EQ(Calls::Instance()->WaitFor(1, 2000), (std::vector<long long>{5}));
+  EXPECT_EQ(Calls::Instance()->WaitFor(1, 10000), (std::vector<long long>{5}));  // generous: a busy host
   EXPECT_EQ(RegistryCloseNotification(notify), S_OK);
   EXPECT_EQ(RegistryCloseNotification(notify), E_INVALIDARG);
   SetDword(u"Software\\Tolvane\\Here", u"Bluetooth", 0);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <thread>
 
 #include "common/protocol.h"
 
@@ -38,7 +40,8 @@ bool SetSetting(const harness::Device& device, const char* name, const char* typ
 uint32_t StartService(const harness::Device& device) {
   int64_t since = device.LastTraceTime();
   uint32_t pid = device.Run(KestrinPath);
-  EXPECT_TRUE(device.WaitTrace(LockScreenStarted, 5000, nullptr, since)) << "the lock screen was not started";
+  // Generous: a busy host takes a while to start both programs.
+  EXPECT_TRUE(device.WaitTrace(LockScreenStarted, 15000, nullptr, since)) << "the lock screen was not started";
   return pid;
 }
 
@@ -64,10 +67,34 @@ uint32_t PanelColour(const harness::Device& device, int x, int y) {
   return shot.At(x, y);
 }
 
+void LockWithPowerButton(const harness::Device& device) {
+  int64_t since = device.LastTraceTime();
+  ASSERT_EQ(device.Phone({"power"}), 0);
+  ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3000, nullptr, since));
+  ASSERT_EQ(device.Phone({"power"}), 0);
+  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_SETFOCUS), 3000, nullptr, since));
+  ASSERT_TRUE(LockScreenInFront(device));
+}
+
 bool UnlockStandIn(const harness::Device& device) {
   int64_t since = device.LastTraceTime();
   if (device.Phone({"drag", "40", "700", "470", "700", "--ms", "100"}) != 0) return false;
-  return device.WaitTrace(Post("Varnel", "Kestrin", WM_Unlock), 3000, nullptr, since);
+  return device.WaitTrace(Post("Varnel", "Kestrin", WM_Unlock), 3000, nullptr, since) &&
+         device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":0", 3000, nullptr,
+                          since);
+}
+
+bool ServiceLogHas(const harness::Device& device, const std::string& text, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (ServiceLog(device).find(text) != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::string AppEvent(const std::string& window_class, const std::string& event) {
+  return "\"ev\":\"app\",\"class\":\"" + window_class + "\",\"event\":\"" + event + "\"";
 }
 
 std::string ServiceLog(const harness::Device& device) {

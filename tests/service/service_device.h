@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/harness/harness.h"
 
@@ -38,9 +39,18 @@ bool LockScreenWindowIs(const harness::Device& device, const std::string& state)
 bool LockScreenInFront(const harness::Device& device);
 // The colour at (x, y) of the panel; 0xFFFFFFFF when there is no picture.
 uint32_t PanelColour(const harness::Device& device, int x, int y);
-// Drags the stand-in's knob to its end and waits for its WM_Unlock.
+// The power button twice: the lock screen shown, then the display on again with the lock screen
+// told of it (the wake-up delay has run) and in front.
+void LockWithPowerButton(const harness::Device& device);
+// Drags the stand-in's knob to its end and waits for its WM_Unlock and the service's answer (the
+// service has put everything back).
 bool UnlockStandIn(const harness::Device& device);
 // The service's log as the device keeps it (UTF-16), in plain ASCII.
 std::string ServiceLog(const harness::Device& device);
+// The service's log contains `text`; waits up to `timeout_ms` for it.
+bool ServiceLogHas(const harness::Device& device, const std::string& text, int timeout_ms = 2000);
+// The trace's start of a stand-in program's (or the home screen's) line: `event` of its window of
+// class `window_class`, e.g. ("Manila", "key").
+std::string AppEvent(const std::string& window_class, const std::string& event);
 
 }  // namespace service_test

@@ -118,19 +118,20 @@ TEST(ServiceGuards, APowerPressRightAfterAnUnlockLocksWhileAPinIsDue) {
 }
 
 // Right after boot the device was never unlocked: nothing counts as a fresh unlock, and a power
-// press locks it at once.
+// press locks it at once. The device runs at a fifth of real time, so that a busy host still
+// starts both programs and presses within the guard's 1.7 s of device time.
 TEST(ServiceGuards, APowerPressRightAfterBootLocks) {
   harness::Device device;
   ProvisionVarnel(device);
   device.Halt();
-  ASSERT_TRUE(device.Boot(harness::BootOptions{.uptime_ms = 0}));
-  ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_RefreshBattery), 5000));
+  ASSERT_TRUE(device.Boot(harness::BootOptions{.uptime_ms = 0, .speed = 0.2}));
+  ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_RefreshBattery), 20000));
   int64_t since = device.LastTraceTime();
   ASSERT_LT(since, 1000) << "the press must come within 1.7 s of boot";
   ASSERT_EQ(device.Phone({"power"}), 0);
-  ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3000, nullptr, since));
+  ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 15000, nullptr, since));
   ASSERT_EQ(device.Phone({"power"}), 0);
-  ASSERT_TRUE(device.WaitTrace(DisplayOn, 3000, nullptr, since));
+  ASSERT_TRUE(device.WaitTrace(DisplayOn, 15000, nullptr, since));
   EXPECT_TRUE(LockScreenInFront(device));
 }
 

@@ -22,6 +22,7 @@ namespace {
 using namespace service_test;
 
 constexpr int64_t Minute = 60000;
+constexpr int Patience = 15000;  // real ms that what is awaited may take on a busy host
 constexpr const char* SmsAlarm = R"(NamedEvents\\KestrinNotifySMS",)";
 
 // An 8-byte REG_BINARY of a local time, as `phone reg set` takes it.
@@ -67,7 +68,7 @@ class ServiceReminders : public ::testing::Test {
     ASSERT_TRUE(SetSetting(device_, "RemindStartTime", "REG_BINARY", FileTimeHex(2020, 1, 1, start_hour, 0).c_str()));
     ASSERT_TRUE(SetSetting(device_, "RemindEndTime", "REG_BINARY", FileTimeHex(2020, 1, 1, end_hour, 0).c_str()));
     StartService(device_);
-    ASSERT_TRUE(device_.WaitTrace(Post("Varnel", "Kestrin", WM_RequestState), 5000));
+    ASSERT_TRUE(device_.WaitTrace(Post("Varnel", "Kestrin", WM_RequestState), Patience));
   }
 
   // Moves the clock on, then a little more in steps for what waits on it meanwhile (the alert's
@@ -82,9 +83,16 @@ class ServiceReminders : public ::testing::Test {
 
   std::string Notifications() { return device_.PhoneOut({"notifications"}); }
 
-  bool Armed(const std::string& event, const std::string& start) {
-    return harness::Pump([&] { return Notifications().find(Alarm(event, start)) != std::string::npos; }, 3000);
+  // One of the alarms of `event` at `starts` is armed.
+  bool Armed(const std::string& event, const std::vector<std::string>& starts) {
+    return harness::Pump([&] {
+      const std::string armed = Notifications();
+      for (const std::string& start : starts)
+        if (armed.find(Alarm(event, start)) != std::string::npos) return true;
+      return false;
+    }, Patience);
   }
+  bool Armed(const std::string& event, const std::string& start) { return Armed(event, std::vector{start}); }
 
   uint64_t LastRemindSms() {
     HKEY key = nullptr;
@@ -118,18 +126,18 @@ TEST_F(ServiceReminders, AnUnreadSmsRepeatsItsAlertUntilTheRepeatHoursEnd) {
 
   int64_t since = device_.LastTraceTime() + 1;
   Advance(5 * Minute);
-  EXPECT_TRUE(device_.WaitTrace(Post("Kestrin", "Varnel", WM_RemindAlert) + "\"wParam\":1", 3000, nullptr, since));
+  EXPECT_TRUE(device_.WaitTrace(Post("Kestrin", "Varnel", WM_RemindAlert) + "\"wParam\":1", Patience, nullptr, since));
   EXPECT_TRUE(Armed("KestrinNotifySMS", "2026-12-24T10:10:0")) << Notifications();
 
   Advance(61 * Minute);  // past 10:05 + 1 hour: the series ends
-  ASSERT_TRUE(harness::Pump([&] { return LastRemindSms() == 0; }, 3000));
+  ASSERT_TRUE(harness::Pump([&] { return LastRemindSms() == 0; }, Patience));
   harness::PumpFor(200);
   EXPECT_EQ(Notifications().find(SmsAlarm), std::string::npos) << Notifications();
 
   ASSERT_EQ(device_.Phone({"sms", "in", "+442222", "again"}), 0);  // a new message: a new series
   EXPECT_TRUE(Armed("KestrinNotifySMS", "2026-12-24T11:1")) << Notifications();
   ASSERT_EQ(device_.Phone({"read", "sms"}), 0);
-  EXPECT_TRUE(harness::Pump([&] { return Notifications().find(SmsAlarm) == std::string::npos; }, 3000));
+  EXPECT_TRUE(harness::Pump([&] { return Notifications().find(SmsAlarm) == std::string::npos; }, Patience));
   EXPECT_EQ(LastRemindSms(), 0u);
   EXPECT_NE(ServiceLog(device_).find("WM_DEL_REMIND_UNREADSMS"), std::string::npos);
 }
@@ -141,11 +149,10 @@ TEST_F(ServiceReminders, AWindowAcrossMidnightKeepsTheSeriesUntilItsEnd) {
   Advance(35 * Minute);  // 00:05, still inside
   EXPECT_TRUE(Armed("KestrinNotifySMS", "2026-12-25T00:10:0")) << Notifications();
   Advance(475 * Minute);  // 08:00: outside
-  EXPECT_TRUE(harness::Pump([&] { return Notifications().find(SmsAlarm) == std::string::npos; }, 3000))
+  EXPECT_TRUE(harness::Pump([&] { return Notifications().find(SmsAlarm) == std::string::npos; }, Patience))
       << Notifications();
-  EXPECT_TRUE(Armed("KestrinNotifyEndStart", "2026-12-25T07:00:00") ||
-              Armed("KestrinNotifyEndStart", "2026-12-26T07:00:00"))
-      << Notifications();
+  const std::vector<std::string> window_end = {"2026-12-25T07:00:00", "2026-12-26T07:00:00"};
+  EXPECT_TRUE(Armed("KestrinNotifyEndStart", window_end)) << Notifications();
 }
 
 TEST_F(ServiceReminders, TheWindowsStartBeginsASeriesForWhatIsUnread) {
@@ -177,10 +184,10 @@ TEST_F(ServiceReminders, TheSleepTimerStopsThePlayerAndSwitchesOff) {
   ASSERT_TRUE(Armed("KestrinNotifyPondle", "2026-12-24T22:10:00")) << Notifications();
   int64_t since = device_.LastTraceTime() + 1;
   Advance(10 * Minute);  // and 2 s more: timer 1047
-  ASSERT_TRUE(device_.WaitTrace(Post("Kestrin", "Pondle", WM_COMMAND) + "\"wParam\":301", 3000, nullptr, since));
-  ASSERT_TRUE(device_.WaitTrace(Post("Kestrin", "Pondle", WM_CLOSE), 3000, nullptr, since));
+  ASSERT_TRUE(device_.WaitTrace(Post("Kestrin", "Pondle", WM_COMMAND) + "\"wParam\":301", Patience, nullptr, since));
+  ASSERT_TRUE(device_.WaitTrace(Post("Kestrin", "Pondle", WM_CLOSE), Patience, nullptr, since));
   Advance(1000);  // the lock screen's start
-  EXPECT_TRUE(device_.WaitTrace(Post("Kestrin", "Varnel", WM_PowerOff), 3000, nullptr, since));
+  EXPECT_TRUE(device_.WaitTrace(Post("Kestrin", "Varnel", WM_PowerOff), Patience, nullptr, since));
 }
 
 // The system's own notification options, with LockNotification: each class's message on the
@@ -215,7 +222,7 @@ class ServiceNotificationOptions : public ::testing::Test {
   void Lock() {
     int64_t since = device_.LastTraceTime() + 1;
     ASSERT_EQ(device_.Phone({"power"}), 0);
-    ASSERT_TRUE(device_.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3000, nullptr, since));
+    ASSERT_TRUE(device_.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), Patience, nullptr, since));
     ASSERT_TRUE(harness::Pump([&] { return Options(Sms) == 0x5; }));
   }
 

@@ -145,8 +145,18 @@ TEST(ServiceSettingsRead, RefreshWritesWhatIsMissingAndKeepsWhatIsThere) {
   RegCloseKey(exceptions);
 }
 
+// Moves the stepped clock of `device` on, 100 ms at a time with a moment for the programs between,
+// until a trace line matches `pattern` (in *line) or `ms` have passed.
+bool RunClockUntil(const harness::Device& device, const std::string& pattern, int64_t ms, std::string* line = nullptr) {
+  for (int64_t run = 0;; run += 100) {
+    if (device.WaitTrace(pattern, 20, line)) return true;
+    if (run >= ms || device.Phone({"clock", "advance", "100"}) != 0) return false;
+  }
+}
+
 // With PasswordLock, a start in the first minute after boot shows the lock screen after
-// DelayBootUpMS and asks the PIN; a later start prepares it hidden.
+// DelayBootUpMS and asks the PIN; a later start prepares it hidden. The clock stands until the
+// service has started, however long the host takes to start it.
 TEST(ServiceBoot, TheFirstMinuteAfterBoot) {
   struct Case {
     uint64_t uptime_ms;
@@ -157,15 +167,16 @@ TEST(ServiceBoot, TheFirstMinuteAfterBoot) {
     Provision(device, true);
     ASSERT_EQ(device.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "PasswordLock", "REG_BINARY", "01"}), 0);
     device.Halt();
-    ASSERT_TRUE(device.Boot(harness::BootOptions{.uptime_ms = c.uptime_ms, .speed = 5}));
+    ASSERT_TRUE(device.Boot(harness::BootOptions{.uptime_ms = c.uptime_ms, .stepped = true}));
+    ASSERT_TRUE(harness::Pump([] { return FindWindow(ServiceWindowName, nullptr) != nullptr; }, 20000)) << c.uptime_ms;
     std::string line;
-    ASSERT_TRUE(device.WaitTrace(LockScreenStarted, 5000, &line)) << c.uptime_ms;
-    bool pin = device.WaitTrace(Post("Kestrin", "Varnel", WM_LOCK_PASSWORD), c.asks_pin ? 5000 : 1500);
+    ASSERT_TRUE(RunClockUntil(device, LockScreenStarted, 10000, &line)) << c.uptime_ms;
+    bool pin = RunClockUntil(device, Post("Kestrin", "Varnel", WM_LOCK_PASSWORD), 7500);
     EXPECT_EQ(pin, c.asks_pin) << c.uptime_ms;
     if (c.asks_pin) {
       EXPECT_NE(line.find("\"args\":\"\""), std::string::npos) << line;
       EXPECT_GE(harness::TraceTime(line), int64_t(c.uptime_ms) + 5000) << "after DelayBootUpMS";
-      EXPECT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked)));
+      EXPECT_TRUE(RunClockUntil(device, Post("Varnel", "Kestrin", WM_Locked), 7500));
     } else {
       EXPECT_NE(line.find("\"args\":\"-hide\""), std::string::npos) << line;
     }

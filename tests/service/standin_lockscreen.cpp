@@ -1,6 +1,8 @@
 // A stand-in for the lock screen "Varnel" in the service's end-to-end tests: one full-screen
 // window that starts hidden with "-hide", reports itself locked to the service once it has the
-// focus, and unlocks when the pen is lifted at the right end of the panel (the knob's end).
+// focus, and unlocks when the pen is lifted at the right end of the panel (the knob's end). Asked
+// for the volume control it tells the service that the control opened (or closed), as the lock
+// screen does.
 #include <cwchar>
 
 #include "platform/platform.h"
@@ -48,6 +50,9 @@ LRESULT StandInProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam
         ShowWindow(window, SW_HIDE);
         PostToService(WM_Unlock, 0);
       }
+      return 0;
+    case WM_VolumeControl:
+      PostToService(WM_VolumeControl, wparam);
       return 0;
     case WM_CLOSE:
       DestroyWindow(window);

@@ -175,6 +175,27 @@ TEST_F(WindowTest, SendMessageCompletesWhileBothProgramsSendToEachOther) {
   }
 }
 
+// A send that waits at most so long: the answer when it comes in time, else 0 with ERROR_TIMEOUT
+// (the peer still handles the message); to no window at once.
+TEST_F(WindowTest, SendMessageTimeoutGivesUpOnASlowAnswer) {
+  HWND peer = StartPeer("Peer");
+  ASSERT_NE(peer, nullptr);
+  DWORD_PTR answer = 0;
+  EXPECT_NE(SendMessageTimeout(peer, peer::kSlowEcho, 21, 0, SMTO_NORMAL, 2000, &answer), 0);
+  EXPECT_EQ(answer, 42u);
+  answer = 7;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SendMessageTimeout(peer, peer::kSlowEcho, 1, 1500, SMTO_NORMAL, 100, &answer), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_TIMEOUT));
+  EXPECT_EQ(answer, 7u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_EQ(SendMessage(peer, peer::kEcho, 5, 0), 10) << "the late answer does not stand for this one";
+  EXPECT_EQ(SendMessageTimeout(nullptr, peer::kEcho, 1, 0, SMTO_NORMAL, 100, &answer), 0);
+  HWND mine = Make(u"Mine");
+  EXPECT_NE(SendMessageTimeout(mine, peer::kEcho, 4, 0, SMTO_NORMAL, 0, &answer), 0) << "its own: a direct call";
+  EXPECT_EQ(answer, 8u);
+}
+
 TEST_F(WindowTest, SendFromAnotherThreadRunsOnTheWindowsThread) {
   HWND mine = Make(u"Mine");
   ASSERT_NE(mine, nullptr);
