@@ -35,6 +35,7 @@ BYTE ModeForModel(BYTE requested) {
 }
 
 constexpr DWORD kDdsdCapsSize = 108;  // the surface description size the device's driver expects
+constexpr DWORD kGreenMask555 = 0x03E0;  // a DirectDraw surface's green field in RGB555
 
 // The back buffer is the display's pixels packed: 16 bits a pixel, rows with no padding. A display
 // laid out otherwise would make the views address past the back buffer, so it is not used.
@@ -207,7 +208,9 @@ BOOL Screen::InitDirectDraw() {
   if (!Packed16(surfaceDesc.lXPitch, surfaceDesc.lPitch, LONG(surfaceDesc.ddpfPixelFormat.dwRGBBitCount),
                 screenWidth, screenHeight))
     return fail();
-  UsePixelFormat(SCREEN_FORMAT_RGB565);
+  // The surface's own format: a 555 panel would show 565 pixels in the wrong colours.
+  UsePixelFormat(surfaceDesc.ddpfPixelFormat.dwGBitMask == kGreenMask555 ? SCREEN_FORMAT_RGB555
+                                                                          : SCREEN_FORMAT_RGB565);
   frameBuffer = static_cast<BYTE*>(surfaceDesc.lpSurface);
   hwXStep = surfaceDesc.lXPitch;
   hwYStep = surfaceDesc.lPitch;

@@ -1,4 +1,5 @@
-// phone boot / phone halt: start and end the device's phoned. Both are idempotent.
+// phone boot / phone halt / phone reset: start, end and soft-reset the device's phoned. Boot
+// and halt are idempotent.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "phone/cli/cli.h"
+#include "platform/kernel/process.h"
 
 namespace cli {
 namespace {
@@ -74,7 +76,7 @@ pid_t SpawnPhoned(const std::string& folder, const Args& options) {
   if (pid != 0) return pid;
   ::setsid();
   int null_fd = ::open("/dev/null", O_RDONLY);
-  int log_fd = ::open((folder + "/phoned.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  int log_fd = ::open((folder + "/phoned.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   ::dup2(null_fd, 0);
   ::dup2(log_fd, 1);
   ::dup2(log_fd, 2);
@@ -89,8 +91,9 @@ pid_t SpawnPhoned(const std::string& folder, const Args& options) {
 }  // namespace
 
 int Boot(Args args) {
+  ::umask(077);  // the device folder is its owner's alone (it holds the PIN's digest)
   std::string folder = DeviceFolder();
-  ::mkdir(folder.c_str(), 0755);
+  ::mkdir(folder.c_str(), 0700);
   if (HolderPid(folder) != 0 && SocketAnswers(folder)) {
     std::printf("{\"device\": \"%s\", \"already\": true}\n", folder.c_str());
     return 0;
@@ -123,6 +126,28 @@ int Boot(Args args) {
   }
   ::kill(pid, SIGKILL);
   return Fail("boot: phoned did not come up");
+}
+
+// phone reset: the soft reset. phoned answers, ends every program and runs itself again in place
+// (the same pid); this waits until the device booted anew answers.
+int Reset(Args args) {
+  if (!args.empty()) return Fail("reset: no options");
+  std::string folder = DeviceFolder();
+  int holder = HolderPid(folder);
+  if (holder == 0 || !ConnectAsTool()) return Fail("the device is not booted");
+  if (int rc = Failed(ipc::Call<ipc::Reset>({EWX_REBOOT}).error)) return rc;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  auto answers = [] { return ipc::Call<ipc::Ping>().error == ERROR_SUCCESS; };
+  // The connection to the device that is ending goes first; then the new boot answers.
+  while (answers())
+    if (std::chrono::steady_clock::now() > deadline) return Fail("reset: the device did not end");
+  while (!answers()) {
+    if (std::chrono::steady_clock::now() > deadline || HolderPid(folder) == 0)  // it ended
+      return Fail("reset failed: " + LogTail(folder + "/phoned.log"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::printf("{\"device\": \"%s\", \"pid\": %d, \"reset\": true}\n", folder.c_str(), holder);
+  return 0;
 }
 
 int Halt(Args) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/types.h"
 #include "platform/ipc/client.h"
 
 namespace cli {
@@ -16,6 +17,8 @@ std::string DeviceFolder();  // absolute
 std::string BuildDir();      // the build the phone command belongs to
 bool ConnectAsTool();        // connects to the device's phoned; prints an error when it is down
 int Fail(const std::string& message);  // prints "phone: message" to stderr, returns 1
+// A device error code in words: "error 1013 (ERROR_CANTWRITE: the registry cannot be written)".
+std::string ErrorText(DWORD error);
 int Failed(uint32_t error);             // 0 for none; else prints what went wrong and returns 1
 
 // Runs a request as the phone command: 0 when it was done, else 1 after saying why.
@@ -42,6 +45,7 @@ bool TakeOption(Args& args, const std::string& name, std::string* value);
 
 int Boot(Args args);
 int Halt(Args args);
+int Reset(Args args);
 int Trace(Args args);
 int Wait(Args args);
 int Clock(Args args);

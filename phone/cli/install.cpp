@@ -3,6 +3,8 @@
 // in DefaultTheme\gfx as well, lang.ini when the build has one, the language pack), the service's
 // start-up entry, and the phone's documents under \My Documents. phone run: starts a device
 // program as the shell would.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -48,7 +50,8 @@ bool WriteStub(const fs::path& file, const fs::path& binary) {
   if (file.empty()) return false;
   std::ofstream out(file, std::ios::trunc);
   out << "varnel-exe:" << fs::absolute(binary).string() << "\n";
-  return bool(out);
+  out.close();  // a full disk shows when the buffer is written
+  return !out.fail();
 }
 
 // The resolution shift of a device profile: 1 at 192 dpi or more (the default profile), else 0.
@@ -70,6 +73,7 @@ void CopyTree(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 int Install(Args args) {
+  ::umask(077);  // the device folder is its owner's alone (it holds the PIN's digest)
   std::string program, binary;
   if (!args.empty() && args[0] == "--program") {  // phone install --program DEVICEPATH BINARY
     if (args.size() != 3) return Fail("install --program DEVICEPATH BINARY");

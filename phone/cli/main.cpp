@@ -15,11 +15,12 @@ const std::map<std::string, Command>& Commands() {
   static const std::map<std::string, Command> commands = {
       {"boot", {cli::Boot, "boot [--profile P] [--uptime MS] [--speed N] [--stepped] [--headless]"}},
       {"halt", {cli::Halt, "halt"}},
+      {"reset", {cli::Reset, "reset  (the soft reset: every program ends, the device boots again)"}},
       {"trace", {cli::Trace, "trace [--since T]"}},
       {"wait", {cli::Wait, "wait PATTERN [--timeout MS] [--since T]"}},
       {"install", {cli::Install, "install [--profile P] | install --program DEVICEPATH BINARY"}},
       {"run", {cli::Run, "run DEVICEPATH [ARGS...]"}},
-      {"reg", {cli::Reg, "reg get KEY [NAME] | reg set KEY NAME TYPE DATA | reg del KEY [NAME]"}},
+      {"reg", {cli::Reg, "reg get KEY [NAME] | reg set KEY NAME TYPE DATA|--file F | reg del KEY [NAME]"}},
       {"windows", {cli::Windows, "windows"}},
       {"box", {cli::Box, "box [answer TEXT]"}},
       {"shot", {cli::Shot, "shot FILE.png"}},

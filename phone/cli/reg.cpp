@@ -2,6 +2,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "phone/cli/cli.h"
 #include "platform/base/utf.h"
@@ -30,7 +31,28 @@ int Failed(const std::string& what, LONG error) {
   if (error == ERROR_INVALID_PARAMETER)
     return Fail(what + ": refused (an empty key path component, a name over 255 characters, or a bad type or size)");
   if (error == ERROR_NOT_SUPPORTED) return Fail("the device is not booted");
-  return Fail(what + ": error " + std::to_string(error));
+  return Fail(what + ": " + ErrorText(DWORD(error)));
+}
+
+// DATA from the command line, or with --file the contents of a file (one final line break is
+// not part of it), for values too large for a command line.
+bool TakeData(Args& args, std::string* data, std::string* why) {
+  std::string file;
+  if (!TakeOption(args, "--file", &file)) {
+    if (args.size() != 4) return false;
+    *data = args[3];
+    args.pop_back();
+    return true;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    *why = "cannot read " + file;
+    return false;
+  }
+  data->assign(std::istreambuf_iterator<char>(in), {});
+  if (!data->empty() && data->back() == '\n') data->pop_back();
+  if (!data->empty() && data->back() == '\r') data->pop_back();
+  return true;
 }
 
 // Opens KEY for the command; prints why not.
@@ -96,13 +118,16 @@ int Get(const Args& args) {
   return rc;
 }
 
-int Set(const Args& args) {
-  if (args.size() != 4) return Fail("reg set KEY NAME TYPE DATA");
+int Set(Args args) {
+  std::string text, why;
+  if (!TakeData(args, &text, &why) || args.size() != 3)
+    return Fail(why.empty() ? "reg set KEY NAME TYPE DATA | reg set KEY NAME TYPE --file F" : why);
   DWORD type = 0;
   if (!regtext::TypeFromName(args[2], &type)) return Fail("unknown type " + args[2]);
   std::vector<uint8_t> data;
-  std::string why;
-  if (!regtext::ParseData(type, args[3], &data, &why)) return Fail(why);
+  constexpr size_t kShownChars = 80;
+  if (!regtext::ParseData(type, text, &data, &why))
+    return Fail(why.size() > kShownChars ? why.substr(0, kShownChars) + "..." : why);
   HKEY key = nullptr;
   if (int rc = OpenKey(args[0], true, &key)) return rc;
   LONG error = RegSetValueEx(key, utf::ToUtf16(args[1]).c_str(), 0, type, data.data(), DWORD(data.size()));

@@ -130,8 +130,7 @@ uint32_t CheckAppointment(const ipc::Appointment& a) {
   return 0;
 }
 
-ipc::AppointmentAdd::Reply OnAppointmentAdd(server::Client& from, const ipc::AppointmentAdd::Args& in) {
-  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
+ipc::AppointmentAdd::Reply OnAppointmentAdd(server::Client&, const ipc::AppointmentAdd::Args& in) {
   if (uint32_t error = CheckAppointment(in.appointment)) return {.error = error};
   uint32_t oid = calstore::AddAppointment(in.appointment);
   if (!oid) return {.error = ERROR_NOT_READY};
@@ -147,8 +146,7 @@ ipc::AppointmentAdd::Reply OnAppointmentAdd(server::Client& from, const ipc::App
   return {.oid = oid};
 }
 
-ipc::TaskAdd::Reply OnTaskAdd(server::Client& from, const ipc::TaskAdd::Args& in) {
-  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
+ipc::TaskAdd::Reply OnTaskAdd(server::Client&, const ipc::TaskAdd::Args& in) {
   if (!Bounded(in.task.subject) || in.task.importance > olImportanceHigh)
     return {.error = ERROR_INVALID_PARAMETER};
   uint32_t oid = calstore::AddTask(in.task);
@@ -163,8 +161,7 @@ ipc::TaskAdd::Reply OnTaskAdd(server::Client& from, const ipc::TaskAdd::Args& in
   return {.oid = oid};
 }
 
-ipc::OutlookChange::Reply OnChange(server::Client& from, const ipc::OutlookChange::Args& in) {
-  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
+ipc::OutlookChange::Reply OnChange(server::Client&, const ipc::OutlookChange::Args& in) {
   bool done = false;
   if (in.folder == olFolderCalendar && in.remove) done = calstore::RemoveAppointment(in.oid);
   else if (in.folder == olFolderTasks) done = in.remove ? calstore::RemoveTask(in.oid) : calstore::CompleteTask(in.oid);
@@ -211,8 +208,7 @@ uint32_t ReminderNumber(const std::u16string& name) {
   return number;
 }
 
-ipc::ReminderAdd::Reply OnReminderAdd(server::Client& from, const ipc::ReminderAdd::Args& in) {
-  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
+ipc::ReminderAdd::Reply OnReminderAdd(server::Client&, const ipc::ReminderAdd::Args& in) {
   if (!Bounded(in.time) || !Bounded(in.location) || !Bounded(in.description))
     return {.error = ERROR_INVALID_PARAMETER};
   std::vector<std::u16string> taken = ReminderNames();
@@ -242,8 +238,7 @@ void Dismiss(const std::u16string& name) {
   trace::Write("reminder", trace::Json().Str("op", "dismiss").WStr("name", name));
 }
 
-ipc::ReminderDismiss::Reply OnReminderDismiss(server::Client& from, const ipc::ReminderDismiss::Args& in) {
-  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
+ipc::ReminderDismiss::Reply OnReminderDismiss(server::Client&, const ipc::ReminderDismiss::Args& in) {
   std::vector<std::u16string> names = ReminderNames();
   if (!in.name.empty() && std::find(names.begin(), names.end(), in.name) == names.end())
     return {.error = ERROR_NOT_FOUND};

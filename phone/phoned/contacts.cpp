@@ -84,8 +84,7 @@ ipc::ContactPicture::Reply OnPicture(server::Client&, const ipc::ContactPicture:
   return {.picture = pim::ContactPicture(in.oid)};
 }
 
-ipc::ContactAdd::Reply OnAdd(server::Client& from, const ipc::ContactAdd::Args& in) {
-  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
+ipc::ContactAdd::Reply OnAdd(server::Client&, const ipc::ContactAdd::Args& in) {
   if (in.name.empty() || in.name.size() > kMaxText || in.number.size() > kMaxText ||
       in.email.size() > kMaxText || in.picture.size() > kMaxPictureBytes)
     return {.error = ERROR_INVALID_PARAMETER};

@@ -1,7 +1,10 @@
-// The connection family: ping, halt, trace lines from programs, and the device clock.
+// The connection family: ping, halt, the soft reset, trace lines from programs, and the device
+// clock.
 #include "phone/phoned/server.h"
 #include "phone/phoned/trace.h"
+#include "platform/base/types.h"
 #include "platform/kernel/device_clock.h"
+#include "platform/kernel/process.h"
 
 namespace families {
 namespace {
@@ -13,14 +16,32 @@ ipc::Halt::Reply OnHalt(server::Client&, const ipc::Halt::Args&) {
   return {};
 }
 
-ipc::TraceLine::Reply OnTraceLine(server::Client&, const ipc::TraceLine::Args& in) {
-  if (in.ev.empty()) return {.error = ERROR_INVALID_PARAMETER};
+// The soft reset (the phone command, or ExitWindowsEx with EWX_REBOOT): answered first, then
+// phoned ends its programs and boots the device again.
+ipc::Reset::Reply OnReset(server::Client& from, const ipc::Reset::Args& in) {
+  if (!(in.flags & EWX_REBOOT)) return {.error = ERROR_INVALID_PARAMETER};
+  trace::Write("reset", trace::Json().Num("pid", from.process_id).WStr("path", from.device_path).Num("flags", in.flags));
+  server::Post(server::Reset);
+  return {};
+}
+
+// A program's own line: one line of modest size (a line break would let it forge the lines
+// after it).
+ipc::TraceLine::Reply OnTraceLine(server::Client& from, const ipc::TraceLine::Args& in) {
+  constexpr size_t kMaxMembers = 64 * 1024;
+  bool one_line = in.members.find_first_of("\r\n") == std::string::npos;
+  if (in.ev.empty() || !one_line || in.members.size() > kMaxMembers) {
+    trace::Write("error", trace::Json().Str("text", "trace line refused").Num("pid", from.process_id));
+    return {.error = ERROR_INVALID_PARAMETER};
+  }
   trace::WriteRaw(in.ev, in.members);
   return {};
 }
 
+// Each clock request answers ERROR_INVALID_PARAMETER for a value outside the clock's limits
+// (device_clock.h), and the clock stays as it was.
 ipc::ClockSet::Reply OnClockSet(server::Client&, const ipc::ClockSet::Args& in) {
-  device_clock::SetWall(in.wall_ms);
+  if (!device_clock::SetWall(in.wall_ms)) return {.error = ERROR_INVALID_PARAMETER};
   trace::Write("clock", trace::Json().Num("wall", in.wall_ms));
   return {};
 }
@@ -31,13 +52,14 @@ void TellClockChanged() {
 }
 
 ipc::ClockAdvance::Reply OnClockAdvance(server::Client&, const ipc::ClockAdvance::Args& in) {
-  if (device_clock::Advance(in.ms)) TellClockChanged();
+  if (!device_clock::Advance(in.ms)) return {.error = ERROR_INVALID_PARAMETER};
+  TellClockChanged();
   return {};
 }
 
 ipc::ClockSpeed::Reply OnClockSpeed(server::Client&, const ipc::ClockSpeed::Args& in) {
-  if (in.speed_milli == 0) return {.error = ERROR_INVALID_PARAMETER};
-  if (device_clock::SetSpeed(in.speed_milli)) TellClockChanged();
+  if (!device_clock::SetSpeed(in.speed_milli)) return {.error = ERROR_INVALID_PARAMETER};
+  TellClockChanged();
   return {};
 }
 
@@ -51,6 +73,7 @@ void TraceProgram(server::Client& c, const char* ev) {
 void InitCore() {
   server::Handle<ipc::Ping>(OnPing);
   server::Handle<ipc::Halt>(OnHalt);
+  server::Handle<ipc::Reset>(OnReset);
   server::Handle<ipc::TraceLine>(OnTraceLine);
   server::Handle<ipc::ClockSet>(OnClockSet);
   server::Handle<ipc::ClockAdvance>(OnClockAdvance);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,7 +112,9 @@ bool MakePanel(const std::string& name) {
     return false;
   }
   if (!g_panel.Create(device::Path(panel::kFileName), h)) {
-    std::fprintf(stderr, "phoned: cannot create the panel\n");
+    std::fprintf(stderr, "phoned: cannot create the panel (%zu KiB) in %s: %s\n",
+                 panel::FileSize(h.width, h.height) / 1024, device::Get().folder.c_str(),
+                 std::strerror(errno));
     return false;
   }
   return true;
@@ -337,8 +340,13 @@ const Store* StoreFor(const windows::Placed& p) {
   const panel::Header& h = *g_panel.header();
   Store made;
   made.name = store::FileName(p.hwnd);
-  if (!made.mapping.Create(device::Path(made.name), LONG(std::max(h.width, h.height)), h.format))
+  if (!made.mapping.Create(device::Path(made.name), LONG(std::max(h.width, h.height)), h.format)) {
+    trace::Write("error", trace::Json()
+                              .Str("text", "cannot create a window store")
+                              .Num("hwnd", p.hwnd)
+                              .Str("why", std::strerror(errno)));
     return nullptr;
+  }
   ComposeDamage();
   FillFromPanel(made.mapping.surface(), p.rect);
   return &g_stores.emplace(p.hwnd, std::move(made)).first->second;

@@ -213,8 +213,7 @@ void FeedAt(uint64_t device_ms, const Input& input) {
 
 // ---- requests
 
-ipc::InputKey::Reply OnKey(server::Client& from, const ipc::InputKey::Args& in) {
-  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
+ipc::InputKey::Reply OnKey(server::Client&, const ipc::InputKey::Args& in) {
   if (in.vk == 0 || in.vk >= 256 || in.hold_ms > kMaxHoldMs) return {.error = ERROR_INVALID_PARAMETER};
   uint64_t now = device_clock::NowMs();
   Feed(Key(in.vk, false, false));
@@ -231,8 +230,7 @@ void OnKeyEvent(server::Client&, const ipc::InputKeyEvent::Args& in) {
 }
 
 // Down, moves, up, at their offsets from now; offsets never go back.
-ipc::InputPen::Reply OnPen(server::Client& from, const ipc::InputPen::Args& in) {
-  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
+ipc::InputPen::Reply OnPen(server::Client&, const ipc::InputPen::Args& in) {
   size_t count = in.points.size();
   if (count < 2 || count > kMaxPenPoints) return {.error = ERROR_INVALID_PARAMETER};
   for (size_t i = 1; i < count; ++i)

@@ -234,8 +234,7 @@ uint32_t CheckArrival(const ipc::MessageArrive::Args& in) {
   return 0;
 }
 
-ipc::MessageArrive::Reply OnArrive(server::Client& from, const ipc::MessageArrive::Args& in) {
-  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
+ipc::MessageArrive::Reply OnArrive(server::Client&, const ipc::MessageArrive::Args& in) {
   if (uint32_t error = CheckArrival(in)) return {.error = error};
   std::u16string store_name =
       in.kind == MessageKind::Sms ? kSmsStore : in.kind == MessageKind::Mms ? kMmsStore : in.account;
@@ -263,8 +262,7 @@ ipc::MessageArrive::Reply OnArrive(server::Client& from, const ipc::MessageArriv
   return {.entry_id = EntryId(Names::Message, m.store, m.id)};
 }
 
-ipc::MessageReadAll::Reply OnReadAll(server::Client& from, const ipc::MessageReadAll::Args& in) {
-  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
+ipc::MessageReadAll::Reply OnReadAll(server::Client&, const ipc::MessageReadAll::Args& in) {
   uint32_t count = 0;
   for (msgstore::Message& m : msgstore::Unread(in.kind)) count += MarkRead(m);
   trace::Write("message", trace::Json().Str("op", "read").Num("kind", int64_t(in.kind)).Num("count", count));
@@ -272,8 +270,7 @@ ipc::MessageReadAll::Reply OnReadAll(server::Client& from, const ipc::MessageRea
   return {.count = count};
 }
 
-ipc::Voicemail::Reply OnVoicemail(server::Client& from, const ipc::Voicemail::Args& in) {
-  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
+ipc::Voicemail::Reply OnVoicemail(server::Client&, const ipc::Voicemail::Args& in) {
   registry::SetDword(regstore::kCurrentUser, CounterKey(u"VMail\\Total\\Unread"), u"Count", in.count);
   trace::Write("voicemail", trace::Json().Num("count", in.count));
   return {};

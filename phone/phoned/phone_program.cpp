@@ -647,8 +647,7 @@ ipc::PhoneCall::Reply CallOut(const ipc::PhoneCall::Args& in) {
   return {.call = id};
 }
 
-ipc::PhoneCall::Reply OnPhoneCall(server::Client& from, const ipc::PhoneCall::Args& in) {
-  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
+ipc::PhoneCall::Reply OnPhoneCall(server::Client&, const ipc::PhoneCall::Args& in) {
   if (!telephony::ProfileFlag("telephony", true)) return {.error = ERROR_NOT_SUPPORTED};
   switch (in.op) {
     case ipc::PhoneCallOp::In: return CallIn(in);

@@ -216,16 +216,12 @@ const PowerState* StateFor(const std::u16string& name, uint32_t flags) {
 
 // ---- requests
 
-constexpr uint32_t kNotFromTool = ERROR_ACCESS_DENIED;
-
-ipc::PowerButton::Reply OnButton(server::Client& from, const ipc::PowerButton::Args&) {
-  if (!from.is_tool) return {.error = kNotFromTool};
+ipc::PowerButton::Reply OnButton(server::Client&, const ipc::PowerButton::Args&) {
   ButtonPressed();
   return {};
 }
 
-ipc::PowerTimeouts::Reply OnTimeouts(server::Client& from, const ipc::PowerTimeouts::Args& in) {
-  if (!from.is_tool) return {.error = kNotFromTool};
+ipc::PowerTimeouts::Reply OnTimeouts(server::Client&, const ipc::PowerTimeouts::Args& in) {
   g_display_timeout_ms = in.display_ms;
   if (in.has_backlight) g_backlight_timeout_ms = in.backlight_ms;
   g_last_activity_ms = Now();
@@ -233,8 +229,7 @@ ipc::PowerTimeouts::Reply OnTimeouts(server::Client& from, const ipc::PowerTimeo
   return {};
 }
 
-ipc::PowerBattery::Reply OnBattery(server::Client& from, const ipc::PowerBattery::Args& in) {
-  if (!from.is_tool) return {.error = kNotFromTool};
+ipc::PowerBattery::Reply OnBattery(server::Client&, const ipc::PowerBattery::Args& in) {
   if (in.percent > 100 || in.ac > 2) return {.error = ERROR_INVALID_PARAMETER};
   bool ac_changed = in.ac != 2 && bool(in.ac) != g_battery.ac;
   g_battery.percent = uint8_t(in.percent);

@@ -1,7 +1,9 @@
 // Processes: programs of the device run as ordinary host processes started by phoned. A device
 // program file (".exe" under root/) is a stub naming the built binary it stands for:
 //   varnel-exe:/abs/path/to/binary
-// phoned starts the binary with the device in its environment, tracks it until it ends, and ends
+// phoned starts only binaries of the build it belongs to (phoned is BUILD/phone/phoned): a stub
+// that a program wrote cannot make it run any other host command. It starts the binary with the
+// device in its environment, tracks it until it ends, and ends
 // every program at halt. At boot it runs the start-up entries in \Windows\StartUp.
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +15,9 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <fstream>
+#include <filesystem>
+#include <future>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -35,11 +39,12 @@ namespace {
 constexpr const char kStubMarker[] = "varnel-exe:";
 constexpr uint32_t kErrorBadExeFormat = 193;
 
+// A program phoned started. Only phoned's loop reaps it, so while it is listed its pid is its
+// own (running, or ended and not yet reaped): a signal to that pid never reaches another process.
 struct Program {
   std::u16string device_path;
   std::u16string command_line;
   uint32_t parent = 0;
-  bool child = false;  // started by phoned (else a program that connected by itself)
   std::optional<uint32_t> terminated_with;  // TerminateProcess's exit code, once asked
 };
 
@@ -48,25 +53,52 @@ std::map<uint32_t, uint32_t> g_exit_codes;  // ended, by process id
 
 std::string Narrow(const std::u16string& s) { return trace::Utf8(s); }
 
+// A small file of the device (a program stub, a shortcut), through the platform's file calls,
+// which open nothing but regular files: a FIFO in its place never blocks phoned.
+bool ReadDeviceFile(const std::u16string& device_path, std::string* text) {
+  constexpr size_t kMaxBytes = 64 * 1024;
+  FILE* file = _wfopen(device_path.c_str(), u"rb");
+  if (!file) return false;
+  text->resize(kMaxBytes);
+  text->resize(std::fread(text->data(), 1, kMaxBytes, file));
+  std::fclose(file);
+  return true;
+}
+
+// The build phoned belongs to, and the device folder, each with its final slash.
+const std::string& BuildTree() {
+  static const std::string* tree = new std::string(
+      std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().string() + "/");
+  return *tree;
+}
+const std::string& DeviceTree() {
+  static const std::string* tree = new std::string(std::filesystem::canonical(device::Get().folder).string() + "/");
+  return *tree;
+}
+
+// A binary phoned may run: one of its build, never a file of the device (which programs write).
+bool MayRun(const std::filesystem::path& binary) {
+  std::error_code ec;
+  const std::string path = binary.string();
+  return std::filesystem::is_regular_file(binary, ec) && path.rfind(BuildTree(), 0) == 0 &&
+         path.rfind(DeviceTree(), 0) != 0;
+}
+
 // The host binary a device program file stands for; empty with the error when it is not one.
 std::string BinaryOf(const std::u16string& device_path, uint32_t* error) {
-  std::string host;
-  if (!device_fs::ToHostPath(device_path.c_str(), &host, false)) {
+  std::string line;
+  if (!ReadDeviceFile(device_path, &line)) {
     *error = 2;  // ERROR_FILE_NOT_FOUND
     return {};
   }
-  std::ifstream in(host);
-  std::string line;
-  if (!in || !std::getline(in, line)) {
-    *error = 2;
-    return {};
-  }
-  if (line.rfind(kStubMarker, 0) != 0) {
-    *error = kErrorBadExeFormat;
-    return {};
-  }
+  line = line.substr(0, line.find('\n'));
+  *error = kErrorBadExeFormat;
+  if (line.rfind(kStubMarker, 0) != 0) return {};
+  std::error_code ec;
+  std::filesystem::path binary = std::filesystem::canonical(line.substr(sizeof kStubMarker - 1), ec);
+  if (ec || !MayRun(binary)) return {};
   *error = 0;
-  return line.substr(sizeof kStubMarker - 1);
+  return binary.string();
 }
 
 void Exited(uint32_t pid, uint32_t code) {
@@ -103,7 +135,16 @@ void CountSpawn() {
   s.started.notify_all();
 }
 
-// Reaps ended children on its own thread and hands each exit to the loop.
+// On the loop: reaps an ended program (if nobody did yet) and tells of its exit.
+void Reap(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, WNOHANG) != pid) return;
+  uint32_t code = WIFEXITED(status) ? uint32_t(WEXITSTATUS(status)) : 0xC0000005u;  // a crash
+  Exited(uint32_t(pid), code);
+}
+
+// Watches for ended children on its own thread without reaping them, and has the loop reap each
+// one before it looks again.
 void ReaperLoop() {
   Spawns& spawns = GetSpawns();
   for (;;) {
@@ -112,15 +153,20 @@ void ReaperLoop() {
       std::lock_guard<std::mutex> guard(spawns.lock);
       spawned = spawns.count;
     }
-    int status = 0;
-    pid_t pid = ::waitpid(-1, &status, 0);
-    if (pid < 0) {  // no child now: wait for the next start
+    siginfo_t ended{};
+    if (::waitid(P_ALL, 0, &ended, WEXITED | WNOWAIT) != 0) {  // no child now: wait for the next start
       std::unique_lock<std::mutex> guard(spawns.lock);
       spawns.started.wait(guard, [&] { return spawns.count != spawned; });
       continue;
     }
-    uint32_t code = WIFEXITED(status) ? uint32_t(WEXITSTATUS(status)) : 0xC0000005u;  // a crash
-    server::Post([pid, code] { Exited(uint32_t(pid), code); });
+    pid_t pid = ended.si_pid;
+    auto reaped = std::make_shared<std::promise<void>>();
+    std::future<void> done = reaped->get_future();
+    server::Post([pid, reaped] {
+      Reap(pid);
+      reaped->set_value();
+    });
+    done.wait();
   }
 }
 
@@ -161,14 +207,14 @@ uint32_t StartProgram(const std::u16string& device_path, const std::u16string& c
   posix_spawn_file_actions_init(&actions);
   std::string log = device::Path("programs.log");
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = 0;
   int rc = ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return kErrorBadExeFormat;
   CountSpawn();
-  g_programs[uint32_t(pid)] = Program{device_path, command_line, parent, true};
+  g_programs[uint32_t(pid)] = Program{device_path, command_line, parent, std::nullopt};
   trace::Write("start", trace::Json()
                             .Num("pid", pid)
                             .WStr("path", device_path)
@@ -192,7 +238,6 @@ ipc::TerminateProcess::Reply OnTerminateProcess(server::Client&, const ipc::Term
   if (it == g_programs.end()) return {.error = ERROR_INVALID_HANDLE};
   it->second.terminated_with = in.exit_code;
   ::kill(pid_t(in.process_id), SIGKILL);
-  if (!it->second.child) Exited(in.process_id, in.exit_code);
   return {};
 }
 
@@ -208,31 +253,20 @@ ipc::ProcessState::Reply OnProcessState(server::Client&, const ipc::ProcessState
   return {.exit_code = ended == g_exit_codes.end() ? 0 : ended->second};
 }
 
-// A program that connected by itself (a test program) is known from its Hello on.
-void OnConnect(server::Client& c) {
-  if (c.is_tool) return;
-  auto it = g_programs.find(c.process_id);
-  if (it != g_programs.end()) return;
-  g_programs[c.process_id] = Program{c.device_path, c.command_line, 0, false};
-  trace::Write("start", trace::Json()
-                            .Num("pid", c.process_id)
-                            .WStr("path", c.device_path)
-                            .WStr("args", c.command_line)
-                            .Num("parent", 0));
-}
-
-void OnDisconnect(server::Client& c) {
-  auto it = g_programs.find(c.process_id);
-  if (it != g_programs.end() && !it->second.child) Exited(c.process_id, 0);
+// The identity of a connection's process: a program phoned started.
+bool ProgramOf(uint32_t pid, std::u16string* device_path, std::u16string* command_line) {
+  auto it = g_programs.find(pid);
+  if (it == g_programs.end()) return false;
+  if (device_path) *device_path = it->second.device_path;
+  if (command_line) *command_line = it->second.command_line;
+  return true;
 }
 
 // Ends every program: a polite quit went out with the halt; whatever is left is killed.
 void OnHalt() {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-  for (auto& [pid, p] : g_programs)
-    if (p.child) ::kill(pid_t(pid), SIGTERM);
+  for (auto& [pid, p] : g_programs) ::kill(pid_t(pid), SIGTERM);
   for (auto& [pid, p] : g_programs) {
-    if (!p.child) continue;
     while (::kill(pid_t(pid), 0) == 0 && std::chrono::steady_clock::now() < deadline) {
       int status;
       if (::waitpid(pid_t(pid), &status, WNOHANG) == pid_t(pid)) break;
@@ -283,11 +317,12 @@ void RunStartupEntries() {
   ::closedir(dir);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    std::ifstream in(folder + "/" + name);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
     std::u16string path, args;
     uint32_t pid = 0;
-    if (ParseShortcut(text, &path, &args)) StartProgram(path, args, 1, 0, &pid);
+    if (ReadDeviceFile(u"\\Windows\\StartUp\\" + utf::ToUtf16(name), &text) &&
+        ParseShortcut(text, &path, &args))
+      StartProgram(path, args, 1, 0, &pid);
   }
 }
 
@@ -298,8 +333,7 @@ void InitProcesses() {
   server::Handle<ipc::TerminateProcess>(OnTerminateProcess);
   server::Handle<ipc::ProcessInfo>(OnProcessInfo);
   server::Handle<ipc::ProcessState>(OnProcessState);
-  server::OnConnect(OnConnect);
-  server::OnDisconnect(OnDisconnect);
+  server::IdentifyProgramsWith(ProgramOf);
   server::OnHalt(OnHalt);
   std::thread(ReaperLoop).detach();
   server::At(0, RunStartupEntries);

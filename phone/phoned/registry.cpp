@@ -251,7 +251,10 @@ namespace families {
 void InitRegistry() {
   std::string error;
   if (!regstore::Open(device::Path("registry.db"), &error)) {
-    std::fprintf(stderr, "phoned: cannot open the registry %s: %s\n", device::Path("registry.db").c_str(), error.c_str());
+    std::fprintf(stderr,
+                 "phoned: cannot open the registry %s: %s; the device is not started over it "
+                 "(restore it, or remove it to start the device afresh)\n",
+                 device::Path("registry.db").c_str(), error.c_str());
     std::exit(1);
   }
   regstore::SetObserver([](const regstore::Change& c) { registry::g_changes.push_back(c); });

@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -16,31 +20,85 @@ sqlite3* g_db = nullptr;
 Observer g_observer = nullptr;
 std::map<uint64_t, std::u16string> g_paths;  // display paths of keys looked up, by id
 
-constexpr const char* kSchema = R"(
+constexpr const char* kSettings = R"(
   PRAGMA journal_mode = WAL;
   PRAGMA synchronous = NORMAL;
   PRAGMA foreign_keys = ON;
-  CREATE TABLE IF NOT EXISTS keys(
+)";
+
+constexpr const char* kSchema = R"(
+  CREATE TABLE keys(
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     parent INTEGER REFERENCES keys(id) ON DELETE CASCADE,
     name BLOB NOT NULL,
     folded BLOB NOT NULL);
-  CREATE UNIQUE INDEX IF NOT EXISTS keys_by_name ON keys(parent, folded);
-  CREATE TABLE IF NOT EXISTS vals(
+  CREATE UNIQUE INDEX keys_by_name ON keys(parent, folded);
+  CREATE TABLE vals(
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE,
     name BLOB NOT NULL,
     folded BLOB NOT NULL,
     type INTEGER NOT NULL,
     data BLOB NOT NULL);
-  CREATE UNIQUE INDEX IF NOT EXISTS vals_by_name ON vals(key, folded);
+  CREATE UNIQUE INDEX vals_by_name ON vals(key, folded);
 )";
 
 struct Statement : sql::Statement {
   explicit Statement(const char* query) : sql::Statement(g_db, query) {}
 };
 
+// A lookup that found its row (ERROR_SUCCESS), found none (`missing`), or could not read the
+// database (ERROR_CANTREAD): a damaged page is never taken for a missing key or value.
+uint32_t Found(Statement& s, uint32_t missing) {
+  if (s.Row()) return ERROR_SUCCESS;
+  return s.failed() ? ERROR_CANTREAD : missing;
+}
+
 bool Exec(const char* sql) { return g_db && sqlite3_exec(g_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// A new registry is made whole beside its place and then moved there: a registry.db that exists
+// was always a complete registry, so an empty or damaged one is never mistaken for a new one.
+bool MakeNew(const std::string& file, std::string* error) {
+  std::string temp = file + ".new";
+  std::remove(temp.c_str());
+  bool made = sqlite3_open(temp.c_str(), &g_db) == SQLITE_OK && Exec(kSchema);
+  for (auto [id, name] : {std::pair{kCurrentUser, u"HKCU"}, std::pair{kLocalMachine, u"HKLM"}}) {
+    Statement s("INSERT INTO keys(id, parent, name, folded) VALUES(?1, NULL, ?2, ?3)");
+    made = made && s.Int(1, int64_t(id)).Text(2, name).Text(3, Fold(name)).Run();
+  }
+  if (!made) *error = g_db ? sqlite3_errmsg(g_db) : "out of memory";
+  sqlite3_close(g_db);
+  g_db = nullptr;
+  if (made && std::rename(temp.c_str(), file.c_str()) != 0) {
+    *error = std::strerror(errno);
+    made = false;
+  }
+  if (!made) std::remove(temp.c_str());
+  return made;
+}
+
+// The open database passes SQLite's quick check and is a registry: both tables and both hives.
+bool Sound(std::string* error) {
+  Statement check("PRAGMA quick_check");
+  std::vector<std::string> problems;
+  while (check.Row()) {
+    std::vector<uint8_t> text = check.ColumnBlob(0);
+    problems.emplace_back(text.begin(), text.end());
+  }
+  if (check.failed() || problems.size() != 1 || problems[0] != "ok") {
+    std::string why = check.failed() ? sqlite3_errmsg(g_db) : problems.empty() ? "no answer" : problems[0];
+    *error = "it is damaged (" + why + ")";
+    return false;
+  }
+  Statement hives(
+      "SELECT count(*) FROM sqlite_schema s, keys k WHERE s.name IN ('keys', 'vals') AND s.type = 'table' "
+      "AND k.id IN (1, 2) AND k.parent IS NULL");
+  if (!hives.Row() || hives.ColumnInt(0) != 4) {
+    *error = "it holds no registry (empty, or another kind of database)";
+    return false;
+  }
+  return true;
+}
 
 bool ValidName(const std::u16string& name) {
   return name.size() <= kRegMaxNameChars && name.find(u'\0') == std::u16string::npos;
@@ -61,12 +119,12 @@ bool SplitPath(const std::u16string& path, std::vector<std::u16string>* parts) {
   }
 }
 
-bool FindChild(uint64_t parent, const std::u16string& name, uint64_t* child) {
+uint32_t FindChild(uint64_t parent, const std::u16string& name, uint64_t* child) {
   Statement s("SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
   s.Int(1, int64_t(parent)).Text(2, Fold(name));
-  if (!s.Row()) return false;
-  *child = uint64_t(s.ColumnInt(0));
-  return true;
+  uint32_t error = Found(s, ERROR_FILE_NOT_FOUND);
+  if (!error) *child = uint64_t(s.ColumnInt(0));
+  return error;
 }
 
 bool AddChild(uint64_t parent, const std::u16string& name, uint64_t* child) {
@@ -76,11 +134,14 @@ bool AddChild(uint64_t parent, const std::u16string& name, uint64_t* child) {
   return true;
 }
 
-State ReadState(uint64_t key, const std::u16string& folded) {
+// The value's state in *state; ERROR_CANTREAD when it cannot be read.
+uint32_t ReadState(uint64_t key, const std::u16string& folded, State* state) {
   Statement s("SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2");
   s.Int(1, int64_t(key)).Text(2, folded);
-  if (!s.Row()) return std::nullopt;
-  return Value{uint32_t(s.ColumnInt(0)), s.ColumnBlob(1)};
+  uint32_t error = Found(s, ERROR_FILE_NOT_FOUND);
+  if (error == ERROR_CANTREAD) return error;
+  *state = error ? State() : State(Value{uint32_t(s.ColumnInt(0)), s.ColumnBlob(1)});
+  return ERROR_SUCCESS;
 }
 
 void Tell(const std::u16string& key_path, const std::u16string& folded, State before, State after) {
@@ -105,10 +166,10 @@ bool ValidValue(const Value& v) {
 uint32_t ResolveKey(uint64_t parent, const std::u16string& path, uint64_t* key) {
   std::vector<std::u16string> parts;
   if (!SplitPath(path, &parts)) return ERROR_INVALID_PARAMETER;
-  if (!KeyExists(parent)) return ERROR_KEY_DELETED;
+  if (uint32_t error = CheckKey(parent)) return error;
   uint64_t at = parent;
   for (const auto& part : parts)
-    if (!FindChild(at, part, &at)) return ERROR_FILE_NOT_FOUND;
+    if (uint32_t error = FindChild(at, part, &at)) return error;
   *key = at;
   return ERROR_SUCCESS;
 }
@@ -122,14 +183,23 @@ std::u16string Fold(const std::u16string& name) {
 }
 
 bool Open(const std::string& file, std::string* error) {
-  if (sqlite3_open(file.c_str(), &g_db) != SQLITE_OK || !Exec(kSchema)) {
+  struct stat st{};
+  if (::stat(file.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      *error = std::strerror(errno);
+      return false;
+    }
+    if (!MakeNew(file, error)) return false;
+  }
+  if (sqlite3_open_v2(file.c_str(), &g_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     *error = g_db ? sqlite3_errmsg(g_db) : "out of memory";
     Close();
     return false;
   }
-  for (auto [id, name] : {std::pair{kCurrentUser, u"HKCU"}, std::pair{kLocalMachine, u"HKLM"}}) {
-    Statement s("INSERT OR IGNORE INTO keys(id, parent, name, folded) VALUES(?1, NULL, ?2, ?3)");
-    s.Int(1, int64_t(id)).Text(2, name).Text(3, Fold(name)).Run();
+  if (!Sound(error) || !Exec(kSettings)) {
+    if (error->empty()) *error = sqlite3_errmsg(g_db);
+    Close();
+    return false;
   }
   return true;
 }
@@ -142,9 +212,10 @@ void Close() {
 
 void SetObserver(Observer observer) { g_observer = observer; }
 
-bool KeyExists(uint64_t key) {
+uint32_t CheckKey(uint64_t key) {
   Statement s("SELECT 1 FROM keys WHERE id = ?1");
-  return s.Int(1, int64_t(key)).Row();
+  s.Int(1, int64_t(key));
+  return Found(s, ERROR_KEY_DELETED);
 }
 
 std::u16string KeyPath(uint64_t key) {
@@ -167,17 +238,20 @@ uint32_t OpenKey(uint64_t parent, const std::u16string& path, bool create, uint6
   if (!create) return ResolveKey(parent, path, key);
   std::vector<std::u16string> parts;
   if (!SplitPath(path, &parts)) return ERROR_INVALID_PARAMETER;
-  if (!KeyExists(parent)) return ERROR_KEY_DELETED;
+  if (uint32_t error = CheckKey(parent)) return error;
   // The whole path is made or nothing of it.
   if (!Exec("BEGIN")) return ERROR_CANTWRITE;
   uint64_t at = parent;
   for (const auto& part : parts) {
-    if (FindChild(at, part, &at)) continue;
-    if (!AddChild(at, part, &at)) {
-      Exec("ROLLBACK");
-      return ERROR_CANTWRITE;
+    uint32_t error = FindChild(at, part, &at);
+    if (!error) continue;
+    if (error == ERROR_FILE_NOT_FOUND && AddChild(at, part, &at)) {
+      *created = true;
+      continue;
     }
-    *created = true;
+    Exec("ROLLBACK");
+    *created = false;
+    return error == ERROR_FILE_NOT_FOUND ? ERROR_CANTWRITE : error;
   }
   if (!Exec("COMMIT")) {
     Exec("ROLLBACK");
@@ -190,8 +264,9 @@ uint32_t OpenKey(uint64_t parent, const std::u16string& path, bool create, uint6
 
 uint32_t QueryValue(uint64_t key, const std::u16string& name, Value* value) {
   if (!ValidName(name)) return ERROR_INVALID_PARAMETER;
-  if (!KeyExists(key)) return ERROR_KEY_DELETED;
-  State state = ReadState(key, Fold(name));
+  if (uint32_t error = CheckKey(key)) return error;
+  State state;
+  if (uint32_t error = ReadState(key, Fold(name), &state)) return error;
   if (!state) return ERROR_FILE_NOT_FOUND;
   *value = std::move(*state);
   return ERROR_SUCCESS;
@@ -199,9 +274,10 @@ uint32_t QueryValue(uint64_t key, const std::u16string& name, Value* value) {
 
 uint32_t SetValue(uint64_t key, const std::u16string& name, const Value& value) {
   if (!ValidName(name) || !ValidValue(value)) return ERROR_INVALID_PARAMETER;
-  if (!KeyExists(key)) return ERROR_KEY_DELETED;
+  if (uint32_t error = CheckKey(key)) return error;
   std::u16string folded = Fold(name);
-  State before = ReadState(key, folded);
+  State before;
+  if (uint32_t error = ReadState(key, folded, &before)) return error;
   // A value keeps the name it was first written with, and its place in the enumeration.
   Statement s(
       "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
@@ -214,9 +290,10 @@ uint32_t SetValue(uint64_t key, const std::u16string& name, const Value& value) 
 
 uint32_t DeleteValue(uint64_t key, const std::u16string& name) {
   if (!ValidName(name)) return ERROR_INVALID_PARAMETER;
-  if (!KeyExists(key)) return ERROR_KEY_DELETED;
+  if (uint32_t error = CheckKey(key)) return error;
   std::u16string folded = Fold(name);
-  State before = ReadState(key, folded);
+  State before;
+  if (uint32_t error = ReadState(key, folded, &before)) return error;
   if (!before) return ERROR_FILE_NOT_FOUND;
   Statement s("DELETE FROM vals WHERE key = ?1 AND folded = ?2");
   if (!s.Int(1, int64_t(key)).Text(2, folded).Run()) return ERROR_CANTWRITE;
@@ -241,6 +318,7 @@ uint32_t DeleteKey(uint64_t parent, const std::u16string& path) {
   while (values.Row())
     gone.push_back({KeyPath(uint64_t(values.ColumnInt(0))), values.ColumnText(1),
                     Value{uint32_t(values.ColumnInt(2)), values.ColumnBlob(3)}});
+  if (values.failed()) return ERROR_CANTREAD;
   Statement s("DELETE FROM keys WHERE id = ?1");  // subkeys and values go with it
   if (!s.Int(1, int64_t(key)).Run()) return ERROR_CANTWRITE;
   g_paths.clear();
@@ -249,17 +327,20 @@ uint32_t DeleteKey(uint64_t parent, const std::u16string& path) {
 }
 
 uint32_t EnumKey(uint64_t key, uint32_t index, std::u16string* name) {
-  if (!KeyExists(key)) return ERROR_KEY_DELETED;
+  if (uint32_t error = CheckKey(key)) return error;
   Statement s("SELECT name FROM keys WHERE parent = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
-  if (!s.Int(1, int64_t(key)).Int(2, index).Row()) return ERROR_NO_MORE_ITEMS;
-  *name = s.ColumnText(0);
-  return ERROR_SUCCESS;
+  s.Int(1, int64_t(key)).Int(2, index);
+  uint32_t error = Found(s, ERROR_NO_MORE_ITEMS);
+  if (!error) *name = s.ColumnText(0);
+  return error;
 }
 
 uint32_t EnumValue(uint64_t key, uint32_t index, std::u16string* name, Value* value) {
-  if (!KeyExists(key)) return ERROR_KEY_DELETED;
+  if (uint32_t error = CheckKey(key)) return error;
   Statement s("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
-  if (!s.Int(1, int64_t(key)).Int(2, index).Row()) return ERROR_NO_MORE_ITEMS;
+  s.Int(1, int64_t(key)).Int(2, index);
+  uint32_t error = Found(s, ERROR_NO_MORE_ITEMS);
+  if (error) return error;
   *name = s.ColumnText(0);
   *value = Value{uint32_t(s.ColumnInt(1)), s.ColumnBlob(2)};
   return ERROR_SUCCESS;

@@ -30,11 +30,16 @@ struct Change {
 };
 using Observer = void (*)(const Change& change);
 
+// Opens the registry, making a new one when `file` does not exist. A registry that exists is
+// opened only when it passes SQLite's quick check and holds the registry's tables and hives;
+// otherwise false with why in *error (a device is never started afresh over its registry).
 bool Open(const std::string& file, std::string* error);
 void Close();
 void SetObserver(Observer observer);  // told of every change, after it is committed
 
-// Results are Win32 error codes. A key id that no longer exists gives ERROR_KEY_DELETED.
+// Results are Win32 error codes. A key id that no longer exists gives ERROR_KEY_DELETED; a
+// database that cannot be read gives ERROR_CANTREAD (never "not found"), one that cannot be
+// written ERROR_CANTWRITE.
 uint32_t OpenKey(uint64_t parent, const std::u16string& path, bool create, uint64_t* key,
                  bool* created);
 uint32_t QueryValue(uint64_t key, const std::u16string& name, Value* value);
@@ -47,6 +52,6 @@ uint32_t EnumValue(uint64_t key, uint32_t index, std::u16string* name, Value* va
 // "HKCU\Software\Tolvane" as the names were first written; empty for a key that is gone.
 std::u16string KeyPath(uint64_t key);
 std::u16string Fold(const std::u16string& name);  // the form names compare in
-bool KeyExists(uint64_t key);
+uint32_t CheckKey(uint64_t key);  // ERROR_SUCCESS, ERROR_KEY_DELETED or ERROR_CANTREAD
 
 }  // namespace regstore

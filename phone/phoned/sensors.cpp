@@ -50,9 +50,8 @@ void FollowDuringCall() {
   display::PanelOff(blank);
 }
 
-ipc::SensorProximitySet::Reply OnSet(server::Client& from,
+ipc::SensorProximitySet::Reply OnSet(server::Client&,
                                      const ipc::SensorProximitySet::Args& in) {
-  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
   if (g_sensor == Proximity::None) return {.error = ERROR_NOT_SUPPORTED};
   g_near = in.near;
   trace::Write("sensor", trace::Json().Str("proximity", g_near ? "near" : "far"));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,9 @@ int g_epoll = -1;
 int g_listen = -1;
 uint32_t g_next_serial = 1;
 bool g_stop = false;
+bool g_reset = false;
+std::string g_tool_key;
+ProgramOf g_program_of = nullptr;
 bool g_tracing = false;
 bool g_quiet = false;
 
@@ -99,12 +103,76 @@ ipc::Writer ErrorOnly(uint32_t error) {
   return out;
 }
 
-// Who is talking on a connection, from its Hello.
-void Identify(Client& client, const ipc::Hello::Args& hello) {
-  client.device_path = hello.device_path;
-  client.command_line = hello.command_line;
-  client.process_id = hello.host_pid;
-  client.is_tool = !client.device_path.empty() && client.device_path[0] == u'@';
+// The key compared in constant time.
+bool KeyMatches(const std::vector<uint8_t>& key) {
+  if (g_tool_key.empty() || key.size() != g_tool_key.size()) return false;
+  unsigned char differ = 0;
+  for (size_t i = 0; i < key.size(); ++i) differ |= static_cast<unsigned char>(key[i] ^ uint8_t(g_tool_key[i]));
+  return differ == 0;
+}
+
+// The host parent of a process; 0 when it cannot be read (it may have ended meanwhile).
+uint32_t ParentOf(uint32_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[1024];
+  ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  text[n] = 0;
+  const char* close = std::strrchr(text, ')');  // the name may hold spaces and parentheses
+  char state = 0;
+  unsigned parent = 0;
+  if (!close || std::sscanf(close + 1, " %c %u", &state, &parent) != 2) return 0;
+  return parent;
+}
+
+constexpr int kMaxAncestors = 4096;
+constexpr int kWalks = 3;
+
+enum class Lineage { Device, Host, Unknown };
+
+// Up from `pid` to the first program or phoned itself (the device's), or to the host's top.
+Lineage WalkUp(uint32_t pid) {
+  const uint32_t phoned = uint32_t(::getpid());
+  for (int depth = 0; pid > 1; ++depth) {
+    if (pid == phoned || (g_program_of && g_program_of(pid, nullptr, nullptr))) return Lineage::Device;
+    if (depth == kMaxAncestors) return Lineage::Device;  // deeper than any host's tree
+    pid = ParentOf(pid);
+    if (pid == 0) return Lineage::Unknown;
+  }
+  return Lineage::Host;
+}
+
+// A device program or a process it started behind the device's back: one below phoned, which
+// keeps the orphans of programs as its own children. A walk that meets an ancestor that has just
+// ended starts again (its orphan has its new parent by then); one that never completes is taken
+// as the device's.
+bool OfAProgram(uint32_t pid) {
+  for (int walk = 0; walk < kWalks; ++walk) {
+    Lineage lineage = WalkUp(pid);
+    if (lineage != Lineage::Unknown) return lineage == Lineage::Device;
+  }
+  return true;
+}
+
+// Who is talking on a connection: the kernel's peer on its socket (pid and uid), never what the
+// Hello claims. False for another user's process, and for one that is neither a program phoned
+// started nor a tool with the device's key.
+bool Identify(Client& client, const ipc::Hello::Args& hello) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (::getsockopt(client.fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+  client.process_id = uint32_t(peer.pid);
+  client.is_tool = false;
+  if (peer.uid != ::geteuid()) return false;
+  if (g_program_of && g_program_of(client.process_id, &client.device_path, &client.command_line)) return true;
+  bool named = !hello.tool_name.empty() && hello.tool_name[0] == u'@';
+  if (!named || !KeyMatches(hello.tool_key) || OfAProgram(client.process_id)) return false;
+  client.is_tool = true;
+  client.device_path = hello.tool_name;
+  return true;
 }
 
 // The channel for a program that said Hello; false when the memory cannot be had.
@@ -120,10 +188,15 @@ bool OpenChannel(Connection& c) {
 void Hello(Connection& c, uint32_t seq, ipc::Reader& in) {
   ipc::Hello::Args hello;
   if (!ipc::Decode(in, hello) || c.hello) return RefuseMalformed(c.client, seq, uint16_t(ipc::Request::Hello));
-  Identify(c.client, hello);
+  bool known = Identify(c.client, hello);
   if (g_tracing) TraceLine(c.client, "<-", ipc::Hello::kName, ipc::Describe(hello));
   ipc::Hello::Reply reply{.process_id = c.client.process_id};
-  if (!OpenChannel(c)) reply = {.error = ERROR_NOT_ENOUGH_MEMORY};
+  if (!known) {
+    trace::Write("refused", trace::Json().Num("pid", c.client.process_id).WStr("claimed", hello.tool_name));
+    reply = {.error = ERROR_ACCESS_DENIED};
+  } else if (!OpenChannel(c)) {
+    reply = {.error = ERROR_NOT_ENOUGH_MEMORY};
+  }
   if (g_tracing) TraceLine(c.client, "->", ipc::Hello::kName, ipc::Describe(reply));
   ipc::FrameHeader h{0, uint16_t(ipc::Request::Hello), ipc::kIsReply, seq};
   ipc::Writer out = ipc::Encode(reply);
@@ -146,6 +219,12 @@ void Dispatch(Connection& c, const ipc::FrameHeader& h, const uint8_t* body) {
     return;
   }
   if (!c.hello) return;
+  if (ipc::IsToolOnly(h.type) && !c.client.is_tool) {
+    const char* name = ipc::RequestName(h.type);
+    trace::Write("refused", trace::Json().Num("pid", c.client.process_id).Str("request", name ? name : "?"));
+    ReplyFrame(c.client, seq, h.type, ErrorOnly(ERROR_ACCESS_DENIED));
+    return;
+  }
   auto it = g_handlers.find(h.type);
   if (it == g_handlers.end()) {
     trace::Write("error", trace::Json().Str("text", "unknown request").Num("type", h.type));
@@ -368,6 +447,16 @@ void Halt() {
   for (auto* fn : g_on_halt) fn();
   RequestStop();
 }
+
+void SetToolKey(const std::string& key) { g_tool_key = key; }
+void IdentifyProgramsWith(ProgramOf program_of) { g_program_of = program_of; }
+
+void Reset() {
+  g_reset = true;
+  Halt();
+}
+
+bool ResetAsked() { return g_reset; }
 
 void RequestStop() { g_stop = true; }
 

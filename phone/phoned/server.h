@@ -15,13 +15,21 @@
 
 namespace server {
 
+// Who is talking, as the kernel and phoned know it (never as the connection claims).
 struct Client {
   int fd = -1;
-  uint32_t process_id = 0;        // the program's host pid, which is also its device process id
-  std::u16string device_path;     // what the program runs as ("@tool" for the phone command)
+  uint32_t process_id = 0;        // the peer's host pid, which is also a program's device process id
+  std::u16string device_path;     // what the program runs as ("@phone" for the phone command)
   std::u16string command_line;
   bool is_tool = false;           // the phone command and test harnesses: not a device program
 };
+
+// Identities: a connection from a process phoned started is that program; `program_of` answers
+// for a pid (with its path and command line when asked). Any other process is a tool only with
+// the device's tool key, and never when a device program started it.
+using ProgramOf = bool (*)(uint32_t pid, std::u16string* device_path, std::u16string* command_line);
+void IdentifyProgramsWith(ProgramOf program_of);
+void SetToolKey(const std::string& key);
 
 // A request's handler gets its decoded fields; one with a reply returns it (`error` first), and
 // the server sends it when the program asked for one. A request that does not decode is
@@ -49,6 +57,8 @@ void Post(std::function<void()> fn);
 
 void OnHalt(void (*callback)());  // phoned is halting: end what the family owns (programs first)
 void Halt();                       // runs the halt callbacks, then stops the loop
+void Reset();                      // as Halt, and the device is to boot again (ResetAsked)
+bool ResetAsked();
 void RequestStop();                // the loop ends after the current turn
 int Run(int listen_fd);        // the loop; returns when stopped
 

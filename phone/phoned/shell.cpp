@@ -306,8 +306,7 @@ ipc::ShellNoteList::Reply OnNoteList(server::Client&, const ipc::ShellNoteList::
 
 // ---- the start menu
 
-ipc::ShellStartMenu::Reply OnStartMenu(server::Client& from, const ipc::ShellStartMenu::Args& in) {
-  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
+ipc::ShellStartMenu::Reply OnStartMenu(server::Client&, const ipc::ShellStartMenu::Args& in) {
   if (!g_start_menu) return {.error = ERROR_NOT_SUPPORTED};
   trace::Write("start-menu", trace::Json().Str("op", in.lock ? "lock" : "open"));
   if (in.lock)

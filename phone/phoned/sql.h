@@ -30,12 +30,17 @@ class Statement {
     return *this;
   }
   Statement& Text(int index, const std::u16string& s) { return Blob(index, s.data(), s.size() * 2); }
-  bool Row() { return stmt_ && sqlite3_step(stmt_) == SQLITE_ROW; }
-  bool Run() {
-    if (!stmt_) return false;
-    int rc = sqlite3_step(stmt_);
-    return rc == SQLITE_DONE || rc == SQLITE_ROW;
+  // The next row; false at the end and on an error, which failed() then tells apart.
+  bool Row() {
+    int rc = stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR;
+    failed_ = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    return rc == SQLITE_ROW;
   }
+  bool Run() {
+    Row();
+    return !failed_;
+  }
+  bool failed() const { return failed_; }
   int64_t ColumnInt(int column) { return sqlite3_column_int64(stmt_, column); }
   std::vector<uint8_t> ColumnBlob(int column) {
     const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, column));
@@ -51,6 +56,7 @@ class Statement {
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
+  bool failed_ = false;
 };
 
 }  // namespace sql

@@ -92,8 +92,7 @@ uint32_t Set(const std::string& name, const std::u16string& text) {
   return error;
 }
 
-ipc::StateSet::Reply OnStateSet(server::Client& from, const ipc::StateSet::Args& in) {
-  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
+ipc::StateSet::Reply OnStateSet(server::Client&, const ipc::StateSet::Args& in) {
   return {.error = Set(in.name, in.value)};
 }
 

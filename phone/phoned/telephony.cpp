@@ -540,8 +540,7 @@ ipc::SimWatch::Reply OnSimWatch(server::Client& from, const ipc::SimWatch::Args&
   return {};
 }
 
-ipc::SimAdd::Reply OnSimAdd(server::Client& from, const ipc::SimAdd::Args& in) {
-  if (!from.is_tool) return {.error = ERROR_ACCESS_DENIED};
+ipc::SimAdd::Reply OnSimAdd(server::Client&, const ipc::SimAdd::Args& in) {
   if (!HasSim()) return {.error = ERROR_NOT_READY};
   if (in.number.empty() || in.number.size() > kMaxSimNumber || in.name.size() > kMaxSimName)
     return {.error = ERROR_INVALID_PARAMETER};

@@ -11,9 +11,33 @@ namespace trace {
 namespace {
 
 std::FILE* g_file = nullptr;
+std::string g_path;
+uint64_t g_bytes = 0;  // in the current file
 std::mutex g_lock;
 
+// Lines are buffered until Flush.
+void OpenFile() {
+  g_file = std::fopen(g_path.c_str(), "ae");
+  if (g_file) std::setvbuf(g_file, nullptr, _IOFBF, 1 << 16);
+  long held = g_file && std::fseek(g_file, 0, SEEK_END) == 0 ? std::ftell(g_file) : 0;
+  g_bytes = held > 0 ? uint64_t(held) : 0;
+}
+
+// At the bound the trace moves to its one older file and starts again, so that no program can
+// fill the disk by flooding it.
+void RotateIfFull(size_t next_line) {
+  if (g_bytes + next_line <= kMaxBytes) return;
+  std::fclose(g_file);
+  std::rename(g_path.c_str(), OlderPath(g_path).c_str());
+  OpenFile();
+}
+
 }  // namespace
+
+std::string OlderPath(const std::string& path) {
+  size_t dot = path.rfind('.');
+  return dot == std::string::npos ? path + ".1" : path.substr(0, dot) + ".1" + path.substr(dot);
+}
 
 std::string Utf8(const std::u16string& text) { return utf::ToUtf8(text); }
 
@@ -51,10 +75,14 @@ Json& Json::Raw(const char* key, const std::string& json) {
   return *this;
 }
 
-bool Open(const std::string& path) {
+bool Open(const std::string& path, bool after_reset) {
   std::lock_guard<std::mutex> guard(g_lock);
-  g_file = std::fopen(path.c_str(), "a");
-  if (g_file) std::setvbuf(g_file, nullptr, _IOFBF, 1 << 16);
+  if (!after_reset) {  // the trace covers one boot and its soft resets
+    std::remove(path.c_str());
+    std::remove(OlderPath(path).c_str());
+  }
+  g_path = path;
+  OpenFile();
   return g_file != nullptr;
 }
 
@@ -64,7 +92,10 @@ void WriteRaw(const std::string& ev, const std::string& members) {
   std::string line = "{\"t\":" + std::to_string(device_clock::NowMs()) + ",\"ev\":" + Quote(ev);
   if (!members.empty()) line += "," + members;
   line += "}\n";
+  RotateIfFull(line.size());
+  if (!g_file) return;
   std::fwrite(line.data(), 1, line.size(), g_file);
+  g_bytes += line.size();
 }
 
 void Flush() {

@@ -26,7 +26,14 @@ class Json {
 std::string Quote(std::string_view utf8);  // a JSON string literal
 std::string Utf8(const std::u16string& text);  // utf::ToUtf8, for trace values
 
-bool Open(const std::string& path);
+// The current file holds at most kMaxBytes; the lines before them are in the one older file
+// (trace.1.jsonl beside trace.jsonl), and older lines are gone.
+constexpr uint64_t kMaxBytes = 64ull << 20;
+std::string OlderPath(const std::string& path);  // "trace.jsonl" -> "trace.1.jsonl"
+
+// A new trace for this boot; after a soft reset the trace goes on, so that what led to the reset
+// stays (its lines' "t" counts from the new boot's uptime again).
+bool Open(const std::string& path, bool after_reset);
 // Lines are buffered until Flush: phoned's loop flushes before it waits, so whoever reads the
 // file sees every line of what has happened once phoned is idle.
 void Write(const char* ev, const Json& members);

@@ -17,6 +17,7 @@
 #include "phone/cli/cli.h"
 #include "phone/viewer/picture.h"
 #include "platform/display/panel.h"
+#include "platform/kernel/process.h"
 #include "platform/window/input.h"
 
 namespace cli {
@@ -28,7 +29,7 @@ constexpr size_t kMaxStrokePoints = 9000;  // below the device's limit for one s
 constexpr long kPingFrames = 30;           // how often to check that the device is up
 constexpr const char* kTitle =
     "Varnel phone - F1/F2 soft keys, F3 send, F4 end, arrows D-pad, Enter action, "
-    "PgUp/PgDn volume, P power, Esc back, Home home, 0-9 * #";
+    "PgUp/PgDn volume, P power, R soft reset, Esc back, Home home, 0-9 * #";
 
 // The keyboard's keys as the phone's.
 const std::map<SDL_Keycode, uint32_t>& PhoneKeys() {
@@ -84,7 +85,8 @@ class Viewer {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_Quit();
+    // SDL is not shut down: the video libraries it loaded stay until the process ends, so that
+    // a leak report at exit can still name them (tests/sanitizers/lsan.supp).
   }
   Viewer(const Viewer&) = delete;
   Viewer& operator=(const Viewer&) = delete;
@@ -224,6 +226,10 @@ void Viewer::Key(const SDL_Keysym& keysym, bool down) {
   SDL_Keycode key = keysym.sym;
   if (key == SDLK_p) {
     if (down) ipc::Call<ipc::PowerButton>();
+    return;
+  }
+  if (key == SDLK_r) {
+    if (down) ipc::Call<ipc::Reset>({EWX_REBOOT});
     return;
   }
   uint32_t vk;

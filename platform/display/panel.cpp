@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -47,13 +48,15 @@ bool Mapping::Create(const std::string& path, const Header& d) {
   if (d.width == 0 || d.height == 0 || d.width > 4096 || d.height > 4096) return false;
   size_t size = FileSize(d.width, d.height);
   std::string temp = path + ".new";
-  int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   SharedFile fresh;
-  bool mapped = ::ftruncate(fd, off_t(size)) == 0 && fresh.Map(fd, size);
+  bool mapped = Reserve(fd, size) && fresh.Map(fd, size);
+  int saved = errno;
   ::close(fd);
   if (!mapped) {
     ::unlink(temp.c_str());
+    errno = saved;
     return false;
   }
   // The file is new and zero: the header is built in place, then published under its name.

@@ -1,8 +1,16 @@
 #include "platform/display/shared_file.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 
+#include <cerrno>
 #include <utility>
+
+bool Reserve(int fd, size_t size) {
+  int error = ::posix_fallocate(fd, 0, off_t(size));
+  errno = error;
+  return error == 0;
+}
 
 SharedFile::SharedFile(SharedFile&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}

@@ -4,6 +4,10 @@
 
 #include <cstddef>
 
+// Grows the open file `fd` to `size` bytes with its blocks reserved on the disk, so that writing
+// through a mapping can never find the disk full (that would be SIGBUS). False with errno set.
+bool Reserve(int fd, size_t size);
+
 class SharedFile {
  public:
   SharedFile() = default;

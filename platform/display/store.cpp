@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <utility>
@@ -45,12 +46,17 @@ std::string FileName(uint32_t hwnd) {
 bool Mapping::Create(const std::string& path, LONG side, uint32_t format) {
   if (side <= 0 || side > kMaxSide) return false;
   size_t size = FileSize(side, side);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   SharedFile fresh;
-  bool ok = ::ftruncate(fd, off_t(size)) == 0 && fresh.Map(fd, size);
+  bool ok = Reserve(fd, size) && fresh.Map(fd, size);
+  int saved = errno;
   ::close(fd);
-  if (!ok) return false;
+  if (!ok) {
+    ::unlink(path.c_str());
+    errno = saved;
+    return false;
+  }
   file_ = std::move(fresh);
   header_ = new (file_.data()) Header{kMagic, uint32_t(side), uint32_t(side), format, {}};
   return true;

@@ -8,12 +8,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 
-#include "platform/base/utf.h"
 #include "platform/ipc/channel.h"
 #include "platform/ipc/frames.h"
 #include "platform/kernel/device_clock.h"
@@ -63,8 +63,7 @@ struct Connection {
   std::map<uint32_t, Pending*> pending;
   std::atomic<EventHandler> handlers[1024] = {};
   bool reconnect = false;  // a connection was up before: a new device may be behind the socket
-  std::u16string device_path;
-  std::u16string command_line;
+  std::u16string tool_name;  // "@phone": the phone command or a test harness
 };
 
 Connection& Conn() {
@@ -93,8 +92,9 @@ std::atomic<int32_t>& Sleepers(const std::shared_ptr<Link>& link) {
   return link ? link->layout->sleepers : Conn().local.sleepers;
 }
 
-// A program of the device (phoned started it) ends with its device; a tool or a test process
-// connects again to whatever device comes up next.
+// A program of the device (phoned started it) ends with its connection, whatever ended it (a
+// halt, a soft reset, phoned cutting it off); a tool connects again at its next call, to the
+// device booted anew.
 bool IsDeviceProgram() { return std::getenv("VARNEL_DEVICE_PROGRAM") != nullptr; }
 
 void DefaultQuit(Reader&) { ::_exit(0); }
@@ -192,24 +192,18 @@ void WatchLoop(std::shared_ptr<Link> link) {
   link->layout->to_phoned.room.Ring();  // a writer waiting for room gives up
 }
 
-std::string HostPathOfSelf() {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, size_t(n)) : std::string();
+// The device's tool key, which only the device's owner can read (empty when there is none).
+std::vector<uint8_t> ToolKey() {
+  std::ifstream in(DeviceFolder() + "/" + kToolKeyName, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// Says Hello over the socket and maps the channel that comes with the reply, under c.lock.
+// Says Hello over the socket and maps the channel that comes with the reply, under c.lock. phoned
+// knows a program by its process; a tool shows the device's key.
 std::shared_ptr<Link> SayHello(Connection& c, int fd) {
-  if (c.device_path.empty()) {
-    const char* exe = std::getenv("VARNEL_EXE");
-    c.device_path = utf::ToUtf16(exe ? exe : HostPathOfSelf());
-  }
-  if (c.command_line.empty()) {
-    const char* args = std::getenv("VARNEL_ARGS");
-    if (args) c.command_line = utf::ToUtf16(args);
-  }
   if (!c.handlers[uint16_t(Event::Quit)].load()) c.handlers[uint16_t(Event::Quit)] = DefaultQuit;
-  Hello::Args hello{.host_pid = uint32_t(::getpid()), .device_path = c.device_path, .command_line = c.command_line};
+  Hello::Args hello;
+  if (!c.tool_name.empty()) hello = {.tool_name = c.tool_name, .tool_key = ToolKey()};
   Writer out = Encode(hello);
   FrameHeader sent{uint32_t(out.bytes().size()), uint16_t(Request::Hello), kWantsReply, c.next_seq++};
   if (!SendFrame(fd, sent, out.bytes(), -1)) return nullptr;
@@ -311,11 +305,10 @@ uint32_t ProcessId() {
   return Conn().process_id;
 }
 
-void SetIdentity(const std::u16string& device_path, const std::u16string& command_line) {
+void ActAsTool(const std::u16string& name) {
   Connection& c = Conn();
   std::lock_guard<std::mutex> guard(c.lock);
-  c.device_path = device_path;
-  c.command_line = command_line;
+  c.tool_name = name;
 }
 
 void WakeWaiters() {

@@ -20,8 +20,9 @@ std::string DeviceFolder();  // $VARNEL_DEVICE, else "device"
 bool Connected();            // connects on first use; false when no phoned answers
 
 // Sends a request and blocks until its reply arrives. Without a connection, or when phoned hangs
-// up first, the reply's error is ERROR_DEVICE_NOT_CONNECTED; a reply that does not decode is
-// ERROR_INVALID_DATA. Must not be called from an event handler.
+// up first, the reply's error is ERROR_DEVICE_NOT_CONNECTED; a refusal (an error with no fields
+// after it) gives its error; another reply that does not decode is ERROR_INVALID_DATA. Must not
+// be called from an event handler.
 template <class R>
 typename R::Reply Call(const typename R::Args& args = {});
 // Sends a request without waiting for an answer (a request that has none, or one whose answer
@@ -38,8 +39,9 @@ void SetEventHandler(void (*handler)(const typename E::Args& event));
 
 uint32_t ProcessId();  // the device process id phoned gave this program (0 without a device)
 
-// For test programs that connect with a chosen identity before anything else runs.
-void SetIdentity(const std::u16string& device_path, const std::u16string& command_line);
+// The phone command and test harnesses, before their first request: they connect as the tool
+// `name` ("@phone"), with the device's tool key (phoned refuses the key to its own programs).
+void ActAsTool(const std::u16string& name);
 
 // ---- waiting: every wait of the program (the kernel's waits, a call waiting for its reply)
 // sleeps on one bell. The program's own changes ring it; phoned rings it when it writes to the
@@ -68,8 +70,10 @@ typename R::Reply Call(const typename R::Args& args) {
   if (!CallFrame(uint16_t(R::kType), Encode(args), &bytes)) {
     reply.error = ERROR_DEVICE_NOT_CONNECTED;
   } else if (!Decode(bytes, reply)) {
+    Reader r(bytes);
+    uint32_t error = r.U32();  // a refusal is its error alone
     reply = {};
-    reply.error = ERROR_INVALID_DATA;
+    reply.error = !r.failed() && error ? error : ERROR_INVALID_DATA;
   }
   return reply;
 }

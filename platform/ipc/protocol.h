@@ -194,6 +194,17 @@ bool VisitEvent(uint16_t type, F&& f) {
   return false;
 }
 
+// A request only the phone command and test harnesses may make (IPC_TOOL_ONLY).
+constexpr bool IsToolOnly(uint16_t type) {
+  switch (Request(type)) {
+#define IPC_TOOL_ONLY(name) case Request::name:
+#include "platform/ipc/protocol.def"
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The name protocol.def gives the number; nullptr for an unknown one.
 inline const char* RequestName(uint16_t type) {
   const char* name = nullptr;
@@ -208,5 +219,6 @@ inline const char* EventName(uint16_t type) {
 
 constexpr const char* kSocketName = "phoned.sock";
 constexpr const char* kLockName = "phoned.lock";
+constexpr const char* kToolKeyName = "tool.key";  // 0600, new at every boot
 
 }  // namespace ipc

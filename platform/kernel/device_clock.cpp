@@ -6,6 +6,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -37,10 +39,12 @@ void InitLocal() {
 }
 
 Shared* MapFile(const std::string& path, bool writable) {
-  int fd = open(path.c_str(), writable ? (O_RDWR | O_CREAT) : O_RDONLY, 0644);
+  int fd = open(path.c_str(), writable ? (O_RDWR | O_CREAT | O_CLOEXEC) : (O_RDONLY | O_CLOEXEC), 0600);
   if (fd < 0) return nullptr;
-  if (writable && ftruncate(fd, sizeof(Shared)) != 0) {
+  // Its blocks reserved: a full disk must not turn a write through the mapping into SIGBUS.
+  if (int error = writable ? posix_fallocate(fd, 0, sizeof(Shared)) : 0) {
     close(fd);
+    errno = error;
     return nullptr;
   }
   struct stat st{};
@@ -79,6 +83,11 @@ uint64_t DeviceMsAt(const Snapshot& s, int64_t host_ns) {
   return s.anchor_device_ms + uint64_t(elapsed * s.speed_milli / 1000 / 1000000);
 }
 
+bool WallInRange(int64_t wall_ms) { return wall_ms >= kMinWallMs && wall_ms <= kMaxWallMs; }
+bool SpeedInRange(uint32_t speed_milli) {
+  return speed_milli >= kMinSpeedMilli && speed_milli <= kMaxSpeedMilli;
+}
+
 // Writer side: every change goes through one seqlock section.
 template <typename F>
 bool Write(F change) {
@@ -115,13 +124,12 @@ Snapshot Read() {
       std::this_thread::yield();
       continue;
     }
-    Snapshot s{c->anchor_host_ns.load(std::memory_order_relaxed),
-               c->anchor_device_ms.load(std::memory_order_relaxed),
-               c->wall_at_boot_ms.load(std::memory_order_relaxed),
-               c->speed_milli.load(std::memory_order_relaxed),
-               c->stepped.load(std::memory_order_relaxed) != 0,
-               c->timezone_bias_min.load(std::memory_order_relaxed)};
-    std::atomic_thread_fence(std::memory_order_acquire);
+    // Acquire loads keep the second look at the sequence after them (a fence would do the same,
+    // but ThreadSanitizer does not follow fences).
+    constexpr auto kAcquire = std::memory_order_acquire;
+    Snapshot s{c->anchor_host_ns.load(kAcquire), c->anchor_device_ms.load(kAcquire),
+               c->wall_at_boot_ms.load(kAcquire), c->speed_milli.load(kAcquire),
+               c->stepped.load(kAcquire) != 0, c->timezone_bias_min.load(kAcquire)};
     if (c->sequence.load(std::memory_order_relaxed) == before) return s;
   }
 }
@@ -155,6 +163,10 @@ void Changed() {
 
 bool Publish(const std::string& path, uint64_t uptime_ms, int64_t wall_now_ms, uint32_t speed_milli,
              bool stepped, int32_t timezone_bias_min) {
+  if (uptime_ms > kMaxDeviceMs || !WallInRange(wall_now_ms) || !SpeedInRange(speed_milli)) {
+    errno = EINVAL;
+    return false;
+  }
   Shared* c = MapFile(path, true);
   if (!c) return false;
   std::call_once(g_attach_once, [] {});
@@ -165,7 +177,7 @@ bool Publish(const std::string& path, uint64_t uptime_ms, int64_t wall_now_ms, u
   c->anchor_host_ns = HostNowNs();
   c->anchor_device_ms = uptime_ms;
   c->wall_at_boot_ms = wall_now_ms - int64_t(uptime_ms);
-  c->speed_milli = speed_milli ? speed_milli : 1000;
+  c->speed_milli = speed_milli;
   c->stepped = stepped ? 1 : 0;
   c->timezone_bias_min = timezone_bias_min;
   c->magic = kMagic;
@@ -175,11 +187,17 @@ bool Publish(const std::string& path, uint64_t uptime_ms, int64_t wall_now_ms, u
 }
 
 bool SetWall(int64_t wall_now_ms) {
+  if (!WallInRange(wall_now_ms)) return false;
   uint64_t now = NowMs();
   return Write([&](Shared& c) { c.wall_at_boot_ms = wall_now_ms - int64_t(now); });
 }
 
 bool Advance(uint64_t ms) {
+  Snapshot s = Read();
+  uint64_t now = DeviceMsAt(s, HostNowNs());
+  if (ms > kMaxDeviceMs - std::min(now, kMaxDeviceMs) ||
+      !WallInRange(s.wall_at_boot_ms + int64_t(now + ms)))
+    return false;
   return Write([&](Shared& c) {
     Reanchor(c);
     c.anchor_device_ms = c.anchor_device_ms + ms;
@@ -187,9 +205,10 @@ bool Advance(uint64_t ms) {
 }
 
 bool SetSpeed(uint32_t speed_milli) {
+  if (!SpeedInRange(speed_milli)) return false;
   return Write([&](Shared& c) {
     Reanchor(c);
-    c.speed_milli = speed_milli ? speed_milli : 1000;
+    c.speed_milli = speed_milli;
   });
 }
 

@@ -51,7 +51,17 @@ std::optional<std::chrono::steady_clock::time_point> HostDeadline(uint64_t devic
 void OnChange(void (*listener)());
 void Changed();  // runs the listener
 
-// phoned's side: create or update the shared clock of a device folder.
+// What the clock accepts: a device runs at most a century (GetTickCount wraps long before), its
+// calendar is 1601 to 9999, and it runs between a thousandth and a thousand times real time.
+// Within these, no sum or product of the clock's arithmetic can overflow.
+constexpr uint64_t kMaxDeviceMs = 100ull * 365 * 24 * 3600 * 1000;
+constexpr int64_t kMinWallMs = -11644473600000;  // 1601-01-01T00:00:00Z
+constexpr int64_t kMaxWallMs = 253402300799999;  // 9999-12-31T23:59:59.999Z
+constexpr uint32_t kMinSpeedMilli = 1;
+constexpr uint32_t kMaxSpeedMilli = 1000000;
+
+// phoned's side: create or update the shared clock of a device folder. Each refuses (false) a
+// value outside the limits above, and a change that would take the clock outside them.
 bool Publish(const std::string& path, uint64_t uptime_ms, int64_t wall_now_ms, uint32_t speed_milli,
              bool stepped, int32_t timezone_bias_min);
 bool SetWall(int64_t wall_now_ms);     // the wall clock now reads this (device ms unchanged)

@@ -20,16 +20,25 @@ struct ProcessObject : kernel::Object {
   uint32_t exit_code = STILL_ACTIVE;
 };
 
-std::mutex g_lock;
-std::vector<std::weak_ptr<ProcessObject>> g_watched;  // handles waiting for an exit
+// Handles waiting for an exit. Lives until exit: the connection's reader thread uses it.
+struct Watched {
+  std::mutex lock;
+  std::vector<std::weak_ptr<ProcessObject>> handles;
+};
+
+Watched& Watch() {
+  static Watched* watched = new Watched;
+  return *watched;
+}
 
 void OnProcessExited(const ipc::ProcessExited::Args& exited) {
   uint32_t pid = exited.process_id;
   uint32_t code = exited.exit_code;
-  std::lock_guard<std::mutex> guard(g_lock);
+  Watched& w = Watch();
+  std::lock_guard<std::mutex> guard(w.lock);
   {
     std::lock_guard<std::mutex> wait_guard(kernel::WaitMutex());
-    for (auto& weak : g_watched) {
+    for (auto& weak : w.handles) {
       auto p = weak.lock();
       if (p && p->process_id == pid) {
         p->ended = true;
@@ -37,16 +46,17 @@ void OnProcessExited(const ipc::ProcessExited::Args& exited) {
       }
     }
   }
-  std::erase_if(g_watched, [](auto& w) { return w.expired(); });
+  std::erase_if(w.handles, [](auto& handle) { return handle.expired(); });
   kernel::NotifyWaiters();
 }
 
 HANDLE WatchProcess(uint32_t pid) {
   auto object = std::make_shared<ProcessObject>(pid);
   {
-    std::lock_guard<std::mutex> guard(g_lock);
+    Watched& w = Watch();
+    std::lock_guard<std::mutex> guard(w.lock);
     ipc::SetEventHandler<ipc::ProcessExited>(OnProcessExited);
-    g_watched.push_back(object);
+    w.handles.push_back(object);
   }
   // The program may have ended before the handler was in place.
   auto state = ipc::Call<ipc::ProcessState>({pid});
@@ -157,8 +167,13 @@ int GetStartupShowCommand() {
 }
 
 BOOL ExitWindowsEx(UINT flags, DWORD) {
-  std::string members = "\"flags\":" + std::to_string(flags);
-  return ipc::Call<ipc::TraceLine>({"reset", members}).error ? FALSE : TRUE;
+  if (!(flags & EWX_REBOOT)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  uint32_t error = ipc::Call<ipc::Reset>({flags}).error;
+  if (error) SetLastError(error == ERROR_DEVICE_NOT_CONNECTED ? DWORD(ERROR_NOT_SUPPORTED) : error);
+  return error ? FALSE : TRUE;
 }
 
 BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info) {

@@ -42,6 +42,8 @@ DWORD GetModuleFileName(HMODULE module, LPWSTR file_name, DWORD size);
 LPWSTR GetCommandLine();  // the arguments, without the program name
 int GetStartupShowCommand();  // the show command the program was started with
 
+// With EWX_REBOOT the soft reset: every program ends (this one too, soon after the call returns)
+// and the device boots again with its registry and files. Other flags: ERROR_NOT_SUPPORTED.
 BOOL ExitWindowsEx(UINT flags, DWORD reserved);
 #define EWX_REBOOT 2u
 #define EWX_POWEROFF 8u

@@ -27,6 +27,7 @@ const InitCase kCases[] = {
     {"gdionly", DISPLAY_RAWFB, 0, 0, 0, 0, 0},
     {"gdionly", DISPLAY_GDI, DISPLAY_GDI, SCREEN_FORMAT_RGB565, 480, 800, 0},
     {"rgb555", DISPLAY_RAWFB, DISPLAY_RAWFB, SCREEN_FORMAT_RGB555, 480, 800, 0},
+    {"rgb555", DISPLAY_DDRAW, DISPLAY_DDRAW, SCREEN_FORMAT_RGB555, 480, 800, 0},
     {"nogx", DISPLAY_RAWFB, DISPLAY_RAWFB, SCREEN_FORMAT_RGB565, 480, 800, 0},
     {"landscape", DISPLAY_RAWFB, DISPLAY_RAWFB, SCREEN_FORMAT_RGB565, 480, 800, ROTATION_90},
     {"landscape", DISPLAY_DDRAW, DISPLAY_DDRAW, SCREEN_FORMAT_RGB565, 480, 800, ROTATION_90},
@@ -73,9 +74,12 @@ TEST_P(ScreenInit, ChoosesTheBackEndOfTheProfile) {
   EXPECT_EQ(screen.screenHeight, c.height);
   EXPECT_EQ(screen.rotation, c.rotation);
   EXPECT_EQ(screen.backBufferBytes, DWORD(c.width * c.height * 2));
-  // Whatever the back end, a cleared and presented frame reaches the panel.
-  EXPECT_TRUE(screen.Clear(screen.MakeColor(255, 0, 0)));
+  // Whatever the back end, a cleared and presented frame reaches the panel in its colour.
+  EXPECT_TRUE(screen.Clear(screen.MakeColor(0, 255, 0)));
   EXPECT_TRUE(screen.Present());
+  harness::Picture shot = device.Shot();
+  ASSERT_GT(shot.width, 0);
+  EXPECT_EQ(shot.At(shot.width / 2, shot.height / 2), 0x00FF00u);
   screen.Shutdown();
   DestroyWindow(window);
 }

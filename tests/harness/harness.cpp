@@ -94,7 +94,7 @@ Device::Device(const BootOptions& options) {
   folder_ = made ? made : "";
   // The test process itself talks to this device through the platform, as a tool would.
   ::setenv("VARNEL_DEVICE", folder_.c_str(), 1);
-  ipc::SetIdentity(u"@test", u"");  // a tool: not ended by the halt
+  ipc::ActAsTool(u"@test");  // a tool: not ended by the halt
   Boot(options);
 }
 
@@ -121,9 +121,13 @@ void Device::Halt() {
   booted_ = false;
 }
 
-int Device::Phone(const std::vector<std::string>& args, std::string* out) const {
+bool Device::Reset() const { return Phone({"reset"}) == 0; }
+
+int Device::Phone(const std::vector<std::string>& args, std::string* out, std::string* err) const {
   std::string cmd = "VARNEL_DEVICE=" + Quote(folder_) + " " + Quote(BuildDir() + "/phone/phone");
   for (const std::string& a : args) cmd += " " + Quote(a);
+  std::string err_file = folder_ + "/phone.err";
+  if (err) cmd += " 2>" + Quote(err_file);
   FILE* pipe = ::popen(cmd.c_str(), "r");
   if (!pipe) return -1;
   std::string text;
@@ -132,6 +136,11 @@ int Device::Phone(const std::vector<std::string>& args, std::string* out) const 
   while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
   int status = ::pclose(pipe);
   if (out) *out = text;
+  if (err) {
+    std::ifstream in(err_file);
+    *err = std::string(std::istreambuf_iterator<char>(in), {});
+    std::remove(err_file.c_str());
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

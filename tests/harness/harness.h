@@ -57,8 +57,10 @@ class Device {
   bool booted() const { return booted_; }
   const std::string& folder() const { return folder_; }
 
-  // Runs the phone command on this device; returns its exit code, its stdout in *out.
-  int Phone(const std::vector<std::string>& args, std::string* out = nullptr) const;
+  // Runs the phone command on this device; returns its exit code, its stdout in *out and its
+  // stderr in *err.
+  int Phone(const std::vector<std::string>& args, std::string* out = nullptr,
+            std::string* err = nullptr) const;
   std::string PhoneOut(const std::vector<std::string>& args) const;
 
   // Lays down a device program file standing for `binary` (e.g. a TestProgram).
@@ -78,6 +80,7 @@ class Device {
 
   void Halt();
   bool Boot(const BootOptions& options);  // again, after Halt
+  bool Reset() const;  // the soft reset (phone reset): back when the device booted anew answers
 
  private:
   std::string folder_;

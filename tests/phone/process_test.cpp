@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,9 +22,13 @@ constexpr const char* kHello = "\\Program Files\\Test\\hello.exe";
 constexpr const char* kPeer = "\\Program Files\\Test\\peer.exe";
 
 // Gone, or ended and not reaped yet (its parent, phoned, may be gone too).
+// Read with read(2): the process may be reaped between the open and the read (ESRCH).
 bool Ended(uint32_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  char buf[1024];
+  ssize_t n = fd < 0 ? 0 : ::read(fd, buf, sizeof buf);
+  if (fd >= 0) ::close(fd);
+  std::string text(buf, size_t(std::max<ssize_t>(n, 0)));
   size_t close = text.rfind(')');
   return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
 }

@@ -1,8 +1,11 @@
 // Writes its module name and command line to the trace, then exits with the code given as its
-// first argument (0 without one).
+// first argument (0 without one). "--wait" waits for ever instead; "--reset" soft-resets the device
+// (ExitWindowsEx) and waits.
 #include "platform/ipc/client.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sync.h"
+
+#include <string>
 
 int WinMain(HINSTANCE, HINSTANCE, LPWSTR command_line, int show) {
   WCHAR path[MAX_PATH];
@@ -17,6 +20,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPWSTR command_line, int show) {
   }
   members += "\",\"show\":" + std::to_string(show);
   ipc::Call<ipc::TraceLine>({"hello", members});
-  if (command_line[0] == u'-' && command_line[1] == u'-') Sleep(INFINITE);  // "--wait"
+  if (std::u16string(command_line) == u"--reset") ExitWindowsEx(EWX_REBOOT, 0);
+  if (command_line[0] == u'-' && command_line[1] == u'-') Sleep(INFINITE);  // "--wait", "--reset"
   return code;
 }

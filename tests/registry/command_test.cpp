@@ -1,9 +1,11 @@
 // `phone reg`: the forms a person or a script uses, and the registry across a restart.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "tests/harness/harness.h"
+#include "tests/registry/registry_damage.h"
 
 namespace {
 
@@ -86,6 +88,47 @@ TEST(RegCommand, TheRegistrySurvivesHaltAndBoot) {
                                                                    "\n");
   EXPECT_EQ(device.PhoneOut({"reg", "get", kKey, "timeformat"}), R"({"type": "REG_SZ", "data": "hh:mm"})"
                                                                  "\n");
+}
+
+// Values too large for a command line come from a file, in the form DATA has on the line.
+TEST(RegCommand, DataFromAFile) {
+  harness::Device device;
+  std::string big(2 * 300000, 'a');  // 300 000 bytes, more than one argument may carry
+  std::string file = device.folder() + "/value.txt";
+  std::ofstream(file) << big << "\n";
+  ASSERT_EQ(device.Phone({"reg", "set", kKey, "Blob", "REG_BINARY", "--file", file}), 0);
+  EXPECT_EQ(device.PhoneOut({"reg", "get", kKey, "Blob"}),
+            R"({"type": "REG_BINARY", "data": ")" + big + "\"}\n");
+  std::ofstream(file, std::ios::trunc) << "Wörld\r\n";
+  ASSERT_EQ(device.Phone({"reg", "set", kKey, "Name", "REG_SZ", "--file", file}), 0);
+  EXPECT_EQ(device.PhoneOut({"reg", "get", kKey, "Name"}), R"({"type": "REG_SZ", "data": "Wörld"})" "\n");
+  std::string err;
+  EXPECT_EQ(device.Phone({"reg", "set", kKey, "Name", "REG_SZ", "--file", file + ".missing"}, nullptr, &err), 1);
+  EXPECT_NE(err.find("cannot read"), std::string::npos) << err;
+}
+
+// A page of the registry damaged while the device runs: reading it is an error in words, never
+// "no such value"; and the next boot refuses the damaged registry instead of starting afresh.
+TEST(RegCommand, ADamagedRegistryIsAnErrorAndIsNeverReplaced) {
+  harness::Device device;
+  ASSERT_EQ(device.Phone({"reg", "set", kKey, "PasswordLock", "REG_BINARY", "01"}), 0);
+  std::string db = device.folder() + "/registry.db";
+  registry_damage::SpoilTablePage(db, "vals");
+  registry_damage::TouchFromOutside(db);
+  std::string out, err;
+  EXPECT_EQ(device.Phone({"reg", "get", kKey, "PasswordLock"}, &out, &err), 1);
+  EXPECT_EQ(out, "");
+  EXPECT_NE(err.find("error 1012 (ERROR_CANTREAD: the registry cannot be read"), std::string::npos) << err;
+
+  device.Halt();
+  std::string damaged = registry_damage::ReadAll(db);
+  EXPECT_FALSE(device.Boot(harness::BootOptions()));
+  EXPECT_EQ(registry_damage::ReadAll(db), damaged);
+  registry_damage::WriteAll(db, "");
+  EXPECT_EQ(device.Phone({"boot", "--headless"}, nullptr, &err), 1);
+  EXPECT_NE(err.find("cannot open the registry"), std::string::npos) << err;
+  EXPECT_NE(err.find("registry.db: it holds no registry"), std::string::npos) << err;
+  EXPECT_EQ(registry_damage::ReadAll(db), "") << "an emptied registry is not taken for a new one";
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The registry's store on its own: keys, values, names without case, limits, persistence.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "phone/phoned/registry_store.h"
 #include "platform/registry/registry.h"
+#include "tests/registry/registry_damage.h"
 #include "tests/registry/store_fixture.h"
 
 namespace {
@@ -159,6 +161,87 @@ TEST_F(StoreFixture, TheRegistrySurvivesReopening) {
   Value v;
   ASSERT_EQ(regstore::QueryValue(again, u"Wallpaper", &v), 0u);
   EXPECT_EQ(v, Text(u"\\My Documents\\a.jpg"));
+}
+
+}  // namespace
+
+namespace {
+
+using regstore::Value;
+using namespace registry_damage;
+
+// The damage a registry file can come to, done from outside the store as a crash, a full disk or
+// a careless user would.
+struct Damage {
+  const char* what;
+  void (*apply)(const std::string& file);
+};
+const Damage kDamage[] = {
+    {"emptied", [](const std::string& file) { WriteAll(file, ""); }},
+    {"not a database", [](const std::string& file) { WriteAll(file, std::string(8192, 'x')); }},
+    {"another database",
+     [](const std::string& file) {
+       std::filesystem::remove(file);
+       sqlite3* db = nullptr;
+       sqlite3_open(file.c_str(), &db);
+       sqlite3_exec(db, "CREATE TABLE notes(text)", nullptr, nullptr, nullptr);
+       sqlite3_close(db);
+     }},
+    {"a damaged page of values", [](const std::string& file) { SpoilTablePage(file, "vals"); }},
+    {"a damaged page of keys", [](const std::string& file) { SpoilTablePage(file, "keys"); }},
+};
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.what; }
+
+class DamagedRegistry : public StoreFixture, public ::testing::WithParamInterface<Damage> {};
+
+// A registry that existed is never taken for a new one: damaged, it is refused as it is, and it
+// stays on disk for repair.
+TEST_P(DamagedRegistry, IsRefusedAtOpenAndKeptAsItIs) {
+  uint64_t key = Key(u"Software\\Tolvane\\Varnel");
+  ASSERT_EQ(regstore::SetValue(key, u"PasswordLock", Value{REG_BINARY, {1}}), 0u);
+  regstore::Close();
+  GetParam().apply(file);
+  std::string damaged = ReadAll(file);
+  std::string error;
+  EXPECT_FALSE(regstore::Open(file, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(ReadAll(file), damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedRegistry, ::testing::ValuesIn(kDamage),
+                         [](const ::testing::TestParamInfo<Damage>& info) {
+                           std::string name;
+                           for (const char* c = info.param.what; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
+
+TEST_F(StoreFixture, AMissingFileIsANewRegistryWithItsHives) {
+  regstore::Close();
+  std::filesystem::remove(file);
+  std::string error;
+  ASSERT_TRUE(regstore::Open(file, &error)) << error;
+  EXPECT_EQ(regstore::KeyPath(regstore::kCurrentUser), u"HKCU");
+  EXPECT_EQ(regstore::KeyPath(regstore::kLocalMachine), u"HKLM");
+  EXPECT_FALSE(std::filesystem::exists(file + ".new"));
+}
+
+// A page that goes bad while the registry is open: reading it is an error, never "no such value"
+// (that would turn a PIN off) and never the end of an enumeration.
+TEST_F(StoreFixture, APageDamagedWhileOpenIsAReadErrorNotAMissingValue) {
+  uint64_t key = Key(u"Software\\Tolvane\\Varnel");
+  ASSERT_EQ(regstore::SetValue(key, u"PasswordLock", Value{REG_BINARY, {1}}), 0u);
+  SpoilTablePage(file, "vals");
+  TouchFromOutside(file);
+
+  Value v;
+  EXPECT_EQ(regstore::QueryValue(key, u"PasswordLock", &v), uint32_t(ERROR_CANTREAD));
+  std::u16string name;
+  EXPECT_EQ(regstore::EnumValue(key, 0, &name, &v), uint32_t(ERROR_CANTREAD));
+  EXPECT_NE(regstore::SetValue(key, u"PasswordLock", Value{REG_BINARY, {0}}), 0u);
+  EXPECT_NE(regstore::DeleteValue(key, u"PasswordLock"), 0u);
+  EXPECT_EQ(changes.size(), 1u) << "nothing is told of a change that did not happen";
 }
 
 }  // namespace
