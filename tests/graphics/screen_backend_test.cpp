@@ -77,7 +77,12 @@ TEST_P(ScreenInit, ChoosesTheBackEndOfTheProfile) {
   // Whatever the back end, a cleared and presented frame reaches the panel in its colour.
   EXPECT_TRUE(screen.Clear(screen.MakeColor(0, 255, 0)));
   EXPECT_TRUE(screen.Present());
-  harness::Picture shot = device.Shot();
+  // phoned composes the presented frame on its own time.
+  harness::Picture shot;
+  harness::Pump([&] {
+    shot = device.Shot();
+    return shot.width > 0 && shot.At(shot.width / 2, shot.height / 2) == 0x00FF00u;
+  });
   ASSERT_GT(shot.width, 0);
   EXPECT_EQ(shot.At(shot.width / 2, shot.height / 2), 0x00FF00u);
   screen.Shutdown();
