@@ -1,3 +1,4 @@
+#include "lockscreen/panels/prompts.h"
 #include "lockscreen/screens/pin_keypad.h"
 
 #include <algorithm>
@@ -428,6 +429,7 @@ void SlideOutPasswordPad(BYTE) {
   SetScreenTimer(0);
   if (suspended) Display.Suspend();
   SetLockMode(LOCKMODE_NONE);
+  Prompts.SendOnUnlock = 0;  // a cancelled PIN drops the busy SMS that waited for it
 }
 
 void ClosePasswordPad(BYTE flyOut, BYTE fast) {

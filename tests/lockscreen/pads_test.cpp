@@ -19,6 +19,7 @@
 #include "lockscreen/drawing/layout.h"
 #include "lockscreen/drawing/slider.h"
 #include "lockscreen/panels/clock.h"
+#include "lockscreen/panels/prompts.h"
 #include "lockscreen/program/screen_state.h"
 #include "lockscreen/program/settings.h"
 #include "lockscreen/program/show_unlock.h"
@@ -226,6 +227,22 @@ TEST_F(PadsTest, AWrongPinShakesAndStaysTheRightOneUnlocks) {
   EXPECT_FALSE(IsWindowVisible(Program.LockWindow));
   EXPECT_EQ(Unlocking.PinAccepted, 0);
   EXPECT_EQ(PadLabel(0).width, 0);
+}
+
+// The busy SMS's Send waits for the PIN; a cancelled PIN drops it, so a later unlock sends nothing.
+TEST_F(PadsTest, ACancelledPinDropsTheBusySmsThatWaitedForIt) {
+  ASSERT_EQ(TheDevice().Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "IncomingNumber", "REG_SZ", "5550100"}), 0);
+  OpenKeypad();
+  Prompts.SendOnUnlock = 1;
+  PasswordKey(kPinLabelDelete);
+  PumpFor(2);
+  ASSERT_EQ(State.ScreenState, SCREEN_LOCK);
+  Post(WM_Unlock, 0);
+  ASSERT_EQ(State.ScreenState, SCREEN_PIN);
+  Type(kPin);
+  EXPECT_EQ(Count(WM_Unlock), 1u);
+  EXPECT_EQ(Prompts.SendOnUnlock, 0);
+  for (const std::string& line : TheDevice().Trace()) EXPECT_EQ(line.find("tmail.exe"), std::string::npos) << line;
 }
 
 TEST_F(PadsTest, FourStoredAsciiDigitsStillOpenAndKeysWaitForTheCheck) {
