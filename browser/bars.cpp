@@ -153,7 +153,9 @@ void PressBarButton(int x, int y) {
   if (under >= 0) Bars.BarPressed[under] = true;
 }
 
-int ReleasedBarButton(int x, int y) { return Released(Bars.BarPressed, Layout.BarButtons, 3, x, y); }
+int ReleasedBarButton(int x, int y) {
+  return Released(Bars.BarPressed, Layout.BarButtons, 3, x, y);
+}
 
 void PressTopButton(int x, int y) {
   const int under = ButtonAt(Layout.TopButtons, 3, x, y);
@@ -161,7 +163,9 @@ void PressTopButton(int x, int y) {
   if (under >= 0) Bars.TopPressed[under] = true;
 }
 
-int ReleasedTopButton(int x, int y) { return Released(Bars.TopPressed, Layout.TopButtons, 3, x, y); }
+int ReleasedTopButton(int x, int y) {
+  return Released(Bars.TopPressed, Layout.TopButtons, 3, x, y);
+}
 
 void PressViewButton(int x, int y) {
   const int under = ButtonAt(Layout.ViewButtons, 4, x, y);
@@ -171,7 +175,9 @@ void PressViewButton(int x, int y) {
   Bars.LastZoomRepeat = Bars.LastNavRepeat = GetTickCount();
 }
 
-int ReleasedViewButton(int x, int y) { return Released(Bars.ViewPressed, Layout.ViewButtons, 4, x, y); }
+int ReleasedViewButton(int x, int y) {
+  return Released(Bars.ViewPressed, Layout.ViewButtons, 4, x, y);
+}
 
 void ClearBarPresses() {
   std::fill(Bars.BarPressed, Bars.BarPressed + 3, false);
@@ -214,8 +220,8 @@ void FitButtonLabel(Surface& button, LPCWSTR text) {
     for (int x = half; x < label.width - (button.width - half); ++x)
       Surface::Compose(wide, screen, button, x, 0, 1, button.height, half, 0, SRCCOPY, 32);
     Surface::Compose(wide, screen, button, 0, 0, half, button.height, 0, 0, SRCCOPY, 32);
-    Surface::Compose(wide, screen, button, label.width - (button.width - half), 0, button.width - half,
-                     button.height, half, 0, SRCCOPY, 32);
+    Surface::Compose(wide, screen, button, label.width - (button.width - half), 0,
+                     button.width - half, button.height, half, 0, SRCCOPY, 32);
     Surface::Crop(button, wide, 0, 0, 0, 0, 0);
   }
   Surface::Compose(button, Program.Display, label, (button.width - label.width) / 2,

@@ -77,7 +77,8 @@ void CloseBrowser(int flag) {
   Worker.AbortPass = true;
   if (flag == 0) return;
   ClosingSlide();
-  if (HWND settings = FindWindow(SettingsWindowName, SettingsWindowName)) SetForegroundWindow(settings);
+  if (HWND settings = FindWindow(SettingsWindowName, SettingsWindowName))
+    SetForegroundWindow(settings);
   ShowWindow(Program.Window, SW_MINIMIZE);
   Lists.FileRowPressed = false;
 }

@@ -8,13 +8,13 @@
 
 struct BrowserState {
   BrowseMode Mode = BrowseMode::Grid;
-  bool ListBrowsing = false;    // a sound, theme or program request: the list pen handlers
-  bool RequestPending = true;   // a request taken in and not yet applied (the command line at start)
-  bool PenDown = false;         // the pen is down on content that scrolls or pans
-  bool Closing = false;         // a close was asked; arrow keys no longer scroll the grid
-  bool KeyScroll = false;       // the grid was scrolled by an arrow key
-  DWORD LastKeyTime = 0;        // tick of the current key press's first key-down, 0 with none
-  Surface OpeningPicture;       // the screen as it was when browsing started: the slides' picture
+  bool ListBrowsing = false;   // a sound, theme or program request: the list pen handlers
+  bool RequestPending = true;  // a request taken in and not yet applied (the command line at start)
+  bool PenDown = false;        // the pen is down on content that scrolls or pans
+  bool Closing = false;        // a close was asked; arrow keys no longer scroll the grid
+  bool KeyScroll = false;      // the grid was scrolled by an arrow key
+  DWORD LastKeyTime = 0;       // tick of the current key press's first key-down, 0 with none
+  Surface OpeningPicture;      // the screen as it was when browsing started: the slides' picture
 };
 
 extern BrowserState Browser;

@@ -141,8 +141,8 @@ bool CutShownPicture(Surface& cut) {
   if (Zoom.zw == Zoom.mw) {
     // The zoom view is already turned as shown; where it does not cover the screen, black.
     if (!cut.Fill(Program.Display, W, H, 0, false, 0)) return false;
-    return Surface::Compose(cut, Program.Display, Zoom.ZoomView, Zoom.px, Zoom.py, 0, 0, 0, 0, SRCCOPY,
-                            32) != 0;
+    return Surface::Compose(cut, Program.Display, Zoom.ZoomView, Zoom.px, Zoom.py, 0, 0, 0, 0,
+                            SRCCOPY, 32) != 0;
   }
   return cut.CutWindow(Program.Display, CurrentSlot(), Zoom.zw, Zoom.zh, Zoom.px, Zoom.py, W, H,
                        View.Rotation) &&

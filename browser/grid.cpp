@@ -55,10 +55,11 @@ void ListPictures() {
   HANDLE find = FindFirstFileW(pattern, &data);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsPictureName(data.cFileName)) continue;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsPictureName(data.cFileName))
+      continue;
     WCHAR path[MAX_PATH];
-    _snwprintf(path, MAX_PATH, root ? u"\\%s" : u"%s\\%s", root ? data.cFileName : Request.BrowseFolder,
-               data.cFileName);
+    _snwprintf(path, MAX_PATH, root ? u"\\%s" : u"%s\\%s",
+               root ? data.cFileName : Request.BrowseFolder, data.cFileName);
     Grid.PictureList.push_back({path, VariantTimeOf(data.ftLastWriteTime)});
   } while (FindNextFileW(find, &data));
   FindClose(find);
@@ -208,7 +209,8 @@ void LoadTN(bool keepList) {
   StopWorker();
   if (!keepList) ListPictures();
   Grid.PictureCount = int(Grid.PictureList.size());
-  if (Grid.PictureCount > 0) std::sort(Grid.PictureList.begin(), Grid.PictureList.end(), ComparePictures);
+  if (Grid.PictureCount > 0)
+    std::sort(Grid.PictureList.begin(), Grid.PictureList.end(), ComparePictures);
   Grid.GridRows = (Grid.GridColumns + Grid.PictureCount - 1) / Grid.GridColumns;
   LayOutGridPicture();
   DebugLog(u"nTB=%d MCY=%d", Grid.PictureCount, Scroll.MinScroll);
@@ -267,7 +269,8 @@ void DrawContent() {
   }
   const int offset = Scroll.ScrollOffset;
   if (Grid.CellPressed && !Browser.ListBrowsing) DrawHighlight(Shifted(Grid.PressRect, offset));
-  if (Lists.FolderRowPressed || Lists.FileRowPressed) DrawHighlight(Shifted(Lists.PressRect, offset));
+  if (Lists.FolderRowPressed || Lists.FileRowPressed)
+    DrawHighlight(Shifted(Lists.PressRect, offset));
   if (Lists.TitlePressed) DrawHighlight(Lists.PressRect);
   DrawListScrollBar();
   DrawTopBar(Bars.StatusBarShown);
@@ -304,7 +307,9 @@ void GridPenDown(int x, int y) {
     PressBarButton(x, y);
     return;
   }
-  if (y < Layout.StatusBarHeight || y >= Layout.H - (50 << s) || y < Scroll.ScrollOffset + (50 << s)) return;
+  if (y < Layout.StatusBarHeight || y >= Layout.H - (50 << s) ||
+      y < Scroll.ScrollOffset + (50 << s))
+    return;
   Browser.PenDown = true;
   ClearFling(Scroll.Vertical);
   const int index = CellAt(x, y);
@@ -330,8 +335,8 @@ void GridPenUp(int x, int y) {
       break;
   }
   Grid.CellPressed = false;
-  if (!Browser.PenDown || !NearPenDown(x, y, 10 << s) || GetTickCount() - Scroll.DownTick <= kTapMs ||
-      y < Scroll.ScrollOffset + (50 << s)) {
+  if (!Browser.PenDown || !NearPenDown(x, y, 10 << s) ||
+      GetTickCount() - Scroll.DownTick <= kTapMs || y < Scroll.ScrollOffset + (50 << s)) {
     return;
   }
   const int index = CellAt(x, y);

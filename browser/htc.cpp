@@ -57,7 +57,8 @@ bool OpenWheel() {
 
 void DetectHtcDevices() {
   DWORD value = 0;
-  Htc.GSensorPresent = SUCCEEDED(RegistryGetDWORD(HKEY_LOCAL_MACHINE, kGSensorKey, kGSensorValue, &value));
+  Htc.GSensorPresent =
+      SUCCEEDED(RegistryGetDWORD(HKEY_LOCAL_MACHINE, kGSensorKey, kGSensorValue, &value));
   Htc.Api = LoadLibrary(u"HTCAPI.dll");
   Htc.WheelPresent = Htc.Api != nullptr;
 }

@@ -55,12 +55,15 @@ std::u16string JoinPath(LPCWSTR folder, LPCWSTR name) {
   return path + u"\\" + name;
 }
 
-void SortNames(std::vector<std::u16string>& names) { std::sort(names.begin(), names.end(), CompareNames); }
+void SortNames(std::vector<std::u16string>& names) {
+  std::sort(names.begin(), names.end(), CompareNames);
+}
 
 void ResetRing(size_t entries) {
   Lists.RingStart = -1;
   Lists.TopIndex = 0;
-  Lists.RingRows = int(std::min<size_t>({size_t(std::max(Lists.PageRows, 0)), entries, size_t(kRingSlots)}));
+  Lists.RingRows =
+      int(std::min<size_t>({size_t(std::max(Lists.PageRows, 0)), entries, size_t(kRingSlots)}));
 }
 
 // The text a row shows: the file name of a file path, the folder's name.
@@ -203,7 +206,8 @@ void LoadFolderList() {
   WCHAR pattern[MAX_PATH];
   ListPattern(Request.ListFolder, pattern);
   ForEachEntry(pattern, [](const WIN32_FIND_DATA& data) {
-    if (IsVisibleFolderEntry(data)) Lists.FolderNames.push_back(std::u16string(u"\\") + data.cFileName);
+    if (IsVisibleFolderEntry(data))
+      Lists.FolderNames.push_back(std::u16string(u"\\") + data.cFileName);
     return true;
   });
   SortNames(Lists.FolderNames);
@@ -260,7 +264,8 @@ void LoadFileList() {
     DebugLog(u"search:%s", pattern);
     std::vector<std::u16string> files;
     ForEachEntry(pattern, [&](const WIN32_FIND_DATA& data) {
-      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && EndsWithNoCase(data.cFileName, suffix)) {
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+          EndsWithNoCase(data.cFileName, suffix)) {
         files.push_back(JoinPath(folder.c_str(), data.cFileName));
         DebugLog(u"mf:%s", files.back().c_str());
       }
@@ -422,7 +427,8 @@ void FolderListPenDown(int x, int y) {
   const int row = (y - FolderRowsTop() - Scroll.ScrollOffset) / Layout.RowHeight;
   const int top = FolderRowsTop() + row * Layout.RowHeight;  // moves with the list
   Lists.FolderRowPressed = true;
-  Lists.PressRect = RECT{5 << s, top, Layout.W - (10 << s) - Skin.SubFolder.width, top + Layout.RowHeight};
+  Lists.PressRect =
+      RECT{5 << s, top, Layout.W - (10 << s) - Skin.SubFolder.width, top + Layout.RowHeight};
 }
 
 void FileListPenDown(int x, int y) {
@@ -431,7 +437,8 @@ void FileListPenDown(int x, int y) {
     Lists.DonePressed = true;
     return;
   }
-  if (y < (56 << s) || y >= Layout.H - (50 << s) || y < Scroll.ScrollOffset + (kFileRowsTop << s)) return;
+  if (y < (56 << s) || y >= Layout.H - (50 << s) || y < Scroll.ScrollOffset + (kFileRowsTop << s))
+    return;
   Browser.PenDown = true;
   ClearFling(Scroll.Vertical);
   const int row = (y - Scroll.ScrollOffset - (kFileRowsTop << s)) / Layout.RowHeight;

@@ -12,7 +12,7 @@
 constexpr int kRingSlots = 16;
 
 struct ListEntry {
-  std::u16string path;       // a folder path (folder list) or a file path (file list)
+  std::u16string path;  // a folder path (folder list) or a file path (file list)
   bool hasSubfolders = false;
 };
 

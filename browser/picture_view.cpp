@@ -126,19 +126,27 @@ int GSensorTurn(int last, int now) {
 
 BYTE TurnClockwise(BYTE rotation) {
   switch (rotation) {
-    case ROTATION_0: return ROTATION_90;
-    case ROTATION_90: return ROTATION_180;
-    case ROTATION_180: return ROTATION_270;
-    default: return ROTATION_0;
+    case ROTATION_0:
+      return ROTATION_90;
+    case ROTATION_90:
+      return ROTATION_180;
+    case ROTATION_180:
+      return ROTATION_270;
+    default:
+      return ROTATION_0;
   }
 }
 
 BYTE TurnAnticlockwise(BYTE rotation) {
   switch (rotation) {
-    case ROTATION_0: return ROTATION_270;
-    case ROTATION_270: return ROTATION_180;
-    case ROTATION_180: return ROTATION_90;
-    default: return ROTATION_0;
+    case ROTATION_0:
+      return ROTATION_270;
+    case ROTATION_270:
+      return ROTATION_180;
+    case ROTATION_180:
+      return ROTATION_90;
+    default:
+      return ROTATION_0;
   }
 }
 
@@ -149,7 +157,8 @@ LPCWSTR CurrentPicturePath() {
 
 bool LoadRingSlot(int slot, BYTE rotation, LPCWSTR path) {
   Surface& picture = View.Ring[slot];
-  if (!picture.Load(Program.Display, path, kRingFitMode, View.BoxWidth, View.BoxHeight, true)) return false;
+  if (!picture.Load(Program.Display, path, kRingFitMode, View.BoxWidth, View.BoxHeight, true))
+    return false;
   if (rotation != ROTATION_0) picture.RotateInPlace(rotation);
   return true;
 }
@@ -157,7 +166,8 @@ bool LoadRingSlot(int slot, BYTE rotation, LPCWSTR path) {
 void ReloadCurrentPicture(int slot, BYTE rotation, LPCWSTR path) {
   KillTimer(Program.Window, TIMER_ANIMATION);
   Redraw();
-  if (!LoadRingSlot(slot, rotation, path)) Surface::Crop(View.Ring[slot], Grid.Corrupt, 0, 0, 0, 0, 0);
+  if (!LoadRingSlot(slot, rotation, path))
+    Surface::Crop(View.Ring[slot], Grid.Corrupt, 0, 0, 0, 0, 0);
   Redraw();
   SetTimer(Program.Window, TIMER_ANIMATION, AnimationMs, nullptr);
 }
@@ -311,15 +321,16 @@ void LeavePictureView() {
   if (!Worker.PassComplete && Grid.PictureCount > 0) StartPass();
   ClearPenState();
   Browser.Mode = BrowseMode::Grid;
-  std::lock_guard<std::mutex> drawing(Worker.GridLock);  // the pass restarted above paints meanwhile
+  std::lock_guard<std::mutex> drawing(
+      Worker.GridLock);  // the pass restarted above paints meanwhile
   SlideSurfaces(Grid.GridPicture, CurrentSlot(), 0, Scroll.ScrollOffset - Layout.H / 2, 0, 0,
                 SLIDE_FROM_LEFT, false, kSlideFrameMs, false);
 }
 
 void DrawCurrentPicture() {
   Surface& picture = CurrentSlot();
-  picture.DrawPart(Program.Display, (Layout.W - picture.width) / 2, (Layout.H - picture.height) / 2, 0,
-                   0, 0, 0, SRCCOPY, 32);
+  picture.DrawPart(Program.Display, (Layout.W - picture.width) / 2, (Layout.H - picture.height) / 2,
+                   0, 0, 0, 0, SRCCOPY, 32);
 }
 
 void AfterDeletion(int deletedIndex) {

@@ -13,11 +13,11 @@ struct PictureViewState {
   int BoxWidth = 0, BoxHeight = 0;          // pictures are loaded to fit this box
   BYTE Rotation = 0;                        // rotation code 0, 1, 2 or 4
   Surface TurnBuffer;
-  Surface Title;                            // the current picture's path
+  Surface Title;  // the current picture's path
   bool TurnedSinceLoad = false;
-  bool PictureReady = false;                // the current picture is settled (not mid-move)
-  int LastOrientation = -1;                 // the G-sensor's last orientation, -1 none
-  int PenX = 0;                             // where the pen went down (turn gestures)
+  bool PictureReady = false;  // the current picture is settled (not mid-move)
+  int LastOrientation = -1;   // the G-sensor's last orientation, -1 none
+  int PenX = 0;               // where the pen went down (turn gestures)
 };
 
 extern PictureViewState View;

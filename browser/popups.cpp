@@ -371,7 +371,9 @@ bool MenuShown() {
   return IsMenuState(Popups.State) && (Popups.MenuOpen || Popups.MenuTop < Layout.MenuClosedTop);
 }
 
-bool IsThreeButtonPopup(BYTE state) { return state == POPUP_WALLPAPER || state == POPUP_WALLPAPER_FOLDER; }
+bool IsThreeButtonPopup(BYTE state) {
+  return state == POPUP_WALLPAPER || state == POPUP_WALLPAPER_FOLDER;
+}
 
 void OpenMenu(BYTE state) {
   Popups.State = state;
@@ -472,7 +474,8 @@ void OnPopupMenuItem(int item) {
 
 void DoSoundAction(int item) {
   const LPCWSTR path = Popups.SelectedEntry.c_str();
-  const LPCWSTR titles[] = {Labels.s_SetLockSound, Labels.s_SetUnlockSound, Labels.s_SetRemindSound};
+  const LPCWSTR titles[] = {Labels.s_SetLockSound, Labels.s_SetUnlockSound,
+                            Labels.s_SetRemindSound};
   switch (item) {
     case 0:
     case 1:

@@ -27,8 +27,9 @@ void ShowDisplayError() {
   DWORD error = GetLastError();
   if (error == ERROR_SUCCESS) error = ERROR_GEN_FAILURE;
   WCHAR* text = nullptr;
-  FormatMessage(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  FormatMessage(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
   const LPCWSTR shown = text ? text : u"";
   LogMessage(u"%s", shown);
   MessageBox(Program.Window, shown, BrowserWindowName, MB_OK);
@@ -72,7 +73,8 @@ bool StartWorker() {
   Program.WorkerEvents[0] = Worker.StartEvent;
   Program.WorkerEvents[1] = Worker.QuitEvent;
   if (!Worker.StartEvent || !Worker.QuitEvent) return false;
-  Program.WorkerThread = CreateThread(nullptr, 0, ThumbnailWorker, Program.WorkerEvents, 0, nullptr);
+  Program.WorkerThread =
+      CreateThread(nullptr, 0, ThumbnailWorker, Program.WorkerEvents, 0, nullptr);
   return Program.WorkerThread != nullptr;
 }
 

@@ -7,7 +7,13 @@
 #include "platform/platform.h"
 
 // What a window of the browser shows.
-enum class BrowseMode : BYTE { FolderList = 0, Grid = 1, PictureView = 2, CropView = 3, FileList = 4 };
+enum class BrowseMode : BYTE {
+  FolderList = 0,
+  Grid = 1,
+  PictureView = 2,
+  CropView = 3,
+  FileList = 4
+};
 
 // The main window's timers.
 enum BrowserTimer : UINT_PTR {

@@ -82,7 +82,9 @@ void ReadRequestValue(const RequestRow& row) {
 
 }  // namespace
 
-bool EndsWithNoCase(LPCWSTR name, LPCWSTR suffix) { return name && WcsEndsWithNoCase(name, suffix); }
+bool EndsWithNoCase(LPCWSTR name, LPCWSTR suffix) {
+  return name && WcsEndsWithNoCase(name, suffix);
+}
 
 bool IsPictureName(LPCWSTR name) {
   for (LPCWSTR suffix : {u".jpg", u".jpeg", u".bmp", u".png", u".gif"})

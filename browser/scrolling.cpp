@@ -7,7 +7,7 @@ ScrollState Scroll;
 
 namespace {
 
-constexpr DWORD kStillMs = 55;      // a pen resting longer than this has no speed
+constexpr DWORD kStillMs = 55;  // a pen resting longer than this has no speed
 constexpr double kFlingDecay = 0.9;
 
 void TrackAxis(FlingAxis& axis, double movement, DWORD dt, BYTE shift) {

@@ -5,9 +5,9 @@
 #include "platform/base/types.h"
 
 struct FlingAxis {
-  double Distance = 0;       // accumulated distance, pixels
-  DWORD Time = 0;            // accumulated time, ms
-  double LastSpeed = 0;      // pixels a second
+  double Distance = 0;   // accumulated distance, pixels
+  DWORD Time = 0;        // accumulated time, ms
+  double LastSpeed = 0;  // pixels a second
   double PreviousSpeed = 0;
 };
 

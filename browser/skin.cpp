@@ -28,13 +28,20 @@ struct SkinFile {
 };
 
 const SkinFile kSkinFiles[] = {
-    {&Skin.TopBar, u"sttopbar.png"},      {&Skin.Button, u"stbutton.png"},
-    {&Skin.SubFolder, u"subbutton.png"},  {&Skin.MenuItem, u"stbuttonL.png"},
-    {&Skin.System, u"stsystem.png"},      {&Skin.FolderIcon, u"iconfolder.png"},
-    {&Skin.ConnectionKinds, u"stconicon.png"}, {&Skin.Charge, u"stcharge.png"},
-    {&Skin.Zoom, u"zoominout.png"},       {&Skin.Arrows, u"sarrows.png"},
-    {&Skin.Pressed, u"ppressed.png"},     {&Skin.Back, u"sback.png"},
-    {&Skin.Menu, u"smenu.png"},           {&Skin.AddMark, u"add.png"},
+    {&Skin.TopBar, u"sttopbar.png"},
+    {&Skin.Button, u"stbutton.png"},
+    {&Skin.SubFolder, u"subbutton.png"},
+    {&Skin.MenuItem, u"stbuttonL.png"},
+    {&Skin.System, u"stsystem.png"},
+    {&Skin.FolderIcon, u"iconfolder.png"},
+    {&Skin.ConnectionKinds, u"stconicon.png"},
+    {&Skin.Charge, u"stcharge.png"},
+    {&Skin.Zoom, u"zoominout.png"},
+    {&Skin.Arrows, u"sarrows.png"},
+    {&Skin.Pressed, u"ppressed.png"},
+    {&Skin.Back, u"sback.png"},
+    {&Skin.Menu, u"smenu.png"},
+    {&Skin.AddMark, u"add.png"},
     {&Skin.Done, u"pbutton.png"},
 };
 
@@ -49,7 +56,8 @@ const LabelRow kLabels[] = {
     {Labels.s_OK, 10, u"s_OK=", u"OK"},
     {Labels.s_NoService, 30, u"s_NoService=", u"No Service"},
     {Labels.s_FlightMode, 30, u"s_FlightMode=", u"Flight Mode"},
-    {Labels.s_VarnelWallpaperFolder, 30, u"s_VarnelWallpaperFolder=", u"Set as Varnel Wallpaper Folder"},
+    {Labels.s_VarnelWallpaperFolder, 30, u"s_VarnelWallpaperFolder=",
+     u"Set as Varnel Wallpaper Folder"},
     {Labels.s_VarnelWallpaper, 30, u"s_VarnelWallpaper=", u"Set as Varnel Wallpaper"},
     {Labels.s_Portrait, 20, u"s_Portrait=", u"Portrait"},
     {Labels.s_Landscape, 20, u"s_Landscape=", u"Landscape"},
@@ -70,7 +78,8 @@ const LabelRow kLabels[] = {
     {Labels.s_FileCorrupt, 30, u"s_FileCorrupt=", u"file corrupted."},
     {Labels.s_AscendSymbol, 30, u"s_AscendSymbol=", u"\u25B2"},
     {Labels.s_DescendSymbol, 30, u"s_DescendSymbol=", u"\u25BC"},
-    {Labels.s_BrowseHints, 80, u"s_BrowseHints=", u"tap folder to browse or arrow to view the sub-folder."},
+    {Labels.s_BrowseHints, 80, u"s_BrowseHints=",
+     u"tap folder to browse or arrow to view the sub-folder."},
     {Labels.s_Done, 20, u"s_Done=", u"Done"},
 };
 
@@ -182,7 +191,9 @@ void PlacePopupButtons() {
 
 }  // namespace
 
-int FrameWidth(const Surface& picture, int frames) { return frames > 0 ? picture.width / frames : 0; }
+int FrameWidth(const Surface& picture, int frames) {
+  return frames > 0 ? picture.width / frames : 0;
+}
 
 bool InRect(const RECT& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
@@ -264,7 +275,8 @@ void LoadBrowserSettings() {
 
 void LoadLabels() {
   const LangFile lang = ReadLangFile();
-  for (const LabelRow& row : kLabels) ReadLangValue(lang, row.key, row.buffer, row.english, row.limit);
+  for (const LabelRow& row : kLabels)
+    ReadLangValue(lang, row.key, row.buffer, row.english, row.limit);
 }
 
 void LoadGfx() {
@@ -305,8 +317,8 @@ void CalcLayout() {
   PlaceBarButtons(Layout.TopButtons, Layout.StatusBarHeight);
   PlacePictureViewButtons();
   PlacePopupButtons();
-  Layout.DoneButton = RectAt(W - Skin.Done.width,
-                             Layout.StatusBarHeight + ((32 << s) - Skin.Done.height) / 2,
-                             Skin.Done.width, Skin.Done.height);
+  Layout.DoneButton =
+      RectAt(W - Skin.Done.width, Layout.StatusBarHeight + ((32 << s) - Skin.Done.height) / 2,
+             Skin.Done.width, Skin.Done.height);
   FitCropViewToScreen();
 }

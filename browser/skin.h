@@ -13,27 +13,27 @@ struct BrowserSettings {
 };
 
 struct SkinPictures {
-  Surface TopBar;         // sttopbar.png: the title and bottom bands, the menu and popup panel
-  Surface Button;         // stbutton.png: popup buttons, 3 frames
-  Surface SubFolder;      // subbutton.png
-  Surface MenuItem;       // stbuttonL.png: menu items, 2 frames
-  Surface System;         // stsystem.png: battery, status icons and the battery fill
-  Surface FolderIcon;     // iconfolder.png
+  Surface TopBar;           // sttopbar.png: the title and bottom bands, the menu and popup panel
+  Surface Button;           // stbutton.png: popup buttons, 3 frames
+  Surface SubFolder;        // subbutton.png
+  Surface MenuItem;         // stbuttonL.png: menu items, 2 frames
+  Surface System;           // stsystem.png: battery, status icons and the battery fill
+  Surface FolderIcon;       // iconfolder.png
   Surface ConnectionKinds;  // stconicon.png, 7 frames
-  Surface Charge;         // stcharge.png, 2 frames
-  Surface Zoom;           // zoominout.png: frame 1 the left button, frame 0 the right
-  Surface Arrows;         // sarrows.png: previous, next
-  Surface Pressed;        // ppressed.png
-  Surface Back;           // sback.png
-  Surface Menu;           // smenu.png
-  Surface AddMark;        // add.png
-  Surface Done;           // pbutton.png with the Done label
-  Surface TitleColumn;    // the top bar stretched to the title band's height, one column
+  Surface Charge;           // stcharge.png, 2 frames
+  Surface Zoom;             // zoominout.png: frame 1 the left button, frame 0 the right
+  Surface Arrows;           // sarrows.png: previous, next
+  Surface Pressed;          // ppressed.png
+  Surface Back;             // sback.png
+  Surface Menu;             // smenu.png
+  Surface AddMark;          // add.png
+  Surface Done;             // pbutton.png with the Done label
+  Surface TitleColumn;      // the top bar stretched to the title band's height, one column
   Surface FileTitleColumn;  // the same, 32 high: the file list's title band
-  Surface PanelColumn;    // the top bar stretched to the menu panel's height, one column
-  Surface CancelLabel;    // the third bar button: s_Cancel in white
-  Surface NoPicture;      // "no picture here."
-  Surface Hint;           // s_BrowseHints
+  Surface PanelColumn;      // the top bar stretched to the menu panel's height, one column
+  Surface CancelLabel;      // the third bar button: s_Cancel in white
+  Surface NoPicture;        // "no picture here."
+  Surface Hint;             // s_BrowseHints
 };
 
 // The labels, each buffer as long as its key's limit.
@@ -42,12 +42,12 @@ struct BrowserLabels {
       s_VarnelWallpaper[30], s_Portrait[20], s_Landscape[20], s_Cancel[30], s_Delete[30],
       s_SortByTime[30], s_SortByName[30], s_Refresh[30], s_SetLockSound[30], s_SetUnlockSound[30],
       s_SetRemindSound[30], s_Play[10], s_Stop[10], s_LoadThisTheme[30], s_UnlockRunExe[30],
-      s_AddThisExe[30], s_NoPicture[30], s_FileCorrupt[30], s_AscendSymbol[30],
-      s_DescendSymbol[30], s_BrowseHints[80], s_Done[20];
+      s_AddThisExe[30], s_NoPicture[30], s_FileCorrupt[30], s_AscendSymbol[30], s_DescendSymbol[30],
+      s_BrowseHints[80], s_Done[20];
 };
 
 struct BrowserLayout {
-  BYTE Shift = 0;  // the resolution shift
+  BYTE Shift = 0;    // the resolution shift
   int W = 0, H = 0;  // the screen as drawn now (exchanged on a quarter turn)
   int StatusBarHeight = 0;
   int RowHeight = 0;
@@ -58,11 +58,11 @@ struct BrowserLayout {
   int PopupPanelTop = 0;
   int PopupTitleTop = 0;
   int PopupButtonTop = 0;
-  int MenuItemHeight = 0;   // one frame of stbuttonL.png
-  int ButtonWidth = 0;      // one frame of stbutton.png
-  RECT BarButtons[3] = {};  // back, menu, Cancel of the bottom bar
-  RECT TopButtons[3] = {};  // back, menu, Cancel of the picture view's top bar
-  RECT ViewButtons[4] = {}; // left zoom, right zoom, previous, next
+  int MenuItemHeight = 0;     // one frame of stbuttonL.png
+  int ButtonWidth = 0;        // one frame of stbutton.png
+  RECT BarButtons[3] = {};    // back, menu, Cancel of the bottom bar
+  RECT TopButtons[3] = {};    // back, menu, Cancel of the picture view's top bar
+  RECT ViewButtons[4] = {};   // left zoom, right zoom, previous, next
   RECT PopupButtons[3] = {};  // first, middle, last of the three-button popup
   RECT TwoButtons[2] = {};    // OK, Cancel
   RECT DoneButton = {};

@@ -11,8 +11,8 @@ enum SlideDirection : int {
 };
 
 struct SlideState {
-  Surface Start;  // the screen as it was before a transition
-  Surface Next;   // the screen as it will be
+  Surface Start;        // the screen as it was before a transition
+  Surface Next;         // the screen as it will be
   RECT Highlight = {};  // moved with the pictures when a slide has a box
 };
 

@@ -122,7 +122,8 @@ BYTE CellularKindOf(DWORD mask) {
 }
 
 void RegisterWithService() {
-  Status.SignalBars = SignalBarsOf(ReadDword(HKEY_LOCAL_MACHINE, kPhoneState, u"Signal Strength Raw"));
+  Status.SignalBars =
+      SignalBarsOf(ReadDword(HKEY_LOCAL_MACHINE, kPhoneState, u"Signal Strength Raw"));
   const WPARAM self = reinterpret_cast<WPARAM>(Program.Window);
   if (HWND service = FindWindow(ServiceWindowName, ServiceWindowName)) {
     PostMessage(service, WM_RequestBattery, self, 0);
@@ -142,7 +143,8 @@ void UpdateClock() {
   if (Settings.TimeFormat[0]) {
     GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &now, Settings.TimeFormat, text, 20);
   } else {
-    GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS | TIME_NOTIMEMARKER, &now, nullptr, text, 20);
+    GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS | TIME_NOTIMEMARKER, &now, nullptr, text,
+                   20);
   }
   if (Status.Clock.pixels && _wcsnicmp(text, Status.ClockText, wcslen(text)) == 0 &&
       wcslen(text) == wcslen(Status.ClockText)) {
@@ -161,7 +163,8 @@ void UpdateOperator() {
   if (phone & kFlightMode) {
     _snwprintf(path, MAX_PATH, u"%s\\gfx\\stflight.png", Program.ProgramFolder);
     if (FileExists(path)) {
-      if (!Status.Operator.Load(Program.Display, path, 0, 0, 0, false)) RenderStatusText(Status.Operator, u" ");
+      if (!Status.Operator.Load(Program.Display, path, 0, 0, 0, false))
+        RenderStatusText(Status.Operator, u" ");
       return;
     }
     _snwprintf(text, 40, u"%s", Labels.s_FlightMode);
@@ -169,7 +172,8 @@ void UpdateOperator() {
     return;
   }
   WCHAR name[MAX_PATH] = {};
-  if (FAILED(RegistryGetString(HKEY_LOCAL_MACHINE, kPhoneState, u"Current Operator Name", name, MAX_PATH))) {
+  if (FAILED(RegistryGetString(HKEY_LOCAL_MACHINE, kPhoneState, u"Current Operator Name", name,
+                               MAX_PATH))) {
     RenderStatusText(Status.Operator, Labels.s_NoService);
     return;
   }
@@ -180,7 +184,8 @@ void UpdateOperator() {
                          !wcschr(name, u':') && !wcsstr(name, u"..");
   _snwprintf(path, MAX_PATH, u"%s\\gfx\\operator\\%s.png", Program.ProgramFolder, name);
   DebugLog(u"Operator Logo: %s", path);
-  if (plainName && FileExists(path) && Status.Operator.Load(Program.Display, path, 0, 0, 0, false)) return;
+  if (plainName && FileExists(path) && Status.Operator.Load(Program.Display, path, 0, 0, 0, false))
+    return;
   const bool besideIcon = Status.Icons[SLOT_CONNECTION] != 0 || Status.CellularKind != 0;
   FitOperatorName(name, besideIcon, text, 40);
   RenderStatusText(Status.Operator, text);
@@ -188,7 +193,8 @@ void UpdateOperator() {
 
 void UpdateProfile() {
   DWORD mode = 2;
-  RegistryGetDWORD(HKEY_CURRENT_USER, u"ControlPanel\\Notifications\\ShellOverrides", u"Mode", &mode);
+  RegistryGetDWORD(HKEY_CURRENT_USER, u"ControlPanel\\Notifications\\ShellOverrides", u"Mode",
+                   &mode);
   Status.Icons[SLOT_PROFILE] = mode == 0 ? ICON_NORMAL : mode == 1 ? ICON_VIBRATE : ICON_SILENT;
 }
 
@@ -196,12 +202,15 @@ void UpdateDeviceStates() {
   UpdateProfile();
   const DWORD bluetooth = ReadDword(HKEY_LOCAL_MACHINE, kHardwareState, u"Bluetooth");
   Status.Icons[SLOT_BLUETOOTH] = (bluetooth & 1) ? ICON_BLUETOOTH : ICON_NONE;
-  Status.Icons[SLOT_WIFI] = (ReadDword(HKEY_LOCAL_MACHINE, kHardwareState, u"Wifi") & 2) ? ICON_WIFI : ICON_NONE;
-  const DWORD headset = ReadDword(HKEY_LOCAL_MACHINE, kHardwareState, u"Headset") | (bluetooth & 0x14);
+  Status.Icons[SLOT_WIFI] =
+      (ReadDword(HKEY_LOCAL_MACHINE, kHardwareState, u"Wifi") & 2) ? ICON_WIFI : ICON_NONE;
+  const DWORD headset =
+      ReadDword(HKEY_LOCAL_MACHINE, kHardwareState, u"Headset") | (bluetooth & 0x14);
   Status.Icons[SLOT_HEADSET] = HeadsetIconOf(headset);
   const DWORD connections = ReadDword(HKEY_LOCAL_MACHINE, u"System\\State\\Connections", u"Count");
   Status.Icons[SLOT_CONNECTION] = connections ? ICON_CONNECTION : ICON_NONE;
-  Status.CellularKind = CellularKindOf(ReadDword(HKEY_LOCAL_MACHINE, kPhoneState, u"Cellular System Connected"));
+  Status.CellularKind =
+      CellularKindOf(ReadDword(HKEY_LOCAL_MACHINE, kPhoneState, u"Cellular System Connected"));
 }
 
 void SetBattery(BYTE percent, bool power) {
@@ -222,7 +231,7 @@ void DrawTopBar(bool shown) {
   Program.Display.DrawHLine(0, 16 << s, W, 16 << s, Colour(170, 170, 170), opacity);
   DrawBattery(BYTE(kIconOpacity * opacity / 32));
   DrawOperatorAndSignal(opacity);
-  DrawLabel(Status.Clock, (W - Status.Clock.width) / 2, (Layout.StatusBarHeight - Status.Clock.height) / 2,
-            opacity);
+  DrawLabel(Status.Clock, (W - Status.Clock.width) / 2,
+            (Layout.StatusBarHeight - Status.Clock.height) / 2, opacity);
   DrawIconSlots(opacity);
 }

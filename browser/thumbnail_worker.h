@@ -1,7 +1,8 @@
 // The thumbnail worker: a thread that, when asked, decodes each picture of the picture list in
 // order at the thumbnail's size and paints it into the grid picture, while the UI thread keeps
-// scrolling and drawing. The UI thread changes the list or the grid picture only while no pass runs;
-// while one runs, the worker paints and the UI thread draws from the grid picture under GridLock.
+// scrolling and drawing. The UI thread changes the list or the grid picture only while no pass
+// runs; while one runs, the worker paints and the UI thread draws from the grid picture under
+// GridLock.
 #pragma once
 
 #include <atomic>

@@ -377,9 +377,13 @@ void OnClose() {
 
 // ---- the service's status messages and the requests
 
-void OnWM_Battery(WPARAM wParam, LPARAM lParam) { SetBattery(BYTE(wParam & 0xFF), (lParam & 0xFF) != 0); }
+void OnWM_Battery(WPARAM wParam, LPARAM lParam) {
+  SetBattery(BYTE(wParam & 0xFF), (lParam & 0xFF) != 0);
+}
 
-void OnWM_CHANGE_SIGNALSTRENGTH(WPARAM wParam, LPARAM) { Status.SignalBars = SignalBarsOf(DWORD(wParam)); }
+void OnWM_CHANGE_SIGNALSTRENGTH(WPARAM wParam, LPARAM) {
+  Status.SignalBars = SignalBarsOf(DWORD(wParam));
+}
 
 void OnWM_CHANGE_SN_PHONEOPERATORNAME(WPARAM, LPARAM) { UpdateOperator(); }
 

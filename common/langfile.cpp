@@ -105,13 +105,20 @@ const Label kOtherLabels[] = {
 
 bool Wanted(When when, const LabelSettings& s) {
   switch (when) {
-    case When::Always: return true;
-    case When::SliderOn: return s.sliderPosition;
-    case When::SliderOff: return !s.sliderPosition;
-    case When::CallerId: return s.callerId;
-    case When::BusySms: return s.callerId && s.sendBusySms;
-    case When::Volume: return s.volumeControl;
-    case When::Slide2Ring: return s.slide2Ring;
+    case When::Always:
+      return true;
+    case When::SliderOn:
+      return s.sliderPosition;
+    case When::SliderOff:
+      return !s.sliderPosition;
+    case When::CallerId:
+      return s.callerId;
+    case When::BusySms:
+      return s.callerId && s.sendBusySms;
+    case When::Volume:
+      return s.volumeControl;
+    case When::Slide2Ring:
+      return s.slide2Ring;
   }
   return false;
 }
@@ -179,7 +186,8 @@ LangFile ReadLangFile() {
   return lang;
 }
 
-void ReadLangValue(const LangFile& file, LPCWSTR key, LPWSTR dst, LPCWSTR defaultText, int maxChars) {
+void ReadLangValue(const LangFile& file, LPCWSTR key, LPWSTR dst, LPCWSTR defaultText,
+                   int maxChars) {
   if (!dst || maxChars <= 0) return;
   if (key && key[0]) {
     const std::u16string_view wanted(key);

@@ -23,13 +23,14 @@ LangFile ReadLangFile();
 
 // The text after the first line that contains `key` (the key includes its '='), up to the line's
 // CR or end, cut to maxChars - 1 characters; `defaultText` when there is no such line.
-void ReadLangValue(const LangFile& file, LPCWSTR key, LPWSTR dst, LPCWSTR defaultText, int maxChars);
+void ReadLangValue(const LangFile& file, LPCWSTR key, LPWSTR dst, LPCWSTR defaultText,
+                   int maxChars);
 
 // ---- The lock screen's labels. Each buffer is named after the key it is read from; the slider
 // texts take the short keys (s_C...) when SliderPosition is on.
-extern WCHAR s_In[10], s_Day[10], s_Days[10], s_Hour[10], s_Hours[10], s_Minute[10],
-    s_Minutes[10], s_NoService[20], s_FlightMode[20], s_Tomorrow[10], s_Yesterday[10],
-    s_Cancel[10], s_Connected[20], s_Dialing[20];
+extern WCHAR s_In[10], s_Day[10], s_Days[10], s_Hour[10], s_Hours[10], s_Minute[10], s_Minutes[10],
+    s_NoService[20], s_FlightMode[20], s_Tomorrow[10], s_Yesterday[10], s_Cancel[10],
+    s_Connected[20], s_Dialing[20];
 extern WCHAR s_EnterPw[30], s_WrongPw[30], s_Emergency[30], s_Busy[20], s_Invalid[20];
 extern WCHAR s_S2DDismiss[20], s_S2DCancel[20], s_S2DView[20], s_S2DSnooze[20];
 extern WCHAR s_CVelkText[20];  // the short unlock word

@@ -27,8 +27,7 @@ bool DebugOnSet() {
   BYTE data[4] = {};
   DWORD size = sizeof(data);
   DWORD type = 0;
-  const bool read =
-      RegQueryValueEx(key, u"DebugOn", nullptr, &type, data, &size) == ERROR_SUCCESS;
+  const bool read = RegQueryValueEx(key, u"DebugOn", nullptr, &type, data, &size) == ERROR_SUCCESS;
   RegCloseKey(key);
   return read && (data[0] | data[1] | data[2] | data[3]) != 0;
 }
@@ -93,8 +92,8 @@ void OpenLog(LogFile& log, LPCWSTR name, const LogKind& kind) {
   if (!name || !LogPath(name, kind, path)) return;
   log.debugOn = DebugOnSet();
   if (kind.rotates && log.debugOn) RotateLogs(path);
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file =
+      CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   if (kind.byteOrderMark) {
     const WCHAR mark = 0xFEFF;

@@ -1,6 +1,7 @@
 // The programs' logs: one file of UTF-16LE lines beside the program, made anew at every start and
-// ended with "quit". Lines come from any thread, one write each. Most lines are debug lines, written
-// only while the program's DebugOn is on; a few (start-up errors, the version) are written always.
+// ended with "quit". Lines come from any thread, one write each. Most lines are debug lines,
+// written only while the program's DebugOn is on; a few (start-up errors, the version) are written
+// always.
 #pragma once
 
 #include <cstdarg>

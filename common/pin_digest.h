@@ -16,7 +16,9 @@ constexpr size_t kPinDigits = 4;
 // one-byte REG_BINARY 0 or 1, or a key or value that cannot be read, counts as on.
 enum class PasswordLockReading { Off, On, Damaged };
 PasswordLockReading ReadPasswordLock();
-inline bool PasswordLockOn(PasswordLockReading reading) { return reading != PasswordLockReading::Off; }
+inline bool PasswordLockOn(PasswordLockReading reading) {
+  return reading != PasswordLockReading::Off;
+}
 
 // The digest text of `pin` (the digits as ASCII); false when libsodium fails (out of memory).
 bool MakePinDigest(const char* pin, size_t length, std::string* digest);

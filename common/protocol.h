@@ -23,15 +23,16 @@ constexpr const WCHAR* LockScreenWindowName = u"Varnel";
 constexpr const WCHAR* SettingsWindowName = u"VarnelSettings";
 constexpr const WCHAR* BrowserWindowName = u"VarnelC";
 // Outside programs that the system drives.
-constexpr const WCHAR* PondleWindowName = u"Pondle";     // the maker's music player
-constexpr const WCHAR* RimbleWindowName = u"Rimble";     // the maker's other program
+constexpr const WCHAR* PondleWindowName = u"Pondle";       // the maker's music player
+constexpr const WCHAR* RimbleWindowName = u"Rimble";       // the maker's other program
 constexpr const WCHAR* PhoneDialWindowClass = u"MSCprog";  // the phone program's dial window
 
 // The lock screen's single-instance mutex.
 constexpr const WCHAR* LockScreenMutexName = u"Varnel";
 
 // Registered window messages (RegisterWindowMessage).
-constexpr const WCHAR* PocketWeatherUpdatedMessage = u"PocketWeather Home Location Forecast Updated";
+constexpr const WCHAR* PocketWeatherUpdatedMessage =
+    u"PocketWeather Home Location Forecast Updated";
 constexpr const WCHAR* HtcZoomBeginMessage = u"HTC_Zoom_Begin";
 constexpr const WCHAR* HtcZoomEndMessage = u"HTC_Zoom_End";
 constexpr const WCHAR* HtcZoomingMessage = u"HTC_Zooming";
@@ -83,13 +84,16 @@ struct ProtocolMessage {
   {name, #name, Delivery::how, sender, wParam, lParam},
 #define VARNEL_ALSO_ROW(name, how, sender, wParam, lParam) \
   {name, #name, Delivery::how, sender, wParam, lParam},
-#define VARNEL_ROWS(LIST) {LIST(VARNEL_MESSAGE_ROW, VARNEL_ALSO_ROW)}
+#define VARNEL_ROWS(LIST) \
+  { LIST(VARNEL_MESSAGE_ROW, VARNEL_ALSO_ROW) }
 inline constexpr ProtocolMessage ServiceWindowMessages[] = VARNEL_ROWS(VARNEL_SERVICE_MESSAGES);
 inline constexpr ProtocolMessage ServiceOwnMessages[] = VARNEL_ROWS(VARNEL_SERVICE_OWN_MESSAGES);
-inline constexpr ProtocolMessage LockScreenWindowMessages[] = VARNEL_ROWS(VARNEL_LOCKSCREEN_MESSAGES);
+inline constexpr ProtocolMessage LockScreenWindowMessages[] =
+    VARNEL_ROWS(VARNEL_LOCKSCREEN_MESSAGES);
 inline constexpr ProtocolMessage SettingsWindowMessages[] = VARNEL_ROWS(VARNEL_SETTINGS_MESSAGES);
 inline constexpr ProtocolMessage BrowserWindowMessages[] = VARNEL_ROWS(VARNEL_BROWSER_MESSAGES);
-inline constexpr ProtocolMessage PhoneDialWindowMessages[] = VARNEL_ROWS(VARNEL_PHONE_DIAL_MESSAGES);
+inline constexpr ProtocolMessage PhoneDialWindowMessages[] =
+    VARNEL_ROWS(VARNEL_PHONE_DIAL_MESSAGES);
 inline constexpr ProtocolMessage RimbleWindowMessages[] = VARNEL_ROWS(VARNEL_RIMBLE_MESSAGES);
 inline constexpr ProtocolMessage ListenerBroadcastMessages[] = {
     VARNEL_LISTENER_BROADCAST(VARNEL_ALSO_ROW)};
@@ -142,11 +146,11 @@ inline const ProtocolMessage* FindProtocolMessage(const WCHAR* windowClass, UINT
   case name:                            \
     On##name(wParam, lParam);           \
     return true;
-#define VARNEL_DEFINE_DISPATCH(function, LIST)                       \
-  bool function(UINT message, WPARAM wParam, LPARAM lParam) {        \
-    switch (message) {                                               \
-      LIST(VARNEL_DISPATCH_CASE, VARNEL_DISPATCH_CASE)               \
-      default:                                                       \
-        return false;                                                \
-    }                                                                \
+#define VARNEL_DEFINE_DISPATCH(function, LIST)                \
+  bool function(UINT message, WPARAM wParam, LPARAM lParam) { \
+    switch (message) {                                        \
+      LIST(VARNEL_DISPATCH_CASE, VARNEL_DISPATCH_CASE)        \
+      default:                                                \
+        return false;                                         \
+    }                                                         \
   }

@@ -51,9 +51,9 @@ constexpr BYTE SettingBrowserPath = 32;
 
 struct SettingValue {
   const WCHAR* name;
-  DWORD type;         // REG_BINARY, REG_DWORD or REG_SZ
-  DWORD size;         // bytes of a fixed-size value: 1 or 8 (REG_BINARY), 4 (REG_DWORD); 0 otherwise
-  DWORD number;       // default of a fixed-size value; an 8-byte value's default is zero-extended
+  DWORD type;    // REG_BINARY, REG_DWORD or REG_SZ
+  DWORD size;    // bytes of a fixed-size value: 1 or 8 (REG_BINARY), 4 (REG_DWORD); 0 otherwise
+  DWORD number;  // default of a fixed-size value; an 8-byte value's default is zero-extended
   const WCHAR* text;  // default of a text; null for every other type
   BYTE flags;
   // What the settings program may write: a number from min to max (a value that no program
@@ -62,7 +62,8 @@ struct SettingValue {
   DWORD max;
 };
 
-constexpr SettingValue SettingByte(const WCHAR* name, DWORD byte, DWORD min, DWORD max, BYTE flags) {
+constexpr SettingValue SettingByte(const WCHAR* name, DWORD byte, DWORD min, DWORD max,
+                                   BYTE flags) {
   return {name, REG_BINARY, 1, byte, nullptr, flags, min, max};
 }
 constexpr SettingValue SettingDword(const WCHAR* name, DWORD number, DWORD min, DWORD max,
@@ -82,15 +83,18 @@ inline constexpr SettingValue SettingsStoreValues[] = {
     // General
     SettingByte(u"Autostart", 1, 0, 1, SettingServiceDefault | SettingSaved),
     SettingByte(u"AutoSnooze", 0, 0, 1, SettingServiceDefault | SettingSaved),
-    SettingByte(u"SnoozeTime", 0, 0, 3, SettingServiceDefault | SettingSaved),  // 0 = 5, 1 = 10, 2 = 15, 3 = 60 minutes
+    SettingByte(u"SnoozeTime", 0, 0, 3,
+                SettingServiceDefault | SettingSaved),  // 0 = 5, 1 = 10, 2 = 15, 3 = 60 minutes
     SettingByte(u"LockNotification", 0, 0, 1, SettingServiceDefault | SettingSaved),
     SettingByte(u"LockMsgPreview", 0, 0, 1, SettingServiceDefault | SettingSaved),
     SettingByte(u"ShowSMSPreview", 0, 0, 1, SettingServiceDefault | SettingSaved),
     SettingByte(u"ShowMMSPreview", 0, 0, 1, SettingServiceDefault | SettingSaved),
     SettingByte(u"ShowEmailPreview", 0, 0, 1, SettingServiceDefault | SettingSaved),
     // Password
-    SettingByte(u"PasswordLock", 0, 0, 1, SettingServiceDefault | SettingKeptOnReset | SettingSaved),
-    SettingDword(u"PasswordTime", 0, 0, 43200, SettingServiceDefault | SettingKeptOnReset | SettingSaved),  // seconds
+    SettingByte(u"PasswordLock", 0, 0, 1,
+                SettingServiceDefault | SettingKeptOnReset | SettingSaved),
+    SettingDword(u"PasswordTime", 0, 0, 43200,
+                 SettingServiceDefault | SettingKeptOnReset | SettingSaved),  // seconds
     SettingByte(u"ShufflePassword", 0, 0, 1, SettingServiceDefault | SettingSaved),
     // The PIN's crypto_pwhash_str digest as REG_BINARY bytes (older settings: four ASCII digits).
     {u"SavedPassword", REG_BINARY, 0, 0, nullptr, SettingKeptOnReset | SettingNoDefault, 0, 0},
@@ -135,7 +139,8 @@ inline constexpr SettingValue SettingsStoreValues[] = {
     SettingByte(u"ShowTodayPast", 0, 0, 1, SettingServiceDefault | SettingSaved),
     SettingByte(u"AppointmentLine", 0, 0, 1, SettingServiceDefault | SettingSaved),
     SettingByte(u"AlignAppointment", 1, 0, 2, SettingServiceDefault | SettingSaved),
-    SettingText(u"AppointmentDateFormat", u"", 49, SettingServiceDefault | SettingSaved),  // empty: the short date
+    SettingText(u"AppointmentDateFormat", u"", 49,
+                SettingServiceDefault | SettingSaved),  // empty: the short date
     SettingText(u"AppointmentTimeFormat", u"h':'mmt", 19, SettingServiceDefault | SettingSaved),
     // Phone
     SettingByte(u"CallerID", 0, 0, 3, SettingServiceDefault | SettingSaved),
@@ -146,20 +151,24 @@ inline constexpr SettingValue SettingsStoreValues[] = {
     SettingByte(u"PowerButtonEndCall", 1, 0, 1, SettingServiceDefault | SettingSaved),
     SettingByte(u"SendBusySMS", 0, 0, 1, SettingServiceDefault | SettingSaved),
     SettingByte(u"CanonicalFormat", 0, 0, 1, SettingServiceDefault | SettingSaved),
-    SettingDword(u"CanonicalPrefix", 1, 1, 998, SettingServiceDefault | SettingSaved),  // country code 1..998
+    SettingDword(u"CanonicalPrefix", 1, 1, 998,
+                 SettingServiceDefault | SettingSaved),  // country code 1..998
     SettingByte(u"VolumeControl", 0, 0, 1, SettingServiceDefault | SettingSaved),
     SettingByte(u"TransparentVC", 0, 0, 1, SettingServiceDefault | SettingSaved),
     SettingByte(u"NoVolumeKeyLock", 0, 0, 1, SettingServiceDefault | SettingSaved),
     SettingByte(u"InCallVolumeControl", 0, 0, 1, SettingServiceDefault | SettingSaved),
     // Wallpaper
-    SettingText(u"Wallpaper", u"", 259, SettingServiceDefault | SettingKeptOnReset | SettingBrowserPath),
-    SettingText(u"WallpaperL", u"", 259, SettingServiceDefault | SettingKeptOnReset | SettingBrowserPath),
+    SettingText(u"Wallpaper", u"", 259,
+                SettingServiceDefault | SettingKeptOnReset | SettingBrowserPath),
+    SettingText(u"WallpaperL", u"", 259,
+                SettingServiceDefault | SettingKeptOnReset | SettingBrowserPath),
     SettingByte(u"ShowBattery", 1, 0, 2, SettingServiceDefault | SettingSaved),
     SettingByte(u"BatteryOnTop", 0, 0, 1, SettingServiceDefault | SettingSaved),
     SettingByte(u"GifSpeed", 0, 0, 10, SettingServiceDefault | SettingSaved),
     SettingByte(u"GifEndless", 0, 0, 1, SettingServiceDefault | SettingSaved),
     SettingByte(u"CacheGIF", 1, 0, 1, SettingServiceDefault | SettingSaved),
-    SettingByte(u"WallpaperChangeTime", 0, 0, 60, SettingServiceDefault | SettingSaved),  // minutes; 0 never
+    SettingByte(u"WallpaperChangeTime", 0, 0, 60,
+                SettingServiceDefault | SettingSaved),  // minutes; 0 never
     SettingByte(u"WallpaperRandom", 0, 0, 1, SettingServiceDefault | SettingSaved),
     // Not on a page: the settings program writes back what it read, and ResetToDefaults keeps it.
     SettingByte(u"NoSoftKey", 0, 0, 1, SettingServiceDefault | SettingSaved | SettingKeptOnReset),
@@ -185,7 +194,8 @@ inline constexpr SettingValue SettingsStoreValues[] = {
     SettingText(u"LockSound", u"", 259, SettingServiceDefault | SettingBrowserPath),
     SettingText(u"UnlockSound", u"", 259, SettingServiceDefault | SettingBrowserPath),
     SettingByte(u"SliderInertia", 0, 0, 10, SettingServiceDefault | SettingSaved),
-    SettingByte(u"VibrationLED", 255, 0, 255, SettingServiceDefault | SettingLastLedDefault | SettingSaved),
+    SettingByte(u"VibrationLED", 255, 0, 255,
+                SettingServiceDefault | SettingLastLedDefault | SettingSaved),
     SettingByte(u"HapticFeedback", 0, 0, 1, SettingServiceDefault | SettingSaved),
     SettingByte(u"VibrateOnConnect", 0, 0, 1, SettingServiceDefault | SettingSaved),
     // Reminder
@@ -194,8 +204,10 @@ inline constexpr SettingValue SettingsStoreValues[] = {
     SettingByte(u"RemindSnooze", 5, 1, 60, SettingServiceDefault | SettingSaved),  // minutes
     SettingByte(u"RemindRepeatHour", 12, 0, 12, SettingServiceDefault | SettingSaved),
     SettingByte(u"RemindWakeup", 0, 0, 1, SettingServiceDefault | SettingSaved),
-    SettingTime(u"RemindStartTime", SettingKeptOnReset | SettingSaved),  // local FILETIME of a time of day
-    SettingTime(u"RemindEndTime", SettingKeptOnReset | SettingSaved),    // equal to the start: no window
+    SettingTime(u"RemindStartTime",
+                SettingKeptOnReset | SettingSaved),  // local FILETIME of a time of day
+    SettingTime(u"RemindEndTime",
+                SettingKeptOnReset | SettingSaved),  // equal to the start: no window
     SettingByte(u"RemindReminder", 0, 0, 1, SettingServiceDefault | SettingSaved),
     SettingByte(u"RemindMissedCall", 0, 0, 1, SettingServiceDefault | SettingSaved),
     SettingByte(u"RemindUnreadSMS", 0, 0, 1, SettingServiceDefault | SettingSaved),
@@ -216,7 +228,8 @@ inline constexpr SettingValue SettingsStoreValues[] = {
     SettingByte(u"IgnoreScreenRotation", 0, 0, 1, SettingServiceDefault | SettingSaved),
     // Advanced
     SettingByte(u"NoPowerSuspend", 0, 0, 1, SettingServiceDefault | SettingSaved),
-    SettingByte(u"DisplayMode", 2, 0, 2, SettingServiceDefault | SettingSaved),  // 0 raw buffer, 1 DirectDraw, 2 GDI
+    SettingByte(u"DisplayMode", 2, 0, 2,
+                SettingServiceDefault | SettingSaved),  // 0 raw buffer, 1 DirectDraw, 2 GDI
     SettingByte(u"KoreanSMSpatch", 0, 0, 1, SettingSaved),
     SettingByte(u"NoKeyBoardHook", 1, 0, 1, SettingServiceDefault | SettingSaved),
     SettingByte(u"NoManilaLock", 0, 0, 1, SettingServiceDefault | SettingSaved),
@@ -229,12 +242,14 @@ inline constexpr SettingValue SettingsStoreValues[] = {
     SettingDword(u"DelayBootUpMS", 5000, 0, 60000, SettingServiceDefault | SettingSaved),
     // Values that no settings page edits
     SettingByte(u"DebugOn", 0, 0, 255, 0),
-    SettingText(u"LoadTheme", u"", 259, 0),         // theme package picked in the browser
-    SettingText(u"TempExceptionEXE", u"", 259, 0),  // program picked in the browser for the exceptions
-    SettingTime(u"LastLockTime", 0),           // seconds; 0 not locked
+    SettingText(u"LoadTheme", u"", 259, 0),  // theme package picked in the browser
+    SettingText(u"TempExceptionEXE", u"", 259,
+                0),                   // program picked in the browser for the exceptions
+    SettingTime(u"LastLockTime", 0),  // seconds; 0 not locked
     SettingText(u"LastCacheGIF", u"", 259, 0),
     SettingByte(u"LastPondleControl", 1, 0, 255, 0),
-    SettingText(u"DialNumber", u"", 259, 0),  // written by the emergency dial pad, at most 80 characters
+    SettingText(u"DialNumber", u"", 259,
+                0),  // written by the emergency dial pad, at most 80 characters
     SettingText(u"ShutDownEXE", u"", 259, 0),
     SettingByte(u"ShowLunarDate", 0, 0, 255, 0),
     SettingByte(u"SlideUpUnlock", 0, 0, 255, 0),
@@ -258,7 +273,9 @@ inline constexpr SettingValue SettingsStoreValues[] = {
 
 // Value names are ASCII; the comparison ignores the case of ASCII letters.
 constexpr bool SettingNameEquals(const WCHAR* a, const WCHAR* b) {
-  auto fold = [](WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - u'a' + u'A') : c; };
+  auto fold = [](WCHAR c) {
+    return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - u'a' + u'A') : c;
+  };
   for (; *a != 0 && *b != 0; ++a, ++b) {
     if (fold(*a) != fold(*b)) return false;
   }
@@ -291,26 +308,37 @@ struct SettingSlot {
 };
 
 inline constexpr SettingSlot ExceptionSlots[] = {
-    {u"ExceptionEXE00", u"iexplore.exe"},   {u"ExceptionEXE01", u"VoiceCommander.exe"},
-    {u"ExceptionEXE02", u"AlarmPopup.exe"}, {u"ExceptionEXE03", u"SDDialer.exe"},
-    {u"ExceptionEXE04", u"HTCAlbum.exe"},   {u"ExceptionEXE05", u"wmplayer.exe"},
-    {u"ExceptionEXE06", u"wceload.exe"},    {u"ExceptionEXE07", u""},
-    {u"ExceptionEXE08", u""},               {u"ExceptionEXE09", u""},
-    {u"ExceptionEXE10", u""},               {u"ExceptionEXE11", u""},
-    {u"ExceptionEXE12", u""},               {u"ExceptionEXE13", u""},
-    {u"ExceptionEXE14", u""},               {u"ExceptionEXE15", u""},
-    {u"ExceptionEXE16", u""},               {u"ExceptionEXE17", u""},
-    {u"ExceptionEXE18", u""},               {u"ExceptionEXE19", u""},
+    {u"ExceptionEXE00", u"iexplore.exe"},
+    {u"ExceptionEXE01", u"VoiceCommander.exe"},
+    {u"ExceptionEXE02", u"AlarmPopup.exe"},
+    {u"ExceptionEXE03", u"SDDialer.exe"},
+    {u"ExceptionEXE04", u"HTCAlbum.exe"},
+    {u"ExceptionEXE05", u"wmplayer.exe"},
+    {u"ExceptionEXE06", u"wceload.exe"},
+    {u"ExceptionEXE07", u""},
+    {u"ExceptionEXE08", u""},
+    {u"ExceptionEXE09", u""},
+    {u"ExceptionEXE10", u""},
+    {u"ExceptionEXE11", u""},
+    {u"ExceptionEXE12", u""},
+    {u"ExceptionEXE13", u""},
+    {u"ExceptionEXE14", u""},
+    {u"ExceptionEXE15", u""},
+    {u"ExceptionEXE16", u""},
+    {u"ExceptionEXE17", u""},
+    {u"ExceptionEXE18", u""},
+    {u"ExceptionEXE19", u""},
 };
 
-// The slide-to-view program list: a program file and its parameters for each of ten entries, REG_SZ,
-// created empty when missing.
+// The slide-to-view program list: a program file and its parameters for each of ten entries,
+// REG_SZ, created empty when missing.
 constexpr const WCHAR* RimbleExeSubkey = u"RimbleEXE";
 
 inline constexpr const WCHAR* RimbleExeValueNames[] = {
-    u"0File", u"0Parameters", u"1File", u"1Parameters", u"2File", u"2Parameters", u"3File",
-    u"3Parameters", u"4File", u"4Parameters", u"5File", u"5Parameters", u"6File", u"6Parameters",
-    u"7File", u"7Parameters", u"8File", u"8Parameters", u"9File", u"9Parameters",
+    u"0File",       u"0Parameters", u"1File",       u"1Parameters", u"2File",
+    u"2Parameters", u"3File",       u"3Parameters", u"4File",       u"4Parameters",
+    u"5File",       u"5Parameters", u"6File",       u"6Parameters", u"7File",
+    u"7Parameters", u"8File",       u"8Parameters", u"9File",       u"9Parameters",
 };
 
 // The service's saved copies of the device settings it changes while locked.

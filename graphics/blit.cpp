@@ -63,8 +63,7 @@ struct Spread8 {
   __m128i Green(__m128i p) const { return _mm_and_si128(_mm_srli_epi16(p, 5), greenMax); }
   __m128i Red(__m128i p) const { return _mm_and_si128(_mm_srl_epi16(p, redShift), low5); }
   __m128i Join(__m128i red, __m128i green, __m128i blue) const {
-    return _mm_or_si128(_mm_or_si128(_mm_sll_epi16(red, redShift), _mm_slli_epi16(green, 5)),
-                        blue);
+    return _mm_or_si128(_mm_or_si128(_mm_sll_epi16(red, redShift), _mm_slli_epi16(green, 5)), blue);
   }
 
   // d + floor((s - d) x k / 32), one field.
@@ -502,9 +501,8 @@ void ComposeOpaque(Surface& dest, const Surface& src, const ComposeWindow& w, co
   }
   switch (rop) {
     case DRAW_OPACITY:
-      ComposeRows<false, false>(dest, src, w, [&](WORD& d, BYTE&, WORD s, BYTE) {
-        d = spread.Blend(d, s, opacity);
-      });
+      ComposeRows<false, false>(
+          dest, src, w, [&](WORD& d, BYTE&, WORD s, BYTE) { d = spread.Blend(d, s, opacity); });
       return;
     case DRAW_COLORKEY:
       ComposeRows<false, false>(dest, src, w, [&](WORD& d, BYTE&, WORD s, BYTE) {
@@ -521,8 +519,8 @@ void ComposeOpaque(Surface& dest, const Surface& src, const ComposeWindow& w, co
 
 }  // namespace
 
-BOOL Surface::Compose(Surface& dest, Screen& screen, const Surface& src, int x, int y, int w,
-                      int h, int srcX, int srcY, DWORD rop, BYTE opacity) {
+BOOL Surface::Compose(Surface& dest, Screen& screen, const Surface& src, int x, int y, int w, int h,
+                      int srcX, int srcY, DWORD rop, BYTE opacity) {
   if (!dest.pixels || !src.pixels) return 0;
   int64_t dx = x, dy = y, sx = srcX, sy = srcY;
   int64_t columns = w == 0 ? src.width : w;

@@ -38,7 +38,8 @@ void ScreenBox(const Screen& screen, int& w, int& h) {
   w = screen.screenWidth;
   h = screen.screenHeight;
   BYTE angle = GetDisplayOrientation();
-  if (screen.mode != DISPLAY_GDI && (angle == ROTATION_90 || angle == ROTATION_270)) std::swap(w, h);
+  if (screen.mode != DISPLAY_GDI && (angle == ROTATION_90 || angle == ROTATION_270))
+    std::swap(w, h);
 }
 
 // The result size of a fit mode (the table of the Surface's Load) for an image of iw x ih.
@@ -361,8 +362,7 @@ BOOL Surface::LoadFile(Screen& screen, LPCWSTR path, int fitMode, int boxWidth, 
   return LoadImageFile(*this, screen, path, fitMode, boxWidth, boxHeight, false);
 }
 
-BOOL Surface::LoadFileKeep(Screen& screen, LPCWSTR path, int fitMode, int boxWidth,
-                           int boxHeight) {
+BOOL Surface::LoadFileKeep(Screen& screen, LPCWSTR path, int fitMode, int boxWidth, int boxHeight) {
   return LoadImageFile(*this, screen, path, fitMode, boxWidth, boxHeight, true);
 }
 
@@ -423,8 +423,8 @@ BOOL Surface::LoadContactPicture(Screen& screen, int boxMode, LPCWSTR number, in
       boxHeight /= 2;
     }
   }
-  return LoadContactStream(*this, screen, oid, number, FMCF_FINDPHONE, nameOut, boxWidth,
-                           boxHeight, 0);
+  return LoadContactStream(*this, screen, oid, number, FMCF_FINDPHONE, nameOut, boxWidth, boxHeight,
+                           0);
 }
 
 BOOL Surface::LoadContactPictureByNumber(Screen& screen, LPCWSTR number, int boxSide,

@@ -16,11 +16,16 @@ constexpr UINT kKeyDown = 0x28;
 // Quarter turns of an orientation code; -1 for an unknown code.
 int QuarterTurns(BYTE code) {
   switch (code) {
-    case ROTATION_0: return 0;
-    case ROTATION_90: return 1;
-    case ROTATION_180: return 2;
-    case ROTATION_270: return 3;
-    default: return -1;
+    case ROTATION_0:
+      return 0;
+    case ROTATION_90:
+      return 1;
+    case ROTATION_180:
+      return 2;
+    case ROTATION_270:
+      return 3;
+    default:
+      return -1;
   }
 }
 
@@ -52,17 +57,22 @@ UINT MapKeyToOrientation(UINT key, BYTE displayAngle, BYTE drawnFor) {
 
 // The mirrored coordinates are width - 1 - x (not width - x), so a point on the last column or
 // row stays on the screen.
-POINT MapPointToOrientation(int x, int y, BYTE displayAngle, BYTE drawnFor, int width,
-                            int height) {
+POINT MapPointToOrientation(int x, int y, BYTE displayAngle, BYTE drawnFor, int width, int height) {
   switch (RelativeTurns(displayAngle, drawnFor)) {
-    case 1: return POINT{width - 1 - y, x};
-    case 2: return POINT{width - 1 - x, height - 1 - y};
-    case 3: return POINT{y, height - 1 - x};
-    default: return POINT{x, y};
+    case 1:
+      return POINT{width - 1 - y, x};
+    case 2:
+      return POINT{width - 1 - x, height - 1 - y};
+    case 3:
+      return POINT{y, height - 1 - x};
+    default:
+      return POINT{x, y};
   }
 }
 
-bool IsJpgFile(LPCWSTR name) { return name && wcslen(name) >= 4 && WcsEndsWithNoCase(name, u".jpg"); }
+bool IsJpgFile(LPCWSTR name) {
+  return name && wcslen(name) >= 4 && WcsEndsWithNoCase(name, u".jpg");
+}
 
 bool IsPngFile(LPCWSTR name) { return IsPngName(name); }
 

@@ -87,8 +87,8 @@ CutGeometry CutGeometryFor(int shownW, int shownH, int offX, int offY, int winW,
 
 BOOL Surface::SaveBmp(LPCWSTR path) const {
   if (!pixels || width <= 0 || height <= 0) return 0;
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file =
+      CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
   BYTE header[kBmpHeaderBytes];
   FillBmpHeader(header, width, height);
@@ -116,8 +116,8 @@ BOOL Surface::RotateAngle(Surface& dest, const Surface& src, int degrees, BYTE f
   const float c = std::cos(radians), s = std::sin(radians);
   const int64_t C = int64_t(c * 256), S = int64_t(s * 256);
   const float W = float(src.width), H = float(src.height);
-  const Corner corners[4] = {TurnCorner(c, s, 0, 0), TurnCorner(c, s, W, 0),
-                             TurnCorner(c, s, 0, H), TurnCorner(c, s, W, H)};
+  const Corner corners[4] = {TurnCorner(c, s, 0, 0), TurnCorner(c, s, W, 0), TurnCorner(c, s, 0, H),
+                             TurnCorner(c, s, W, H)};
   int minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
   for (const Corner& k : corners) {
     minX = std::min(minX, k.x);
@@ -165,8 +165,8 @@ BOOL Surface::CreateBitmapFrom(Screen& screen, const Surface& src, int w, int h)
   bitmap = nullptr;
   IImagingFactory* factory = GetImagingFactory();
   if (!src.decoder || !factory || w <= 0 || h <= 0) return 0;
-  return SUCCEEDED(factory->CreateBitmapFromImage(
-      src.decoder, UINT(w), UINT(h), screen.pixelFormat, InterpolationHintSmooth, &bitmap));
+  return SUCCEEDED(factory->CreateBitmapFromImage(src.decoder, UINT(w), UINT(h), screen.pixelFormat,
+                                                  InterpolationHintSmooth, &bitmap));
 }
 
 BOOL Surface::CopyFromBitmap(const RECT& rect) {

@@ -17,11 +17,26 @@ struct ModelRow {
 
 // The first row whose text begins the OEM text (case ignored) decides the mode.
 constexpr ModelRow kModelTable[] = {
-    {u"HTC Touch HD", 0}, {u"HTC", 1},   {u"ELF", 1},     {u"MDA", 1},
-    {u"Xda", 1},          {u"TITA", 1},  {u"VOGU", 1},    {u"NIKI", 1},
-    {u"Kaiser", 1},       {u"Polaris", 1}, {u"P3050", 1}, {u"DIA", 1},
-    {u"RAPH", 1},         {u"BLACK", 1}, {u"X1", 1},      {u"Palm Treo 800w", 3},
-    {u"Asus CANNES", 2},  {u"PM300", 1}, {u"SAMSUNG SCH-i770", 2}, {u"SAMSUNG", 1},
+    {u"HTC Touch HD", 0},
+    {u"HTC", 1},
+    {u"ELF", 1},
+    {u"MDA", 1},
+    {u"Xda", 1},
+    {u"TITA", 1},
+    {u"VOGU", 1},
+    {u"NIKI", 1},
+    {u"Kaiser", 1},
+    {u"Polaris", 1},
+    {u"P3050", 1},
+    {u"DIA", 1},
+    {u"RAPH", 1},
+    {u"BLACK", 1},
+    {u"X1", 1},
+    {u"Palm Treo 800w", 3},
+    {u"Asus CANNES", 2},
+    {u"PM300", 1},
+    {u"SAMSUNG SCH-i770", 2},
+    {u"SAMSUNG", 1},
     {u"SEDN100", 1},
 };
 
@@ -34,7 +49,7 @@ BYTE ModeForModel(BYTE requested) {
   return requested;
 }
 
-constexpr DWORD kDdsdCapsSize = 108;  // the surface description size the device's driver expects
+constexpr DWORD kDdsdCapsSize = 108;     // the surface description size the device's driver expects
 constexpr DWORD kGreenMask555 = 0x03E0;  // a DirectDraw surface's green field in RGB555
 
 // The back buffer is the display's pixels packed: 16 bits a pixel, rows with no padding. A display
@@ -63,13 +78,17 @@ int Screen::Init(HWND newWindow, BYTE& requested) {
   if (m == DISPLAY_GDI && !InitGdi()) m = DISPLAY_RAWFB;
   if (m == DISPLAY_RAWFB) {
     if (!InitRawFrameBuffer()) {
-      if (!InitDirectDraw()) m = 0;
-      else m = DISPLAY_DDRAW;
+      if (!InitDirectDraw())
+        m = 0;
+      else
+        m = DISPLAY_DDRAW;
     }
   } else if (m == DISPLAY_DDRAW) {
     if (!InitDirectDraw()) {
-      if (!InitRawFrameBuffer()) m = 0;
-      else m = DISPLAY_RAWFB;
+      if (!InitRawFrameBuffer())
+        m = 0;
+      else
+        m = DISPLAY_RAWFB;
     }
   } else if (m != DISPLAY_GDI) {
     m = 0;
@@ -126,7 +145,8 @@ int Screen::Init(HWND newWindow, BYTE& requested) {
   }
   orientation = GetDisplayOrientation();
   if (mode == DISPLAY_RAWFB && orientation != ROTATION_0) {
-    if (orientation == ROTATION_90 || orientation == ROTATION_270) std::swap(screenWidth, screenHeight);
+    if (orientation == ROTATION_90 || orientation == ROTATION_270)
+      std::swap(screenWidth, screenHeight);
     nativeXStep = 2;
     nativeYStep = 2 * screenWidth;
   }
@@ -161,7 +181,8 @@ BOOL Screen::InitGdi() {
 BOOL Screen::InitRawFrameBuffer() {
   HDC dc = GetDC(window);
   RAWFRAMEBUFFERINFO info = {};
-  int ok = ExtEscape(dc, GETRAWFRAMEBUFFER, 0, nullptr, sizeof info, reinterpret_cast<LPSTR>(&info));
+  int ok =
+      ExtEscape(dc, GETRAWFRAMEBUFFER, 0, nullptr, sizeof info, reinterpret_cast<LPSTR>(&info));
   ReleaseDC(window, dc);
   if (ok <= 0) return FALSE;
   if (info.wFormat != FORMAT_565 && info.wFormat != FORMAT_555) return FALSE;
@@ -182,7 +203,8 @@ BOOL Screen::InitDirectDraw() {
   if (!ddrawModule) ddrawModule = LoadLibrary(u"ddraw.dll");
   if (!ddrawModule) return FALSE;
   directDrawCreate = ProcAs<DirectDrawCreateProc>(GetProcAddress(ddrawModule, "DirectDrawCreate"));
-  if (!directDrawCreate || directDrawCreate(nullptr, &directDraw, nullptr) != DD_OK || !directDraw) return FALSE;
+  if (!directDrawCreate || directDrawCreate(nullptr, &directDraw, nullptr) != DD_OK || !directDraw)
+    return FALSE;
   auto fail = [&] {
     ReleaseDirectDraw(*this);
     return FALSE;
@@ -205,12 +227,12 @@ BOOL Screen::InitDirectDraw() {
   if (directDraw->CreateSurface(&surfaceDesc, &primarySurface, nullptr) != DD_OK) return fail();
   if (primarySurface->Lock(nullptr, &surfaceDesc, 8, nullptr) != DD_OK) return fail();
   primarySurface->Unlock(nullptr);
-  if (!Packed16(surfaceDesc.lXPitch, surfaceDesc.lPitch, LONG(surfaceDesc.ddpfPixelFormat.dwRGBBitCount),
-                screenWidth, screenHeight))
+  if (!Packed16(surfaceDesc.lXPitch, surfaceDesc.lPitch,
+                LONG(surfaceDesc.ddpfPixelFormat.dwRGBBitCount), screenWidth, screenHeight))
     return fail();
   // The surface's own format: a 555 panel would show 565 pixels in the wrong colours.
   UsePixelFormat(surfaceDesc.ddpfPixelFormat.dwGBitMask == kGreenMask555 ? SCREEN_FORMAT_RGB555
-                                                                          : SCREEN_FORMAT_RGB565);
+                                                                         : SCREEN_FORMAT_RGB565);
   frameBuffer = static_cast<BYTE*>(surfaceDesc.lpSurface);
   hwXStep = surfaceDesc.lXPitch;
   hwYStep = surfaceDesc.lPitch;

@@ -14,10 +14,14 @@ constexpr DWORD kFadeFrameMs = 50;
 
 int RotationAngle(BYTE code) {
   switch (code) {
-    case ROTATION_90: return 90;
-    case ROTATION_180: return 180;
-    case ROTATION_270: return 270;
-    default: return 0;
+    case ROTATION_90:
+      return 90;
+    case ROTATION_180:
+      return 180;
+    case ROTATION_270:
+      return 270;
+    default:
+      return 0;
   }
 }
 
@@ -27,10 +31,14 @@ BYTE AngleToRotation(int degrees) {
   if (degrees < 0) degrees = (degrees % 360 + 360) % 360;
   if (degrees > 360) degrees = (degrees - 1) % 360 + 1;
   switch (degrees) {
-    case 90: return ROTATION_90;
-    case 180: return ROTATION_180;
-    case 270: return ROTATION_270;
-    default: return ROTATION_0;
+    case 90:
+      return ROTATION_90;
+    case 180:
+      return ROTATION_180;
+    case 270:
+      return ROTATION_270;
+    default:
+      return ROTATION_0;
   }
 }
 

@@ -41,8 +41,8 @@ class Surface {
   BOOL DecodeArgb(Screen& screen, IImage* image, int w, int h, int x0, int y0, int x1, int y1);
   BOOL DecodeNative(Screen& screen, IImage* image, int w, int h, int x0, int y0, int x1, int y1);
   HRESULT LoadStream(Screen& screen, IStream* stream, int boxWidth, int boxHeight, int scaleMode);
-  BOOL LoadContactPicture(Screen& screen, int boxMode, LPCWSTR number, int boxSide,
-                          LPWSTR nameOut, LONG oid);
+  BOOL LoadContactPicture(Screen& screen, int boxMode, LPCWSTR number, int boxSide, LPWSTR nameOut,
+                          LONG oid);
   BOOL LoadContactPictureByNumber(Screen& screen, LPCWSTR number, int boxSide, DWORD matchFlags,
                                   LPWSTR nameOut);
   BOOL LoadAnimated(Screen& screen, LPCWSTR path, int frameIndex, int* frameCountOut);
@@ -67,8 +67,8 @@ class Surface {
             BYTE opacity);
   BOOL DrawRowStretch(Screen& screen, int x, int y, int srcRow, int drawHeight, int drawWidth,
                       DWORD rop, BYTE opacity);
-  static BOOL Compose(Surface& dest, Screen& screen, const Surface& src, int x, int y, int w,
-                      int h, int srcX, int srcY, DWORD rop, BYTE opacity);
+  static BOOL Compose(Surface& dest, Screen& screen, const Surface& src, int x, int y, int w, int h,
+                      int srcX, int srcY, DWORD rop, BYTE opacity);
 
   // Transforms into a destination Surface (transform.cpp).
   static BOOL Rotate(Surface& dest, const Surface& src, int code);
@@ -97,8 +97,8 @@ class Surface {
   // The part of `picture`, shown at shownW x shownH turned by `rotation` with its top-left at
   // (offX, offY) of a winW x winH window, that the window shows, decoded anew from the kept
   // decoder; still unturned (the caller turns it).
-  BOOL CutWindow(Screen& screen, const Surface& picture, int shownW, int shownH, int offX,
-                 int offY, int winW, int winH, BYTE rotation);
+  BOOL CutWindow(Screen& screen, const Surface& picture, int shownW, int shownH, int offX, int offY,
+                 int winW, int winH, BYTE rotation);
   // A blit into the back buffer in its unturned layout; the colour key is the source pixel at
   // (srcX, srcY) once that lies inside the picture, and DRAW_OPACITY always blends.
   BOOL DrawNative(Screen& screen, int x, int y, int w, int h, int srcX, int srcY, DWORD rop,
@@ -117,8 +117,8 @@ class Surface {
   WORD* pixels = nullptr;  // width x height, rows top to bottom
   DWORD pixelBytes = 0;    // bytes the last size needed (the allocation may be larger)
   IBitmapImage* bitmap = nullptr;
-  BYTE* alpha = nullptr;   // width x height bytes, 0..32
-  DWORD alphaBytes = 0;    // 0: no alpha plane
+  BYTE* alpha = nullptr;  // width x height bytes, 0..32
+  DWORD alphaBytes = 0;   // 0: no alpha plane
   PropertyItem* frameDelays = nullptr;
   IImage* decoder = nullptr;
 

@@ -40,11 +40,11 @@ BOOL Surface::SaveCache(LPCWSTR path) const {
   SystemTimeToFileTime(&now, &stamp);
   const SurfaceCacheHeader header = {width, height, DWORD(bytes), stamp.dwLowDateTime,
                                      stamp.dwHighDateTime};
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file =
+      CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
-  const bool written = WriteAll(file, &header, sizeof(header)) &&
-                       WriteAll(file, pixels, header.byteCount);
+  const bool written =
+      WriteAll(file, &header, sizeof(header)) && WriteAll(file, pixels, header.byteCount);
   if (written) FlushFileBuffers(file);
   CloseHandle(file);
   return written;

@@ -95,8 +95,16 @@ ShadowGeometry NormalShadow(int s) {
 
 ShadowGeometry GlowShadow(int q) {
   const int t = 2 * q;
-  return {8 * q, 8 * q, {{t, t}, {t, 2 * t}, {2 * t, t}}, 3, {2 * t, 2 * t}, 16, t, {2 * t, 2 * t},
-          {t, t}, {2 * t, 2 * t}};
+  return {8 * q,
+          8 * q,
+          {{t, t}, {t, 2 * t}, {2 * t, t}},
+          3,
+          {2 * t, 2 * t},
+          16,
+          t,
+          {2 * t, 2 * t},
+          {t, t},
+          {2 * t, 2 * t}};
 }
 
 BOOL DrawShadowed(Surface& out, Screen& screen, HFONT font, COLORREF nearBlack,
@@ -111,8 +119,8 @@ BOOL DrawShadowed(Surface& out, Screen& screen, HFONT font, COLORREF nearBlack,
     Surface::Compose(dest, screen, copy, at.x, at.y, 0, 0, 0, 0, DRAW_COLORKEY, OPACITY_FULL);
   };
   if (!render(TEXT_SHADOW_GREY)) return 0;
-  const WORD fill = screen.MakeColor(GetRValue(background), GetGValue(background),
-                                     GetBValue(background));
+  const WORD fill =
+      screen.MakeColor(GetRValue(background), GetGValue(background), GetBValue(background));
   if (!canvas.Fill(screen, copy.width + g.extraWidth, copy.height + g.extraHeight, fill, false, 0))
     return 0;
   for (int i = 0; i < g.greyCount; ++i) compose(canvas, g.grey[i]);
@@ -183,8 +191,8 @@ BOOL DrawShadowText(Surface& out, Screen& screen, BYTE textShadow, int height, i
   HFONT font = CreateTahomaFont(height, weight, 0);
   if (!font) return 0;
   const ShadowGeometry g = textShadow == 1 ? NormalShadow(height / 6) : GlowShadow(height / 12);
-  BOOL result = DrawShadowed(out, screen, font, TEXT_NEAR_BLACK, g, colour, text, dtFlags,
-                             boxWidth, boxHeight, extraWidth, background);
+  BOOL result = DrawShadowed(out, screen, font, TEXT_NEAR_BLACK, g, colour, text, dtFlags, boxWidth,
+                             boxHeight, extraWidth, background);
   DeleteObject(font);
   return result;
 }
@@ -192,8 +200,8 @@ BOOL DrawShadowText(Surface& out, Screen& screen, BYTE textShadow, int height, i
 BOOL DrawShadowTextFont(Surface& out, Screen& screen, BYTE textShadow, HFONT font, COLORREF colour,
                         LPCWSTR text, UINT dtFlags, int boxWidth, int boxHeight, int extraWidth,
                         COLORREF background) {
-  const ShadowGeometry g = textShadow == 1 ? NormalShadow(2 << ResolutionShift)
-                                           : GlowShadow(1 << ResolutionShift);
+  const ShadowGeometry g =
+      textShadow == 1 ? NormalShadow(2 << ResolutionShift) : GlowShadow(1 << ResolutionShift);
   return DrawShadowed(out, screen, font, TEXT_NEAR_BLACK_FONT, g, colour, text, dtFlags, boxWidth,
                       boxHeight, extraWidth, background);
 }

@@ -153,8 +153,10 @@ BOOL Surface::Crop(Surface& dest, const Surface& src, int w, int h, int x, int y
   }
   if (!Resize(dest, std::min(w, int(src.width)), std::min(h, int(src.height)))) return 0;
   // The part of the window that lies on the source; the rest keeps the fill.
-  int64_t firstColumn = std::max(x, 0), endColumn = std::min<int64_t>(int64_t(x) + dest.width, src.width);
-  int64_t firstRow = std::max(y, 0), endRow = std::min<int64_t>(int64_t(y) + dest.height, src.height);
+  int64_t firstColumn = std::max(x, 0),
+          endColumn = std::min<int64_t>(int64_t(x) + dest.width, src.width);
+  int64_t firstRow = std::max(y, 0),
+          endRow = std::min<int64_t>(int64_t(y) + dest.height, src.height);
   int64_t columns = std::max<int64_t>(endColumn - firstColumn, 0);
   int64_t rows = std::max<int64_t>(endRow - firstRow, 0);
   bool covered = columns == dest.width && rows == dest.height;
@@ -201,10 +203,9 @@ BOOL Surface::Blur(Surface& dest, Screen& screen, const Surface& src, int radius
         }
       }
       // An even radius brightens; each channel stops at its largest value.
-      dest.pixels[int64_t(y) * w + x] =
-          channels.Join(std::min<DWORD>(red / divisor, 0x1F),
-                        std::min<DWORD>(green / divisor, channels.greenMax),
-                        std::min<DWORD>(blue / divisor, 0x1F));
+      dest.pixels[int64_t(y) * w + x] = channels.Join(
+          std::min<DWORD>(red / divisor, 0x1F), std::min<DWORD>(green / divisor, channels.greenMax),
+          std::min<DWORD>(blue / divisor, 0x1F));
     }
   }
   if (!src.HasAlpha()) {

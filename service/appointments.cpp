@@ -73,14 +73,16 @@ LONG WriteFlag(HKEY key, const WCHAR* name, VARIANT_BOOL flag) {
 }
 
 LONG WriteDword(HKEY key, const WCHAR* name, DWORD value) {
-  return RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+  return RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                       sizeof(value));
 }
 
 HKEY CreateSubkey(const WCHAR* root, int index) {
   WCHAR path[MAX_PATH];
   _snwprintf(path, MAX_PATH, u"%s\\%d", root, index);
   HKEY key = nullptr;
-  if (RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                     nullptr) != ERROR_SUCCESS)
     return nullptr;
   return key;
 }
@@ -90,7 +92,8 @@ bool RestrictedItems(int folder_id, const WCHAR* sort, bool sort_first, const WC
                      Held<IPOutlookItemCollection>* restricted) {
   Held<IFolder> folder;
   Held<IPOutlookItemCollection> items;
-  if (!Appointments.PoomApp || FAILED(Appointments.PoomApp->GetDefaultFolder(folder_id, folder.out())) ||
+  if (!Appointments.PoomApp ||
+      FAILED(Appointments.PoomApp->GetDefaultFolder(folder_id, folder.out())) ||
       FAILED(folder->get_Items(items.out())))
     return false;
   BSTR sort_text = SysAllocString(sort);
@@ -139,7 +142,8 @@ int WalkAppointments(IPOutlookItemCollection* items, int max_count, DATE start_p
     DATE start = 0, end = 0;
     VARIANT_BOOL all_day = 0;
     if (FAILED(items->Item(i, item.out())) ||
-        FAILED(item->QueryInterface(IID_IAppointment, reinterpret_cast<void**>(a.out()))) || FAILED(a->get_Start(&start)))
+        FAILED(item->QueryInterface(IID_IAppointment, reinterpret_cast<void**>(a.out()))) ||
+        FAILED(a->get_Start(&start)))
       break;
     if (start > horizon) break;
     if (FAILED(a->get_End(&end)) || FAILED(a->get_AllDayEvent(&all_day))) break;
@@ -196,15 +200,18 @@ void StartAppointmentThread() {
   Appointments.StopRead = false;
   Appointments.AppointmentEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   Appointments.StopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-  Appointments.AppointmentThread = CreateThread(nullptr, 0, AppointmentThreadBody, nullptr, 0, nullptr);
+  Appointments.AppointmentThread =
+      CreateThread(nullptr, 0, AppointmentThreadBody, nullptr, 0, nullptr);
 }
 
 void StopAppointmentThread() {
   RequestAppointmentStop();
   if (Appointments.StopEvent) SetEvent(Appointments.StopEvent);
-  if (Appointments.AppointmentThread && WaitForSingleObject(Appointments.AppointmentThread, StopWaitMs) != WAIT_OBJECT_0)
+  if (Appointments.AppointmentThread &&
+      WaitForSingleObject(Appointments.AppointmentThread, StopWaitMs) != WAIT_OBJECT_0)
     TerminateThread(Appointments.AppointmentThread, 0);
-  for (HANDLE* handle : {&Appointments.AppointmentThread, &Appointments.AppointmentEvent, &Appointments.StopEvent}) {
+  for (HANDLE* handle :
+       {&Appointments.AppointmentThread, &Appointments.AppointmentEvent, &Appointments.StopEvent}) {
     if (*handle) CloseHandle(*handle);
     *handle = nullptr;
   }
@@ -222,7 +229,8 @@ HRESULT SubscribeFolder(DWORD folder_id) {
   Held<IFolder> folder;
   Held<IItem> item;
   HRESULT result = Appointments.PoomApp->GetDefaultFolder(int(folder_id), folder.out());
-  if (SUCCEEDED(result)) result = folder->QueryInterface(IID_IItem, reinterpret_cast<void**>(item.out()));
+  if (SUCCEEDED(result))
+    result = folder->QueryInterface(IID_IItem, reinterpret_cast<void**>(item.out()));
   if (FAILED(result)) return result;
   CEPROPVAL notify{};
   notify.propid = PIMPR_FOLDERNOTIFICATIONS;
@@ -250,11 +258,14 @@ bool ReadAppointments(int max_count, int days, bool show_all_day, bool show_toda
 
 bool ReadTasks(int max_count, int mode) {
   WCHAR restriction[64];
-  if (mode == 2) _snwprintf(restriction, 64, u"[Complete] = FALSE AND [DueDate] = <%g", Today());
-  else wcscpy(restriction, u"[Complete] = FALSE");
+  if (mode == 2)
+    _snwprintf(restriction, 64, u"[Complete] = FALSE AND [DueDate] = <%g", Today());
+  else
+    wcscpy(restriction, u"[Complete] = FALSE");
   Held<IPOutlookItemCollection> items;
   int count = 0;
-  if (!RestrictedItems(olFolderTasks, u"[DueDate]", false, restriction, &items) || FAILED(items->get_Count(&count)))
+  if (!RestrictedItems(olFolderTasks, u"[DueDate]", false, restriction, &items) ||
+      FAILED(items->get_Count(&count)))
     return false;
   RegDeleteKey(HKEY_CURRENT_USER, TasksKey);
   int written = 0;
@@ -264,7 +275,8 @@ bool ReadTasks(int max_count, int mode) {
     DATE due = 0;
     LONG importance = 0;
     Text subject;
-    if (FAILED(items->Item(i, item.out())) || FAILED(item->QueryInterface(IID_ITask, reinterpret_cast<void**>(task.out()))) ||
+    if (FAILED(items->Item(i, item.out())) ||
+        FAILED(item->QueryInterface(IID_ITask, reinterpret_cast<void**>(task.out()))) ||
         FAILED(task->get_DueDate(&due)) || FAILED(task->get_Subject(&subject.text)) ||
         FAILED(task->get_Importance(&importance)))
       return false;  // TaskCount stays unwritten
@@ -277,7 +289,8 @@ bool ReadTasks(int max_count, int mode) {
     ++written;
   }
   HKEY tasks = nullptr;
-  if (RegCreateKeyEx(HKEY_CURRENT_USER, TasksKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &tasks, nullptr) == ERROR_SUCCESS) {
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, TasksKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &tasks,
+                     nullptr) == ERROR_SUCCESS) {
     WriteDword(tasks, u"TaskCount", DWORD(written));
     RegCloseKey(tasks);
   }
@@ -292,8 +305,9 @@ LONG ReadMsgOccurrences(IAppointment* appointment, DATE start) {
   LONG type = 0;
   DATE first = 0;
   if (FAILED(appointment->get_AllDayEvent(&all_day)) || !all_day ||
-      FAILED(appointment->GetRecurrencePattern(pattern.out())) || FAILED(pattern->get_RecurrenceType(&type)) ||
-      type != olRecursYearly || FAILED(pattern->get_PatternStartDate(&first)))
+      FAILED(appointment->GetRecurrencePattern(pattern.out())) ||
+      FAILED(pattern->get_RecurrenceType(&type)) || type != olRecursYearly ||
+      FAILED(pattern->get_PatternStartDate(&first)))
     return 0;
   SYSTEMTIME now{}, began{};
   VariantTimeToSystemTime(start, &now);

@@ -19,8 +19,8 @@ bool IsPictureFileName(const WCHAR* path) {
   size_t length = wcslen(path);
   if (length < 4) return false;
   const WCHAR* tail = path + length - 4;
-  return _wcsicmp(tail, u".jpg") == 0 || _wcsicmp(tail, u".png") == 0 || _wcsicmp(tail, u".bmp") == 0 ||
-         _wcsicmp(tail, u".gif") == 0;
+  return _wcsicmp(tail, u".jpg") == 0 || _wcsicmp(tail, u".png") == 0 ||
+         _wcsicmp(tail, u".bmp") == 0 || _wcsicmp(tail, u".gif") == 0;
 }
 
 DWORD MinutesNow() {
@@ -44,8 +44,10 @@ void LocatePrograms() {
   WCHAR path[MAX_PATH] = {};
   GetModuleFileName(nullptr, path, MAX_PATH);
   WCHAR* slash = wcsrchr(path, u'\\');
-  if (slash) slash[1] = 0;
-  else path[0] = 0;
+  if (slash)
+    slash[1] = 0;
+  else
+    path[0] = 0;
   wcscpy(Programs.ProgramFolder, path);
   _snwprintf(Programs.LockScreenPath, MAX_PATH, u"%svarnel.exe", Programs.ProgramFolder);
   _snwprintf(Programs.PondlePath, MAX_PATH, u"%spondle.exe", Programs.ProgramFolder);
@@ -61,16 +63,22 @@ void LocatePrograms() {
   }
   if (FileExists(Programs.PondlePath)) return;
   HKEY installs = nullptr;
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Security\\AppInstall", 0, KEY_READ, &installs) != ERROR_SUCCESS) return;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Security\\AppInstall", 0, KEY_READ, &installs) !=
+      ERROR_SUCCESS)
+    return;
   WCHAR name[MAX_PATH];
   for (DWORD index = 0;; ++index) {
     DWORD chars = MAX_PATH;
-    if (RegEnumKeyEx(installs, index, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    if (!WcsStartsWith(name, u"Tolvane Pondle") && !WcsStartsWith(name, u"Tolvane_Pondle")) continue;
+    if (RegEnumKeyEx(installs, index, name, &chars, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
+      break;
+    if (!WcsStartsWith(name, u"Tolvane Pondle") && !WcsStartsWith(name, u"Tolvane_Pondle"))
+      continue;
     HKEY app = nullptr;
     WCHAR dir[MAX_PATH];
     if (RegOpenKeyEx(installs, name, 0, KEY_READ, &app) == ERROR_SUCCESS) {
-      if (QueryText(app, u"InstallDir", dir, MAX_PATH)) _snwprintf(Programs.PondlePath, MAX_PATH, u"%s\\pondle.exe", dir);
+      if (QueryText(app, u"InstallDir", dir, MAX_PATH))
+        _snwprintf(Programs.PondlePath, MAX_PATH, u"%s\\pondle.exe", dir);
       RegCloseKey(app);
     }
     break;
@@ -97,7 +105,9 @@ void TopLevelModuleName(HWND window, WCHAR* name, DWORD* process) {
   if (GetParent(window)) return;
   GetWindowThreadProcessId(window, process);
   WCHAR path[MAX_PATH] = {};
-  if (!*process || !GetModuleFileName(reinterpret_cast<HMODULE>(UINT_PTR(*process)), path, MAX_PATH)) return;
+  if (!*process ||
+      !GetModuleFileName(reinterpret_cast<HMODULE>(UINT_PTR(*process)), path, MAX_PATH))
+    return;
   const WCHAR* slash = wcsrchr(path, u'\\');
   wcscpy(name, slash ? slash + 1 : path);
 }
@@ -130,8 +140,9 @@ BOOL CheckExceptionWindow(HWND window, LPARAM context) {
 
 void LogExceptionNames(int first) {
   const auto& e = Settings.Exceptions;
-  DebugLog(u"Check if running %s,%s,%s,%s,%s,%s,%s,%s,%s,%s", e[first], e[first + 1], e[first + 2], e[first + 3],
-           e[first + 4], e[first + 5], e[first + 6], e[first + 7], e[first + 8], e[first + 9]);
+  DebugLog(u"Check if running %s,%s,%s,%s,%s,%s,%s,%s,%s,%s", e[first], e[first + 1], e[first + 2],
+           e[first + 3], e[first + 4], e[first + 5], e[first + 6], e[first + 7], e[first + 8],
+           e[first + 9]);
 }
 
 struct MusicWalk {
@@ -162,8 +173,10 @@ BOOL CheckMusicWindow(HWND window, LPARAM context) {
 
 bool PlayerWindowRuns() {
   MusicWalk walk{0, 0, false};
-  ReadDwordValue(HKEY_LOCAL_MACHINE, u"Software\\HTC\\AudioManager_Eng\\information", u"status", &walk.Status3D);
-  ReadDwordValue(HKEY_LOCAL_MACHINE, u"Software\\HTC\\AudioManager\\information", u"status", &walk.Status2D);
+  ReadDwordValue(HKEY_LOCAL_MACHINE, u"Software\\HTC\\AudioManager_Eng\\information", u"status",
+                 &walk.Status3D);
+  ReadDwordValue(HKEY_LOCAL_MACHINE, u"Software\\HTC\\AudioManager\\information", u"status",
+                 &walk.Status2D);
   EnumWindows(CheckMusicWindow, reinterpret_cast<LPARAM>(&walk));
   if (!walk.Found) DebugLog(u"No Music is running");
   return walk.Found;
@@ -186,8 +199,10 @@ bool ExceptionIsRunning() {
 bool MusicIsRunningNew() {
   DebugLog(u"MusicIsRunningNew ? %d", GetTickCount());
   bool running = Service.PondlePlaying;
-  if (running) DebugLog(u"Pondle is playing");
-  else running = PlayerWindowRuns();
+  if (running)
+    DebugLog(u"Pondle is playing");
+  else
+    running = PlayerWindowRuns();
   Programs.MusicRunning = running ? 1 : 0;
   PostToLockScreen(WM_MusicRunning, running ? 1 : 0);
   Programs.LastMusicTestTick = GetTickCount();

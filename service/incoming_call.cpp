@@ -33,21 +33,55 @@ constexpr int ClassChars = 64;
 
 // The incoming dialog's titles in the languages of the phone.
 constexpr const WCHAR* KnownIncomingTitles[] = {
-    u"Phone - Incoming...", u"Phone - Incoming", u"電話 - 來電...", u"電話 - 來電", u"電話 - 撥入電話...",
-    u"电话 - 拨入...", u"电话 - 拨入", u"Téléphone - Entrant...", u"Téléphone - Appel entrant...",
-    u"Téléphone - Appel entrant", u"Telefon - Eingehender Anruf...", u"Telefon - Eingehend...",
-    u"Telefon - Eingehender Anruf", u"Eingehender Anruf", u"Telefoon - inkomend...",
-    u"Telefoon - inkomend", u"Telefone - A receber...", u"Telefone - A receber",
-    u"Telefon - Příchozí...", u"Telefon - Příchozí", u"Τηλέφωνο - Εισερχόμενη...",
-    u"Τηλέφωνο - Εισερχόμενη", u"電話 - 着信中...", u"電話 - 着信中", u"전화 - 받는 중...", u"전화 - 받는 중",
-    u"Telefon - Indgående...", u"Telefon - Indgående", u"Telefono - In entrata...",
-    u"Telefono - In entrata", u"Telefono - In arrivo...", u"Telefono - In arrivo",
-    u"Telefon — przychodzące...", u"Telefon — przychodzące", u"Telefone - Entrada...",
-    u"Telefone - Entrada", u"Телефон - входящий звонок...", u"Телефон - входящий вызов",
-    u"Telefon - inkommande...", u"Telefon - inkommande", u"Teléfono: recibiendo...",
-    u"Teléfono: recibiendo", u"Telefon - innkommende...", u"Telefon - innkommende",
-    u"Telefon - Gelen Arama...", u"Telefon - Gelen Arama", u"Teléfono: llamada entrante...",
-    u"Teléfono: llamada entrante", u"Telefon - bejövő",
+    u"Phone - Incoming...",
+    u"Phone - Incoming",
+    u"電話 - 來電...",
+    u"電話 - 來電",
+    u"電話 - 撥入電話...",
+    u"电话 - 拨入...",
+    u"电话 - 拨入",
+    u"Téléphone - Entrant...",
+    u"Téléphone - Appel entrant...",
+    u"Téléphone - Appel entrant",
+    u"Telefon - Eingehender Anruf...",
+    u"Telefon - Eingehend...",
+    u"Telefon - Eingehender Anruf",
+    u"Eingehender Anruf",
+    u"Telefoon - inkomend...",
+    u"Telefoon - inkomend",
+    u"Telefone - A receber...",
+    u"Telefone - A receber",
+    u"Telefon - Příchozí...",
+    u"Telefon - Příchozí",
+    u"Τηλέφωνο - Εισερχόμενη...",
+    u"Τηλέφωνο - Εισερχόμενη",
+    u"電話 - 着信中...",
+    u"電話 - 着信中",
+    u"전화 - 받는 중...",
+    u"전화 - 받는 중",
+    u"Telefon - Indgående...",
+    u"Telefon - Indgående",
+    u"Telefono - In entrata...",
+    u"Telefono - In entrata",
+    u"Telefono - In arrivo...",
+    u"Telefono - In arrivo",
+    u"Telefon — przychodzące...",
+    u"Telefon — przychodzące",
+    u"Telefone - Entrada...",
+    u"Telefone - Entrada",
+    u"Телефон - входящий звонок...",
+    u"Телефон - входящий вызов",
+    u"Telefon - inkommande...",
+    u"Telefon - inkommande",
+    u"Teléfono: recibiendo...",
+    u"Teléfono: recibiendo",
+    u"Telefon - innkommende...",
+    u"Telefon - innkommende",
+    u"Telefon - Gelen Arama...",
+    u"Telefon - Gelen Arama",
+    u"Teléfono: llamada entrante...",
+    u"Teléfono: llamada entrante",
+    u"Telefon - bejövő",
 };
 
 std::mutex g_sim_lock;  // the SIM's thread reloads the cache while the UI thread reads it
@@ -98,7 +132,8 @@ HWND FirstWindow(Test test) {
 // A "Dialog" whose title begins with `prefix`, case ignored.
 HWND DialogTitled(const std::u16string& prefix) {
   return FirstWindow([&](HWND w) {
-    return ClassBegins(w, u"Dialog") && _wcsnicmp(TitleOf(w).c_str(), prefix.c_str(), prefix.size()) == 0;
+    return ClassBegins(w, u"Dialog") &&
+           _wcsnicmp(TitleOf(w).c_str(), prefix.c_str(), prefix.size()) == 0;
   });
 }
 
@@ -146,7 +181,8 @@ void HideIncomingFromSight() {
 
 void ReadPhoneTitle() {
   WCHAR name[PhoneTitleChars];
-  if (!ReadTextValue(HKEY_CURRENT_USER, NotificationKey, u"Default", name, PhoneTitleChars)) name[0] = 0;
+  if (!ReadTextValue(HKEY_CURRENT_USER, NotificationKey, u"Default", name, PhoneTitleChars))
+    name[0] = 0;
   WCHAR* cut = wcschr(name, u':');
   if (!cut) cut = wcschr(name, u' ');
   if (cut) *cut = 0;
@@ -170,7 +206,8 @@ int FindPhoneWindow() {
 }
 
 void ReadDefaultIncomingText() {
-  if (!ReadTextValue(HKEY_CURRENT_USER, NotificationKey, u"Default", Settings.IncomingText, SettingPathChars) ||
+  if (!ReadTextValue(HKEY_CURRENT_USER, NotificationKey, u"Default", Settings.IncomingText,
+                     SettingPathChars) ||
       !Settings.IncomingText[0])
     wcscpy(Settings.IncomingText, u"Nothing");
 }
@@ -218,7 +255,8 @@ void FindIncomingMenuWorker(HWND dialog) {
 }
 
 void FindIncomingSkin() {
-  if (IncomingCall.SkinWindow || IncomingCall.SkinSearchGivenUp || !IncomingCall.IncomingCallWindow) return;
+  if (IncomingCall.SkinWindow || IncomingCall.SkinSearchGivenUp || !IncomingCall.IncomingCallWindow)
+    return;
   DWORD pid = ProcessOf(IncomingCall.IncomingCallWindow);
   auto candidate = [&](HWND w) {
     return ProcessOf(w) == pid && ClassBegins(w, u"Dialog") && !HasChild(w, nullptr);
@@ -226,7 +264,8 @@ void FindIncomingSkin() {
   const std::u16string title = IncomingCall.PhoneTitle;
   HWND skin = FirstWindow([&](HWND w) { return candidate(w) && TitleOf(w).empty(); });
   if (!skin)
-    skin = FirstWindow([&](HWND w) { return candidate(w) && TitleOf(w).compare(0, title.size(), title) == 0; });
+    skin = FirstWindow(
+        [&](HWND w) { return candidate(w) && TitleOf(w).compare(0, title.size(), title) == 0; });
   if (!skin) return;
   DebugLog(u"found skin %0X", WindowNumber(skin));
   SubclassIncomingSkin(skin);
@@ -259,8 +298,8 @@ LRESULT IncomingWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     DebugLog(u"Incoming WM_TMR Ignored MB=%0x", WindowNumber(bar));
     return 0;
   }
-  return CallWindowProc(reinterpret_cast<WNDPROC>(IncomingCall.SkinPreviousProc), window, message, wparam,
-                        lparam);
+  return CallWindowProc(reinterpret_cast<WNDPROC>(IncomingCall.SkinPreviousProc), window, message,
+                        wparam, lparam);
 }
 
 void FindIncomingCallWindow() {
@@ -307,13 +346,15 @@ void IncomingSearchStep() {
     DebugLog(u"Incoming no menu_worker!");
     IncomingCall.SkinSearchGivenUp = true;
   } else {
-    StartServiceTimer(ServiceTimer::IncomingSearch, IncomingCall.SkinWindow ? SkinSearchStepMs : SearchStepMs);
+    StartServiceTimer(ServiceTimer::IncomingSearch,
+                      IncomingCall.SkinWindow ? SkinSearchStepMs : SearchStepMs);
   }
 }
 
 void RestoreIncomingCallWindow() {
   if (!IncomingCall.SkinWindow || !IncomingCall.SkinPreviousProc) return;
-  if (IsWindow(IncomingCall.SkinWindow)) SetWindowLong(IncomingCall.SkinWindow, GWL_WNDPROC, IncomingCall.SkinPreviousProc);
+  if (IsWindow(IncomingCall.SkinWindow))
+    SetWindowLong(IncomingCall.SkinWindow, GWL_WNDPROC, IncomingCall.SkinPreviousProc);
   IncomingCall.SkinWindow = nullptr;
   IncomingCall.SkinPreviousProc = 0;
 }
@@ -321,8 +362,8 @@ void RestoreIncomingCallWindow() {
 // ---- the SIM phone book
 
 void LoadSimPhonebook() {
-  if (!IncomingCall.Sim &&
-      FAILED(SimInitialize(SIM_INIT_SIMCARD_NOTIFICATIONS, SimPhonebookCallback, 0, &IncomingCall.Sim))) {
+  if (!IncomingCall.Sim && FAILED(SimInitialize(SIM_INIT_SIMCARD_NOTIFICATIONS,
+                                                SimPhonebookCallback, 0, &IncomingCall.Sim))) {
     IncomingCall.Sim = nullptr;
     return;
   }

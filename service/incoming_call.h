@@ -20,7 +20,7 @@ struct IncomingCallState {
   HWND IncomingMenuWindow = nullptr;  // the dialog's soft-key bar ("menu_worker")
   HWND SkinWindow = nullptr;          // the skinned dialog, subclassed
   LONG_PTR SkinPreviousProc = 0;
-  bool SkinSearchGivenUp = false;  // a ringing call's search ended without the soft-key bar
+  bool SkinSearchGivenUp = false;          // a ringing call's search ended without the soft-key bar
   WCHAR PhoneTitle[PhoneTitleChars] = {};  // the leading part of the phone notification's name
   HSIM Sim = nullptr;
   // The search while a call rings (a timer every 100 or 200 ms, for at most 9 s).

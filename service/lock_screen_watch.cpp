@@ -15,7 +15,8 @@ namespace {
 
 constexpr DWORD CleanUpWaitMs = 10;
 constexpr int CleanUpWaitsMax = 50;
-constexpr DWORD RestartSpacingMs = 1000;  // a lock screen that cannot stay up is not restarted in a loop
+constexpr DWORD RestartSpacingMs =
+    1000;  // a lock screen that cannot stay up is not restarted in a loop
 
 // Handed from the starting thread to the watch, under the lock.
 std::mutex WatchLock;
@@ -85,7 +86,8 @@ DWORD WatchThread(LPVOID) {
   while (TakeNextProcess(&process, &by_window)) {
     if (!process && by_window) process = OpenRunningLockScreen();
     HANDLE waits[2] = {LockScreenWatch.WakeEvent, process};
-    if (WaitForMultipleObjects(process ? 2 : 1, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) continue;
+    if (WaitForMultipleObjects(process ? 2 : 1, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1)
+      continue;
     DWORD process_id = GetProcessIdOfHandle(process);
     CloseHandle(process);
     process = nullptr;

@@ -57,28 +57,31 @@ bool FindUnread(LPMAPITABLE table, LPSRowSet* found) {
 bool MessageOpens(LPMAPIFOLDER folder, const SBinary& entry) {
   ULONG type = 0;
   LPUNKNOWN message = nullptr;
-  if (FAILED(folder->OpenEntry(entry.cb, reinterpret_cast<LPENTRYID>(entry.lpb), nullptr, 0, &type, &message)))
+  if (FAILED(folder->OpenEntry(entry.cb, reinterpret_cast<LPENTRYID>(entry.lpb), nullptr, 0, &type,
+                               &message)))
     return false;
   message->Release();
   return true;
 }
 
 // Writes the cached message's values under its kind's key.
-void WriteCache(const WCHAR* cache_key, const WCHAR* store_name, LPMAPIFOLDER folder, const SPropValue* v) {
+void WriteCache(const WCHAR* cache_key, const WCHAR* store_name, LPMAPIFOLDER folder,
+                const SPropValue* v) {
   HKEY key = nullptr;
-  if (RegCreateKeyEx(HKEY_CURRENT_USER, cache_key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, cache_key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                     nullptr) != ERROR_SUCCESS)
     return;
   if (cache_key == MailCacheKey) WriteString(key, u"Account", store_name);
   bool has_entry = Present(v[EntryId], PR_ENTRYID);
   if (!has_entry || MessageOpens(folder, v[EntryId].Value.bin)) {
     WriteString(key, u"Sender", Cut(v[Sender]));
     WriteString(key, u"Subject", Cut(v[Subject]));
-    RegSetValueEx(key, u"Time", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&v[Delivered].Value.ft),
-                  sizeof(FILETIME));
+    RegSetValueEx(key, u"Time", 0, REG_BINARY,
+                  reinterpret_cast<const BYTE*>(&v[Delivered].Value.ft), sizeof(FILETIME));
     if (Present(v[Email], PR_SENDER_EMAIL_ADDRESS)) WriteString(key, u"Email", Cut(v[Email]));
     if (has_entry)
-      RegSetValueEx(key, u"EntryID", 0, REG_BINARY, v[EntryId].Value.bin.lpb, v[EntryId].Value.bin.cb);
+      RegSetValueEx(key, u"EntryID", 0, REG_BINARY, v[EntryId].Value.bin.lpb,
+                    v[EntryId].Value.bin.cb);
   }
   RegFlushKey(key);
   RegCloseKey(key);
@@ -87,7 +90,8 @@ void WriteCache(const WCHAR* cache_key, const WCHAR* store_name, LPMAPIFOLDER fo
 LPMAPIFOLDER OpenReceiveFolder(LPMDB store) {
   ULONG bytes = 0;
   LPENTRYID entry = nullptr;
-  if (FAILED(store->GetReceiveFolder(nullptr, MAPI_UNICODE, &bytes, &entry, nullptr))) return nullptr;
+  if (FAILED(store->GetReceiveFolder(nullptr, MAPI_UNICODE, &bytes, &entry, nullptr)))
+    return nullptr;
   ULONG type = 0;
   LPUNKNOWN object = nullptr;
   HRESULT result = store->OpenEntry(bytes, entry, nullptr, 0, &type, &object);
@@ -104,7 +108,8 @@ LPMAPITABLE SortedContents(LPMAPIFOLDER folder) {
   SizedSSortOrderSet(1, order) = {1, 0, 0, {{PR_MESSAGE_DELIVERY_TIME, TABLE_SORT_DESCEND}}};
   SizedSPropTagArray(ColumnCount, columns) = {
       ColumnCount,
-      {PR_SENDER_NAME, PR_SUBJECT, PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_FLAGS, PR_SENDER_EMAIL_ADDRESS, PR_ENTRYID}};
+      {PR_SENDER_NAME, PR_SUBJECT, PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_FLAGS,
+       PR_SENDER_EMAIL_ADDRESS, PR_ENTRYID}};
   if (FAILED(table->SortTable(reinterpret_cast<LPSSortOrderSet>(&order), 0)) ||
       FAILED(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0))) {
     table->Release();
@@ -133,14 +138,17 @@ void CacheNewestOf(LPMDB store, const WCHAR* store_name) {
 // The cached message's entry id; empty when the cache has none (or one too long to be one).
 std::vector<BYTE> CachedEntryId(const WCHAR* store_name) {
   HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, MessageCacheKey(store_name), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, MessageCacheKey(store_name), 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
+    return {};
   DWORD type = 0;
   DWORD bytes = 0;
   std::vector<BYTE> entry;
-  if (RegQueryValueEx(key, u"EntryID", nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS && type == REG_BINARY &&
-      bytes > 0 && bytes <= MaxEntryIdBytes) {
+  if (RegQueryValueEx(key, u"EntryID", nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
+      type == REG_BINARY && bytes > 0 && bytes <= MaxEntryIdBytes) {
     entry.resize(bytes);
-    if (RegQueryValueEx(key, u"EntryID", nullptr, &type, entry.data(), &bytes) != ERROR_SUCCESS) entry.clear();
+    if (RegQueryValueEx(key, u"EntryID", nullptr, &type, entry.data(), &bytes) != ERROR_SUCCESS)
+      entry.clear();
   }
   RegCloseKey(key);
   return entry;
@@ -149,7 +157,8 @@ std::vector<BYTE> CachedEntryId(const WCHAR* store_name) {
 void DisplayCachedMessage(const WCHAR* store_name) {
   std::vector<BYTE> entry = CachedEntryId(store_name);
   if (entry.empty()) return;
-  HRESULT result = MailDisplayMessage(reinterpret_cast<LPENTRYID>(entry.data()), ULONG(entry.size()));
+  HRESULT result =
+      MailDisplayMessage(reinterpret_cast<LPENTRYID>(entry.data()), ULONG(entry.size()));
   DebugLog(u"MailDisplayMessage %X", DWORD(result));
 }
 
@@ -159,8 +168,8 @@ void MarkCachedMessageRead(LPMDB store, const WCHAR* store_name) {
   if (entry.empty()) return;
   ULONG type = 0;
   LPUNKNOWN object = nullptr;
-  if (FAILED(store->OpenEntry(ULONG(entry.size()), reinterpret_cast<LPENTRYID>(entry.data()), nullptr, MAPI_MODIFY,
-                              &type, &object)))
+  if (FAILED(store->OpenEntry(ULONG(entry.size()), reinterpret_cast<LPENTRYID>(entry.data()),
+                              nullptr, MAPI_MODIFY, &type, &object)))
     return;
   if (type == MAPI_MESSAGE) {
     auto* message = static_cast<LPMESSAGE>(object);
@@ -178,9 +187,15 @@ void MarkCachedMessageRead(LPMDB store, const WCHAR* store_name) {
 
 void RunAction(LPMDB store, const WCHAR* store_name, MessageAction action) {
   switch (action) {
-    case MessageAction::Cache: CacheNewestOf(store, store_name); break;
-    case MessageAction::Open: DisplayCachedMessage(store_name); break;
-    case MessageAction::MarkRead: MarkCachedMessageRead(store, store_name); break;
+    case MessageAction::Cache:
+      CacheNewestOf(store, store_name);
+      break;
+    case MessageAction::Open:
+      DisplayCachedMessage(store_name);
+      break;
+    case MessageAction::MarkRead:
+      MarkCachedMessageRead(store, store_name);
+      break;
   }
 }
 
@@ -194,9 +209,11 @@ void ForEachMessageStore(LPMAPISESSION session, const WCHAR* store_name, Message
     while (SUCCEEDED(table->QueryRows(1, 0, &rows)) && rows->cRows == 1) {
       const SPropValue* v = rows->aRow[0].lpProps;
       LPMDB store = nullptr;
-      if (Present(v[0], PR_DISPLAY_NAME) && Present(v[1], PR_ENTRYID) && wcscmp(v[0].Value.lpszW, store_name) == 0 &&
-          SUCCEEDED(session->OpenMsgStore(0, v[1].Value.bin.cb, reinterpret_cast<LPENTRYID>(v[1].Value.bin.lpb),
-                                          nullptr, 0, &store))) {
+      if (Present(v[0], PR_DISPLAY_NAME) && Present(v[1], PR_ENTRYID) &&
+          wcscmp(v[0].Value.lpszW, store_name) == 0 &&
+          SUCCEEDED(session->OpenMsgStore(0, v[1].Value.bin.cb,
+                                          reinterpret_cast<LPENTRYID>(v[1].Value.bin.lpb), nullptr,
+                                          0, &store))) {
         RunAction(store, store_name, action);
         store->Release();
       }
@@ -229,4 +246,6 @@ HRESULT MessageStoreAction(const WCHAR* store_name, MessageAction action) {
   return result;
 }
 
-void CacheNewestMessage(const WCHAR* store_name) { MessageStoreAction(store_name, MessageAction::Cache); }
+void CacheNewestMessage(const WCHAR* store_name) {
+  MessageStoreAction(store_name, MessageAction::Cache);
+}

@@ -24,7 +24,7 @@ namespace {
 
 constexpr DWORD MusicTestIntervalMs = 5000;
 constexpr LPARAM TaskFolder = 13;
-constexpr DWORD DialNumberChars = 81;   // the dial pad's number, with its end
+constexpr DWORD DialNumberChars = 81;    // the dial pad's number, with its end
 constexpr DWORD PondleTitleChars = 256;  // the player's title, read with 255 characters
 constexpr const WCHAR* PondleKey = u"Software\\Tolvane\\Pondle";
 
@@ -68,7 +68,9 @@ void ClosePondleForHeadphones() {
 }
 
 void HeadsetChanged(UINT message, WPARAM w) {
-  DebugLog(message == WM_CHANGE_HEADPHONE ? u"WM_CHANGE_HEADPHONE %d" : u"WM_CHANGE_BT_MSHEADPHONE %d", DWORD(w));
+  DebugLog(
+      message == WM_CHANGE_HEADPHONE ? u"WM_CHANGE_HEADPHONE %d" : u"WM_CHANGE_BT_MSHEADPHONE %d",
+      DWORD(w));
   Service.HeadsetState = BYTE(w);
   BroadcastState(message, w);
   bool present = message == WM_CHANGE_HEADPHONE ? w != 0 : (w & 0x4) != 0;
@@ -95,16 +97,21 @@ bool HtcDeviceOff() {
 // The cached message of the store that wParam names: 2 SMS, 3 MMS, 4 the e-mail account.
 void CachedMessageAction(WPARAM w, MessageAction action) {
   WCHAR name[MAX_PATH] = {};
-  if (w == 2) wcscpy(name, u"SMS");
-  else if (w == 3) wcscpy(name, u"MMS");
-  else if (w == 4) ReadTextValue(HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel\\Message", u"Account", name, MAX_PATH);
+  if (w == 2)
+    wcscpy(name, u"SMS");
+  else if (w == 3)
+    wcscpy(name, u"MMS");
+  else if (w == 4)
+    ReadTextValue(HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel\\Message", u"Account", name,
+                  MAX_PATH);
   MessageStoreAction(name, action);
 }
 
 // Pocket Outlook's folder notifications: lParam is the folder, 13 the tasks.
 void PimItemChanged(UINT message, LPARAM folder) {
   DebugLog(u"POOM Msg:%0X %d", message, AppointmentReadInProgress() ? 1 : 0);
-  if (folder != TaskFolder) StartServiceTimer(ServiceTimer::Appointments, 3500);
+  if (folder != TaskFolder)
+    StartServiceTimer(ServiceTimer::Appointments, 3500);
   else if (message == PIM_ITEM_CHANGED_REMOTE)
     PostMessage(Startup.ServiceWindow, WM_CHANGE_TASKSACTIVE, WPARAM(Service.ActiveTasks), 0);
 }
@@ -162,10 +169,13 @@ void RelockLater(DWORD ms) {
   StartServiceTimer(ServiceTimer::LockLater, ms);
 }
 
-bool BlankOnTalkApplies() { return (Power.OnAC ? Settings.ACBlankOnTalk : Settings.BlankOnTalk) != 0; }
+bool BlankOnTalkApplies() {
+  return (Power.OnAC ? Settings.ACBlankOnTalk : Settings.BlankOnTalk) != 0;
+}
 
 void CallTalking() {
-  if (BlankOnTalkApplies()) StartServiceTimer(ServiceTimer::BlankOnTalk, Settings.BlankOnTalkDelayMS);
+  if (BlankOnTalkApplies())
+    StartServiceTimer(ServiceTimer::BlankOnTalk, Settings.BlankOnTalkDelayMS);
   if (Settings.VibrateOnConnect) Vibrate(150);
   if (Service.CallScreenState == CallScreen::None) StartInCallLockCheck();
 }
@@ -174,7 +184,8 @@ void CallTalking() {
 void CallEnded() {
   if (BlankOnTalkApplies()) LcdPower(0);
   DebugLog(u"UpdateLastCall? %d", Service.Locked.load());
-  if (Service.Locked && Settings.CallerID && IncomingCall.IncomingCallWindow && IncomingCall.PhoneCallWindow)
+  if (Service.Locked && Settings.CallerID && IncomingCall.IncomingCallWindow &&
+      IncomingCall.PhoneCallWindow)
     PostMessage(FindLockScreen(), WM_LastCall, WPARAM(IncomingCall.PhoneCallWindow), 0);
   Service.CallScreenState = CallScreen::None;
   // The dial pad's call ended on the lock screen itself, which stays up.
@@ -190,7 +201,8 @@ void CallEnded() {
 // A second call rings during the first.
 void CallWaiting() {
   Service.CallScreenPosted = 0;
-  Service.CallScreenState = Service.Locked ? CallScreen::IncomingLocked : CallScreen::IncomingUnlocked;
+  Service.CallScreenState =
+      Service.Locked ? CallScreen::IncomingLocked : CallScreen::IncomingUnlocked;
   RunCaller(1);
 }
 
@@ -201,7 +213,8 @@ void OnWM_FindLockScreen(WPARAM, LPARAM) { FindLockScreen(); }
 void OnWM_OffDisplay(WPARAM, LPARAM) {
   DebugLog(u"WM_OffDisplay");
   PostToLockScreen(WM_StopAllTimer, 0);
-  DebugLog(u"Powering Suspend %d o=%d", Power.DisplayOff.load(), Power.DisplayEscapeSupported ? 1 : 0);
+  DebugLog(u"Powering Suspend %d o=%d", Power.DisplayOff.load(),
+           Power.DisplayEscapeSupported ? 1 : 0);
   Power.ReminderChangeTick = 0;
   if (!Power.DisplayOff) LcdPower(1);
 }
@@ -225,7 +238,9 @@ void OnWM_CallerCheck(WPARAM, LPARAM) {
 
 void OnWM_CHANGE_SIGNALSTRENGTH(WPARAM w, LPARAM) { BroadcastState(WM_CHANGE_SIGNALSTRENGTH, w); }
 
-void OnWM_CHANGE_SN_PHONEOPERATORNAME(WPARAM w, LPARAM) { BroadcastState(WM_CHANGE_SN_PHONEOPERATORNAME, w); }
+void OnWM_CHANGE_SN_PHONEOPERATORNAME(WPARAM w, LPARAM) {
+  BroadcastState(WM_CHANGE_SN_PHONEOPERATORNAME, w);
+}
 
 void OnWM_CHANGE_SN_PHONERINGER(WPARAM w, LPARAM) { BroadcastState(WM_CHANGE_SN_PHONERINGER, w); }
 
@@ -269,7 +284,8 @@ void OnWM_CHANGE_MESSAGINGMMSUNREAD(WPARAM w, LPARAM) {
 void OnWM_CHANGE_MESSAGINGVOICEMAILTOTALUNREAD(WPARAM w, LPARAM) {
   WakeForMessage();
   Service.UnreadVoiceMails = Signed(w);
-  if (Service.UnreadVoiceMails >= 0) PostAndRepeatLock(WM_CHANGE_MESSAGINGVOICEMAILTOTALUNREAD, Service.UnreadVoiceMails);
+  if (Service.UnreadVoiceMails >= 0)
+    PostAndRepeatLock(WM_CHANGE_MESSAGINGVOICEMAILTOTALUNREAD, Service.UnreadVoiceMails);
   ReminderKindCheck(WM_REMIND_UNREADVMAIL);
 }
 
@@ -291,12 +307,17 @@ void OnWM_CHANGE_MESSAGINGTOTALEMAILUNREAD(WPARAM wparam, LPARAM) {
   ReminderKindCheck(WM_REMIND_UNREADEMAIL);
 }
 
-void OnWM_CHANGE_APPOINTMENTS(WPARAM, LPARAM) { StartServiceTimer(ServiceTimer::Appointments, 3000); }
+void OnWM_CHANGE_APPOINTMENTS(WPARAM, LPARAM) {
+  StartServiceTimer(ServiceTimer::Appointments, 3000);
+}
 
 void OnWM_CallConnected(WPARAM, LPARAM) {
-  if (IsTalking()) CallTalking();
-  else if (!Telephony.Ringing) CallEnded();
-  else if (Settings.CallerID && IncomingCall.IncomingCallWindow) CallWaiting();
+  if (IsTalking())
+    CallTalking();
+  else if (!Telephony.Ringing)
+    CallEnded();
+  else if (Settings.CallerID && IncomingCall.IncomingCallWindow)
+    CallWaiting();
 }
 
 void OnWM_CallIncoming(WPARAM, LPARAM) {
@@ -306,10 +327,14 @@ void OnWM_CallIncoming(WPARAM, LPARAM) {
   }
   DebugLog(u"EndCaller: lk=%d cw=%d nh=%d", Service.Locked.load(), int(Service.CallScreenState), 0);
   if (DialPadCallUp()) return;  // the ringing call went by; the lock screen never left
-  if (IsTalking()) CallAnswered();
-  else if (Settings.CallerID) CallScreenEnded();
-  else if (Service.Locked) RelockLater(1600);
-  else ShowTaskBar();
+  if (IsTalking())
+    CallAnswered();
+  else if (Settings.CallerID)
+    CallScreenEnded();
+  else if (Service.Locked)
+    RelockLater(1600);
+  else
+    ShowTaskBar();
 }
 
 void OnWM_CallDialing(WPARAM, LPARAM) {
@@ -369,7 +394,9 @@ void OnWM_CHANGE_WEATHER(WPARAM w, LPARAM) {
 void OnWM_CHANGE_PONDLETITLE(WPARAM w, LPARAM) {
   PostToLockScreen(WM_CHANGE_PONDLETITLE, w);
   WCHAR title[PondleTitleChars];
-  Service.PondlePlaying = ReadTextValue(HKEY_CURRENT_USER, PondleKey, u"CurrentTitle", title, PondleTitleChars) && title[0];
+  Service.PondlePlaying =
+      ReadTextValue(HKEY_CURRENT_USER, PondleKey, u"CurrentTitle", title, PondleTitleChars) &&
+      title[0];
   DebugLog(Service.PondlePlaying ? u"Pondle is playing-%s" : u"Pondle is stopped-%s", title);
 }
 
@@ -399,8 +426,10 @@ void OnWM_Locked(WPARAM, LPARAM) {
   SubclassShell();
   DisableNotificationOptions();
   Power.ReminderChangeTick = 0;
-  if (Power.DisplayOff) StopUnattendedModeLater(2000);
-  else StopUnattendedMode(0);
+  if (Power.DisplayOff)
+    StopUnattendedModeLater(2000);
+  else
+    StopUnattendedMode(0);
   SetLockRegistryValues();
   TurnOnProximity();
   DebugLog(u"Locked %d", Power.DisplayOff.load());
@@ -418,9 +447,12 @@ void OnWM_RequestState(WPARAM, LPARAM) {
   PostToLockScreen(WM_CHANGE_TASKSACTIVE, WPARAM(Service.ActiveTasks));
   PostToLockScreen(WM_CHANGE_PHONEMISSEDCALLS, WPARAM(Service.MissedCalls));
   PostToLockScreen(WM_CHANGE_MESSAGINGSMSUNREAD, WPARAM(Service.UnreadSMS));
-  if (Service.UnreadMMS >= 0) PostToLockScreen(WM_CHANGE_MESSAGINGMMSUNREAD, WPARAM(Service.UnreadMMS));
-  if (Service.UnreadVoiceMails >= 0) PostToLockScreen(WM_CHANGE_MESSAGINGVOICEMAILTOTALUNREAD, WPARAM(Service.UnreadVoiceMails));
-  if (Service.UnreadEmails >= 0) PostToLockScreen(WM_CHANGE_MESSAGINGTOTALEMAILUNREAD, WPARAM(Service.UnreadEmails));
+  if (Service.UnreadMMS >= 0)
+    PostToLockScreen(WM_CHANGE_MESSAGINGMMSUNREAD, WPARAM(Service.UnreadMMS));
+  if (Service.UnreadVoiceMails >= 0)
+    PostToLockScreen(WM_CHANGE_MESSAGINGVOICEMAILTOTALUNREAD, WPARAM(Service.UnreadVoiceMails));
+  if (Service.UnreadEmails >= 0)
+    PostToLockScreen(WM_CHANGE_MESSAGINGTOTALEMAILUNREAD, WPARAM(Service.UnreadEmails));
   PostToLockScreen(WM_CHANGE_FLEXMAILUNREAD, WPARAM(Service.MailStorageUnread));
   PostToLockScreen(WM_CHANGE_WLMUNREAD, WPARAM(Service.WindowsLiveUnread));
   PostToLockScreen(WM_CHANGE_REMINDER, WPARAM(Service.ActiveReminders));
@@ -438,7 +470,8 @@ void OnWM_RequestBattery(WPARAM w, LPARAM) {
 }
 
 void OnWM_RimbleBattery(WPARAM, LPARAM) {
-  if (HWND rimble = FindWindow(RimbleWindowName, nullptr)) PostMessage(rimble, WM_Battery, Power.BatteryPercent, Power.OnAC);
+  if (HWND rimble = FindWindow(RimbleWindowName, nullptr))
+    PostMessage(rimble, WM_Battery, Power.BatteryPercent, Power.OnAC);
 }
 
 void OnWM_StopWallpaperChange(WPARAM, LPARAM) {
@@ -454,9 +487,9 @@ void OnWM_RefreshSetting(WPARAM, LPARAM) {
     StartServiceTimer(ServiceTimer::Wallpaper, DWORD(Settings.WallpaperChangeTime) * 60000);
     DebugLog(u"Set Change Wallpaper %d", Settings.WallpaperChangeTime);
   }
-  // Locked while the lock screen may ask the PIN, the phone stays locked: the lock screen comes back
-  // shown (its watch, or timer 1027).
-  // Decided before the close: the watch sees the lock screen end and restarts it while Locked.
+  // Locked while the lock screen may ask the PIN, the phone stays locked: the lock screen comes
+  // back shown (its watch, or timer 1027). Decided before the close: the watch sees the lock screen
+  // end and restarts it while Locked.
   if (!(Service.Locked && PinMayBeDue())) Service.Locked = 0;
   SendToLockScreen(WM_CLOSE, 0);
   Service.LockScreenWindow = nullptr;
@@ -491,18 +524,24 @@ void OnWM_CHANGE_WLMUNREAD(WPARAM w, LPARAM) {
 void OnWM_VolumeControl(WPARAM w, LPARAM) { Service.VolumeControlOpen = w != 0; }
 
 void OnWM_CHANGE_KEYBOARD(WPARAM w, LPARAM) {
-  if (w != 0 && Settings.KeyboardOpenUnlock) DelayUnlock(1000);
-  else if (w == 0 && Settings.KeyboardOpenUnlock && Settings.KeyboardCloseLock) RelockOnAC();
+  if (w != 0 && Settings.KeyboardOpenUnlock)
+    DelayUnlock(1000);
+  else if (w == 0 && Settings.KeyboardOpenUnlock && Settings.KeyboardCloseLock)
+    RelockOnAC();
 }
 
 void OnWM_CHANGE_STYLUS(WPARAM w, LPARAM) {
-  if (w != 0 && Settings.StylusOutUnlock) DelayUnlock(0);
-  else if (w == 0 && Settings.StylusOutUnlock && Settings.StylusInLock) RelockOnAC();
+  if (w != 0 && Settings.StylusOutUnlock)
+    DelayUnlock(0);
+  else if (w == 0 && Settings.StylusOutUnlock && Settings.StylusInLock)
+    RelockOnAC();
 }
 
 void OnWM_CHANGE_CRADLED(WPARAM w, LPARAM) {
-  if (w != 0 && Settings.ActionOnCradle == 1) DelayUnlock(0);
-  else if (w != 0 && Settings.ActionOnCradle == 2) RelockOnAC();
+  if (w != 0 && Settings.ActionOnCradle == 1)
+    DelayUnlock(0);
+  else if (w != 0 && Settings.ActionOnCradle == 2)
+    RelockOnAC();
 }
 
 void OnWM_Vibrate(WPARAM w, LPARAM) { Vibrate(DWORD(w)); }
@@ -521,7 +560,8 @@ void OnWM_CHANGE_CALLERPROPNAME(WPARAM w, LPARAM) {
 }
 
 void OnWM_CHANGE_INCOMINGCALLERNAME(WPARAM w, LPARAM) {
-  if (Telephony.Ringing && Service.CallerScreenUnidentified) PostToLockScreen(WM_CHANGE_INCOMINGCALLERNAME, w);
+  if (Telephony.Ringing && Service.CallerScreenUnidentified)
+    PostToLockScreen(WM_CHANGE_INCOMINGCALLERNAME, w);
 }
 
 void OnWM_CHANGE_REMINDER(WPARAM, LPARAM) {
@@ -530,7 +570,8 @@ void OnWM_CHANGE_REMINDER(WPARAM, LPARAM) {
   Service.ActiveReminders = count;
   DebugLog(u"WM_CHANGE_REMINDER %d S=%d", count, Service.PromptKind);
   if (count != 0) {
-    if (Settings.LockNotification && Service.Locked && !IsInCall()) PostToLockScreen(WM_ShowNotification, WPARAM(count));
+    if (Settings.LockNotification && Service.Locked && !IsInCall())
+      PostToLockScreen(WM_ShowNotification, WPARAM(count));
     TurnOffProximity();
   } else {
     TurnOnProximity();
@@ -540,7 +581,8 @@ void OnWM_CHANGE_REMINDER(WPARAM, LPARAM) {
     PostToLockScreen(WM_CHANGE_REMINDER, WPARAM(count));
     Service.LastPostedReminders = count;
   }
-  DebugLog(u"Change_Reminder %d(%d) LCD=%d", count, Service.LastPostedReminders, Power.DisplayOff.load());
+  DebugLog(u"Change_Reminder %d(%d) LCD=%d", count, Service.LastPostedReminders,
+           Power.DisplayOff.load());
   ReminderKindCheck(WM_REMIND_REMINDER);
 }
 
@@ -572,7 +614,8 @@ void OnWM_Dial(WPARAM w, LPARAM) {
   // call without the PIN.
   if (!Service.DialPadOpen) return;
   WCHAR number[DialNumberChars];
-  if (!ReadTextValue(HKEY_CURRENT_USER, SettingsKeyPath, u"DialNumber", number, DialNumberChars) || !number[0])
+  if (!ReadTextValue(HKEY_CURRENT_USER, SettingsKeyPath, u"DialNumber", number, DialNumberChars) ||
+      !number[0])
     return;
   if (IsEmergencyListed(number))
     MakePhoneCall(number);
@@ -590,8 +633,8 @@ void OnWM_PowerDown(WPARAM, LPARAM) {
     return;
   }
   WCHAR program[MAX_PATH];
-  if (ReadTextValue(HKEY_CURRENT_USER, SettingsKeyPath, u"ShutDownEXE", program, MAX_PATH) && program[0] &&
-      FileExists(program)) {
+  if (ReadTextValue(HKEY_CURRENT_USER, SettingsKeyPath, u"ShutDownEXE", program, MAX_PATH) &&
+      program[0] && FileExists(program)) {
     PROCESS_INFORMATION info{};
     if (CreateProcess(program, u"", nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info)) {
       Service.Locked = 0;
@@ -617,7 +660,8 @@ void OnWM_ADD_SLEEPTIMER(WPARAM w, LPARAM) {
 
 void OnWM_PROXIMITY(WPARAM w, LPARAM) {
   DebugLog(u"WM_PROXIMITY %d SN=%d", DWORD(w), Service.PromptKind);
-  if (!Service.Locked || w == 0 || IsInCall() || Service.PromptKind != 0 || !ProximityOffWanted()) return;
+  if (!Service.Locked || w == 0 || IsInCall() || Service.PromptKind != 0 || !ProximityOffWanted())
+    return;
   TurnOffProximity();
   PostMessage(Startup.ServiceWindow, WM_IdleOff, 0, 0);
 }

@@ -72,6 +72,8 @@ bool ReadPowerStatus(BYTE* percent, BYTE* on_ac) {
 
 void SetPowerStateFlags(DWORD flags) { SetSystemPowerState(nullptr, flags, 0); }
 
-bool NotifyUnattendedMode(bool on) { return PowerPolicyNotify(PPN_UNATTENDEDMODE, on ? TRUE : FALSE) == 1; }
+bool NotifyUnattendedMode(bool on) {
+  return PowerPolicyNotify(PPN_UNATTENDEDMODE, on ? TRUE : FALSE) == 1;
+}
 
 void ResetSystemIdleTimer() { SystemIdleTimerReset(); }

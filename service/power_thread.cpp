@@ -77,7 +77,8 @@ void OnUnattended() {
     SetPowerStateFlags(PowerFlagIdle);
     return;
   }
-  DebugLog(u"Set WM_BGAutoStart VC=%d SD=%d", Service.VolumeControlOpen.load(), Service.ShutdownSliderOpen.load());
+  DebugLog(u"Set WM_BGAutoStart VC=%d SD=%d", Service.VolumeControlOpen.load(),
+           Service.ShutdownSliderOpen.load());
   if (Service.VolumeControlOpen) {
     SendToLockScreen(WM_VolumeControl, 0);
     StartServiceTimer(ServiceTimer::BGAutoStart, 500);
@@ -159,7 +160,8 @@ void StartPowerThread() {
 
 void StopPowerThread() {
   if (Power.PowerThreadStopEvent) SetEvent(Power.PowerThreadStopEvent);
-  if (Power.PowerThread && WaitForSingleObject(Power.PowerThread, 300) != WAIT_OBJECT_0) TerminateThread(Power.PowerThread, 0);
+  if (Power.PowerThread && WaitForSingleObject(Power.PowerThread, 300) != WAIT_OBJECT_0)
+    TerminateThread(Power.PowerThread, 0);
   if (Power.PowerThread) CloseHandle(Power.PowerThread);
   if (Power.PowerThreadStopEvent) CloseHandle(Power.PowerThreadStopEvent);
   Power.PowerThread = Power.PowerThreadStopEvent = nullptr;
@@ -203,8 +205,10 @@ void HandlePowerInfo(BYTE ac_line, BYTE percent) {
   BYTE on_ac = ac_line != 0 ? 1 : 0;
   if (on_ac != Power.OnAC) {
     Power.OnAC = on_ac;
-    if (Service.Locked && ProximityOffWanted()) TurnOnProximity();
-    else TurnOffProximity();
+    if (Service.Locked && ProximityOffWanted())
+      TurnOnProximity();
+    else
+      TurnOffProximity();
     // The flag belongs to the AC unlock alone: left set, it would make the next stylus, keyboard
     // or proximity unlock skip the notification's action.
     if (on_ac && Settings.ActionOnAC == 1) {
@@ -283,13 +287,15 @@ void AwakingVarnel(int front, int prepared) {
     return;
   }
   DebugLog(u"Awaking Varnel");
-  DebugLog(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Telephony.Ringing.load(), Telephony.Talking.load(), int(PhoneStatusBusy()),
-             Telephony.Dialing.load());
+  DebugLog(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Telephony.Ringing.load(),
+           Telephony.Talking.load(), int(PhoneStatusBusy()), Telephony.Dialing.load());
   HWND window = FindLockScreen();
   if (window) ShowLockScreenWindow(window);
   if (!window || GetForegroundWindow() != window) {
-    if (window) ShowLockScreenWindow(window);
-    else if (!Power.LockScreenStarting) StartLockScreen(prepared);
+    if (window)
+      ShowLockScreenWindow(window);
+    else if (!Power.LockScreenStarting)
+      StartLockScreen(prepared);
   }
   DebugLog(u"Finish Awaking Varnel");
 }
@@ -329,7 +335,8 @@ void RelockOnAC() {
 }
 
 void DelayWakeUp() {
-  DebugLog(u"Delay WakeUp: (%d - %d; %d)", GetTickCount(), Power.LastOnTick.load(), Settings.WakeUpDelayMS);
+  DebugLog(u"Delay WakeUp: (%d - %d; %d)", GetTickCount(), Power.LastOnTick.load(),
+           Settings.WakeUpDelayMS);
   if (Power.ReminderChangeTick != 0) {
     Power.ReminderChangeTick = 0;
     return;
@@ -363,8 +370,8 @@ void BGAutoStart() {
 void AwakingPondle() {
   if (IsInCall()) return;
   DebugLog(u"Awaking Pondle");
-  DebugLog(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Telephony.Ringing.load(), Telephony.Talking.load(), int(PhoneStatusBusy()),
-             Telephony.Dialing.load());
+  DebugLog(u"Incoming=%d Talking=%d OnHold=%d Dialing=%d", Telephony.Ringing.load(),
+           Telephony.Talking.load(), int(PhoneStatusBusy()), Telephony.Dialing.load());
   // Hiding the lock screen for the player would open the device without the PIN.
   if (Service.Locked && Settings.PasswordLock) {
     DebugLog(u"Pondle waits for the PIN");
@@ -392,8 +399,8 @@ void StartUnattendedMode() {
 
 bool SyncInProgress() {
   WCHAR account[SyncAccountChars];
-  bool syncing_account = ReadTextValue(HKEY_CURRENT_USER, u"System\\State\\Messages\\Syncing", u"Syncing Account",
-                                       account, SyncAccountChars);
+  bool syncing_account = ReadTextValue(HKEY_CURRENT_USER, u"System\\State\\Messages\\Syncing",
+                                       u"Syncing Account", account, SyncAccountChars);
   DebugLog(u"Syncing? %d(%0X)%0X", syncing_account ? 1 : 0, Service.ActiveSyncState, 0);
   return Service.ActiveSyncState == 1 || syncing_account;
 }
@@ -418,7 +425,8 @@ void StopUnattendedModeLater(DWORD ms) {
 bool ProbeDisplayEscape() {
   HDC dc = GetDC(nullptr);
   DWORD escape = SETPOWERMANAGEMENT;
-  bool supported = ExtEscape(dc, QUERYESCSUPPORT, sizeof(escape), reinterpret_cast<LPCSTR>(&escape), 0, nullptr) != 0;
+  bool supported = ExtEscape(dc, QUERYESCSUPPORT, sizeof(escape), reinterpret_cast<LPCSTR>(&escape),
+                             0, nullptr) != 0;
   ReleaseDC(nullptr, dc);
   return supported;
 }
@@ -439,5 +447,6 @@ void CheckWallpaperChange() {
   if (Settings.WallpaperChangeTime == 0) return;
   DWORD now = MinutesNow();
   DebugLog(u"t=%d pc=%d", now, Power.LastWallpaperChange.load());
-  if (now > Power.LastWallpaperChange + Settings.WallpaperChangeTime) StartServiceTimer(ServiceTimer::Wallpaper, 2000);
+  if (now > Power.LastWallpaperChange + Settings.WallpaperChangeTime)
+    StartServiceTimer(ServiceTimer::Wallpaper, 2000);
 }

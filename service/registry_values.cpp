@@ -8,8 +8,9 @@ namespace {
 class ScopedKey {
  public:
   ScopedKey(HKEY root, const WCHAR* path, bool create) {
-    LONG result = create ? RegCreateKeyEx(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr)
-                         : RegOpenKeyEx(root, path, 0, KEY_READ, &key_);
+    LONG result =
+        create ? RegCreateKeyEx(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr)
+               : RegOpenKeyEx(root, path, 0, KEY_READ, &key_);
     if (result != ERROR_SUCCESS) key_ = nullptr;
   }
   ~ScopedKey() {
@@ -30,7 +31,8 @@ bool QueryText(HKEY key, const WCHAR* name, WCHAR* text, DWORD chars) {
   DWORD type = 0;
   DWORD bytes = (chars - 1) * sizeof(WCHAR);
   text[0] = 0;
-  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes) != ERROR_SUCCESS) {
+  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes) !=
+      ERROR_SUCCESS) {
     text[0] = 0;
     return false;
   }
@@ -53,7 +55,8 @@ bool ReadDwordValue(HKEY root, const WCHAR* key, const WCHAR* name, DWORD* value
   DWORD type = 0;
   DWORD data = 0;
   DWORD bytes = sizeof(data);
-  if (RegQueryValueEx(k.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &bytes) != ERROR_SUCCESS)
+  if (RegQueryValueEx(k.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &bytes) !=
+      ERROR_SUCCESS)
     return false;
   if (type != REG_DWORD || bytes != sizeof(data)) return false;
   *value = data;
@@ -63,8 +66,8 @@ bool ReadDwordValue(HKEY root, const WCHAR* key, const WCHAR* name, DWORD* value
 bool WriteDwordValue(HKEY root, const WCHAR* key, const WCHAR* name, DWORD value) {
   ScopedKey k(root, key, true);
   if (!k.get()) return false;
-  return RegSetValueEx(k.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
-         ERROR_SUCCESS;
+  return RegSetValueEx(k.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                       sizeof(value)) == ERROR_SUCCESS;
 }
 
 bool ReadTextValue(HKEY root, const WCHAR* key, const WCHAR* name, WCHAR* text, DWORD chars) {
@@ -119,6 +122,7 @@ DWORD ReadSettingSwitch(const WCHAR* name, DWORD missing) {
   DWORD bytes = sizeof(data);
   if (RegQueryValueEx(k.get(), name, nullptr, &type, data, &bytes) != ERROR_SUCCESS) return missing;
   if (type == REG_BINARY && bytes == 1) return data[0];
-  if (type == REG_DWORD && bytes == 4) return DWORD(data[0]) | DWORD(data[1]) << 8 | DWORD(data[2]) << 16 | DWORD(data[3]) << 24;
+  if (type == REG_DWORD && bytes == 4)
+    return DWORD(data[0]) | DWORD(data[1]) << 8 | DWORD(data[2]) << 16 | DWORD(data[3]) << 24;
   return missing;
 }

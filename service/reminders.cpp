@@ -44,18 +44,22 @@ struct KindInfo {
 
 // In the order of Reminders.Kinds and of the checks.
 const KindInfo KindTable[ReminderKindCount] = {
-    {ReminderKind::Reminder, u"KestrinNotifyReminder", u"LastRemindReminderTime", WM_REMIND_REMINDER,
-     &ServiceSettings::RemindReminder, &ServiceState::ActiveReminders, u"WM_DEL_REMIND_REMINDER"},
-    {ReminderKind::MissedCall, u"KestrinNotifyMissedCall", u"LastRemindMissedCallTime", WM_REMIND_MISSEDCALL,
-     &ServiceSettings::RemindMissedCall, &ServiceState::MissedCalls, u"WM_DEL_REMIND_MISSEDCALL"},
+    {ReminderKind::Reminder, u"KestrinNotifyReminder", u"LastRemindReminderTime",
+     WM_REMIND_REMINDER, &ServiceSettings::RemindReminder, &ServiceState::ActiveReminders,
+     u"WM_DEL_REMIND_REMINDER"},
+    {ReminderKind::MissedCall, u"KestrinNotifyMissedCall", u"LastRemindMissedCallTime",
+     WM_REMIND_MISSEDCALL, &ServiceSettings::RemindMissedCall, &ServiceState::MissedCalls,
+     u"WM_DEL_REMIND_MISSEDCALL"},
     {ReminderKind::Email, u"KestrinNotifyEmail", u"LastRemindEmailTime", WM_REMIND_UNREADEMAIL,
-     &ServiceSettings::RemindUnreadEmail, &ServiceState::UnreadEmails, u"WM_DEL_REMIND_UNREADEMAIL"},
+     &ServiceSettings::RemindUnreadEmail, &ServiceState::UnreadEmails,
+     u"WM_DEL_REMIND_UNREADEMAIL"},
     {ReminderKind::Sms, u"KestrinNotifySMS", u"LastRemindSMSTime", WM_REMIND_UNREADSMS,
      &ServiceSettings::RemindUnreadSMS, &ServiceState::UnreadSMS, u"WM_DEL_REMIND_UNREADSMS"},
     {ReminderKind::Mms, u"KestrinNotifyMMS", u"LastRemindMMSTime", WM_REMIND_UNREADMMS,
      &ServiceSettings::RemindUnreadMMS, &ServiceState::UnreadMMS, u"WM_DEL_REMIND_UNREADMMS"},
     {ReminderKind::Vmail, u"KestrinNotifyVmail", u"LastRemindVmailTime", WM_REMIND_UNREADVMAIL,
-     &ServiceSettings::RemindUnreadVmail, &ServiceState::UnreadVoiceMails, u"WM_DEL_REMIND_UNREADVMAIL"},
+     &ServiceSettings::RemindUnreadVmail, &ServiceState::UnreadVoiceMails,
+     u"WM_DEL_REMIND_UNREADVMAIL"},
 };
 
 // The system's notification classes: reminders, SMS, missed calls, MMS, e-mail.
@@ -65,10 +69,14 @@ struct OptionClass {
 };
 const OptionClass OptionClasses[SystemNotificationClasses] = {
     {u"ControlPanel\\Notifications\\{15F11F90-8A5F-454c-89FC-BA9B7AAB0CAD}", u"LastReminderOption"},
-    {u"ControlPanel\\Notifications\\{A877D65B-239C-47a7-9304-0D347F580408}", u"LastSMSReminderOption"},
-    {u"ControlPanel\\Notifications\\{A877D660-239C-47a7-9304-0D347F580408}", u"LastMissedCallOption"},
-    {u"ControlPanel\\Notifications\\{C3465585-39EF-4c9b-B2A3-5558BF27BFB0}", u"LastMMSReminderOption"},
-    {u"ControlPanel\\Notifications\\{A877D65A-239C-47a7-9304-0D347F580408}", u"LastEmailReminderOption"},
+    {u"ControlPanel\\Notifications\\{A877D65B-239C-47a7-9304-0D347F580408}",
+     u"LastSMSReminderOption"},
+    {u"ControlPanel\\Notifications\\{A877D660-239C-47a7-9304-0D347F580408}",
+     u"LastMissedCallOption"},
+    {u"ControlPanel\\Notifications\\{C3465585-39EF-4c9b-B2A3-5558BF27BFB0}",
+     u"LastMMSReminderOption"},
+    {u"ControlPanel\\Notifications\\{A877D65A-239C-47a7-9304-0D347F580408}",
+     u"LastEmailReminderOption"},
 };
 constexpr DWORD OptionShowsMessage = 0x8;
 
@@ -107,7 +115,8 @@ double Days(uint64_t ticks) { return double(ticks) / double(TicksPerDay); }
 
 void DeleteSettingValue(const WCHAR* name) {
   HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+    return;
   RegDeleteValue(key, name);
   RegCloseKey(key);
 }
@@ -195,8 +204,8 @@ void AddReminder(const WCHAR* event, int which) {
   DebugLog(u"cTime=%f rTime=%f", Days(now), Days(moment));
   HANDLE armed = Arm(event, moment);
   SYSTEMTIME at = SystemTimeOf(moment);
-  DebugLog(u"AddReminder %s(%0x) %d.%d %d.%d.%d", event, DWORD(reinterpret_cast<uintptr_t>(armed)), at.wHour,
-           at.wMinute, at.wDay, at.wMonth, at.wYear);
+  DebugLog(u"AddReminder %s(%0x) %d.%d %d.%d.%d", event, DWORD(reinterpret_cast<uintptr_t>(armed)),
+           at.wHour, at.wMinute, at.wDay, at.wMonth, at.wYear);
 }
 
 // The sleep timer from SleepTimer; a time past or under 5 s ahead, or one that cannot be armed,
@@ -241,9 +250,12 @@ void Notify(int index) {
 void StopPondle() {
   WCHAR title[MAX_PATH];
   DWORD status = 1;
-  bool playing = ReadTextValue(HKEY_CURRENT_USER, u"Software\\Tolvane\\Pondle", u"CurrentTitle", title, MAX_PATH) &&
-                 title[0] && ReadDwordValue(HKEY_CURRENT_USER, u"Software\\Tolvane\\Pondle", u"Status", &status) &&
-                 status == 0;
+  bool playing =
+      ReadTextValue(HKEY_CURRENT_USER, u"Software\\Tolvane\\Pondle", u"CurrentTitle", title,
+                    MAX_PATH) &&
+      title[0] &&
+      ReadDwordValue(HKEY_CURRENT_USER, u"Software\\Tolvane\\Pondle", u"Status", &status) &&
+      status == 0;
   HWND pondle = FindWindow(PondleWindowName, nullptr);
   if (!pondle) return;
   if (playing) {
@@ -291,13 +303,15 @@ void OnWindowTime(ReminderKind kind) {
 
 const WCHAR* QuitText(ReminderKind kind) {
   if (kind == ReminderKind::SleepTimer) return u"Timer Notification: quit";
-  if (kind == ReminderKind::WindowStart || kind == ReminderKind::WindowEnd) return u"StartEnd Reminder: quit";
+  if (kind == ReminderKind::WindowStart || kind == ReminderKind::WindowEnd)
+    return u"StartEnd Reminder: quit";
   return u"Reminder Listener: quit";
 }
 
 const WCHAR* ErrorText(ReminderKind kind) {
   if (kind == ReminderKind::SleepTimer) return u"Error: TimerEventListener";
-  if (kind == ReminderKind::WindowStart || kind == ReminderKind::WindowEnd) return u"Error: StartEnd Reminder";
+  if (kind == ReminderKind::WindowStart || kind == ReminderKind::WindowEnd)
+    return u"Error: StartEnd Reminder";
   return u"Error: Reminder Listener";
 }
 
@@ -315,13 +329,17 @@ DWORD ListenerThread(LPVOID parameter) {
       DebugLog(ErrorText(record.Kind));
       return 0;
     }
-    if (record.Kind == ReminderKind::SleepTimer) OnSleepTime();
-    else if (record.Kind == ReminderKind::WindowStart || record.Kind == ReminderKind::WindowEnd) OnWindowTime(record.Kind);
-    else OnReminderTime(record.Kind);
+    if (record.Kind == ReminderKind::SleepTimer)
+      OnSleepTime();
+    else if (record.Kind == ReminderKind::WindowStart || record.Kind == ReminderKind::WindowEnd)
+      OnWindowTime(record.Kind);
+    else
+      OnReminderTime(record.Kind);
   }
 }
 
-void CreateEvents(ReminderListener* record, ReminderKind kind, const WCHAR* event, const WCHAR* stop) {
+void CreateEvents(ReminderListener* record, ReminderKind kind, const WCHAR* event,
+                  const WCHAR* stop) {
   WCHAR stop_name[MAX_PATH];
   if (!stop) _snwprintf(stop_name, MAX_PATH, u"%sStop", event);
   record->Kind = kind;
@@ -342,7 +360,8 @@ void StopEventListener(ReminderListener* record) {
   DebugLog(u"StopEventListener");
   if (!record->Thread) return;
   SetEvent(record->StopEvent);
-  if (WaitForSingleObject(record->Thread, ListenerStopWaitMs) != WAIT_OBJECT_0) TerminateThread(record->Thread, 0);
+  if (WaitForSingleObject(record->Thread, ListenerStopWaitMs) != WAIT_OBJECT_0)
+    TerminateThread(record->Thread, 0);
   CloseHandle(record->Thread);
   record->Thread = nullptr;
 }
@@ -374,12 +393,14 @@ void SaveReminderOption() {
     RegCloseKey(backup);
   }
   Reminders.OptionsSaved = true;
-  DebugLog(u"SaveReminderOption R=%0X S=%0X C=%0X M=%0X E=%0X", saved[0], saved[1], saved[2], saved[3], saved[4]);
+  DebugLog(u"SaveReminderOption R=%0X S=%0X C=%0X M=%0X E=%0X", saved[0], saved[1], saved[2],
+           saved[3], saved[4]);
 }
 
 void DeleteBackup(int index) {
   HKEY backup = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, BackupKey, 0, KEY_ALL_ACCESS, &backup) != ERROR_SUCCESS) return;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, BackupKey, 0, KEY_ALL_ACCESS, &backup) != ERROR_SUCCESS)
+    return;
   RegDeleteValue(backup, OptionClasses[index].backup);
   RegCloseKey(backup);
 }
@@ -426,7 +447,8 @@ int ClearNotifications(const WCHAR* text) {
 void RemoveServiceNotifications() { ClearNotifications(u"Kestrin"); }
 
 void ResetRemindTimes() {
-  for (const KindInfo& k : KindTable) WriteTimeValue(HKEY_CURRENT_USER, SettingsKeyPath, k.last_time, 0);
+  for (const KindInfo& k : KindTable)
+    WriteTimeValue(HKEY_CURRENT_USER, SettingsKeyPath, k.last_time, 0);
 }
 
 // ---- listeners
@@ -445,9 +467,12 @@ void StopSleepTimerListener() {
 
 void StartReminderListeners() {
   for (int i = 0; i < ReminderKindCount; ++i)
-    if (Settings.*KindTable[i].setting) CreateEvents(&Reminders.Kinds[i], KindTable[i].kind, KindTable[i].event, nullptr);
-  CreateEvents(&Reminders.WindowStart, ReminderKind::WindowStart, WindowStartEvent, u"KestrinNotifyStop");
-  CreateEvents(&Reminders.WindowEnd, ReminderKind::WindowEnd, WindowEndEvent, u"KestrinNotifyEndStop");
+    if (Settings.*KindTable[i].setting)
+      CreateEvents(&Reminders.Kinds[i], KindTable[i].kind, KindTable[i].event, nullptr);
+  CreateEvents(&Reminders.WindowStart, ReminderKind::WindowStart, WindowStartEvent,
+               u"KestrinNotifyStop");
+  CreateEvents(&Reminders.WindowEnd, ReminderKind::WindowEnd, WindowEndEvent,
+               u"KestrinNotifyEndStop");
   StartEventListener(&Reminders.WindowStart);
   StartEventListener(&Reminders.WindowEnd);
   AddReminder(WindowStartEvent, 0);

@@ -32,7 +32,7 @@ struct ReminderListener {
   HANDLE Thread = nullptr;  // null: not running
 };
 
-constexpr int ReminderKindCount = 6;         // the kinds that repeat an alert
+constexpr int ReminderKindCount = 6;          // the kinds that repeat an alert
 constexpr int SystemNotificationClasses = 5;  // whose options are saved while locked
 
 struct RemindersState {

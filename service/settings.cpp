@@ -34,7 +34,8 @@ void WriteMissingDefaults(HKEY key) {
   for (const SettingValue& value : SettingsStoreValues) {
     if (!(value.flags & SettingServiceDefault)) continue;
     DWORD bytes = 0;
-    if (RegQueryValueEx(key, value.name, nullptr, nullptr, nullptr, &bytes) != ERROR_FILE_NOT_FOUND) continue;
+    if (RegQueryValueEx(key, value.name, nullptr, nullptr, nullptr, &bytes) != ERROR_FILE_NOT_FOUND)
+      continue;
     WriteDefault(key, value, Startup.VibrationLedIndex);
   }
 }
@@ -53,7 +54,8 @@ bool ReadDword(HKEY key, const WCHAR* name, DWORD* out) {
   DWORD data = 0;
   DWORD type = 0;
   DWORD bytes = sizeof(data);
-  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &bytes) != ERROR_SUCCESS)
+  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &bytes) !=
+      ERROR_SUCCESS)
     return false;
   if (type != REG_DWORD || bytes != sizeof(data)) return false;
   *out = data;
@@ -81,8 +83,10 @@ void ReadKeptValues(HKEY key, ServiceSettings* s) {
 }
 
 void ShowFirstStartNotices() {
-  MessageBox(nullptr, FirstStartNotice, ServiceVersionText, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
-  MessageBox(nullptr, FirstStartDisclaimer, FirstStartDisclaimerCaption, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  MessageBox(nullptr, FirstStartNotice, ServiceVersionText,
+             MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  MessageBox(nullptr, FirstStartDisclaimer, FirstStartDisclaimerCaption,
+             MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
 // Missing slots get their defaults; an existing (even empty) slot is kept.
@@ -90,14 +94,16 @@ void LoadExceptionSlots(ServiceSettings* s) {
   HKEY key = nullptr;
   WCHAR path[MAX_PATH];
   _snwprintf(path, MAX_PATH, u"%s\\%s", SettingsKeyPath, ExceptionsSubkey);
-  if (RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                     nullptr) != ERROR_SUCCESS)
     return;
   int slot = 0;
   for (const SettingSlot& entry : ExceptionSlots) {
     DWORD bytes = 0;
     if (RegQueryValueEx(key, entry.name, nullptr, nullptr, nullptr, &bytes) == ERROR_FILE_NOT_FOUND)
       SetText(key, entry.name, entry.text);
-    if (!QueryText(key, entry.name, s->Exceptions[slot], ExceptionNameChars)) s->Exceptions[slot][0] = 0;
+    if (!QueryText(key, entry.name, s->Exceptions[slot], ExceptionNameChars))
+      s->Exceptions[slot][0] = 0;
     ++slot;
   }
   RegCloseKey(key);
@@ -107,20 +113,24 @@ void CreateRimbleEntries() {
   HKEY key = nullptr;
   WCHAR path[MAX_PATH];
   _snwprintf(path, MAX_PATH, u"%s\\%s", SettingsKeyPath, RimbleExeSubkey);
-  if (RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                     nullptr) != ERROR_SUCCESS)
     return;
   for (const WCHAR* name : RimbleExeValueNames) {
     DWORD bytes = 0;
-    if (RegQueryValueEx(key, name, nullptr, nullptr, nullptr, &bytes) == ERROR_FILE_NOT_FOUND) SetText(key, name, u"");
+    if (RegQueryValueEx(key, name, nullptr, nullptr, nullptr, &bytes) == ERROR_FILE_NOT_FOUND)
+      SetText(key, name, u"");
   }
   RegCloseKey(key);
 }
 
 SettingProbes ProbeDevice() {
   SettingProbes probes{};
-  probes.htcLongEndKeyReadable = ValueExists(HKEY_CURRENT_USER, u"Software\\HTC\\LongPressEndKey", u"AutoExecute");
-  probes.proximitySensor = ValueExists(HKEY_LOCAL_MACHINE, u"System\\State\\Phone", u"PSensorStatus") ||
-                           SamsungSensorProbe();
+  probes.htcLongEndKeyReadable =
+      ValueExists(HKEY_CURRENT_USER, u"Software\\HTC\\LongPressEndKey", u"AutoExecute");
+  probes.proximitySensor =
+      ValueExists(HKEY_LOCAL_MACHINE, u"System\\State\\Phone", u"PSensorStatus") ||
+      SamsungSensorProbe();
   probes.osMajorVersion = 5;
   OSVERSIONINFO version{};
   version.dwOSVersionInfoSize = sizeof(version);
@@ -131,7 +141,8 @@ SettingProbes ProbeDevice() {
 // What the rules left outside the store's range takes the store's default. PasswordTime keeps its
 // own bound of a day, as in the lock screen.
 void KeepStoreRanges(ServiceSettings* s) {
-#define SERVICE_IN_RANGE(name) s->name = decltype(s->name)(SettingNumberInRange(StoreEntry(u"" #name), s->name));
+#define SERVICE_IN_RANGE(name) \
+  s->name = decltype(s->name)(SettingNumberInRange(StoreEntry(u"" #name), s->name));
   SERVICE_SWITCHES(SERVICE_IN_RANGE)
   SERVICE_READ_ONLY_SWITCHES(SERVICE_IN_RANGE)
   SERVICE_IN_RANGE(BlankOnTalkDelayMS)
@@ -155,7 +166,8 @@ void SetDefaultSettings(ServiceSettings* s, BYTE vibration_led) {
 #undef SERVICE_DEFAULT
   s->VibrationLED = vibration_led;
   int slot = 0;
-  for (const SettingSlot& entry : ExceptionSlots) wcsncpy(s->Exceptions[slot++], entry.text, ExceptionNameChars - 1);
+  for (const SettingSlot& entry : ExceptionSlots)
+    wcsncpy(s->Exceptions[slot++], entry.text, ExceptionNameChars - 1);
 }
 
 void ApplySettingRules(ServiceSettings* s, const SettingProbes& probes) {
@@ -186,7 +198,8 @@ void ApplySettingRules(ServiceSettings* s, const SettingProbes& probes) {
   if (s->ShowAppointment > 6) s->ShowAppointment = 6;
   if (s->AppointmentDays > 100) s->AppointmentDays = 100;
   // Cycling wallpapers needs a folder.
-  if (s->WallpaperChangeTime != 0 && IsPictureFileName(s->Wallpaper) && IsPictureFileName(s->WallpaperL))
+  if (s->WallpaperChangeTime != 0 && IsPictureFileName(s->Wallpaper) &&
+      IsPictureFileName(s->WallpaperL))
     s->WallpaperChangeTime = 0;
   if (!probes.pondleExists) s->HPstartPondle = s->HPclosePondle = 0;
   if (probes.osMajorVersion < 5) s->IdleStart = s->ACIdleStart = 0;
@@ -201,8 +214,8 @@ bool LoadSettings() {
   HKEY key = nullptr;
   DWORD disposition = 0;
   bool created = false;
-  if (RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                     &disposition) == ERROR_SUCCESS) {
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                     &key, &disposition) == ERROR_SUCCESS) {
     created = disposition == REG_CREATED_NEW_KEY;
     if (created) ShowFirstStartNotices();
     WriteMissingDefaults(key);
@@ -219,10 +232,11 @@ bool LoadSettings() {
   probes.pondleExists = FileExists(Programs.PondlePath);
   Power.OsMajorVersion = probes.osMajorVersion;
   ApplySettingRules(&loaded, probes);
-  DebugLog(u"AC=%d APO=%d PO=%d APU=%d PU=%d APC=%d PC=%d", Power.OnAC.load(), loaded.ACProximityOff,
-             loaded.ProximityOff, loaded.ACProximityUnlock, loaded.ProximityUnlock,
-             loaded.ACProximityUnlockCheck, loaded.ProximityUnlockCheck);
-  DebugLog(u"%s path: %s s=%d c=%d", u"Pondle", Programs.PondlePath, loaded.HPstartPondle, loaded.HPclosePondle);
+  DebugLog(u"AC=%d APO=%d PO=%d APU=%d PU=%d APC=%d PC=%d", Power.OnAC.load(),
+           loaded.ACProximityOff, loaded.ProximityOff, loaded.ACProximityUnlock,
+           loaded.ProximityUnlock, loaded.ACProximityUnlockCheck, loaded.ProximityUnlockCheck);
+  DebugLog(u"%s path: %s s=%d c=%d", u"Pondle", Programs.PondlePath, loaded.HPstartPondle,
+           loaded.HPclosePondle);
   Settings = loaded;
   Power.DisplayEscapeSupported = ProbeDisplayEscape();
   return created;

@@ -37,12 +37,9 @@ struct OptionEntry {
 
 // In the order they are tested; each is compared over its own length.
 constexpr OptionEntry OneShotOptions[] = {
-    {u"-slide", ServiceOption::Slide},
-    {u"-reset", ServiceOption::Reset},
-    {u"-unlock", ServiceOption::Unlock},
-    {u"-bt", ServiceOption::Bluetooth},
-    {u"-wifi", ServiceOption::Wifi},
-    {u"-remindreset", ServiceOption::RemindReset},
+    {u"-slide", ServiceOption::Slide},         {u"-reset", ServiceOption::Reset},
+    {u"-unlock", ServiceOption::Unlock},       {u"-bt", ServiceOption::Bluetooth},
+    {u"-wifi", ServiceOption::Wifi},           {u"-remindreset", ServiceOption::RemindReset},
     {u"-offscreen", ServiceOption::OffScreen},
 };
 
@@ -107,23 +104,26 @@ bool RegisterServiceClass(HINSTANCE instance) {
 bool SwitchOffDeviceLock() {
   if (!FindWindow(u"MSSTARTMENU", nullptr)) return false;
   DWORD lock = 1;
-  bool present = ReadDwordValue(HKEY_CURRENT_USER, u"ControlPanel\\Keybd", u"DeviceLockWhenSuspend", &lock);
+  bool present =
+      ReadDwordValue(HKEY_CURRENT_USER, u"ControlPanel\\Keybd", u"DeviceLockWhenSuspend", &lock);
   if (present && lock == 0) return false;
   WriteDwordValue(HKEY_CURRENT_USER, u"ControlPanel\\Keybd", u"DeviceLockWhenSuspend", 0);
   if (ValueExists(HKEY_CURRENT_USER, u"ControlPanel\\BackLight", u"AutoDeviceLockEnable"))
     WriteDwordValue(HKEY_CURRENT_USER, u"ControlPanel\\BackLight", u"AutoDeviceLockEnable", 0);
-  MessageBox(nullptr,
-             u"Just turned off the system device lock. Please soft reset the device, otherwise it'll be "
-             u"double locked.",
-             ServiceVersionText, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  MessageBox(
+      nullptr,
+      u"Just turned off the system device lock. Please soft reset the device, otherwise it'll be "
+      u"double locked.",
+      ServiceVersionText, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
   return true;
 }
 
 // The vibrator is the notification LED driver's last LED.
 void ProbeVibrationLed() {
   NLED_COUNT_INFO count{};
-  Startup.VibrationLedIndex =
-      NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count) && count.cLeds > 0 ? BYTE(count.cLeds - 1) : NoVibrationLed;
+  Startup.VibrationLedIndex = NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count) && count.cLeds > 0
+                                  ? BYTE(count.cLeds - 1)
+                                  : NoVibrationLed;
   DebugLog(u"Get Vibrate LED %d", Startup.VibrationLedIndex);
 }
 
@@ -154,8 +154,10 @@ void ChooseFirstLock(const WCHAR* command_line) {
   } else if (FindLockScreen()) {
     // Started again beside a running lock screen (the service had ended): the lock screen stays
     // as it is, and one in front is a locked phone.
-    if (LockScreenInFront()) PostMessage(Startup.ServiceWindow, WM_Locked, 0, 0);
-    else StartUnattendedMode();
+    if (LockScreenInFront())
+      PostMessage(Startup.ServiceWindow, WM_Locked, 0, 0);
+    else
+      StartUnattendedMode();
   } else {
     StartUnattendedMode();
     AwakingVarnel(0, 1);
@@ -179,7 +181,8 @@ void FinishStartUp(const WCHAR* command_line) {
   Startup.TaskBarWindow = FindWindow(u"HHTaskBar", nullptr);
   if (!Startup.TaskBarWindow) Startup.TaskBarWindow = FindWindow(u"Tray", nullptr);
   ChooseFirstLock(command_line);
-  if (Startup.JustBooted) StartServiceTimer(ServiceTimer::StartMenu, FindWindow(u"MSSTARTMENU", nullptr) ? 0 : 3000);
+  if (Startup.JustBooted)
+    StartServiceTimer(ServiceTimer::StartMenu, FindWindow(u"MSSTARTMENU", nullptr) ? 0 : 3000);
   StartServiceTimer(ServiceTimer::BootHooks, Startup.JustBooted ? Settings.DelayBootUpMS : 0);
   ReadUnreadCounters();
   ProbePhoneSkin();
@@ -214,8 +217,8 @@ int RunService(HINSTANCE instance, const WCHAR* command_line) {
   bool installed = FileExists(Programs.LockScreenPath);
   DebugLog(u"%s (%d)", Programs.LockScreenPath, installed ? 1 : 0);
   if (!installed) return 0;
-  HWND window = CreateWindowEx(0, ServiceWindowName, ServiceWindowName, WS_BORDER, 0, 0, 10, 10, nullptr,
-                               nullptr, instance, nullptr);
+  HWND window = CreateWindowEx(0, ServiceWindowName, ServiceWindowName, WS_BORDER, 0, 0, 10, 10,
+                               nullptr, nullptr, instance, nullptr);
   if (!window) return 0;
   ShowWindow(window, SW_HIDE);
   FinishStartUp(command_line);
@@ -299,8 +302,9 @@ void OnServiceClose(WPARAM wparam) {
 void OnServiceDestroy() {
   DebugLog(u"WM_DESTROY");
   StopServiceTimer(ServiceTimer::LockScreenLookup);
-  for (ServiceTimer id : {ServiceTimer::Sleep, ServiceTimer::Relock, ServiceTimer::Wallpaper, ServiceTimer::TelephonyReset,
-                          ServiceTimer::Email, ServiceTimer::Appointments})
+  for (ServiceTimer id :
+       {ServiceTimer::Sleep, ServiceTimer::Relock, ServiceTimer::Wallpaper,
+        ServiceTimer::TelephonyReset, ServiceTimer::Email, ServiceTimer::Appointments})
     StopServiceTimer(id);
   RestoreShell();
   RestoreTaskBar();

@@ -67,23 +67,29 @@ void AddWeather(std::vector<Entry>* e) {
       {5, HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel", u"UserWeather"},
       {6, HKEY_LOCAL_MACHINE, u"Software\\HTC\\Manila2D\\Weather", u"LastUpdate"},
       {7, HKEY_CURRENT_USER, u"Software\\HTC\\Manila", u"Weather.LastUpdateTime"},
-      {8, HKEY_CURRENT_USER, u"Software\\Elecont\\Weather\\Exchange", u"CurrentTemperatureUpdatedTime"},
+      {8, HKEY_CURRENT_USER, u"Software\\Elecont\\Weather\\Exchange",
+       u"CurrentTemperatureUpdatedTime"},
   };
   for (const Source& s : sources)
-    if (Settings.ShowWeather == s.choice) e->push_back({24, s.hive, s.key, s.value, WM_CHANGE_WEATHER});
+    if (Settings.ShowWeather == s.choice)
+      e->push_back({24, s.hive, s.key, s.value, WM_CHANGE_WEATHER});
 }
 
 // Entries 26..35: each mail storage of the mail program, at most ten, to the first gap.
 void AddMailStorages(std::vector<Entry>* e) {
   HKEY storages = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, MailStoragesKey, 0, KEY_READ, &storages) != ERROR_SUCCESS) return;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, MailStoragesKey, 0, KEY_READ, &storages) != ERROR_SUCCESS)
+    return;
   WCHAR name[MAX_PATH];
   for (DWORD index = 0; index < MailStorageSlots; ++index) {
     DWORD chars = MAX_PATH;
-    if (RegEnumKeyEx(storages, index, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyEx(storages, index, name, &chars, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
+      break;
     DebugLog(u"Found FM %d Path:%s", index, name);
-    e->push_back({FirstMailStorageSlot + int(index), HKEY_CURRENT_USER, std::u16string(MailStoragesKey) + u"\\" + name,
-                  u"TotalUnreadMessages", WM_CHANGE_FLEXMAILUNREAD});
+    e->push_back({FirstMailStorageSlot + int(index), HKEY_CURRENT_USER,
+                  std::u16string(MailStoragesKey) + u"\\" + name, u"TotalUnreadMessages",
+                  WM_CHANGE_FLEXMAILUNREAD});
   }
   RegCloseKey(storages);
 }
@@ -91,9 +97,11 @@ void AddMailStorages(std::vector<Entry>* e) {
 // Entry 37: the keyboard slide, where the device keeps it.
 void AddKeyboardSlide(std::vector<Entry>* e) {
   if (ValueExists(HKEY_LOCAL_MACHINE, u"System\\GDI\\Rotation", u"SlideKey"))
-    e->push_back({37, HKEY_LOCAL_MACHINE, u"System\\GDI\\Rotation", u"SlideKey", WM_CHANGE_KEYBOARD});
+    e->push_back(
+        {37, HKEY_LOCAL_MACHINE, u"System\\GDI\\Rotation", u"SlideKey", WM_CHANGE_KEYBOARD});
   else if (ValueExists(HKEY_LOCAL_MACHINE, u"Software\\OEM\\Keyboard", u"SlidingOut"))
-    e->push_back({37, HKEY_LOCAL_MACHINE, u"Software\\OEM\\Keyboard", u"SlidingOut", WM_CHANGE_KEYBOARD});
+    e->push_back(
+        {37, HKEY_LOCAL_MACHINE, u"Software\\OEM\\Keyboard", u"SlidingOut", WM_CHANGE_KEYBOARD});
 }
 
 // The table in its order, with the entries the settings and the device leave out left out.
@@ -118,7 +126,8 @@ std::vector<Entry> Entries() {
     e.push_back({13, cu, u"System\\State\\Tasks", Settings.ShowTask == 1 ? u"Active" : u"Due Today",
                  WM_CHANGE_TASKSACTIVE});
   e.push_back({14, lm, HardwareKey, u"Headset", WM_CHANGE_HEADPHONE});
-  e.push_back({15, cu, u"ControlPanel\\Notifications\\ShellOverrides", u"Mode", WM_CHANGE_SN_PHONERINGER});
+  e.push_back(
+      {15, cu, u"ControlPanel\\Notifications\\ShellOverrides", u"Mode", WM_CHANGE_SN_PHONERINGER});
   e.push_back({16, lm, HardwareKey, u"Bluetooth", WM_CHANGE_SN_BLUETOOTH, 1});
   e.push_back({17, lm, HardwareKey, u"Wifi", WM_CHANGE_SN_WIFI, 2});
   e.push_back({18, lm, u"Drivers\\BuiltIn\\RIL", u"CFU_State", WM_CHANGE_CALLFORWARD});
@@ -135,7 +144,8 @@ std::vector<Entry> Entries() {
   e.push_back({40, cu, RemindersKey, u"Active", WM_SET_CHANGE_REMINDER});
   if (Settings.ShowAppointment) {
     e.push_back({41, cu, u"System\\State\\Appointments", u"Current", WM_CHANGE_APPOINTMENTS});
-    e.push_back({42, cu, u"System\\State\\Appointments\\HomeScreen", u"Subject", WM_CHANGE_APPOINTMENTS});
+    e.push_back(
+        {42, cu, u"System\\State\\Appointments\\HomeScreen", u"Subject", WM_CHANGE_APPOINTMENTS});
   }
   if (Settings.ShowOwnerInfo) {
     e.push_back({43, cu, u"ControlPanel\\Owner", u"Name", WM_CHANGE_OWNERINFO});
@@ -149,7 +159,8 @@ std::vector<Entry> Entries() {
     e.push_back({49, lm, PhoneKey, u"Caller Number", WM_CHANGE_CALLERNUMBER});
     e.push_back({50, lm, PhoneKey, u"Caller Name", WM_CHANGE_CALLERNAME});
   }
-  if ((Settings.ProximityOff || Settings.ACProximityOff) && ValueExists(lm, PhoneKey, u"PSensorStatus"))
+  if ((Settings.ProximityOff || Settings.ACProximityOff) &&
+      ValueExists(lm, PhoneKey, u"PSensorStatus"))
     e.push_back({51, lm, u"Software\\HTC\\Proximity", u"ProximityDetectStatus", WM_PROXIMITY});
   return e;
 }
@@ -157,8 +168,8 @@ std::vector<Entry> Entries() {
 HRESULT Register(const Entry& e) {
   NOTIFICATIONCONDITION condition{REG_CT_ANYCHANGE, e.mask, {}};
   HREGNOTIFY* handle = &StateNotify.Handles[e.slot];
-  HRESULT result = RegistryNotifyWindow(e.hive, e.key.c_str(), e.value, Startup.ServiceWindow, e.message, 0,
-                                        e.mask ? &condition : nullptr, handle);
+  HRESULT result = RegistryNotifyWindow(e.hive, e.key.c_str(), e.value, Startup.ServiceWindow,
+                                        e.message, 0, e.mask ? &condition : nullptr, handle);
   if (FAILED(result)) {
     *handle = nullptr;
     DebugLog(u"ERROR: can't register SNAPI %d", e.slot);
@@ -175,7 +186,8 @@ LONG ReadCount(HKEY hive, const WCHAR* key, const WCHAR* value) {
 
 void CacheEmailOfLastAccount() {
   WCHAR account[MAX_PATH];
-  ReadTextValue(HKEY_CURRENT_USER, u"System\\State\\Messages", u"Last Received Account", account, MAX_PATH);
+  ReadTextValue(HKEY_CURRENT_USER, u"System\\State\\Messages", u"Last Received Account", account,
+                MAX_PATH);
   DebugLog(u"Last Email A/C:%s", account);
   CacheNewestMessage(account);
 }
@@ -209,12 +221,15 @@ void ReregisterSmsNotification() {
 
 LONG SumMailStorages() {
   HKEY storages = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, MailStoragesKey, 0, KEY_READ, &storages) != ERROR_SUCCESS) return 0;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, MailStoragesKey, 0, KEY_READ, &storages) != ERROR_SUCCESS)
+    return 0;
   LONG sum = 0;
   WCHAR name[MAX_PATH];
   for (DWORD index = 0; index < MailStorageSlots; ++index) {
     DWORD chars = MAX_PATH;
-    if (RegEnumKeyEx(storages, index, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyEx(storages, index, name, &chars, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
+      break;
     DebugLog(u"Found FM %d Path:%s", index, name);
     DWORD unread = 0;
     if (ReadDwordValue(storages, name, u"TotalUnreadMessages", &unread)) sum += LONG(unread);
@@ -226,11 +241,14 @@ LONG SumMailStorages() {
 LONG CountShellReminders() {
   LONG count = 0;
   HKEY reminders = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, RemindersKey, 0, KEY_READ, &reminders) != ERROR_SUCCESS) return 0;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, RemindersKey, 0, KEY_READ, &reminders) != ERROR_SUCCESS)
+    return 0;
   WCHAR name[MAX_PATH];
   for (; count < MaxReminders; ++count) {
     DWORD chars = MAX_PATH;
-    if (RegEnumKeyEx(reminders, DWORD(count), name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyEx(reminders, DWORD(count), name, &chars, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
+      break;
     DebugLog(u"Found Reminder %d Path:%s", count, name);
   }
   RegCloseKey(reminders);
@@ -248,8 +266,8 @@ void ReadUnreadCounters() {
   Service.UnreadEmails = ReadCount(HKEY_CURRENT_USER, EmailKey(), u"Count");
   if (Settings.LockNotification && Service.UnreadEmails > 0) CacheEmailOfLastAccount();
   if (TasksShown()) {
-    Service.ActiveTasks =
-        ReadCount(HKEY_CURRENT_USER, u"System\\State\\Tasks", Settings.ShowTask == 1 ? u"Active" : u"Due Today");
+    Service.ActiveTasks = ReadCount(HKEY_CURRENT_USER, u"System\\State\\Tasks",
+                                    Settings.ShowTask == 1 ? u"Active" : u"Due Today");
     if (Service.ActiveTasks > 0) RewriteTaskCache();
   }
   Service.PondleStatus = DWORD(ReadCount(HKEY_CURRENT_USER, PondleKey, u"Status"));
@@ -257,16 +275,19 @@ void ReadUnreadCounters() {
   Service.MailStorageUnread = SumMailStorages();
   DebugLog(u"FM Unread:%d", Service.MailStorageUnread);
   Service.WindowsLiveUnread = ReadCount(HKEY_LOCAL_MACHINE, WindowsLiveKey, u"UnreadCount");
-  Service.CellSystemIndex = CellSystemIndexOf(WPARAM(ReadCount(HKEY_LOCAL_MACHINE, PhoneKey, u"Cellular System Connected")));
+  Service.CellSystemIndex = CellSystemIndexOf(
+      WPARAM(ReadCount(HKEY_LOCAL_MACHINE, PhoneKey, u"Cellular System Connected")));
   Service.ActiveReminders = Service.LastPostedReminders = CountShellReminders();
-  Service.ActiveSyncState = ReadCount(HKEY_LOCAL_MACHINE, u"System\\State\\ActiveSync", u"Synchronizing");
-  for (UINT kind : {WM_REMIND_REMINDER, WM_REMIND_MISSEDCALL, WM_REMIND_UNREADEMAIL, WM_REMIND_UNREADSMS,
-                    WM_REMIND_UNREADMMS, WM_REMIND_UNREADVMAIL})
+  Service.ActiveSyncState =
+      ReadCount(HKEY_LOCAL_MACHINE, u"System\\State\\ActiveSync", u"Synchronizing");
+  for (UINT kind : {WM_REMIND_REMINDER, WM_REMIND_MISSEDCALL, WM_REMIND_UNREADEMAIL,
+                    WM_REMIND_UNREADSMS, WM_REMIND_UNREADMMS, WM_REMIND_UNREADVMAIL})
     ReminderKindCheck(kind);
 }
 
 void ProbePhoneSkin() {
   DWORD enabled = 0;
   StateNotify.PhoneSkin =
-      ReadDwordValue(HKEY_LOCAL_MACHINE, u"Security\\Phone\\Skin", u"Enabled", &enabled) && enabled == 1;
+      ReadDwordValue(HKEY_LOCAL_MACHINE, u"Security\\Phone\\Skin", u"Enabled", &enabled) &&
+      enabled == 1;
 }

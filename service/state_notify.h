@@ -9,7 +9,7 @@ constexpr int StateNotificationSlots = 52;
 
 struct StateNotifyState {
   HREGNOTIFY Handles[StateNotificationSlots] = {};  // null: free
-  bool PhoneSkin = false;  // HKLM Security\Phone\Skin Enabled is 1
+  bool PhoneSkin = false;                           // HKLM Security\Phone\Skin Enabled is 1
 };
 extern StateNotifyState StateNotify;
 

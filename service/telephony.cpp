@@ -28,8 +28,10 @@ constexpr DWORD DevCapsFirstBytes = 292;
 constexpr DWORD CallInfoFirstBytes = 1328;
 constexpr DWORD TranslateFirstBytes = 40;
 constexpr DWORD CallParamsStringOffset = 180;  // where the displayable text goes in the parameters
-constexpr DWORD_PTR MakeCallInstance = 0xFFFF;  // the make-call line's events: the watching line has them
-constexpr DWORD OnHoldStates = LINECALLSTATE_ONHOLD | LINECALLSTATE_ONHOLDPENDCONF | LINECALLSTATE_ONHOLDPENDTRANSFER;
+constexpr DWORD_PTR MakeCallInstance =
+    0xFFFF;  // the make-call line's events: the watching line has them
+constexpr DWORD OnHoldStates =
+    LINECALLSTATE_ONHOLD | LINECALLSTATE_ONHOLDPENDCONF | LINECALLSTATE_ONHOLDPENDTRANSFER;
 constexpr DWORD CollectedStates = 0x3D00;  // connected, conferenced and the held states
 constexpr DWORD LineCloseWaitMs = 3000;
 constexpr DWORD LineClosePollMs = 50;
@@ -115,8 +117,8 @@ bool SlotsEmpty(const HCALL* slots, int count) {
 }
 
 void LogSlots(const WCHAR* what, HCALL call) {
-  DebugLog(u"%s 0x%0X (%0X, %0X, %0X, %0X)", what, call, Telephony.VoiceCalls[0], Telephony.VoiceCalls[1],
-           Telephony.DataCalls[0], Telephony.DataCalls[1]);
+  DebugLog(u"%s 0x%0X (%0X, %0X, %0X, %0X)", what, call, Telephony.VoiceCalls[0],
+           Telephony.VoiceCalls[1], Telephony.DataCalls[0], Telephony.DataCalls[1]);
 }
 
 // ---- InitTapi's steps
@@ -153,9 +155,12 @@ bool DescribeDevice(DWORD device) {
     return false;
   std::vector<DWORD> storage;
   LONG result = 0;
-  LINEDEVCAPS* caps = ReadGrown<LINEDEVCAPS>(storage, DevCapsFirstBytes, [&](LINEDEVCAPS* c) {
-    return lineGetDevCaps(Telephony.LineApp, device, record.ApiVersion, 0, c);
-  }, &result);
+  LINEDEVCAPS* caps = ReadGrown<LINEDEVCAPS>(
+      storage, DevCapsFirstBytes,
+      [&](LINEDEVCAPS* c) {
+        return lineGetDevCaps(Telephony.LineApp, device, record.ApiVersion, 0, c);
+      },
+      &result);
   if (!caps) return false;
   record.Voice = (caps->dwMediaModes & LINEMEDIAMODE_INTERACTIVEVOICE) ? 1 : 0;
   record.Addresses = caps->dwNumAddresses;
@@ -172,8 +177,8 @@ bool DescribeDevice(DWORD device) {
 
 void OpenDevice(DWORD device) {
   HLINE line = 0;
-  LONG result = lineOpen(Telephony.LineApp, device, &line, Telephony.Devices[device].ApiVersion, 0, device,
-                         LINECALLPRIVILEGE_MONITOR | LINECALLPRIVILEGE_OWNER,
+  LONG result = lineOpen(Telephony.LineApp, device, &line, Telephony.Devices[device].ApiVersion, 0,
+                         device, LINECALLPRIVILEGE_MONITOR | LINECALLPRIVILEGE_OWNER,
                          LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_DATAMODEM, nullptr);
   if (result != 0) {
     DebugLog(u"TAPI: %d Error 0x%0X", device, result);
@@ -250,7 +255,8 @@ void OnConnected(HCALL call) {
 void OnDataDisconnected(HCALL call) {
   LeaveSlot(Telephony.DataCalls, DataSlots, call);
   if (!Settings.ResetTAPI || Telephony.Ringing || Telephony.Dialing || Telephony.Talking) return;
-  if (SlotsEmpty(Telephony.DataCalls, DataSlots)) StartServiceTimer(ServiceTimer::TelephonyReset, TelephonyResetMs);
+  if (SlotsEmpty(Telephony.DataCalls, DataSlots))
+    StartServiceTimer(ServiceTimer::TelephonyReset, TelephonyResetMs);
 }
 
 // A call that never connected: it stopped ringing or dialing.
@@ -293,16 +299,27 @@ void OnDisconnected(HCALL call) {
 
 void OnCallState(HCALL call, DWORD state) {
   switch (state) {
-    case LINECALLSTATE_OFFERING: OnOffering(call); break;
-    case LINECALLSTATE_DIALING: OnDialing(call); break;
+    case LINECALLSTATE_OFFERING:
+      OnOffering(call);
+      break;
+    case LINECALLSTATE_DIALING:
+      OnDialing(call);
+      break;
     case LINECALLSTATE_BUSY:
       PostToLockScreen(WM_CallBusy, 0);
       CurrentLineClose();
       break;
-    case LINECALLSTATE_SPECIALINFO: CurrentLineClose(); break;
-    case LINECALLSTATE_CONNECTED: OnConnected(call); break;
-    case LINECALLSTATE_DISCONNECTED: OnDisconnected(call); break;
-    default: break;
+    case LINECALLSTATE_SPECIALINFO:
+      CurrentLineClose();
+      break;
+    case LINECALLSTATE_CONNECTED:
+      OnConnected(call);
+      break;
+    case LINECALLSTATE_DISCONNECTED:
+      OnDisconnected(call);
+      break;
+    default:
+      break;
   }
 }
 
@@ -322,8 +339,9 @@ void OnCallerId(HCALL call) {
   StopServiceTimer(ServiceTimer::UnknownCaller);
   std::vector<DWORD> storage;
   LONG result = 0;
-  LINECALLINFO* info = ReadGrown<LINECALLINFO>(storage, CallInfoFirstBytes,
-                                               [&](LINECALLINFO* i) { return lineGetCallInfo(call, i); }, &result);
+  LINECALLINFO* info = ReadGrown<LINECALLINFO>(
+      storage, CallInfoFirstBytes, [&](LINECALLINFO* i) { return lineGetCallInfo(call, i); },
+      &result);
   if (!info) return;
   std::u16string number = TextIn(info, info->dwCallerIDSize, info->dwCallerIDOffset);
   DWORD flags = info->dwCallerIDFlags;
@@ -348,11 +366,14 @@ void OnCallInfo(HCALL call, DWORD_PTR states) {
   if (g_Log.debugOn) {
     std::vector<DWORD> storage;
     LONG result = 0;
-    if (LINECALLINFO* info = ReadGrown<LINECALLINFO>(storage, CallInfoFirstBytes,
-                                                     [&](LINECALLINFO* i) { return lineGetCallInfo(call, i); }, &result))
-      DebugLog(u"LINECALLINFO: %0X %s", call, TextIn(info, info->dwAppNameSize, info->dwAppNameOffset).c_str());
+    if (LINECALLINFO* info = ReadGrown<LINECALLINFO>(
+            storage, CallInfoFirstBytes, [&](LINECALLINFO* i) { return lineGetCallInfo(call, i); },
+            &result))
+      DebugLog(u"LINECALLINFO: %0X %s", call,
+               TextIn(info, info->dwAppNameSize, info->dwAppNameOffset).c_str());
   }
-  if (Service.CallScreenPosted || !Telephony.Ringing || !(states & LINECALLINFOSTATE_CALLERID)) return;
+  if (Service.CallScreenPosted || !Telephony.Ringing || !(states & LINECALLINFOSTATE_CALLERID))
+    return;
   OnCallerId(call);
 }
 
@@ -460,8 +481,9 @@ void IncomingNumber(DWORD device, DWORD message, DWORD_PTR instance, DWORD_PTR p
                     DWORD_PTR param2, DWORD_PTR param3) {
   DebugLog(u"TAPI: dC=0x%0X dwMsg=%d 1=0x%0X 2=0x%0X 3=0x%0X", device, message, DWORD(param1),
            DWORD(param2), DWORD(param3));
-  DebugLog(u"TAPI: Talking=0x%0X Dialing=0x%0X Incoming=0x%0X, CallWaiting=0x%0X", Telephony.Talking.load(),
-           Telephony.Dialing.load(), Telephony.Ringing.load(), Telephony.CallWaiting);
+  DebugLog(u"TAPI: Talking=0x%0X Dialing=0x%0X Incoming=0x%0X, CallWaiting=0x%0X",
+           Telephony.Talking.load(), Telephony.Dialing.load(), Telephony.Ringing.load(),
+           Telephony.CallWaiting);
   bool from_make_call_line = instance == MakeCallInstance;
   switch (message) {
     case LINE_CALLSTATE:
@@ -477,7 +499,8 @@ void IncomingNumber(DWORD device, DWORD message, DWORD_PTR instance, DWORD_PTR p
       if (Telephony.MakeCallRequest && LONG(param1) == Telephony.MakeCallRequest && param2 != 0)
         CurrentLineClose();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -492,11 +515,13 @@ bool IsCallOnHold(HCALL call) {
 CallMedia FindCallMedia(HCALL call) {
   std::vector<DWORD> storage;
   LONG result = 0;
-  LINECALLINFO* info = ReadGrown<LINECALLINFO>(storage, CallInfoFirstBytes,
-                                               [&](LINECALLINFO* i) { return lineGetCallInfo(call, i); }, &result);
+  LINECALLINFO* info = ReadGrown<LINECALLINFO>(
+      storage, CallInfoFirstBytes, [&](LINECALLINFO* i) { return lineGetCallInfo(call, i); },
+      &result);
   DWORD media = info ? info->dwMediaMode : 0;
   CallMedia kind = (media & LINEMEDIAMODE_UNKNOWN) ? CallMedia::Unknown
-                   : (media & (LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_AUTOMATEDVOICE)) ? CallMedia::Voice
+                   : (media & (LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_AUTOMATEDVOICE))
+                       ? CallMedia::Voice
                    : (media & LINEMEDIAMODE_DATAMODEM) ? CallMedia::Data
                                                        : CallMedia::Unknown;
   DebugLog(u"TAPI: FindCallMedia C=%0X %0X(%d)", call, media, int(kind));
@@ -506,22 +531,24 @@ CallMedia FindCallMedia(HCALL call) {
 void CollectCalls(HLINE line) {
   std::vector<DWORD> storage;
   LONG result = 0;
-  LINECALLLIST* list = ReadGrown<LINECALLLIST>(storage, sizeof(LINECALLLIST) + 8 * sizeof(HCALL), [&](LINECALLLIST* l) {
-    return lineGetNewCalls(line, 0, LINECALLSELECT_LINE, l);
-  }, &result);
+  LINECALLLIST* list = ReadGrown<LINECALLLIST>(
+      storage, sizeof(LINECALLLIST) + 8 * sizeof(HCALL),
+      [&](LINECALLLIST* l) { return lineGetNewCalls(line, 0, LINECALLSELECT_LINE, l); }, &result);
   if (!list || list->dwCallsSize < list->dwCallsNumEntries * sizeof(HCALL)) return;
-  const auto* calls = reinterpret_cast<const HCALL*>(reinterpret_cast<const BYTE*>(list) + list->dwCallsOffset);
+  const auto* calls =
+      reinterpret_cast<const HCALL*>(reinterpret_cast<const BYTE*>(list) + list->dwCallsOffset);
   for (DWORD i = 0; i < list->dwCallsNumEntries; ++i) {
     LINECALLSTATUS status{};
     status.dwTotalSize = sizeof status;
-    if (lineGetCallStatus(calls[i], &status) != 0 || !(status.dwCallState & CollectedStates)) continue;
+    if (lineGetCallStatus(calls[i], &status) != 0 || !(status.dwCallState & CollectedStates))
+      continue;
     if (FindCallMedia(calls[i]) == CallMedia::Data)
       PutInSlot(Telephony.DataCalls, DataSlots, calls[i]);
     else
       PutInSlot(Telephony.VoiceCalls, VoiceSlots, calls[i]);
   }
-  DebugLog(u"TAPI: Status 1=%0X 2=%0X D1=%0X D2=%0X", Telephony.VoiceCalls[0], Telephony.VoiceCalls[1],
-           Telephony.DataCalls[0], Telephony.DataCalls[1]);
+  DebugLog(u"TAPI: Status 1=%0X 2=%0X D1=%0X D2=%0X", Telephony.VoiceCalls[0],
+           Telephony.VoiceCalls[1], Telephony.DataCalls[0], Telephony.DataCalls[1]);
 }
 
 // ---- the calls
@@ -556,26 +583,32 @@ bool MakePhoneCall(const WCHAR* number) {
   DebugLog(u"MakePhoneCall: %s", number);
   if (!Telephony.OutgoingLine || !Telephony.Lines) return false;
   DWORD device = 0;
-  while (device < Telephony.LineDevices && Telephony.Lines[device] != Telephony.OutgoingLine) ++device;
+  while (device < Telephony.LineDevices && Telephony.Lines[device] != Telephony.OutgoingLine)
+    ++device;
   DWORD version = Telephony.Devices[device].ApiVersion;
   if (!Telephony.MakeCallLine) {
-    LONG opened = lineOpen(Telephony.LineApp, device, &Telephony.MakeCallLine, version, 0, MakeCallInstance,
-                           LINECALLPRIVILEGE_NONE, 0, nullptr);
+    LONG opened = lineOpen(Telephony.LineApp, device, &Telephony.MakeCallLine, version, 0,
+                           MakeCallInstance, LINECALLPRIVILEGE_NONE, 0, nullptr);
     if (opened != 0) Telephony.MakeCallLine = 0;
   }
   DebugLog(u"MakePhoneCall H=%0X %d", Telephony.MakeCallLine, device);
   std::vector<DWORD> storage;
   LONG result = 0;
-  LINETRANSLATEOUTPUT* out = ReadGrown<LINETRANSLATEOUTPUT>(storage, TranslateFirstBytes, [&](LINETRANSLATEOUTPUT* o) {
-    return lineTranslateAddress(Telephony.LineApp, device, version, number, 0, 0, o);
-  }, &result);
-  std::u16string dialable = out ? TextIn(out, out->dwDialableStringSize, out->dwDialableStringOffset) : number;
+  LINETRANSLATEOUTPUT* out = ReadGrown<LINETRANSLATEOUTPUT>(
+      storage, TranslateFirstBytes,
+      [&](LINETRANSLATEOUTPUT* o) {
+        return lineTranslateAddress(Telephony.LineApp, device, version, number, 0, 0, o);
+      },
+      &result);
+  std::u16string dialable =
+      out ? TextIn(out, out->dwDialableStringSize, out->dwDialableStringOffset) : number;
   std::u16string displayable =
       out ? TextIn(out, out->dwDisplayableStringSize, out->dwDisplayableStringOffset) : number;
   DebugLog(u"MakePhoneCall 1");
   DWORD text_bytes = DWORD((displayable.size() + 1) * sizeof(WCHAR));
   std::vector<DWORD> block((CallParamsStringOffset + text_bytes + 3) / 4, 0);
-  static_assert(sizeof(LINECALLPARAMS) <= CallParamsStringOffset, "the text follows the parameters");
+  static_assert(sizeof(LINECALLPARAMS) <= CallParamsStringOffset,
+                "the text follows the parameters");
   auto* params = reinterpret_cast<LINECALLPARAMS*>(block.data());
   params->dwTotalSize = CallParamsStringOffset + text_bytes;
   params->dwBearerMode = LINEBEARERMODE_VOICE;
@@ -585,11 +618,13 @@ bool MakePhoneCall(const WCHAR* number) {
   params->dwAddressID = 0;
   params->dwDisplayableAddressSize = text_bytes;
   params->dwDisplayableAddressOffset = CallParamsStringOffset;
-  std::copy(displayable.begin(), displayable.end(),
-            reinterpret_cast<WCHAR*>(reinterpret_cast<BYTE*>(block.data()) + CallParamsStringOffset));
+  std::copy(
+      displayable.begin(), displayable.end(),
+      reinterpret_cast<WCHAR*>(reinterpret_cast<BYTE*>(block.data()) + CallParamsStringOffset));
   DebugLog(u"MakePhoneCall 2");
   DebugLog(u"MakePhoneCall %s", dialable.c_str());
-  Telephony.MakeCallRequest = lineMakeCall(Telephony.MakeCallLine, &Telephony.OutgoingCall, dialable.c_str(), 0, params);
+  Telephony.MakeCallRequest =
+      lineMakeCall(Telephony.MakeCallLine, &Telephony.OutgoingCall, dialable.c_str(), 0, params);
   DebugLog(u"MakePhoneCall 3 %0X", Telephony.MakeCallRequest);
   bool accepted = Telephony.MakeCallRequest > 0;
   if (!accepted && Telephony.MakeCallLine) CurrentLineClose();
@@ -628,8 +663,10 @@ void CurrentLineClose(LiveCall live) {
 
 bool IsEmergencyListed(const WCHAR* number) {
   WCHAR list[EmergencyListChars];
-  if (!number || !number[0] || FAILED(SHGetEmergencyCallList(list, EmergencyListChars))) return false;
-  for (const WCHAR* entry = list; entry < list + EmergencyListChars && *entry; entry += wcslen(entry) + 1)
+  if (!number || !number[0] || FAILED(SHGetEmergencyCallList(list, EmergencyListChars)))
+    return false;
+  for (const WCHAR* entry = list; entry < list + EmergencyListChars && *entry;
+       entry += wcslen(entry) + 1)
     if (wcscmp(entry, number) == 0) return true;
   return false;
 }
@@ -678,10 +715,10 @@ void PlayKeyTone(WPARAM key) {
     DWORD high, low;
   };
   // The DTMF pairs of ITU-T Q.23; '*' and '#' come as the key codes 119 and 120.
-  static constexpr Tone Tones[] = {
-      {'1', 1209, 697}, {'2', 1336, 697}, {'3', 1477, 697}, {'4', 1209, 770},
-      {'5', 1336, 770}, {'6', 1477, 770}, {'7', 1209, 852}, {'8', 1336, 852},
-      {'9', 1477, 852}, {'0', 1336, 941}, {119, 1209, 941}, {120, 1477, 941}};
+  static constexpr Tone Tones[] = {{'1', 1209, 697}, {'2', 1336, 697}, {'3', 1477, 697},
+                                   {'4', 1209, 770}, {'5', 1336, 770}, {'6', 1477, 770},
+                                   {'7', 1209, 852}, {'8', 1336, 852}, {'9', 1477, 852},
+                                   {'0', 1336, 941}, {119, 1209, 941}, {120, 1477, 941}};
   for (const Tone& t : Tones)
     if (t.key == key) {
       PlayDtmfTone(t.high, t.low);
@@ -698,14 +735,17 @@ int PlayDtmfTone(DWORD high, DWORD low) {
   format.USecPerQuarterNote = ToneBeatUs;
   format.TicksPerQuarterNote = ToneTicksPerBeat;
   HWAVEOUT stream = nullptr;
-  if (waveOutOpen(&stream, WAVE_MAPPER, &format.wfx, DWORD_PTR(ToneDone), 0, CALLBACK_FUNCTION) != MMSYSERR_NOERROR)
+  if (waveOutOpen(&stream, WAVE_MAPPER, &format.wfx, DWORD_PTR(ToneDone), 0, CALLBACK_FUNCTION) !=
+      MMSYSERR_NOERROR)
     return -1;
   DWORD volume = 0;
   waveOutGetVolume(nullptr, &volume);
   DWORD half = ((volume & 0xFFFF) / 2) | ((volume >> 16) / 2) << 16;
   waveOutSetVolume(stream, half);
-  constexpr DWORD On = MIDI_MESSAGE_FREQGENON << 24 | 0x7F << 16, Off = MIDI_MESSAGE_FREQGENOFF << 24 | 0x7F << 16;
-  WAVEFORMAT_MIDI_MESSAGE messages[4] = {{0, On | high}, {0, On | low}, {5, Off | high}, {0, Off | low}};
+  constexpr DWORD On = MIDI_MESSAGE_FREQGENON << 24 | 0x7F << 16,
+                  Off = MIDI_MESSAGE_FREQGENOFF << 24 | 0x7F << 16;
+  WAVEFORMAT_MIDI_MESSAGE messages[4] = {
+      {0, On | high}, {0, On | low}, {5, Off | high}, {0, Off | low}};
   WAVEHDR header{};
   header.lpData = reinterpret_cast<LPSTR>(messages);
   header.dwBufferLength = sizeof messages;
@@ -722,7 +762,8 @@ int PlayDtmfTone(DWORD high, DWORD low) {
 
 bool PhoneStatusBusy() {
   DWORD status = 0;
-  return ReadDwordValue(HKEY_LOCAL_MACHINE, PhoneStateKey, u"Status", &status) && (status & PhoneStatusHeld);
+  return ReadDwordValue(HKEY_LOCAL_MACHINE, PhoneStateKey, u"Status", &status) &&
+         (status & PhoneStatusHeld);
 }
 
 bool IsTalking() { return Telephony.Talking || PhoneStatusBusy(); }
@@ -730,5 +771,6 @@ bool IsTalking() { return Telephony.Talking || PhoneStatusBusy(); }
 bool IsInCall() {
   if (Telephony.Ringing || Telephony.Dialing || Telephony.Talking) return true;
   DWORD active = 0;
-  return ReadDwordValue(HKEY_LOCAL_MACHINE, PhoneStateKey, u"Active Call Count", &active) && active > 0;
+  return ReadDwordValue(HKEY_LOCAL_MACHINE, PhoneStateKey, u"Active Call Count", &active) &&
+         active > 0;
 }

@@ -40,10 +40,10 @@ struct TelephonyState {
   Shared<BYTE> Talking;
   BYTE CallWaiting = 0;  // the call was offered while another talked
   BYTE NumberWithheld = 0;
-  BYTE EndAndAnswer = 0;  // the connection that end-and-answer makes is not announced
+  BYTE EndAndAnswer = 0;         // the connection that end-and-answer makes is not announced
   bool PhoneKeyPressed = false;  // PhoneKey ran since the call began ringing
   Shared<DWORD> LastCallDisconnectTick;  // 0: none; read by the power thread at display-on
-  HANDLE DtmfEvent = nullptr;  // manual-reset, set by the tone's end
+  HANDLE DtmfEvent = nullptr;            // manual-reset, set by the tone's end
 };
 extern TelephonyState Telephony;
 
@@ -75,8 +75,8 @@ bool IsEmergencyListed(const WCHAR* number);
 
 // ---- the lock screen's phone keys and tones
 
-constexpr WPARAM PhoneKeyAnswer = 112;       // VK_F1
-constexpr WPARAM PhoneKeyIgnore = 113;       // VK_F2: ignore or end
+constexpr WPARAM PhoneKeyAnswer = 112;        // VK_F1
+constexpr WPARAM PhoneKeyIgnore = 113;        // VK_F2: ignore or end
 constexpr WPARAM PhoneKeyEndAndAnswer = 115;  // VK_F4
 void PhoneKey(WPARAM key);
 void PressIncomingSoftkey(WPARAM n);

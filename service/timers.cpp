@@ -29,8 +29,8 @@ void OnUnknownCaller() {
   if (!Telephony.Ringing || Service.CallScreenPosted || !IncomingCall.IncomingMenuWindow) return;
   Service.CallerScreenUnidentified = 1;
   Service.CallScreenState = Telephony.CallWaiting ? CallScreen::Waiting
-                            : Service.Locked                         ? CallScreen::IncomingLocked
-                                                                     : CallScreen::IncomingUnlocked;
+                            : Service.Locked      ? CallScreen::IncomingLocked
+                                                  : CallScreen::IncomingUnlocked;
   WriteTextValue(HKEY_CURRENT_USER, SettingsKeyPath, u"IncomingName", u"");
   WriteTextValue(HKEY_CURRENT_USER, SettingsKeyPath, u"IncomingNumber", u"unknown");
   RunCaller(1);
@@ -52,15 +52,19 @@ void OnClosingTimer() {
 
 void OnWakeUpDelay() {
   DebugLog(u"WM_WakeUpDelay %d", Power.UnlockPending.load());
-  if (Power.UnlockPending) PostToLockScreen(WM_ACTIVATE, 0);
-  else DelayWakeUp();
+  if (Power.UnlockPending)
+    PostToLockScreen(WM_ACTIVATE, 0);
+  else
+    DelayWakeUp();
 }
 
 void OnLockLater() {
   if (UnlockedWithin(1600)) return;
   DebugLog(u"WM_LockLater %d", Timers.RelockRetryCounter);
-  if (LockScreenInFront()) TurnOnProximity();
-  else AwakingVarnel(0, 1);
+  if (LockScreenInFront())
+    TurnOnProximity();
+  else
+    AwakingVarnel(0, 1);
   if (Timers.RelockRetryCounter > RelockRetries) return;
   if (GetForegroundWindow() != IncomingCall.PhoneCallWindow || IsTalking()) {
     StartServiceTimer(ServiceTimer::LockLater, 500);
@@ -120,7 +124,8 @@ void OnEmailTimer() {
   if (Service.UnreadEmails == 0) return;
   // The account that received the last mail, which need not be the one cached before.
   WCHAR account[MAX_PATH];
-  ReadTextValue(HKEY_CURRENT_USER, u"System\\State\\Messages", u"Last Received Account", account, MAX_PATH);
+  ReadTextValue(HKEY_CURRENT_USER, u"System\\State\\Messages", u"Last Received Account", account,
+                MAX_PATH);
   CacheNewestMessage(account);
   // Only a new e-mail wakes the display, as for SMS and MMS.
   if (Settings.ShowEmailPreview && Service.EmailCountGrew && Service.Locked && !IsInCall()) {
@@ -141,8 +146,10 @@ void OnSleepTimer() {
     Sleep(800);
   }
   StopSleepTimerListener();
-  if (Power.DisplayOff) StopUnattendedMode(0);
-  else PostToLockScreen(WM_PowerOff, 0);
+  if (Power.DisplayOff)
+    StopUnattendedMode(0);
+  else
+    PostToLockScreen(WM_PowerOff, 0);
 }
 
 void OnStartMenuTimer() {
@@ -152,9 +159,9 @@ void OnStartMenuTimer() {
     return;
   }
   ++Timers.StartMenuRetryCounter;
-  if (Timers.StartMenuRetryCounter < StartMenuAttempts) StartServiceTimer(ServiceTimer::StartMenu, 2000);
+  if (Timers.StartMenuRetryCounter < StartMenuAttempts)
+    StartServiceTimer(ServiceTimer::StartMenu, 2000);
 }
-
 
 void OnLookupTimer() {
   FindLockScreen();

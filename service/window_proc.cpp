@@ -25,13 +25,21 @@ bool HandleSystemMessage(HWND window, UINT message, WPARAM w) {
       WeatherMessage = RegisterWindowMessage(PocketWeatherUpdatedMessage);
       OnServiceCreate();
       return true;
-    case WM_DESTROY: OnServiceDestroy(); return true;
-    case WM_CLOSE: OnServiceClose(w); return true;
-    case WM_TIMER: OnServiceTimer(w); return true;
+    case WM_DESTROY:
+      OnServiceDestroy();
+      return true;
+    case WM_CLOSE:
+      OnServiceClose(w);
+      return true;
+    case WM_TIMER:
+      OnServiceTimer(w);
+      return true;
     case WM_SETTINGCHANGE:
       if (w != ScreenRotatedChange) return false;
-      if (!Power.DisplayOff && Settings.UnlockOnRotate) DelayUnlock(0);
-      else if (Service.Locked) HideTaskBar();
+      if (!Power.DisplayOff && Settings.UnlockOnRotate)
+        DelayUnlock(0);
+      else if (Service.Locked)
+        HideTaskBar();
       return true;
     default:
       break;
@@ -87,7 +95,8 @@ void BroadcastState(UINT message, WPARAM wparam) {
 
 void BroadcastBattery() {
   // WM_Battery's lParam is the AC flag, not the display-off flag.
-  if (HWND window = FindLockScreen()) PostMessage(window, WM_Battery, Power.BatteryPercent, Power.OnAC);
+  if (HWND window = FindLockScreen())
+    PostMessage(window, WM_Battery, Power.BatteryPercent, Power.OnAC);
   PostToLockScreen(WM_Redraw, 0);
   for (HWND listener : Service.ListenerWindows)
     if (listener) PostMessage(listener, WM_Battery, Power.BatteryPercent, Power.OnAC);
@@ -95,7 +104,8 @@ void BroadcastBattery() {
 
 void PostAndRepeatLock(UINT message, LONG count) {
   PostToLockScreen(message, WPARAM(count));
-  if (Settings.LockNotification && !Power.DisplayOff && Service.Locked && count != 0 && !IsTalking()) {
+  if (Settings.LockNotification && !Power.DisplayOff && Service.Locked && count != 0 &&
+      !IsTalking()) {
     PostToLockScreen(WM_REPEAT_LOCK, 0);
     DebugLog(u"Post & Repeat Lock %d", count);
   }
@@ -106,7 +116,8 @@ void RunCaller(BYTE pending) {
   if (Service.CallScreenPosted) return;
   HWND window = FindLockScreen();
   if (window) {
-    PostMessage(window, WM_RunCaller, WPARAM(Startup.ServiceWindow), LPARAM(Service.CallScreenState));
+    PostMessage(window, WM_RunCaller, WPARAM(Startup.ServiceWindow),
+                LPARAM(Service.CallScreenState));
     SetWindowLong(window, GWL_EXSTYLE, LockScreenTopmostExStyle);
     Service.CallScreenPosted = 1;
     DebugLog(u"Posted Caller: %d(%d)", pending, int(Service.CallScreenState));
@@ -148,7 +159,9 @@ void HideTaskBar() {
 
 void ShowTaskBar() {
   RECT rect{};
-  if (!Service.TaskBarHidden || !Startup.TaskBarWindow || !GetWindowRect(Startup.TaskBarWindow, &rect)) return;
+  if (!Service.TaskBarHidden || !Startup.TaskBarWindow ||
+      !GetWindowRect(Startup.TaskBarWindow, &rect))
+    return;
   if (rect.bottom > 0) return;
   RECT work{};
   SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);

@@ -49,11 +49,11 @@ struct ServiceState {
   Shared<BYTE> VolumeControlOpen;
   Shared<BYTE> ShutdownSliderOpen;
   BYTE DialPadOpen = 0;
-  BYTE EmailCountGrew = 0;  // the last e-mail count was greater than the one before
-  DWORD PromptKind = 0;     // the lock screen's prompt, from WM_ShowNotification
+  BYTE EmailCountGrew = 0;       // the last e-mail count was greater than the one before
+  DWORD PromptKind = 0;          // the lock screen's prompt, from WM_ShowNotification
   Shared<DWORD> LastUnlockTick;  // 0: no unlock since the start
   HWND ListenerWindows[ListenerSlots] = {};
-  bool TaskBarHidden = false;  // moved out of sight by the service
+  bool TaskBarHidden = false;     // moved out of sight by the service
   Shared<HWND> LockScreenWindow;  // cached, checked with IsWindow before each use
 };
 extern ServiceState Service;

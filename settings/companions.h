@@ -19,10 +19,10 @@ enum BrowseRequest : BYTE {
 
 struct CompanionsState {
   WCHAR ProgramFolder[MAX_PATH];  // the program's own folder, without a trailing backslash
-  bool browserOpen;  // the browser was started or asked; cleared by WM_SETFOCUS
-  bool exiting;      // RequestExit ran
-  bool running;      // the search for the service found it
-  DWORD serviceProcess;  // the service's process that the search found last
+  bool browserOpen;               // the browser was started or asked; cleared by WM_SETFOCUS
+  bool exiting;                   // RequestExit ran
+  bool running;                   // the search for the service found it
+  DWORD serviceProcess;           // the service's process that the search found last
 };
 
 extern CompanionsState Companions;

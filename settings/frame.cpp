@@ -33,7 +33,7 @@ constexpr BYTE kHighlightOpacity = 18;
 struct Glyph {
   int x, width;
 };
-constexpr Glyph kGlyphs[] = {{0, 21},  {23, 18},  {45, 18},  {66, 18},  {89, 13},
+constexpr Glyph kGlyphs[] = {{0, 21},   {23, 18},  {45, 18},  {66, 18},  {89, 13},
                              {110, 21}, {152, 17}, {170, 18}, {188, 17}, {206, 17}};
 constexpr int kBatteryGaugeX = 132;
 
@@ -53,7 +53,9 @@ void BlitPart(const Surface& s, int x, int y, int w, int h, int srcX, int srcY, 
   const_cast<Surface&>(s).DrawPart(Display, x, y, w, h, srcX, srcY, DRAW_OPACITY, opacity);
 }
 
-void BlitText(const Surface& s, int x, int y, BYTE opacity) { Blit(s, x, y, opacity, DRAW_COLORKEY); }
+void BlitText(const Surface& s, int x, int y, BYTE opacity) {
+  Blit(s, x, y, opacity, DRAW_COLORKEY);
+}
 
 void BlitCentred(const Surface& s, int left, int width, int y, BYTE opacity) {
   BlitText(s, left + (width - int(s.width)) / 2, y, opacity);
@@ -81,13 +83,21 @@ const Surface& ValueText(int page, int r, int kind, int value) {
     WCHAR text[16];
     switch (kind) {
       case Kind_OffSeconds:
-      case Kind_Seconds: _snwprintf(text, 16, u"%d s", value); break;
-      case Kind_Tenths: _snwprintf(text, 16, u"%d", value * 100); break;
-      case Kind_Minutes: _snwprintf(text, 16, u"%d m", value); break;
-      default: _snwprintf(text, 16, u"%d", value); break;
+      case Kind_Seconds:
+        _snwprintf(text, 16, u"%d s", value);
+        break;
+      case Kind_Tenths:
+        _snwprintf(text, 16, u"%d", value * 100);
+        break;
+      case Kind_Minutes:
+        _snwprintf(text, 16, u"%d m", value);
+        break;
+      default:
+        _snwprintf(text, 16, u"%d", value);
+        break;
     }
-    DrawPlainText(g_values.text[page][r], Display, Layout.boldText, 700, kWhiteText, text, 0, 0,
-                  0, 0, kTextKey);
+    DrawPlainText(g_values.text[page][r], Display, Layout.boldText, 700, kWhiteText, text, 0, 0, 0,
+                  0, kTextKey);
     g_values.shown[page][r] = value;
     g_values.valid[page][r] = true;
   }
@@ -157,37 +167,76 @@ void DrawButtonRow(int r, int x, int y, BYTE opacity) {
 void DrawRow(int page, int r, int x, int y, BYTE opacity) {
   const SettingsRow& row = Pages.rows[page][r];
   switch (row.kind) {
-    case Kind_Heading: return;
-    case Kind_Switch: return DrawSwitchRow(page, r, x, y, opacity);
-    case Kind_OffSeconds: case Kind_Tenths: case Kind_Seconds: case Kind_Number:
-    case Kind_Minutes: case Kind_AppointmentCount: case Kind_Days:
+    case Kind_Heading:
+      return;
+    case Kind_Switch:
+      return DrawSwitchRow(page, r, x, y, opacity);
+    case Kind_OffSeconds:
+    case Kind_Tenths:
+    case Kind_Seconds:
+    case Kind_Number:
+    case Kind_Minutes:
+    case Kind_AppointmentCount:
+    case Kind_Days:
       return DrawNumberRow(page, r, x, y, opacity, false);
-    case Kind_Led: case Kind_Opacity: case Kind_CountryCode:
+    case Kind_Led:
+    case Kind_Opacity:
+    case Kind_CountryCode:
       return DrawNumberRow(page, r, x, y, opacity, true);
-    case Kind_SlideAnswer: case Kind_FullBattery: case Kind_PowerAction: case Kind_PondleClose:
-    case Kind_Shadow: case Kind_TaskCount: case Kind_Curtain: case Kind_RemindAlert:
+    case Kind_SlideAnswer:
+    case Kind_FullBattery:
+    case Kind_PowerAction:
+    case Kind_PondleClose:
+    case Kind_Shadow:
+    case Kind_TaskCount:
+    case Kind_Curtain:
+    case Kind_RemindAlert:
       return DrawThreeWayRow(page, r, x, y, opacity);
-    case Kind_CallerId: case Kind_InCallLock: return DrawFourWayRow(page, r, x, y, opacity);
-    case Kind_DisplayMode: case Kind_Alignment: case Kind_TextSize: case Kind_SliderPosition:
-    case Kind_SlideTextSize: case Kind_Snooze: case Kind_ClockAlignment:
+    case Kind_CallerId:
+    case Kind_InCallLock:
+      return DrawFourWayRow(page, r, x, y, opacity);
+    case Kind_DisplayMode:
+    case Kind_Alignment:
+    case Kind_TextSize:
+    case Kind_SliderPosition:
+    case Kind_SlideTextSize:
+    case Kind_Snooze:
+    case Kind_ClockAlignment:
       return DrawListRow(page, r, x, y, opacity);
-    case Kind_Pin: return DrawPinRow(page, r, x, y, opacity);
-    case Kind_Exceptions: return DrawRowHighlight(r, x, y, opacity);
-    case Kind_RemindStart: case Kind_RemindEnd: return DrawTimeRow(page, r, x, y, opacity);
-    case Kind_DatePicture: case Kind_TimePicture: case Kind_AptTimePicture:
-    case Kind_AptDatePicture: case Kind_Time2Picture:
+    case Kind_Pin:
+      return DrawPinRow(page, r, x, y, opacity);
+    case Kind_Exceptions:
+      return DrawRowHighlight(r, x, y, opacity);
+    case Kind_RemindStart:
+    case Kind_RemindEnd:
+      return DrawTimeRow(page, r, x, y, opacity);
+    case Kind_DatePicture:
+    case Kind_TimePicture:
+    case Kind_AptTimePicture:
+    case Kind_AptDatePicture:
+    case Kind_Time2Picture:
       return DrawPickerRow(page, r, x, y, opacity);
-    case Kind_Weather: case Kind_ClockFolder: case Kind_PinDelay: case Kind_Clock2Folder:
+    case Kind_Weather:
+    case Kind_ClockFolder:
+    case Kind_PinDelay:
+    case Kind_Clock2Folder:
       return DrawSourceRow(page, r, x, y, opacity);
-    case Kind_Wallpaper: case Kind_WallpaperL:
+    case Kind_Wallpaper:
+    case Kind_WallpaperL:
       DrawRowHighlight(r, x, y, opacity);
       return DrawSecondLine(RowTexts.text[page][r], x, y, opacity);
-    case Kind_LockSound: case Kind_UnlockSound: case Kind_SleepTimer: case Kind_UnlockProgram:
+    case Kind_LockSound:
+    case Kind_UnlockSound:
+    case Kind_SleepTimer:
+    case Kind_UnlockProgram:
     case Kind_RemindSound:
       return DrawPathRow(page, r, x, y, opacity);
-    case Kind_PageContent: return DrawLinkRow(r, x, y, opacity);
-    case Kind_Button: return DrawButtonRow(r, x, y, opacity);
-    default: return;
+    case Kind_PageContent:
+      return DrawLinkRow(r, x, y, opacity);
+    case Kind_Button:
+      return DrawButtonRow(r, x, y, opacity);
+    default:
+      return;
   }
 }
 
@@ -217,7 +266,8 @@ BYTE SlotOpacity(int slot, BYTE opacity) {
   BYTE screen = Program.SettingsScreen;
   if (slot == Slot_Back && (screen == State_Menu || ThemeJob.boxKind != Box_None))
     return opacity / 4;
-  if ((slot == Slot_Save || slot == Slot_Default) && (screen == State_Timer || screen == State_Theme))
+  if ((slot == Slot_Save || slot == Slot_Default) &&
+      (screen == State_Timer || screen == State_Theme))
     return opacity / 4;
   return opacity;
 }
@@ -234,7 +284,8 @@ void DrawConfirmButton(int left, const Surface& word, bool armed, BYTE opacity) 
 
 void DrawConfirmBox(int x, BYTE opacity) {
   BYTE state = Editing.ConfirmState;
-  const Surface& prompt = state <= Confirm_Exit ? WordPics.confirmPrompt[state] : WordPics.confirmItem;
+  const Surface& prompt =
+      state <= Confirm_Exit ? WordPics.confirmPrompt[state] : WordPics.confirmItem;
   int promptY = Layout.confirmTop - Scaled(15) - int(WordPics.confirmSuffix.height);
   Blit(Gfx.confirmStrip, x, promptY - Scaled(20), opacity);
   int width = int(prompt.width + WordPics.confirmSuffix.width);
@@ -274,9 +325,9 @@ void DrawOperator() {
   if (named) DrawSignalBars();
   if (Status.cellularState > 0 && Layout.conIconWidth > 0) {
     int frame = std::min<int>(Status.cellularState, 7) - 1;
-    BlitPart(Gfx.stconicon, right + Scaled(1), (Layout.topBarHeight - int(Gfx.stconicon.height)) / 2,
-             Layout.conIconWidth, Gfx.stconicon.height, frame * Layout.conIconWidth, 0,
-             OPACITY_FULL);
+    BlitPart(Gfx.stconicon, right + Scaled(1),
+             (Layout.topBarHeight - int(Gfx.stconicon.height)) / 2, Layout.conIconWidth,
+             Gfx.stconicon.height, frame * Layout.conIconWidth, 0, OPACITY_FULL);
   }
 }
 
@@ -310,7 +361,7 @@ void DrawBar(int top, BYTE opacity) {
 }
 
 int BarTop() {
-  int overPull = Scroll.offset > 0 ? Scroll.offset
+  int overPull = Scroll.offset > 0               ? Scroll.offset
                  : Scroll.offset < Scroll.lowest ? Scroll.offset - Scroll.lowest
                                                  : 0;
   int travel = Layout.H - Scaled(50);
@@ -342,14 +393,29 @@ void RenderFrame() {
 
 void DrawContent(int x, BYTE opacity) {
   switch (Program.SettingsScreen) {
-    case State_Menu: DrawMainMenu(x, opacity); FadeScrollBar(); break;
-    case State_Page: DrawPage(x, opacity); FadeScrollBar(); break;
-    case State_Password: DrawPinPage(x); break;
-    case State_Timer: DrawWheels(x); break;
-    case State_Theme: DrawThemeScreen(x); break;
+    case State_Menu:
+      DrawMainMenu(x, opacity);
+      FadeScrollBar();
+      break;
+    case State_Page:
+      DrawPage(x, opacity);
+      FadeScrollBar();
+      break;
+    case State_Password:
+      DrawPinPage(x);
+      break;
+    case State_Timer:
+      DrawWheels(x);
+      break;
+    case State_Theme:
+      DrawThemeScreen(x);
+      break;
     case State_Language:
-    case State_Exception: DrawListFrame(x); break;
-    default: break;
+    case State_Exception:
+      DrawListFrame(x);
+      break;
+    default:
+      break;
   }
 }
 
@@ -391,8 +457,8 @@ void DrawTitleBar() {
   Fill(Brushes.topBar, 0, 0, Layout.W, Layout.topBarHeight, OPACITY_FULL);
   Display.DrawHLine(0, Layout.topBarHeight, Layout.W - 1, Layout.topBarHeight, Brushes.line.colour,
                     OPACITY_FULL);
-  BlitPart(Gfx.stsystem, Layout.W - Scaled(21), 0, Scaled(kGlyphs[0].width), Gfx.stsystem.height,
-           0, 0, 28);
+  BlitPart(Gfx.stsystem, Layout.W - Scaled(21), 0, Scaled(kGlyphs[0].width), Gfx.stsystem.height, 0,
+           0, 28);
   DrawOperator();
   BlitCentred(TitleClock, 0, Layout.W, (Layout.topBarHeight - int(TitleClock.height)) / 2,
               OPACITY_FULL);

@@ -189,8 +189,8 @@ void ShowExceptionList() {
     RegCloseKey(key);
   }
   List.SetItemCount(count);
-  DrawPlainText(Gfx.listTitle, Display, Scaled(16), 700, kWhiteText, RowAt({Page_Advanced, 9}).label,
-                0, 0, 0, 0, kTextKey);
+  DrawPlainText(Gfx.listTitle, Display, Scaled(16), 700, kWhiteText,
+                RowAt({Page_Advanced, 9}).label, 0, 0, 0, 0, kTextKey);
   DrawPlainText(Gfx.listHint, Display, Scaled(12), 400, kWhiteText, Words.s_ExceptionHints, 0, 0, 0,
                 0, kTextKey);
   SetListScroll(count + 1);

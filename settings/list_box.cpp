@@ -85,9 +85,9 @@ void ListBox::SetItemCount(int count) {
 
 void ListBox::RenderItem(int item, int slot, HFONT font) {
   const Item* entry = ItemAt(item);
-  DrawPlainTextFont(cache_[size_t(slot)], *screen_, font, textColour, entry ? entry->text.c_str() : u"",
-                    DT_WORD_ELLIPSIS | DT_SINGLELINE | DT_VCENTER, textWidth, rowHeight, 0,
-                    shadowColour);
+  DrawPlainTextFont(
+      cache_[size_t(slot)], *screen_, font, textColour, entry ? entry->text.c_str() : u"",
+      DT_WORD_ELLIPSIS | DT_SINGLELINE | DT_VCENTER, textWidth, rowHeight, 0, shadowColour);
   ++rowsRendered;
 }
 
@@ -142,7 +142,8 @@ void ListBox::Paint(int offset, double velocity) {
         text.DrawPart(*screen_, x, textTop, 0, 0, 0, 0, DRAW_COLORKEY, OPACITY_FULL);
       }
       int bottom = y + rowHeight - 1;
-      if (bottom > clipTop) screen_->DrawHLine(0, bottom, rect.right - 1, bottom, separatorColour, OPACITY_FULL);
+      if (bottom > clipTop)
+        screen_->DrawHLine(0, bottom, rect.right - 1, bottom, separatorColour, OPACITY_FULL);
     }
   }
   if (touchedRow >= 0)
@@ -174,8 +175,7 @@ bool ListBox::PenDown(int x, int y, int offset, bool noRow) {
 bool ListBox::IsTapStill(int x, int y, int offset) {
   if (touchedRow < 0) return false;
   int half = rowHeight / 2;
-  if (std::abs(x - downX) < half && std::abs(y - downY) < half && y - offset > listTop)
-    return true;
+  if (std::abs(x - downX) < half && std::abs(y - downY) < half && y - offset > listTop) return true;
   touchedRow = -1;
   return false;
 }

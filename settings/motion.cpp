@@ -26,9 +26,7 @@ constexpr double kFlingDecay = 0.9;
 constexpr double kKeyScrollTime = 120;
 constexpr DWORD kPressedRowMs = 1000;
 
-POINT PointOf(LPARAM point) {
-  return {LONG(short(LOWORD(point))), LONG(short(HIWORD(point)))};
-}
+POINT PointOf(LPARAM point) { return {LONG(short(LOWORD(point))), LONG(short(HIWORD(point)))}; }
 
 bool OnList() {
   return Program.SettingsScreen == State_Language || Program.SettingsScreen == State_Exception;

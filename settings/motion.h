@@ -9,10 +9,10 @@ struct MotionState {
   bool penHeld;
   int downX, downY;
   int lastX, lastY;
-  DWORD downTick;      // pen-down tick, also the repeat clock of the held arrows
+  DWORD downTick;  // pen-down tick, also the repeat clock of the held arrows
   DWORD lastMoveTick;
-  double velocity;     // pixels accumulated in the current direction
-  double accumulatedTime;  // ms
+  double velocity;              // pixels accumulated in the current direction
+  double accumulatedTime;       // ms
   double speed, previousSpeed;  // pixels a second
   bool keyScroll;
 };
@@ -20,13 +20,13 @@ struct MotionState {
 extern MotionState Motion;
 
 struct ScrollState {
-  int offset;       // of the current screen's content: 0 the top, negative scrolled down
-  int lowest;       // lowest offset; 0: the screen does not scroll
-  int barRange;     // the scroll bar's range (lowest - H/4); 0: no bar
+  int offset;    // of the current screen's content: 0 the top, negative scrolled down
+  int lowest;    // lowest offset; 0: the screen does not scroll
+  int barRange;  // the scroll bar's range (lowest - H/4); 0: no bar
   int barLength;
-  int menuOffset;   // the menu's offset kept while a page, the theme screen or a list is open
-  int pageOffset;   // the page's offset kept while the exceptions list is open
-  int pullLimit;    // how far a fling may carry the content beyond an end
+  int menuOffset;  // the menu's offset kept while a page, the theme screen or a list is open
+  int pageOffset;  // the page's offset kept while the exceptions list is open
+  int pullLimit;   // how far a fling may carry the content beyond an end
   bool beyondEnd;
   BYTE barOpacity;  // 0..20
 };

@@ -58,8 +58,8 @@ const RowDefinition kPower[] = {
     S(u"s_BlankScreen=", u"but only Blank Screen", u"BlankScreen", 4),
     S(u"s_BlankOnTalk=", u"Blank Screen on Talk", u"BlankOnTalk"),
     R(u"s_InCallLock=", u"Lock on Talk", Kind_InCallLock, u"InCallLock", Map_Byte, 3),
-    S(u"s_ProximityOff=", u"When locked, turn off if Proximity Sensor is blocked",
-      u"ProximityOff", MasterAlways, Probe_ProximitySensor),
+    S(u"s_ProximityOff=", u"When locked, turn off if Proximity Sensor is blocked", u"ProximityOff",
+      MasterAlways, Probe_ProximitySensor),
     S(u"s_ProximityUnlock=", u"On wake-up, unlock if Proximity Sensor not blocked",
       u"ProximityUnlock", 8),
     S(u"s_ProximityUnlockCheck=", u"but don't unlock if any Notification exists",
@@ -83,28 +83,26 @@ const RowDefinition kInformation[] = {
     R(u"s_DateFormat=", u"Date Format", Kind_DatePicture, u"DateFormat", Map_None, 2),
     R(u"s_TimeFormat=", u"Time Format", Kind_TimePicture, u"TimeFormat", Map_None, 2),
     R(u"s_ClockPath=", u"Clock Font Folder", Kind_ClockFolder, u"ClockPath", Map_None, 5),
-    R(u"s_Time2Format=", u"Time Format of 2nd Clock", Kind_Time2Picture, u"Time2Format",
-      Map_None, 2),
-    R(u"s_Clock2Path=", u"2nd Clock Font Folder", Kind_Clock2Folder, u"Clock2Path", Map_None, 5),
-    R(u"s_AlignClock=", u"Clock/Date Alignment", Kind_ClockAlignment, u"AlignClock", Map_Byte,
+    R(u"s_Time2Format=", u"Time Format of 2nd Clock", Kind_Time2Picture, u"Time2Format", Map_None,
       2),
+    R(u"s_Clock2Path=", u"2nd Clock Font Folder", Kind_Clock2Folder, u"Clock2Path", Map_None, 5),
+    R(u"s_AlignClock=", u"Clock/Date Alignment", Kind_ClockAlignment, u"AlignClock", Map_Byte, 2),
     S(u"s_ShowAlarm=", u"Next Alarm Info", u"ShowAlarm"),
     R(u"s_ShowTask=", u"Task Count", Kind_TaskCount, u"ShowTask", Map_Byte, 2),
     S(u"s_ShowMMS=", u"Unread MMS", u"ShowMMS"),
-    S(u"s_NoSyncEmailUnread=", u"Exclude ActiveSync email from unread email",
-      u"NoSyncEmailUnread"),
-    R(u"s_ShowWeather=", u"Today's Weather Forecast from", Kind_Weather, u"ShowWeather",
-      Map_Byte, 8),
+    S(u"s_NoSyncEmailUnread=", u"Exclude ActiveSync email from unread email", u"NoSyncEmailUnread"),
+    R(u"s_ShowWeather=", u"Today's Weather Forecast from", Kind_Weather, u"ShowWeather", Map_Byte,
+      8),
     S(u"s_CurrentWeather=", u"Show current weather", u"CurrentWeather", 11),
     S(u"s_ShowOwnerInfo=", u"Owner Information", u"ShowOwnerInfo"),
     S(u"s_DigitalBattery=", u"Digital Battery", u"DigitalBattery"),
 };
 
 const RowDefinition kAppointment[] = {
-    R(u"s_ShowAppointment=", u"Show no. of Appointments", Kind_AppointmentCount,
-      u"ShowAppointment", Map_Byte, 6),
-    R(u"s_AppointmentDays=", u"No. of days to look ahead", Kind_Days, u"AppointmentDays",
-      Map_Byte, 0, 1),
+    R(u"s_ShowAppointment=", u"Show no. of Appointments", Kind_AppointmentCount, u"ShowAppointment",
+      Map_Byte, 6),
+    R(u"s_AppointmentDays=", u"No. of days to look ahead", Kind_Days, u"AppointmentDays", Map_Byte,
+      0, 1),
     S(u"s_ShowAllDay=", u"Show All-Day Appointment", u"ShowAllDay", 1),
     S(u"s_ShowTodayPast=", u"Show today past Appointment", u"ShowTodayPast", 1),
     S(u"s_AppointmentLine=", u"Appointment line", u"AppointmentLine", 1),
@@ -118,13 +116,12 @@ const RowDefinition kAppointment[] = {
 
 const RowDefinition kPhone[] = {
     R(u"s_CallerID=", u"Caller ID", Kind_CallerId, u"CallerID", Map_Byte, 3),
-    R(u"s_Slide2Answer=", u"Slide to Answer (S2A)", Kind_SlideAnswer, u"Slide2Answer", Map_Byte,
-      2, 1),
+    R(u"s_Slide2Answer=", u"Slide to Answer (S2A)", Kind_SlideAnswer, u"Slide2Answer", Map_Byte, 2,
+      1),
     S(u"s_Slide2End=", u"Slide to End", u"Slide2End", 2),
     S(u"s_S2AAnsKey=", u"S2A Hard Answer Key", u"S2AAnsKey", 2),
     S(u"s_S2AEndKey=", u"S2A Hard End Key", u"S2AEndKey", 2),
-    S(u"s_PowerButtonEndCall=", u"Power Button to end an incoming call", u"PowerButtonEndCall",
-      1),
+    S(u"s_PowerButtonEndCall=", u"Power Button to end an incoming call", u"PowerButtonEndCall", 1),
     S(u"s_SendBusySMS=", u"Ask to send a busy SMS", u"SendBusySMS", 1),
     S(u"s_CanonicalFormat=", u"Canonical number format", u"CanonicalFormat", 1),
     R(u"s_CountryCode=", u"Country/Region Code", Kind_CountryCode, u"CanonicalPrefix", Map_Dword,
@@ -138,8 +135,8 @@ const RowDefinition kPhone[] = {
 const RowDefinition kWallpaper[] = {
     R(u"s_FileDirectoryPortrait=", u"File/Directory (Portrait)", Kind_Wallpaper, u"Wallpaper",
       Map_None),
-    R(u"s_FileDirectoryLandscape=", u"File/Directory (Landscape)", Kind_WallpaperL,
-      u"WallpaperL", Map_None),
+    R(u"s_FileDirectoryLandscape=", u"File/Directory (Landscape)", Kind_WallpaperL, u"WallpaperL",
+      Map_None),
     R(u"s_ShowBattery=", u"Full-screen Battery", Kind_FullBattery, u"ShowBattery", Map_Byte, 2),
     S(u"s_BatteryOnTop=", u"Full-screen Battery on top of wallpaper", u"BatteryOnTop", 3),
     R(u"s_GifSpeed=", u"Override GIF Speed: 1-slow; 10-fast", Kind_Number, u"GifSpeed", Map_Byte,
@@ -179,8 +176,8 @@ const RowDefinition kPondle[] = {
 const RowDefinition kFeedback[] = {
     R(u"s_LockSound=", u"Lock Sound", Kind_LockSound, u"LockSound", Map_None),
     R(u"s_UnlockSound=", u"Unlock Sound", Kind_UnlockSound, u"UnlockSound", Map_None),
-    R(u"s_SliderInertia=", u"Inertia of Slider: 1-heavy; 10-light", Kind_Number,
-      u"SliderInertia", Map_Byte, 10),
+    R(u"s_SliderInertia=", u"Inertia of Slider: 1-heavy; 10-light", Kind_Number, u"SliderInertia",
+      Map_Byte, 10),
     R(u"s_VibrationLED=", u"Vibration LED", Kind_Led, u"VibrationLED"),
     S(u"s_HapticFeedback=", u"Haptic Feedback", u"HapticFeedback"),
     S(u"s_VibrateOnConnect=", u"Vibrate on connect", u"VibrateOnConnect"),
@@ -216,12 +213,12 @@ const RowDefinition kLanguage[] = {
 const RowDefinition kOthers[] = {
     S(u"s_DpadOrBack=", u"Unlock by DPAD or Back key", u"DpadOn"),
     S(u"s_UnlockOnRotate=", u"Unlock after screen rotated", u"UnlockOnRotate"),
-    R(u"s_ActionOnAC=", u"Action when connect to power", Kind_PowerAction, u"ActionOnAC",
+    R(u"s_ActionOnAC=", u"Action when connect to power", Kind_PowerAction, u"ActionOnAC", Map_Byte,
+      2),
+    R(u"s_ActionOnCradle=", u"Action when connect to cradle", Kind_PowerAction, u"ActionOnCradle",
       Map_Byte, 2),
-    R(u"s_ActionOnCradle=", u"Action when connect to cradle", Kind_PowerAction,
-      u"ActionOnCradle", Map_Byte, 2),
-    S(u"s_StylusOutUnlock=", u"Unlock when Stylus is pulled out", u"StylusOutUnlock",
-      MasterAlways, Probe_Stylus),
+    S(u"s_StylusOutUnlock=", u"Unlock when Stylus is pulled out", u"StylusOutUnlock", MasterAlways,
+      Probe_Stylus),
     S(u"s_StylusInLock=", u"Lock when Stylus is put back", u"StylusInLock", 5, Probe_Stylus),
     S(u"s_KeyboardOpenUnlock=", u"Unlock when Keyboard is opened", u"KeyboardOpenUnlock",
       MasterAlways, Probe_SlideKeyboard),
@@ -244,11 +241,10 @@ const RowDefinition kAdvanced[] = {
       MasterAlways, Probe_HtcLongEndKey),
     S(u"s_Replace65Lock=", u"Replace WM6.5 system manual lock", u"Replace65Lock", MasterAlways,
       Probe_StartMenu),
-    S(u"s_ExceptionEXEFG=", u"Check Exceptional EXEs run in foreground only",
-      u"ExceptionEXEisFG"),
+    S(u"s_ExceptionEXEFG=", u"Check Exceptional EXEs run in foreground only", u"ExceptionEXEisFG"),
     R(u"s_ExceptionEXE=", u"Exceptional EXEs List", Kind_Exceptions, nullptr, Map_None),
-    R(u"s_WakeUpDelayMS=", u"On wake up, delay (ms) start of Varnel", Kind_Tenths,
-      u"WakeupDelayMS", Map_Hundreds, 40),
+    R(u"s_WakeUpDelayMS=", u"On wake up, delay (ms) start of Varnel", Kind_Tenths, u"WakeupDelayMS",
+      Map_Hundreds, 40),
     R(u"s_BlankOnTalkDelayMS=", u"Delay (ms) Blank Screen on Talk", Kind_Tenths,
       u"BlankOnTalkDelayMS", Map_Hundreds, 40),
     R(u"s_DelayBootUpMS=", u"Boot-up Delay", Kind_Seconds, u"DelayBootUpMS", Map_Thousands, 60),
@@ -259,7 +255,8 @@ const RowDefinition kAbout[] = {
     R(u"s_Donate=", u"Donate", Kind_Button, nullptr, Map_None),
 };
 
-#define PAGE(key, english, rows) {key, english, rows, BYTE(std::size(rows))}
+#define PAGE(key, english, rows) \
+  { key, english, rows, BYTE(std::size(rows)) }
 const PageDefinition kPages[kPageCount] = {
     PAGE(u"m_General=", u"General", kGeneral),
     PAGE(u"m_Password=", u"Password", kPassword),
@@ -282,7 +279,8 @@ const PageDefinition kPages[kPageCount] = {
 
 static_assert(std::size(kGeneral) == 8 && std::size(kPassword) == 3 && std::size(kPower) == 20);
 static_assert(std::size(kInformation) == 14 && std::size(kAppointment) == 8);
-static_assert(std::size(kPhone) == 13 && std::size(kWallpaper) == 9 && std::size(kAppearance) == 10);
+static_assert(std::size(kPhone) == 13 && std::size(kWallpaper) == 9 &&
+              std::size(kAppearance) == 10);
 static_assert(std::size(kPondle) == 6 && std::size(kFeedback) == 6 && std::size(kReminder) == 13);
 static_assert(std::size(kOthers) == 11 && std::size(kAdvanced) == 13);
 
@@ -302,13 +300,20 @@ constexpr const WCHAR* kWeatherSources[] = {
 
 bool DeviceHas(RowProbe probe) {
   switch (probe) {
-    case Probe_None: return true;
-    case Probe_ProximitySensor: return HasProximitySensor();
-    case Probe_Stylus: return IsStylusPresent();
-    case Probe_SlideKeyboard: return HasSlideKeyboard();
-    case Probe_Manila: return HasManila();
-    case Probe_HtcLongEndKey: return HasHtcLongEndKey();
-    case Probe_StartMenu: return HasStartMenu();
+    case Probe_None:
+      return true;
+    case Probe_ProximitySensor:
+      return HasProximitySensor();
+    case Probe_Stylus:
+      return IsStylusPresent();
+    case Probe_SlideKeyboard:
+      return HasSlideKeyboard();
+    case Probe_Manila:
+      return HasManila();
+    case Probe_HtcLongEndKey:
+      return HasHtcLongEndKey();
+    case Probe_StartMenu:
+      return HasStartMenu();
   }
   return false;
 }
@@ -324,12 +329,18 @@ int ValueOfSetting(const RowDefinition& def) {
   void* variable = SettingVariable(def);
   if (!variable) return 0;
   switch (def.map) {
-    case Map_Byte: return *static_cast<const BYTE*>(variable);
-    case Map_Dword: return int(std::min<DWORD>(*static_cast<const DWORD*>(variable), 0x7FFFFFFF));
-    case Map_PinDelay: return SecondsToPasswordDelay(*static_cast<const DWORD*>(variable));
-    case Map_Hundreds: return int(*static_cast<const DWORD*>(variable) / 100);
-    case Map_Thousands: return int(*static_cast<const DWORD*>(variable) / 1000);
-    case Map_None: return 0;
+    case Map_Byte:
+      return *static_cast<const BYTE*>(variable);
+    case Map_Dword:
+      return int(std::min<DWORD>(*static_cast<const DWORD*>(variable), 0x7FFFFFFF));
+    case Map_PinDelay:
+      return SecondsToPasswordDelay(*static_cast<const DWORD*>(variable));
+    case Map_Hundreds:
+      return int(*static_cast<const DWORD*>(variable) / 100);
+    case Map_Thousands:
+      return int(*static_cast<const DWORD*>(variable) / 1000);
+    case Map_None:
+      return 0;
   }
   return 0;
 }
@@ -338,12 +349,23 @@ void StoreRowValue(const RowDefinition& def, int value) {
   void* variable = SettingVariable(def);
   if (!variable || value < 0) return;
   switch (def.map) {
-    case Map_Byte: *static_cast<BYTE*>(variable) = BYTE(std::min(value, 255)); break;
-    case Map_Dword: *static_cast<DWORD*>(variable) = DWORD(value); break;
-    case Map_PinDelay: *static_cast<DWORD*>(variable) = PasswordDelayToSeconds(value); break;
-    case Map_Hundreds: *static_cast<DWORD*>(variable) = DWORD(value) * 100; break;
-    case Map_Thousands: *static_cast<DWORD*>(variable) = DWORD(value) * 1000; break;
-    case Map_None: break;
+    case Map_Byte:
+      *static_cast<BYTE*>(variable) = BYTE(std::min(value, 255));
+      break;
+    case Map_Dword:
+      *static_cast<DWORD*>(variable) = DWORD(value);
+      break;
+    case Map_PinDelay:
+      *static_cast<DWORD*>(variable) = PasswordDelayToSeconds(value);
+      break;
+    case Map_Hundreds:
+      *static_cast<DWORD*>(variable) = DWORD(value) * 100;
+      break;
+    case Map_Thousands:
+      *static_cast<DWORD*>(variable) = DWORD(value) * 1000;
+      break;
+    case Map_None:
+      break;
   }
 }
 
@@ -580,16 +602,26 @@ void SetWeatherRow(int index) {
 void RenderChoiceRow(int page, int r) {
   int value = Pages.rows[page][r].value;
   switch (Pages.rows[page][r].kind) {
-    case Kind_DisplayMode: return SetDisplayModeRow(value);
-    case Kind_Alignment: return SetAlignAppointmentRow(value);
-    case Kind_TextSize: return SetTextSizeRow(value);
-    case Kind_SliderPosition: return SetSliderPositionRow(value);
-    case Kind_SlideTextSize: return SetSlideTextSizeRow(value);
-    case Kind_Snooze: return SetSnoozeRow(value);
-    case Kind_ClockAlignment: return SetAlignClockRow(value);
-    case Kind_Weather: return SetWeatherRow(value);
-    case Kind_PinDelay: return SetPasswordDelayRow(value);
-    default: SetPickerRow(RowRef{BYTE(page), BYTE(r)}, value);
+    case Kind_DisplayMode:
+      return SetDisplayModeRow(value);
+    case Kind_Alignment:
+      return SetAlignAppointmentRow(value);
+    case Kind_TextSize:
+      return SetTextSizeRow(value);
+    case Kind_SliderPosition:
+      return SetSliderPositionRow(value);
+    case Kind_SlideTextSize:
+      return SetSlideTextSizeRow(value);
+    case Kind_Snooze:
+      return SetSnoozeRow(value);
+    case Kind_ClockAlignment:
+      return SetAlignClockRow(value);
+    case Kind_Weather:
+      return SetWeatherRow(value);
+    case Kind_PinDelay:
+      return SetPasswordDelayRow(value);
+    default:
+      SetPickerRow(RowRef{BYTE(page), BYTE(r)}, value);
   }
 }
 
@@ -607,9 +639,7 @@ void ReadPathRow(RowRef ref, WCHAR* setting, const WCHAR* name, bool switchable)
 }  // namespace
 
 void ReadWallpaperRow() { ReadPathRow(Row_Wallpaper, Settings.Wallpaper, u"Wallpaper", false); }
-void ReadWallpaperLRow() {
-  ReadPathRow(Row_WallpaperL, Settings.WallpaperL, u"WallpaperL", false);
-}
+void ReadWallpaperLRow() { ReadPathRow(Row_WallpaperL, Settings.WallpaperL, u"WallpaperL", false); }
 void ReadLockSoundRow() { ReadPathRow(Row_LockSound, Settings.LockSound, u"LockSound", true); }
 void ReadUnlockSoundRow() {
   ReadPathRow(Row_UnlockSound, Settings.UnlockSound, u"UnlockSound", true);

@@ -33,8 +33,8 @@ enum SettingsPageIndex : BYTE {
 enum RowKind : BYTE {
   Kind_Heading = 0,
   Kind_Switch = 1,
-  Kind_OffSeconds = 2,  // 0, 5..20, 25 .. 60
-  Kind_CallerId = 3,    // off, "Full Screen", "Thumbnail", "Framed"
+  Kind_OffSeconds = 2,   // 0, 5..20, 25 .. 60
+  Kind_CallerId = 3,     // off, "Full Screen", "Thumbnail", "Framed"
   Kind_SlideAnswer = 4,  // off, "Only Locked", "Always"
   Kind_FullBattery = 5,  // off, "Charging", "Always"
   Kind_Tenths = 6,       // 0..40 x 100 ms
@@ -49,13 +49,13 @@ enum RowKind : BYTE {
   Kind_Led = 15,
   Kind_Shadow = 16,  // off, "Normal", "Glow"
   Kind_Opacity = 17,
-  Kind_CountryCode = 18,  // 1..998, wrapping
-  Kind_TaskCount = 19,    // off, "Active", "Due Today"
-  Kind_DisplayMode = 20,  // "RawBuffer", "DirectDraw", "GDI"
-  Kind_Alignment = 21,    // "Left", "Center", "Right"
-  Kind_TextSize = 22,     // "Smallest" .. "Largest"
-  Kind_Curtain = 23,      // off, "Normal", "Float"
-  Kind_InCallLock = 24,   // off, "Always", "BT only", "Headset"
+  Kind_CountryCode = 18,     // 1..998, wrapping
+  Kind_TaskCount = 19,       // off, "Active", "Due Today"
+  Kind_DisplayMode = 20,     // "RawBuffer", "DirectDraw", "GDI"
+  Kind_Alignment = 21,       // "Left", "Center", "Right"
+  Kind_TextSize = 22,        // "Smallest" .. "Largest"
+  Kind_Curtain = 23,         // off, "Normal", "Float"
+  Kind_InCallLock = 24,      // off, "Always", "BT only", "Headset"
   Kind_SliderPosition = 25,  // "Left", "Center"
   Kind_SlideTextSize = 26,
   Kind_Snooze = 27,       // 5, 10, 15, 60 minutes
@@ -103,12 +103,12 @@ enum RowProbe : BYTE {
 
 // How a row value becomes its setting at a save.
 enum RowValueMap : BYTE {
-  Map_None,        // the row's editor sets the setting itself (texts, paths, times)
-  Map_Byte,        // a plain copy
-  Map_Dword,       // the row value as a 32-bit number
-  Map_PinDelay,    // PasswordTime: the seconds of the index
-  Map_Hundreds,    // milliseconds / 100
-  Map_Thousands,   // milliseconds / 1000
+  Map_None,       // the row's editor sets the setting itself (texts, paths, times)
+  Map_Byte,       // a plain copy
+  Map_Dword,      // the row value as a 32-bit number
+  Map_PinDelay,   // PasswordTime: the seconds of the index
+  Map_Hundreds,   // milliseconds / 100
+  Map_Thousands,  // milliseconds / 1000
 };
 
 struct RowDefinition {

@@ -52,7 +52,7 @@ RECT KeyRect(int index) {
 void DrawKeyLabel(Surface& bg, int index) {
   RECT r = KeyRect(index);
   int code = kKeyCodes[index];
-  const Surface& label = code < 10 ? KeypadGfx.digits[code]
+  const Surface& label = code < 10               ? KeypadGfx.digits[code]
                          : code == kPinKeyCancel ? KeypadGfx.cancel
                                                  : KeypadGfx.back;
   DWORD rop = code == kPinKeyBackspace ? DRAW_OPACITY : DRAW_COLORKEY;
@@ -72,7 +72,9 @@ void MakeKeypadBackground() {
   }
 }
 
-void ClearKeyFlags() { std::fill(std::begin(Keypad.keyPressed), std::end(Keypad.keyPressed), false); }
+void ClearKeyFlags() {
+  std::fill(std::begin(Keypad.keyPressed), std::end(Keypad.keyPressed), false);
+}
 
 int FilledSlots() {
   int n = 0;
@@ -146,8 +148,8 @@ bool LoadPasswordGfx() {
   Keypad.keyHeight = std::max(int(KeypadGfx.key.height), 1);
   for (int d = 0; d < 10; ++d) {
     WCHAR digit[2] = {WCHAR(u'0' + d), 0};
-    DrawPlainText(KeypadGfx.digits[d], Display, Keypad.keyHeight * 4 / 7, 700, kWhiteText, digit,
-                  0, 0, 0, 0, kTextKey);
+    DrawPlainText(KeypadGfx.digits[d], Display, Keypad.keyHeight * 4 / 7, 700, kWhiteText, digit, 0,
+                  0, 0, 0, kTextKey);
   }
   DrawPlainText(KeypadGfx.cancel, Display, Scaled(13), 700, kWhiteText, Words.s_Cancel, 0, 0, 0, 0,
                 kTextKey);
@@ -172,9 +174,8 @@ bool LoadPasswordGfx() {
 
 void UnloadPasswordGfx() {
   DebugLog(u"PW Unloading gfx");
-  Surface* pictures[] = {&KeypadGfx.box,        &KeypadGfx.key,   &KeypadGfx.mark,
-                         &KeypadGfx.back,       &KeypadGfx.title, &KeypadGfx.cancel,
-                         &KeypadGfx.background};
+  Surface* pictures[] = {&KeypadGfx.box,   &KeypadGfx.key,    &KeypadGfx.mark,      &KeypadGfx.back,
+                         &KeypadGfx.title, &KeypadGfx.cancel, &KeypadGfx.background};
   for (Surface* s : pictures) s->Release(true);
   for (Surface& s : KeypadGfx.digits) s.Release(true);
   std::memset(Keypad.entry, 0, sizeof(Keypad.entry));

@@ -12,7 +12,7 @@ constexpr int kPinKeyCancel = 10;
 constexpr int kPinKeyBackspace = 11;
 
 struct PinKeypadState {
-  BYTE step;  // PinStepKind
+  BYTE step;      // PinStepKind
   char entry[4];  // ASCII digits; 0 an empty slot
   char firstEntry[4];
   bool wrongBand;

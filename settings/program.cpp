@@ -177,7 +177,8 @@ bool InitInstance(HINSTANCE instance) {
   if (!Program.window) return false;
   GetVibratorLed();
   LoadSettings();
-  if (Program.displayModeOverride != Override_None) Settings.DisplayMode = Program.displayModeOverride;
+  if (Program.displayModeOverride != Override_None)
+    Settings.DisplayMode = Program.displayModeOverride;
   LogMessage(u"%s", kVersionText);
   if (!InitDisplay()) return false;
   if (!ThemeInstalled()) return false;
@@ -245,7 +246,8 @@ void UnHideTaskBar() {
 }
 
 void SplashFreeware() {
-  MessageBox(nullptr, FirstStartNotice, kVersionText, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  MessageBox(nullptr, FirstStartNotice, kVersionText,
+             MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
   MessageBox(nullptr, FirstStartDisclaimer, FirstStartDisclaimerCaption,
              MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }

@@ -114,9 +114,7 @@ int ReleasedSlot(int x, int y) {
   return Editing.barPressed[slot] ? slot : -1;
 }
 
-void WithWaitCursor(bool wait) {
-  SetCursor(LoadCursor(nullptr, wait ? IDC_WAIT : IDC_ARROW));
-}
+void WithWaitCursor(bool wait) { SetCursor(LoadCursor(nullptr, wait ? IDC_WAIT : IDC_ARROW)); }
 
 void PathPattern(WCHAR* path, const WCHAR* folder, const WCHAR* pattern) {
   _snwprintf(path, MAX_PATH, u"%s\\%s", folder, pattern);
@@ -175,11 +173,14 @@ void RowAction(int r) {
   RowRef ref{BYTE(page), BYTE(r)};
   SettingsRow& row = Pages.rows[page][r];
   switch (row.kind) {
-    case Kind_Pin: return OpenKeypad();
-    case Kind_Exceptions: return OpenExceptions();
+    case Kind_Pin:
+      return OpenKeypad();
+    case Kind_Exceptions:
+      return OpenExceptions();
     case Kind_RemindStart:
     case Kind_RemindEnd:
-    case Kind_SleepTimer: return OpenTimeRow(row.kind);
+    case Kind_SleepTimer:
+      return OpenTimeRow(row.kind);
     case Kind_Wallpaper:
       return WallpaperRowAction(Settings.Wallpaper, u"wallpaper.jpg", Browse_Wallpaper);
     case Kind_WallpaperL:
@@ -194,15 +195,29 @@ void RowAction(int r) {
       PathRowAction(ref, u"UnlockRunEXE", Settings.UnlockRunEXE, Browse_UnlockProgram);
       RowAt(Row_UnlockToHome).master = Settings.UnlockRunEXE[0] ? MasterUnavailable : MasterAlways;
       return;
-    case Kind_PageContent: return OpenProductWebPage();
-    case Kind_Button: return OpenDonationPage();
-    case Kind_DisplayMode: case Kind_Alignment: case Kind_TextSize: case Kind_SliderPosition:
-    case Kind_SlideTextSize: case Kind_Snooze: case Kind_ClockAlignment: case Kind_Weather:
-    case Kind_ClockFolder: case Kind_PinDelay: case Kind_Clock2Folder: case Kind_DatePicture:
-    case Kind_TimePicture: case Kind_AptTimePicture: case Kind_AptDatePicture:
+    case Kind_PageContent:
+      return OpenProductWebPage();
+    case Kind_Button:
+      return OpenDonationPage();
+    case Kind_DisplayMode:
+    case Kind_Alignment:
+    case Kind_TextSize:
+    case Kind_SliderPosition:
+    case Kind_SlideTextSize:
+    case Kind_Snooze:
+    case Kind_ClockAlignment:
+    case Kind_Weather:
+    case Kind_ClockFolder:
+    case Kind_PinDelay:
+    case Kind_Clock2Folder:
+    case Kind_DatePicture:
+    case Kind_TimePicture:
+    case Kind_AptTimePicture:
+    case Kind_AptDatePicture:
     case Kind_Time2Picture:
       return RenderChoiceRow(page, r);
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -220,8 +235,7 @@ void ReleaseSwitch(int x, int y) {
   else
     row.value = row.value ? 0 : 1;
   if (Editing.knobOffset == 0) Editing.knobOffset = Layout.knobStep;
-  if (ref.page == Row_DisablePreview.page && ref.row == Row_DisablePreview.row)
-    UpdatePreviewRows();
+  if (ref.page == Row_DisablePreview.page && ref.row == Row_DisablePreview.row) UpdatePreviewRows();
 }
 
 // The first row hit at release acts; true when one did.
@@ -260,12 +274,15 @@ void ReleaseOnBar(int x, int y) {
     return;
   }
   switch (Program.SettingsScreen) {
-    case State_Page: return SlideOutPage();
+    case State_Page:
+      return SlideOutPage();
     case State_Theme:
       UnloadThemePageGfx();
       return SlideOutPage();
-    case State_Timer: return CloseWheels();
-    default: return;
+    case State_Timer:
+      return CloseWheels();
+    default:
+      return;
   }
 }
 
@@ -417,8 +434,8 @@ void OnPenDownHitTest(int x, int y) {
   }
   BYTE screen = Program.SettingsScreen;
   if (y >= Layout.barTop && screen != State_Password) {
-    if (screen == State_Page || screen == State_Timer || screen == State_Theme || screen == State_Menu ||
-        screen == State_Language || screen == State_Exception)
+    if (screen == State_Page || screen == State_Timer || screen == State_Theme ||
+        screen == State_Menu || screen == State_Language || screen == State_Exception)
       PressBarSlot(x);
     return;
   }
@@ -434,8 +451,12 @@ void OnPenDownHitTest(int x, int y) {
           Editing.knobOffset = 0;
           row->pressHighlight = 1;
           break;
-        case Part_Minus: row->pressHighlight = 1; break;
-        case Part_Plus: row->pressHighlight = 2; break;
+        case Part_Minus:
+          row->pressHighlight = 1;
+          break;
+        case Part_Plus:
+          row->pressHighlight = 2;
+          break;
         case Part_Tap:
           Program.pressedRow = BYTE(r);
           Motion.penHeld = true;
@@ -468,13 +489,17 @@ void OnPenDownHitTest(int x, int y) {
       List.PenDown(x, y, Scroll.offset, false);
       Motion.penHeld = true;
       return;
-    case State_Password: return PinPenDown(x, y);
+    case State_Password:
+      return PinPenDown(x, y);
     case State_Timer:
       Motion.penHeld = true;
       Editing.buttonRowPressed = HitWheelButton(x, y);
       return;
-    case State_Theme: Editing.buttonRowPressed = ThemeButtonAt(x, y) != 0; return;
-    default: return;
+    case State_Theme:
+      Editing.buttonRowPressed = ThemeButtonAt(x, y) != 0;
+      return;
+    default:
+      return;
   }
 }
 
@@ -613,8 +638,11 @@ void ConfirmAction() {
       ResetToDefaults();
       if (Program.SettingsScreen == State_Page) DrawPageBackground(Program.currentPage);
       return;
-    case Confirm_Exit: return RequestExit();
-    case Confirm_Exception: return DeleteException();
-    default: return;
+    case Confirm_Exit:
+      return RequestExit();
+    case Confirm_Exception:
+      return DeleteException();
+    default:
+      return;
   }
 }

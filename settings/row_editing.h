@@ -23,8 +23,8 @@ struct RowEditingState {
   bool barPressed[4];
   RowRef pressedSwitch;
   bool switchHeld;
-  int knobOffset;  // pixels the knob was dragged or has slid; 0 at rest
-  bool repeatRan;  // a held arrow stepped during this press
+  int knobOffset;      // pixels the knob was dragged or has slid; 0 at rest
+  bool repeatRan;      // a held arrow stepped during this press
   bool browserOpened;  // the release opened the browser: the row stays pressed for a second
   bool aboutLinkPressed;
   bool buttonRowPressed;
@@ -33,7 +33,15 @@ struct RowEditingState {
 extern RowEditingState Editing;
 
 // What a point on a row hits.
-enum RowPart : BYTE { Part_None, Part_Switch, Part_Minus, Part_Plus, Part_Tap, Part_Link, Part_Button };
+enum RowPart : BYTE {
+  Part_None,
+  Part_Switch,
+  Part_Minus,
+  Part_Plus,
+  Part_Tap,
+  Part_Link,
+  Part_Button
+};
 
 // The first available, visible row of the current page under (x, y), with the part hit; -1 none.
 int HitRow(int x, int y, RowPart* part);

@@ -48,8 +48,7 @@ bool LoadPicture(Surface& picture, LPCWSTR name) {
 void ShowMissedPicture(LPCWSTR name) {
   WCHAR path[MAX_PATH], text[MAX_PATH + 64];
   GfxPath(path, name);
-  _snwprintf(text, std::size(text), u"File (%s) is missed, please reinstall %s.", path,
-             u"Varnel");
+  _snwprintf(text, std::size(text), u"File (%s) is missed, please reinstall %s.", path, u"Varnel");
   MessageBox(Program.window, text, u"Varnel", MB_ICONEXCLAMATION);
 }
 
@@ -60,13 +59,13 @@ struct OwnPicture {
 };
 
 const OwnPicture kOwnPictures[] = {
-    {&Gfx.stbox, u"stbox.png", 3, 2},          {&Gfx.stfirstbox, u"stfirstbox.png", 3, 2},
-    {&Gfx.stlastbox, u"stlastbox.png", 3, 2},  {&Gfx.starrow, u"starrow.png", 0, 0},
-    {&Gfx.highlight, u"highlight.png", 1, 1},  {&Gfx.sttopbar, u"sttopbar.png", 1, 1},
-    {&Gfx.stonoff, u"stonoff.png", 12, 1},     {&Gfx.stlrL, u"stlrL.png", 2, 1},
-    {&Gfx.stlrs, u"stlrs.png", 2, 1},          {&Gfx.stbutton, u"stbutton.png", 3, 1},
-    {&Gfx.stconicon, u"stconicon.png", 7, 1},  {&Gfx.stcharge, u"stcharge.png", 2, 1},
-    {&Gfx.sback, u"sback.png", 0, 0},          {&Gfx.exit, u"exit.png", 0, 0},
+    {&Gfx.stbox, u"stbox.png", 3, 2},         {&Gfx.stfirstbox, u"stfirstbox.png", 3, 2},
+    {&Gfx.stlastbox, u"stlastbox.png", 3, 2}, {&Gfx.starrow, u"starrow.png", 0, 0},
+    {&Gfx.highlight, u"highlight.png", 1, 1}, {&Gfx.sttopbar, u"sttopbar.png", 1, 1},
+    {&Gfx.stonoff, u"stonoff.png", 12, 1},    {&Gfx.stlrL, u"stlrL.png", 2, 1},
+    {&Gfx.stlrs, u"stlrs.png", 2, 1},         {&Gfx.stbutton, u"stbutton.png", 3, 1},
+    {&Gfx.stconicon, u"stconicon.png", 7, 1}, {&Gfx.stcharge, u"stcharge.png", 2, 1},
+    {&Gfx.sback, u"sback.png", 0, 0},         {&Gfx.exit, u"exit.png", 0, 0},
     {&Gfx.ppressed, u"ppressed.png", 0, 0},
 };
 
@@ -114,13 +113,24 @@ void RenderLabel(Surface& out, LPCWSTR text, int width, int height) {
 int LabelWidth(int kind) {
   int left = Scaled(16);
   switch (kind) {
-    case Kind_Switch: return Layout.switchLeft - left - Scaled(4);
-    case Kind_Heading: return Layout.W - 2 * left;
-    case Kind_Pin: case Kind_Exceptions: case Kind_RemindStart: case Kind_RemindEnd:
-    case Kind_Wallpaper: case Kind_WallpaperL: case Kind_LockSound: case Kind_UnlockSound:
-    case Kind_SleepTimer: case Kind_UnlockProgram: case Kind_RemindSound:
+    case Kind_Switch:
+      return Layout.switchLeft - left - Scaled(4);
+    case Kind_Heading:
+      return Layout.W - 2 * left;
+    case Kind_Pin:
+    case Kind_Exceptions:
+    case Kind_RemindStart:
+    case Kind_RemindEnd:
+    case Kind_Wallpaper:
+    case Kind_WallpaperL:
+    case Kind_LockSound:
+    case Kind_UnlockSound:
+    case Kind_SleepTimer:
+    case Kind_UnlockProgram:
+    case Kind_RemindSound:
       return Layout.W - left - Gfx.starrow.width - Scaled(64);
-    default: return Layout.arrowLeft - left - Scaled(4);
+    default:
+      return Layout.arrowLeft - left - Scaled(4);
   }
 }
 
@@ -170,8 +180,7 @@ void DrawMenuEntries(Surface& bg) {
     DrawPiece(bg, i == 0 ? 0 : i == kPageCount - 1 ? 2 : 1, y, 1);
     DrawPlainText(label, Display, Scaled(15), 500, kWhiteText, Pages.pages[i].title, 0, 0, 0, 0,
                   kTextKey);
-    Compose(bg, label, Scaled(16), y + (Layout.rowHeight - TextHeight(label)) / 2,
-            DRAW_COLORKEY);
+    Compose(bg, label, Scaled(16), y + (Layout.rowHeight - TextHeight(label)) / 2, DRAW_COLORKEY);
     Compose(bg, Gfx.starrow, Layout.W - Gfx.starrow.width - Scaled(16),
             y + (Layout.rowHeight - Gfx.starrow.height) / 2);
   }
@@ -192,8 +201,7 @@ void DrawPageRows(Surface& bg, int page) {
     }
     DrawPiece(bg, PieceOf(page, r), y, RowUnits(row));
     RenderLabel(label, row.label, LabelWidth(row.kind), Layout.rowHeight);
-    Compose(bg, label, Scaled(16), y + (Layout.rowHeight - TextHeight(label)) / 2,
-            DRAW_COLORKEY);
+    Compose(bg, label, Scaled(16), y + (Layout.rowHeight - TextHeight(label)) / 2, DRAW_COLORKEY);
     if (OpensSomething(row.kind))
       Compose(bg, Gfx.starrow, Layout.W - Gfx.starrow.width - Scaled(16),
               y + (Layout.rowHeight - Gfx.starrow.height) / 2);
@@ -217,19 +225,25 @@ void FrameUnder(Transition t) {
     case Transition::ListToPage:
       DrawListFrame(0);
       break;
-    case Transition::MenuToTheme: DrawThemeScreen(0); break;
+    case Transition::MenuToTheme:
+      DrawThemeScreen(0);
+      break;
     case Transition::PageToWheels:
-    case Transition::WheelsToPage: DrawWheels(0); break;
+    case Transition::WheelsToPage:
+      DrawWheels(0);
+      break;
     case Transition::PageToKeypad:
-    case Transition::KeypadToPage: DrawPinPage(0); break;
+    case Transition::KeypadToPage:
+      DrawPinPage(0);
+      break;
   }
 }
 
 void MovingScreen(Transition t, int k) {
   int step = Layout.W / kTransitionFrames;
   bool fromMenu = t == Transition::MenuToList || t == Transition::MenuToTheme;
-  bool comingIn = t == Transition::WheelsToPage || t == Transition::KeypadToPage ||
-                  t == Transition::ListToPage;
+  bool comingIn =
+      t == Transition::WheelsToPage || t == Transition::KeypadToPage || t == Transition::ListToPage;
   int x = comingIn ? -Layout.W + k * step : -k * step;
   BYTE opacity = fromMenu ? BYTE(30 - 6 * k) : comingIn ? BYTE(6 * k) : BYTE(32 - 4 * k);
   if (fromMenu)
@@ -295,8 +309,8 @@ bool LoadSettingsGfx() {
   Frame.creditStop = double(lastWord.width) - double(Gfx.creditLine.width);
   for (const OwnPicture& p : kOwnPictures) {
     bool loaded = LoadPicture(*p.surface, p.name);
-    if ((p.minWidth || p.minHeight) && !(loaded && PictureUsable(*p.surface, p.minWidth,
-                                                                 p.minHeight))) {
+    if ((p.minWidth || p.minHeight) &&
+        !(loaded && PictureUsable(*p.surface, p.minWidth, p.minHeight))) {
       ShowMissedPicture(p.name);
       return false;
     }
@@ -392,8 +406,7 @@ bool DrawMainBackground() {
   _snwprintf(heading, std::size(heading), u"%s %s", u"Varnel", Words.s_Settings);
   DrawHeading(&Gfx.menuBackground, heading, Scaled(18), Layout.halfHeight + Scaled(19));
   DrawMenuEntries(Gfx.menuBackground);
-  if (Program.SettingsScreen == State_Menu)
-    SetScrollRange(content, Layout.H - Scaled(50), 0);
+  if (Program.SettingsScreen == State_Menu) SetScrollRange(content, Layout.H - Scaled(50), 0);
   DebugLog(u"Main BG height %d CH=%d MCY=%d RMCY=%d sbH=%d", content, Layout.rowHeight,
            Scroll.lowest, Scroll.barRange, Scroll.barLength);
   return true;
@@ -443,8 +456,9 @@ bool DrawAboutBackground() {
 }
 
 void DrawBackground(const Surface& background, int x, BYTE opacity) {
-  const_cast<Surface&>(background).DrawPart(Display, x, 0, Layout.W, Layout.H, 0, Layout.halfHeight - Scroll.offset,
-                      DRAW_OPACITY, opacity);
+  const_cast<Surface&>(background)
+      .DrawPart(Display, x, 0, Layout.W, Layout.H, 0, Layout.halfHeight - Scroll.offset,
+                DRAW_OPACITY, opacity);
 }
 
 void PresentPaced(DWORD frameStart) {
@@ -478,8 +492,8 @@ void DrawListFrame(int x) {
                            DRAW_OPACITY, OPACITY_FULL);
   int titleY = Layout.topBarHeight + (Scaled(40) - TextHeight(Gfx.listTitle)) / 2;
   if (Gfx.listHint.width) titleY = Layout.topBarHeight + Scaled(4);
-  Gfx.listTitle.DrawPart(Display, x + (Layout.W - int(Gfx.listTitle.width)) / 2, titleY, 0, 0, 0,
-                         0, DRAW_COLORKEY, OPACITY_FULL);
+  Gfx.listTitle.DrawPart(Display, x + (Layout.W - int(Gfx.listTitle.width)) / 2, titleY, 0, 0, 0, 0,
+                         DRAW_COLORKEY, OPACITY_FULL);
   Gfx.listHint.DrawPart(Display, x + (Layout.W - int(Gfx.listHint.width)) / 2,
                         titleY + TextHeight(Gfx.listTitle), 0, 0, 0, 0, DRAW_COLORKEY,
                         OPACITY_FULL);

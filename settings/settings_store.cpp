@@ -178,8 +178,7 @@ bool WritePin(HKEY key) {
   if (Store.storedPin.empty()) return true;
   if (IsLegacyPin(Store.storedPin.data(), Store.storedPin.size())) {
     std::string digest;
-    if (!MakePinDigest(reinterpret_cast<const char*>(Store.storedPin.data()), kPinDigits,
-                       &digest))
+    if (!MakePinDigest(reinterpret_cast<const char*>(Store.storedPin.data()), kPinDigits, &digest))
       return false;
     Store.storedPin.assign(digest.begin(), digest.end());
   }

@@ -10,37 +10,51 @@
 
 // The one-byte values that SaveSettings writes, in no particular order (the store's table
 // gives the order of the backup file).
-#define SETTINGS_STORE_BYTES(X)                                                                   \
-  X(Autostart) X(AutoSnooze) X(SnoozeTime) X(LockNotification) X(LockMsgPreview)                  \
-  X(ShowSMSPreview) X(ShowMMSPreview) X(ShowEmailPreview) X(PasswordLock) X(ShufflePassword)      \
-  X(BlankStart) X(IdleStart) X(OffLCD) X(BlankScreen) X(BlankOnTalk) X(InCallLock)                \
-  X(ProximityOff) X(ProximityUnlock) X(ProximityUnlockCheck) X(ACBlankStart) X(ACIdleStart)       \
-  X(ACOffLCD) X(ACBlankScreen) X(ACBlankOnTalk) X(ACInCallLock) X(ACProximityOff)                 \
-  X(ACProximityUnlock) X(ACProximityUnlockCheck) X(AlignClock) X(ShowAlarm) X(ShowTask)           \
-  X(ShowMMS) X(NoSyncEmailUnread) X(ShowWeather) X(CurrentWeather) X(ShowOwnerInfo)               \
-  X(DigitalBattery) X(ShowAppointment) X(AppointmentDays) X(ShowAllDay) X(ShowTodayPast)          \
-  X(AppointmentLine) X(AlignAppointment) X(CallerID) X(Slide2Answer) X(Slide2End) X(S2AAnsKey)    \
-  X(S2AEndKey) X(PowerButtonEndCall) X(SendBusySMS) X(CanonicalFormat) X(VolumeControl)           \
-  X(TransparentVC) X(NoVolumeKeyLock) X(InCallVolumeControl) X(ShowBattery) X(BatteryOnTop)       \
-  X(GifSpeed) X(GifEndless) X(CacheGIF) X(WallpaperChangeTime) X(WallpaperRandom) X(NoSoftKey)    \
-  X(SliderPosition) X(SlideTextMirror) X(SlideTextSize) X(Slide2Ring) X(TopmostCurtain)           \
-  X(TopCurtain) X(BottomCurtain) X(CurtainAlpha) X(TextShadow) X(TextSize) X(PondleControl)       \
-  X(HPstartPondle) X(HPclosePondle) X(NoPondle) X(PondleAlbum) X(SliderInertia) X(VibrationLED)   \
-  X(HapticFeedback) X(VibrateOnConnect) X(RemindMode) X(RemindSnooze) X(RemindRepeatHour)         \
-  X(RemindWakeup) X(RemindReminder) X(RemindMissedCall) X(RemindUnreadSMS) X(RemindUnreadMMS)     \
-  X(RemindUnreadEmail) X(RemindUnreadVmail) X(DpadOn) X(UnlockOnRotate) X(ActionOnAC)             \
-  X(ActionOnCradle) X(StylusOutUnlock) X(StylusInLock) X(KeyboardOpenUnlock)                      \
-  X(KeyboardCloseLock) X(Unlock2Home) X(IgnoreScreenRotation) X(NoPowerSuspend) X(DisplayMode)    \
-  X(KoreanSMSpatch) X(NoKeyBoardHook) X(NoManilaLock) X(NoSystemLock) X(NoHTCLongEndLock)         \
-  X(Replace65Lock) X(ExceptionEXEisFG)
+#define SETTINGS_STORE_BYTES(X)                                                                    \
+  X(Autostart)                                                                                     \
+  X(AutoSnooze) X(SnoozeTime) X(LockNotification) X(LockMsgPreview) X(ShowSMSPreview) X(           \
+      ShowMMSPreview) X(ShowEmailPreview) X(PasswordLock) X(ShufflePassword) X(BlankStart)         \
+      X(IdleStart) X(OffLCD) X(BlankScreen) X(BlankOnTalk) X(InCallLock) X(ProximityOff) X(        \
+          ProximityUnlock) X(ProximityUnlockCheck) X(ACBlankStart) X(ACIdleStart) X(ACOffLCD)      \
+          X(ACBlankScreen) X(ACBlankOnTalk) X(ACInCallLock) X(ACProximityOff) X(                   \
+              ACProximityUnlock) X(ACProximityUnlockCheck) X(AlignClock) X(ShowAlarm) X(ShowTask)  \
+              X(ShowMMS) X(NoSyncEmailUnread) X(ShowWeather) X(CurrentWeather) X(ShowOwnerInfo) X( \
+                  DigitalBattery) X(ShowAppointment) X(AppointmentDays) X(ShowAllDay)              \
+                  X(ShowTodayPast) X(AppointmentLine) X(AlignAppointment) X(CallerID) X(           \
+                      Slide2Answer) X(Slide2End) X(S2AAnsKey) X(S2AEndKey) X(PowerButtonEndCall)   \
+                      X(SendBusySMS) X(CanonicalFormat) X(VolumeControl) X(TransparentVC) X(       \
+                          NoVolumeKeyLock) X(InCallVolumeControl) X(ShowBattery) X(BatteryOnTop)   \
+                          X(GifSpeed) X(GifEndless) X(CacheGIF) X(WallpaperChangeTime) X(          \
+                              WallpaperRandom) X(NoSoftKey) X(SliderPosition) X(SlideTextMirror)   \
+                              X(SlideTextSize) X(Slide2Ring) X(TopmostCurtain) X(TopCurtain) X(    \
+                                  BottomCurtain) X(CurtainAlpha) X(TextShadow) X(TextSize)         \
+                                  X(PondleControl) X(HPstartPondle) X(HPclosePondle) X(            \
+                                      NoPondle) X(PondleAlbum) X(SliderInertia) X(VibrationLED)    \
+                                      X(HapticFeedback) X(VibrateOnConnect) X(RemindMode) X(       \
+                                          RemindSnooze) X(RemindRepeatHour) X(RemindWakeup)        \
+                                          X(RemindReminder) X(RemindMissedCall) X(                 \
+                                              RemindUnreadSMS) X(RemindUnreadMMS)                  \
+                                              X(RemindUnreadEmail) X(RemindUnreadVmail) X(         \
+                                                  DpadOn) X(UnlockOnRotate) X(ActionOnAC)          \
+                                                  X(ActionOnCradle) X(StylusOutUnlock) X(          \
+                                                      StylusInLock) X(KeyboardOpenUnlock)          \
+                                                      X(KeyboardCloseLock) X(Unlock2Home) X(       \
+                                                          IgnoreScreenRotation) X(NoPowerSuspend)  \
+                                                          X(DisplayMode) X(KoreanSMSpatch)         \
+                                                              X(NoKeyBoardHook) X(NoManilaLock)    \
+                                                                  X(NoSystemLock)                  \
+                                                                      X(NoHTCLongEndLock)          \
+                                                                          X(Replace65Lock)         \
+                                                                              X(ExceptionEXEisFG)
 
 #define SETTINGS_STORE_DWORDS(X) \
   X(PasswordTime) X(CanonicalPrefix) X(WakeupDelayMS) X(BlankOnTalkDelayMS) X(DelayBootUpMS)
 
 // The pictures and clock folders, with the characters of their buffers.
-#define SETTINGS_STORE_TEXTS(X)                                                               \
-  X(DateFormat, 50) X(TimeFormat, 20) X(ClockPath, 50) X(Time2Format, 20) X(Clock2Path, 50) \
-  X(AppointmentDateFormat, 50) X(AppointmentTimeFormat, 20)
+#define SETTINGS_STORE_TEXTS(X)                                           \
+  X(DateFormat, 50)                                                       \
+  X(TimeFormat, 20) X(ClockPath, 50) X(Time2Format, 20) X(Clock2Path, 50) \
+      X(AppointmentDateFormat, 50) X(AppointmentTimeFormat, 20)
 
 // The paths that the browser writes and the rows re-read.
 #define SETTINGS_STORE_PATHS(X) \
@@ -73,12 +87,12 @@ extern SettingsValues Settings;
 // What the program keeps about the key besides the values.
 struct SettingsStoreState {
   BYTE CallerIDAtStart;
-  BYTE CallerIDSaved;        // 99 until a save of this run wrote CallerID
-  bool keyExisted;           // LoadSettings found the key
+  BYTE CallerIDSaved;  // 99 until a save of this run wrote CallerID
+  bool keyExisted;     // LoadSettings found the key
   // SavedPassword as read (a digest, or four ASCII digits of older settings) or as made by the
   // PIN keypad; empty: no PIN. Written only while PasswordLock is on.
   std::vector<BYTE> storedPin;
-  bool storedPinUsable;      // storedPin verifies PINs (false: unreadable, kept as it was)
+  bool storedPinUsable;  // storedPin verifies PINs (false: unreadable, kept as it was)
   // Paths that ResetToDefaults emptied: the next save writes them empty.
   bool clearPathAtSave[6];
 };

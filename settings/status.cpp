@@ -70,20 +70,19 @@ BYTE HighestCellularSystem(DWORD bits) {
   return 0;
 }
 
-constexpr const WCHAR* kWatchedNames[kWatchedValues] = {u"Wallpaper",   u"WallpaperL",
-                                                        u"LockSound",   u"UnlockSound",
-                                                        u"UnlockRunEXE", u"RemindSound"};
-constexpr UINT kWatchedMessages[kWatchedValues] = {
-    WM_WallpaperChanged,  WM_WallpaperLChanged,   WM_LockSoundChanged,
-    WM_UnlockSoundChanged, WM_UnlockRunEXEChanged, WM_RemindSoundChanged};
+constexpr const WCHAR* kWatchedNames[kWatchedValues] = {
+    u"Wallpaper", u"WallpaperL", u"LockSound", u"UnlockSound", u"UnlockRunEXE", u"RemindSound"};
+constexpr UINT kWatchedMessages[kWatchedValues] = {WM_WallpaperChanged,    WM_WallpaperLChanged,
+                                                   WM_LockSoundChanged,    WM_UnlockSoundChanged,
+                                                   WM_UnlockRunEXEChanged, WM_RemindSoundChanged};
 
 }  // namespace
 
 void ShortenOperatorName(const WCHAR* name, WCHAR* out, int chars) {
   wcscpy_s(out, size_t(chars), name);
   TrimWhitespace(out);
-  int limit = (Status.connectionsIcon || Status.cellularState) ? kOperatorLimitWithIcons
-                                                               : kOperatorLimit;
+  int limit =
+      (Status.connectionsIcon || Status.cellularState) ? kOperatorLimitWithIcons : kOperatorLimit;
   if (int(wcslen(out)) > limit && chars > limit + 1) {
     out[limit - 2] = 0;
     wcscat(out, u"...");
@@ -98,9 +97,10 @@ void UpdateOperator() {
   WCHAR name[kOperatorChars] = {};
   if (status & kRadioOff) {
     Status.operatorImageShown = LoadFlightPicture();
-    if (!Status.operatorImageShown) wcscpy_s(Status.operatorText, kOperatorChars, Words.s_FlightMode);
-  } else if (FAILED(RegistryGetString(HKEY_LOCAL_MACHINE, kPhoneKey, u"Current Operator Name",
-                                      name, kOperatorChars))) {
+    if (!Status.operatorImageShown)
+      wcscpy_s(Status.operatorText, kOperatorChars, Words.s_FlightMode);
+  } else if (FAILED(RegistryGetString(HKEY_LOCAL_MACHINE, kPhoneKey, u"Current Operator Name", name,
+                                      kOperatorChars))) {
     wcscpy_s(Status.operatorText, kOperatorChars, Words.s_NoService);
   } else {
     Status.operatorIndent = Scaled(22);
@@ -128,8 +128,9 @@ void ReadShellOverrideMode() {
   if (FAILED(RegistryGetDWORD(HKEY_CURRENT_USER, u"ControlPanel\\Notifications\\ShellOverrides",
                               u"Mode", &mode)))
     mode = 0;
-  Status.profileIcon = mode == 0 ? Icon_ProfileNormal : mode == 1 ? Icon_ProfileVibrate
-                                                                   : Icon_ProfileSilent;
+  Status.profileIcon = mode == 0   ? Icon_ProfileNormal
+                       : mode == 1 ? Icon_ProfileVibrate
+                                   : Icon_ProfileSilent;
 }
 
 void UpdateStatusIcons() {
@@ -138,15 +139,15 @@ void UpdateStatusIcons() {
   DWORD bluetooth = ReadDword(HKEY_LOCAL_MACHINE, kHardwareKey, u"Bluetooth");
   flags |= bluetooth & (0x04 | 0x10);
   Status.bluetoothIcon = (bluetooth & 0x01) ? Icon_Bluetooth : Icon_None;
-  Status.wifiIcon = (ReadDword(HKEY_LOCAL_MACHINE, kHardwareKey, u"Wifi") & 0x02) ? Icon_Wifi
-                                                                                  : Icon_None;
+  Status.wifiIcon =
+      (ReadDword(HKEY_LOCAL_MACHINE, kHardwareKey, u"Wifi") & 0x02) ? Icon_Wifi : Icon_None;
   Status.headsetIcon = (flags & 0x04)   ? Icon_BluetoothStereo
                        : (flags & 0x10) ? Icon_BluetoothHeadphones
                        : (flags & 0x01) ? Icon_WiredHeadset
                                         : Icon_None;
-  Status.connectionsIcon =
-      ReadDword(HKEY_LOCAL_MACHINE, u"System\\State\\Connections", u"Count") ? Icon_Connections
-                                                                            : Icon_None;
+  Status.connectionsIcon = ReadDword(HKEY_LOCAL_MACHINE, u"System\\State\\Connections", u"Count")
+                               ? Icon_Connections
+                               : Icon_None;
   Status.cellularState =
       HighestCellularSystem(ReadDword(HKEY_LOCAL_MACHINE, kPhoneKey, u"Cellular System Connected"));
 }

@@ -25,8 +25,8 @@ bool CreateTextFile(TextFile& file, LPCWSTR name) {
   else
     _snwprintf(path, MAX_PATH, u"%s\\%s", Companions.ProgramFolder, name);
   file.failed = false;
-  file.handle = CreateFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+  file.handle =
+      CreateFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file.handle == INVALID_HANDLE_VALUE) return false;
   static constexpr BYTE kByteOrderMark[] = {0xFF, 0xFE};
   WriteBytes(file, kByteOrderMark, sizeof(kByteOrderMark));

@@ -18,8 +18,8 @@ constexpr const WCHAR* kPackageName = u"theme.varnel";
 // The package being written; it replaces theme.varnel only once it is complete.
 constexpr const WCHAR* kPartialPackageName = u"theme.varnel.part";
 constexpr const WCHAR* kThemeRegName = u"theme.reg";
-constexpr const WCHAR* kThemeFileSuffixes[] = {u".png", u".jpg", u".jpeg", u".gif", u".bmp",
-                                               u".wav"};
+constexpr const WCHAR* kThemeFileSuffixes[] = {u".png", u".jpg", u".jpeg",
+                                               u".gif", u".bmp", u".wav"};
 
 bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
 
@@ -101,9 +101,9 @@ bool ScanPackage(ZipHandle archive, int count, WCHAR* refused) {
       return false;
     }
     total += std::max<int64_t>(entry.uncompressedSize, 0);
-    bool tooLarge = entry.uncompressedSize > kThemeMaxMemberBytes || total > kThemeMaxBytes ||
-                    (_wcsicmp(entry.name, kThemeRegName) == 0 &&
-                     entry.uncompressedSize > kThemeRegMaxBytes);
+    bool tooLarge =
+        entry.uncompressedSize > kThemeMaxMemberBytes || total > kThemeMaxBytes ||
+        (_wcsicmp(entry.name, kThemeRegName) == 0 && entry.uncompressedSize > kThemeRegMaxBytes);
     if (entry.nameCleaned || tooLarge) {
       LogMessage(u"LoadThemeEvent refused %s", entry.name);
       wcscpy_s(refused, MAX_PATH, entry.name);
@@ -118,8 +118,7 @@ bool ReadPackageSettings(ZipHandle archive, int regIndex, ThemeValues* values) {
   WCHAR path[MAX_PATH];
   _snwprintf(path, MAX_PATH, u"%s\\%s\\%s", Companions.ProgramFolder, ThemeStagingFolder,
              kThemeRegName);
-  return UnzipExtractItem(archive, regIndex, kThemeRegName) == Zip_Ok &&
-         LoadThemeReg(path, values);
+  return UnzipExtractItem(archive, regIndex, kThemeRegName) == Zip_Ok && LoadThemeReg(path, values);
 }
 
 // The theme's members below the staging folder.
@@ -232,7 +231,6 @@ bool InstallStagedTheme(const ThemeValues& values, WCHAR* failed) {
   MoveFile(aside.c_str(), installed.c_str());
   return false;
 }
-
 
 // The load's steps once the package is open; false with the message (empty when stopped).
 bool LoadOpenPackage(ZipHandle archive, LPCWSTR package, const std::atomic<bool>& stop,
@@ -358,8 +356,10 @@ bool SaveThemeJob(const ThemeValues& values, const std::atomic<bool>& cancel, WC
   if (ok) ok = AddFolderToZip(u"gfx\\", archive, 0, 89, cancel, failed);
   ThemeJob.progress = 89;
   WCHAR sub[MAX_PATH];
-  const struct { int value; double from, to; } clocks[] = {{kThemeClockPath, 89, 93},
-                                                           {kThemeClock2Path, 93, 97}};
+  const struct {
+    int value;
+    double from, to;
+  } clocks[] = {{kThemeClockPath, 89, 93}, {kThemeClock2Path, 93, 97}};
   for (const auto& clock : clocks) {
     const WCHAR* folder = values.text[clock.value];
     if (ok && !cancel && folder[0] && IsPlainClockFolder(folder)) {
@@ -395,8 +395,7 @@ void ClearThemeStaging() {
   DeleteTree(Below(nullptr, ThemeBackupFolder).c_str());
 }
 
-bool LoadThemeJob(LPCWSTR package, const std::atomic<bool>& stop, WCHAR* message,
-                  size_t capacity) {
+bool LoadThemeJob(LPCWSTR package, const std::atomic<bool>& stop, WCHAR* message, size_t capacity) {
   message[0] = 0;
   ClearThemeStaging();
   ZipHandle archive = UnzipOpen(package);

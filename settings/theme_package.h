@@ -51,5 +51,4 @@ void ClearThemeStaging();
 // The two jobs. Each gives false with the text for the box in `message` (empty: stopped).
 bool SaveThemeJob(const ThemeValues& values, const std::atomic<bool>& cancel, WCHAR* message,
                   size_t capacity);
-bool LoadThemeJob(LPCWSTR package, const std::atomic<bool>& stop, WCHAR* message,
-                  size_t capacity);
+bool LoadThemeJob(LPCWSTR package, const std::atomic<bool>& stop, WCHAR* message, size_t capacity);

@@ -9,10 +9,10 @@
 #include "settings/text_file.h"
 
 const WCHAR* const ThemeValueNames[kThemeValueCount] = {
-    u"TimeFormat",      u"ClockPath",       u"Time2Format",     u"Clock2Path",
-    u"AlignClock",      u"Wallpaper",       u"WallpaperL",      u"SliderPosition",
-    u"SlideTextMirror", u"SlideTextSize",   u"TopmostCurtain",  u"TopCurtain",
-    u"BottomCurtain",   u"CurtainAlpha",    u"TextShadow",      u"TextSize",
+    u"TimeFormat",      u"ClockPath",        u"Time2Format",    u"Clock2Path",
+    u"AlignClock",      u"Wallpaper",        u"WallpaperL",     u"SliderPosition",
+    u"SlideTextMirror", u"SlideTextSize",    u"TopmostCurtain", u"TopCurtain",
+    u"BottomCurtain",   u"CurtainAlpha",     u"TextShadow",     u"TextSize",
     u"AppointmentLine", u"AlignAppointment", u"LockSound",      u"UnlockSound",
 };
 

@@ -124,7 +124,6 @@ void DrawButton(int x, int y, const Surface& text, bool pressed) {
                                       0, 0, 0, DRAW_COLORKEY, OPACITY_FULL);
 }
 
-
 }  // namespace
 
 bool LoadThemePageGfx() {
@@ -145,8 +144,8 @@ bool LoadThemePageGfx() {
                 0, 0, kButtonTextKey);
   DrawPlainText(ThemeGfx.loadText, Display, Scaled(16), 700, kButtonText, Words.s_LoadTheme, 0, 0,
                 0, 0, kButtonTextKey);
-  DrawPlainText(ThemeGfx.cancelText, Display, Scaled(15), 700, kButtonText, Words.s_Cancel, 0, 0,
-                0, 0, kButtonTextKey);
+  DrawPlainText(ThemeGfx.cancelText, Display, Scaled(15), 700, kButtonText, Words.s_Cancel, 0, 0, 0,
+                0, kButtonTextKey);
   DrawPlainText(ThemeGfx.closeText, Display, Scaled(15), 700, kButtonText, Words.s_OK, 0, 0, 0, 0,
                 kButtonTextKey);
   ThemeGfx.titleShown = kNoTitle;
@@ -160,9 +159,9 @@ bool LoadThemePageGfx() {
 }
 
 void UnloadThemePageGfx() {
-  Surface* pictures[] = {&ThemeGfx.background, &ThemeGfx.button,   &ThemeGfx.barOn,
-                         &ThemeGfx.barOff,     &ThemeGfx.box,      &ThemeGfx.boxButton,
-                         &ThemeGfx.saveText,   &ThemeGfx.loadText, &ThemeGfx.cancelText,
+  Surface* pictures[] = {&ThemeGfx.background, &ThemeGfx.button,    &ThemeGfx.barOn,
+                         &ThemeGfx.barOff,     &ThemeGfx.box,       &ThemeGfx.boxButton,
+                         &ThemeGfx.saveText,   &ThemeGfx.loadText,  &ThemeGfx.cancelText,
                          &ThemeGfx.closeText,  &ThemeGfx.titleText, &ThemeGfx.nameText,
                          &ThemeGfx.messageText};
   for (Surface* s : pictures) s->Release(true);

@@ -18,8 +18,12 @@ struct ThemeScreenGfx {
 };
 
 // What a point of the theme screen is on.
-enum ThemeScreenButton { ThemeButton_None = 0, ThemeButton_Save = 1, ThemeButton_Load = 2,
-                         ThemeButton_Box = 3 };
+enum ThemeScreenButton {
+  ThemeButton_None = 0,
+  ThemeButton_Save = 1,
+  ThemeButton_Load = 2,
+  ThemeButton_Box = 3
+};
 
 extern ThemeScreenGfx ThemeGfx;
 

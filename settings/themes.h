@@ -19,16 +19,16 @@ enum ThemeJobKind : BYTE { Job_None, Job_Save, Job_Load };
 
 struct ThemeJobState {
   std::atomic<BYTE> boxKind{Box_None};
-  BYTE boxOpacity;  // the window's: rises while a kind is set, falls after
+  BYTE boxOpacity;                  // the window's: rises while a kind is set, falls after
   std::atomic<double> progress{0};  // percent
   std::atomic<BYTE> title{Title_Saving};
   std::atomic<BYTE> job{Job_None};
   std::atomic<bool> succeeded{false};  // the job that ended did its work
-  WCHAR name[MAX_PATH];         // the box's second line
-  WCHAR message[2 * MAX_PATH];  // written by the worker before the box becomes Box_Message
-  WCHAR packagePath[MAX_PATH];  // the package the load worker opens
-  ThemeValues saveValues;       // the settings the save writes, as they were when it started
-  bool loadPending;             // Load Theme asked the browser for a package
+  WCHAR name[MAX_PATH];                // the box's second line
+  WCHAR message[2 * MAX_PATH];         // written by the worker before the box becomes Box_Message
+  WCHAR packagePath[MAX_PATH];         // the package the load worker opens
+  ThemeValues saveValues;              // the settings the save writes, as they were when it started
+  bool loadPending;                    // Load Theme asked the browser for a package
 };
 
 extern ThemeJobState ThemeJob;

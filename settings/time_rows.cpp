@@ -54,7 +54,8 @@ constexpr PickerText kClockTexts[] = {
     {u"s_DefaultClockPath5=", u"clockS\\"}, {u"s_DefaultClockPath6=", u""}};
 
 template <size_t Count, size_t Chars>
-void ReadList(const LangFile& lang, const PickerText (&texts)[Count], WCHAR (&entries)[Count][Chars]) {
+void ReadList(const LangFile& lang, const PickerText (&texts)[Count],
+              WCHAR (&entries)[Count][Chars]) {
   for (size_t i = 0; i < Count; ++i)
     ReadLangValue(lang, texts[i].key, entries[i], texts[i].english, int(Chars));
 }
@@ -93,7 +94,8 @@ int LookUp(const Picker& p) {
 int ApplyPicker(const Picker& p, int index) {
   if (index == kPickerLookUp) index = LookUp(p);
   index = std::clamp(index, 0, p.count - 1);
-  CopyCut(p.setting, std::min(p.settingChars, p.settingLimit + 1), p.entries + index * p.entryChars);
+  CopyCut(p.setting, std::min(p.settingChars, p.settingLimit + 1),
+          p.entries + index * p.entryChars);
   RowAt(p.ref).value = index;
   return index;
 }
@@ -101,33 +103,33 @@ int ApplyPicker(const Picker& p, int index) {
 size_t Limit(const WCHAR* name) { return FindSettingValue(name)->max; }
 
 Picker DatePicker() {
-  return {kDateRow, &TimeRows.lists.date[0][0], 60, 3, Settings.DateFormat, 50,
-          Limit(u"DateFormat"), false};
+  return {kDateRow, &TimeRows.lists.date[0][0], 60,   3, Settings.DateFormat,
+          50,       Limit(u"DateFormat"),       false};
 }
 Picker TimePicker() {
-  return {kTimeRow, &TimeRows.lists.time[0][0], 20, 3, Settings.TimeFormat, 20,
-          Limit(u"TimeFormat"), false};
+  return {kTimeRow, &TimeRows.lists.time[0][0], 20,   3, Settings.TimeFormat,
+          20,       Limit(u"TimeFormat"),       false};
 }
 Picker Time2Picker() {
-  return {kTime2Row, &TimeRows.lists.time2[0][0], 20, 3, Settings.Time2Format, 20,
-          Limit(u"Time2Format"), false};
+  return {kTime2Row, &TimeRows.lists.time2[0][0], 20,   3, Settings.Time2Format,
+          20,        Limit(u"Time2Format"),       false};
 }
 // Pictures compare with their case: "h" is a 12-hour and "H" a 24-hour clock.
 Picker AptTimePicker() {
-  return {kAptTimeRow, &TimeRows.lists.aptTime[0][0], 20, 3, Settings.AppointmentTimeFormat, 20,
-          Limit(u"AppointmentTimeFormat"), false};
+  return {kAptTimeRow, &TimeRows.lists.aptTime[0][0],   20,   3, Settings.AppointmentTimeFormat,
+          20,          Limit(u"AppointmentTimeFormat"), false};
 }
 Picker AptDatePicker() {
-  return {kAptDateRow, &TimeRows.lists.aptDate[0][0], 60, 3, Settings.AppointmentDateFormat, 50,
-          Limit(u"AppointmentDateFormat"), false};
+  return {kAptDateRow, &TimeRows.lists.aptDate[0][0],   60,   3, Settings.AppointmentDateFormat,
+          50,          Limit(u"AppointmentDateFormat"), false};
 }
 Picker ClockPicker() {
-  return {kClockRow, &TimeRows.lists.clock[0][0], 60, 6, Settings.ClockPath, 50,
-          Limit(u"ClockPath"), true};
+  return {kClockRow, &TimeRows.lists.clock[0][0], 60,  6, Settings.ClockPath,
+          50,        Limit(u"ClockPath"),         true};
 }
 Picker Clock2Picker() {
-  return {kClock2Row, &TimeRows.lists.clock2[0][0], 60, 6, Settings.Clock2Path, 50,
-          Limit(u"Clock2Path"), true};
+  return {kClock2Row, &TimeRows.lists.clock2[0][0], 60,  6, Settings.Clock2Path,
+          50,         Limit(u"Clock2Path"),         true};
 }
 
 void Now(SYSTEMTIME* now) { GetLocalTime(now); }
@@ -136,9 +138,7 @@ int64_t FileTimeValue(const FILETIME& t) {
   return int64_t(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime);
 }
 
-FILETIME FromValue(int64_t value) {
-  return {DWORD(uint64_t(value)), DWORD(uint64_t(value) >> 32)};
-}
+FILETIME FromValue(int64_t value) { return {DWORD(uint64_t(value)), DWORD(uint64_t(value) >> 32)}; }
 
 int64_t LocalNow() {
   SYSTEMTIME now;
@@ -156,8 +156,8 @@ void RenderPreview(RowRef ref, const WCHAR* picture, const WCHAR* sample) {
   if (!Display.backBuffer) return;
   int width = Layout.W - 2 * Layout.margin;
   int height = 2 * (Layout.smallText + Layout.pixel * 2);
-  DrawPlainText(out, Display, Layout.smallText, 400, kWhiteText, text, DT_CENTER, width, height,
-                0, kTextKey);
+  DrawPlainText(out, Display, Layout.smallText, 400, kWhiteText, text, DT_CENTER, width, height, 0,
+                kTextKey);
 }
 
 void RenderTimePreview(RowRef ref, const WCHAR* picture) {
@@ -214,14 +214,29 @@ void SetPickerRows(int mode) {
 
 void SetPickerRow(RowRef ref, int index) {
   switch (RowAt(ref).kind) {
-    case Kind_DatePicture: SetDateFormatRow(index); break;
-    case Kind_TimePicture: SetTimeFormatRow(index); break;
-    case Kind_Time2Picture: SetTime2FormatRow(index); break;
-    case Kind_AptTimePicture: SetAptTimeFormatRow(index); break;
-    case Kind_AptDatePicture: SetAptDateFormatRow(index); break;
-    case Kind_ClockFolder: SetClockPathRow(index); break;
-    case Kind_Clock2Folder: SetClock2PathRow(index); break;
-    default: break;
+    case Kind_DatePicture:
+      SetDateFormatRow(index);
+      break;
+    case Kind_TimePicture:
+      SetTimeFormatRow(index);
+      break;
+    case Kind_Time2Picture:
+      SetTime2FormatRow(index);
+      break;
+    case Kind_AptTimePicture:
+      SetAptTimeFormatRow(index);
+      break;
+    case Kind_AptDatePicture:
+      SetAptDateFormatRow(index);
+      break;
+    case Kind_ClockFolder:
+      SetClockPathRow(index);
+      break;
+    case Kind_Clock2Folder:
+      SetClock2PathRow(index);
+      break;
+    default:
+      break;
   }
 }
 
@@ -300,8 +315,8 @@ void UpdateRemindTimeRows() {
     GetTimeFormat(LOCALE_SYSTEM_DEFAULT, 0, row.time, Settings.TimeFormat, text, 20);
     RowAt(row.ref).value = 1;
     if (Display.backBuffer)
-      DrawPlainText(RowTexts.text[row.ref.page][row.ref.row], Display, Scaled(16), 500,
-                    kWhiteText, text, 0, 0, 0, 0, kTextKey);
+      DrawPlainText(RowTexts.text[row.ref.page][row.ref.row], Display, Scaled(16), 500, kWhiteText,
+                    text, 0, 0, 0, 0, kTextKey);
   }
 }
 
@@ -431,7 +446,8 @@ void ClampRoller(int x, int dy) {
 void RefreshTimeTexts() {
   WCHAR text[20] = {};
   GetTimeFormat(LOCALE_SYSTEM_DEFAULT, 0, nullptr, Settings.TimeFormat, text, 20);
-  if (_wcsnicmp(text, TimeRows.lastClockText, wcslen(text)) != 0 || TimeRows.lastClockText[0] == 0) {
+  if (_wcsnicmp(text, TimeRows.lastClockText, wcslen(text)) != 0 ||
+      TimeRows.lastClockText[0] == 0) {
     CopyCut(TimeRows.lastClockText, 20, text);
     Program.redraw = true;
     if (Display.backBuffer)

@@ -172,12 +172,12 @@ void DrawWheels(int x) {
                         CentreY() - int(Wheels.cover.height) / 2, 0, 0, 0, 0, DRAW_OPACITY,
                         OPACITY_FULL);
   int half = Wheels.button.width / 2;
-  Wheels.button.DrawPart(Display, x + Wheels.buttonX, Wheels.buttonY, half, Wheels.button.height,
-                         0, 0, DRAW_OPACITY, OPACITY_FULL);
-  Wheels.buttonText.DrawPart(Display, x + Wheels.buttonX + (half - int(Wheels.buttonText.width)) / 2,
-                             Wheels.buttonY + (int(Wheels.button.height) -
-                                               int(Wheels.buttonText.height)) / 2,
-                             0, 0, 0, 0, DRAW_COLORKEY, OPACITY_FULL);
+  Wheels.button.DrawPart(Display, x + Wheels.buttonX, Wheels.buttonY, half, Wheels.button.height, 0,
+                         0, DRAW_OPACITY, OPACITY_FULL);
+  Wheels.buttonText.DrawPart(
+      Display, x + Wheels.buttonX + (half - int(Wheels.buttonText.width)) / 2,
+      Wheels.buttonY + (int(Wheels.button.height) - int(Wheels.buttonText.height)) / 2, 0, 0, 0, 0,
+      DRAW_COLORKEY, OPACITY_FULL);
 }
 
 void SettleWheels(int heldX, bool holding) {
@@ -193,7 +193,9 @@ bool HitWheelButton(int x, int y) {
          y < Wheels.buttonY + int(Wheels.button.height);
 }
 
-bool InWheelWindow(int y) { return y >= Wheels.windowY && y < Wheels.windowY + Wheels.windowHeight; }
+bool InWheelWindow(int y) {
+  return y >= Wheels.windowY && y < Wheels.windowY + Wheels.windowHeight;
+}
 
 void CloseWheels() {
   RunTransition(Transition::WheelsToPage);

@@ -9,10 +9,10 @@ struct WheelGfx {
   Surface background;  // stbg with the title
   Surface window;      // srroll stretched to the space
   Surface cover;
-  Surface button;      // "buttonG" or "buttonLG"
+  Surface button;  // "buttonG" or "buttonLG"
   Surface buttonText;
   Surface digits[10];
-  Surface units[4];    // hour, hours, min, mins
+  Surface units[4];  // hour, hours, min, mins
   int windowX, windowY, windowHeight;
   int buttonX, buttonY;
   int columnWidth;

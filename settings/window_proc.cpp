@@ -49,9 +49,11 @@ void OnTurned() {
       UnloadThemePageGfx();
       LoadThemePageGfx();
       break;
-    default: break;
+    default:
+      break;
   }
-  if (Program.SettingsScreen == State_Page) drawn = drawn && DrawPageBackground(Program.currentPage);
+  if (Program.SettingsScreen == State_Page)
+    drawn = drawn && DrawPageBackground(Program.currentPage);
   if (!drawn) return ExitSettings();
   Scroll.offset = 0;
   UnHideTaskBar();
@@ -60,7 +62,8 @@ void OnTurned() {
 }
 
 void OnActivate(WPARAM wParam, LPARAM lParam) {
-  DebugLog(u"WM_ACTIVATE %d 0x%0X S=%d", int(wParam), unsigned(lParam), int(Program.SettingsScreen));
+  DebugLog(u"WM_ACTIVATE %d 0x%0X S=%d", int(wParam), unsigned(lParam),
+           int(Program.SettingsScreen));
   if (!Program.started) return;
   if (LOWORD(wParam) != 0) {
     SHFullScreen(Program.window, SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON | SHFS_HIDESTARTICON);
@@ -101,11 +104,13 @@ void OnRenderTick() {
 
 void OnTimer(UINT_PTR id) {
   switch (id) {
-    case Timer_Render: return OnRenderTick();
+    case Timer_Render:
+      return OnRenderTick();
     case Timer_Exit:
       KillTimer(Program.window, Timer_Exit);
       return ExitSettings();
-    case Timer_Clock: return RefreshTimeTexts();
+    case Timer_Clock:
+      return RefreshTimeTexts();
     case Timer_Start:
       DebugLog(u"WM_Starting");
       KillTimer(Program.window, Timer_Start);
@@ -117,10 +122,14 @@ void OnTimer(UINT_PTR id) {
     case Timer_TaskBar:
       KillTimer(Program.window, Timer_TaskBar);
       return HideTaskBar();
-    case Timer_ThemeSaved: return OnThemeSaveEnded();
-    case Timer_ThemeLoaded: return OnThemeLoadEnded();
-    case Timer_KeepAwake: return KeepAwakeTick();
-    default: return;
+    case Timer_ThemeSaved:
+      return OnThemeSaveEnded();
+    case Timer_ThemeLoaded:
+      return OnThemeLoadEnded();
+    case Timer_KeepAwake:
+      return KeepAwakeTick();
+    default:
+      return;
   }
 }
 
@@ -131,19 +140,44 @@ LRESULT SettingsWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       RegisterValueNotifications(window);
       return 0;
     case WM_DESTROY:
-    case WM_CLOSE: ExitSettings(); return 0;
-    case WM_SIZE: OnTurned(); return 0;
-    case WM_ACTIVATE: OnActivate(wParam, lParam); return 0;
-    case WM_SETFOCUS: OnSetFocus(wParam); return 0;
-    case WM_KILLFOCUS: OnKillFocus(); return 0;
-    case WM_PAINT: ValidateRect(window, nullptr); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_KEYDOWN: OnKeyDown(wParam); return 0;
-    case WM_KEYUP: OnKeyUp(wParam); return 0;
-    case WM_TIMER: OnTimer(wParam); return 0;
-    case WM_MOUSEMOVE: OnPenMove(lParam); return 0;
-    case WM_LBUTTONDOWN: OnPenDown(lParam); return 0;
-    case WM_LBUTTONUP: OnPenUp(lParam); return 0;
+    case WM_CLOSE:
+      ExitSettings();
+      return 0;
+    case WM_SIZE:
+      OnTurned();
+      return 0;
+    case WM_ACTIVATE:
+      OnActivate(wParam, lParam);
+      return 0;
+    case WM_SETFOCUS:
+      OnSetFocus(wParam);
+      return 0;
+    case WM_KILLFOCUS:
+      OnKillFocus();
+      return 0;
+    case WM_PAINT:
+      ValidateRect(window, nullptr);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_KEYDOWN:
+      OnKeyDown(wParam);
+      return 0;
+    case WM_KEYUP:
+      OnKeyUp(wParam);
+      return 0;
+    case WM_TIMER:
+      OnTimer(wParam);
+      return 0;
+    case WM_MOUSEMOVE:
+      OnPenMove(lParam);
+      return 0;
+    case WM_LBUTTONDOWN:
+      OnPenDown(lParam);
+      return 0;
+    case WM_LBUTTONUP:
+      OnPenUp(lParam);
+      return 0;
     default:
       if (DispatchSettingsMessage(message, wParam, lParam)) return 0;
       return DefWindowProc(window, message, wParam, lParam);

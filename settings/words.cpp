@@ -149,8 +149,8 @@ void RenderWordPictures() {
   }
   const WCHAR* prompts[] = {Words.s_Save, Words.s_Default, Words.s_Cancel};
   for (int i = 0; i < 3; ++i)
-    DrawPlainText(WordPics.confirmPrompt[i + 1], Display, Scaled(15), 700, kWhiteText,
-                  prompts[i], 0, 0, 0, 0, kTextKey);
+    DrawPlainText(WordPics.confirmPrompt[i + 1], Display, Scaled(15), 700, kWhiteText, prompts[i],
+                  0, 0, 0, 0, kTextKey);
   WCHAR suffix[32];
   _snwprintf(suffix, 32, u", %s?", Words.s_OK);
   DrawPlainText(WordPics.confirmSuffix, Display, Scaled(15), 700, kWhiteText, suffix, 0, 0, 0, 0,
@@ -161,8 +161,8 @@ void RenderWordPictures() {
                 kButtonTextKey);
   DrawPlainText(WordPics.barSave, Display, Scaled(13), 700, kWhiteText, Words.s_Save, 0, 0, 0, 0,
                 kTextKey);
-  DrawPlainText(WordPics.barDefault, Display, Scaled(13), 700, kWhiteText, Words.s_Default, 0, 0,
-                0, 0, kTextKey);
+  DrawPlainText(WordPics.barDefault, Display, Scaled(13), 700, kWhiteText, Words.s_Default, 0, 0, 0,
+                0, kTextKey);
 }
 
 }  // namespace
@@ -171,17 +171,38 @@ const WCHAR* ChoiceWord(int kind, int value) {
   if (value < 1 || value > 3) return nullptr;
   const WCHAR* w[3] = {};
   switch (kind) {
-    case 3: w[0] = Words.s_FullScreen, w[1] = Words.s_Thumbnail, w[2] = Words.s_Framed; break;
-    case 4: w[0] = Words.s_OnlyLocked, w[1] = Words.s_Always; break;
-    case 5: w[0] = Words.s_Charging, w[1] = Words.s_Always; break;
-    case 7: w[0] = Words.s_Unlock, w[1] = Words.s_Lock; break;
-    case 8: w[0] = kPondleWord, w[1] = Words.s_PondleBT; break;
-    case 16: w[0] = Words.s_Normal, w[1] = Words.s_Glow; break;
-    case 19: w[0] = Words.s_Active, w[1] = Words.s_DueToday; break;
-    case 23: w[0] = Words.s_Normal, w[1] = Words.s_Float; break;
-    case 24: w[0] = Words.s_Always, w[1] = Words.s_BTOnly, w[2] = Words.s_Headset; break;
-    case 28: w[0] = Words.s_Vibrate, w[1] = Words.s_SoundOnly; break;
-    default: return nullptr;
+    case 3:
+      w[0] = Words.s_FullScreen, w[1] = Words.s_Thumbnail, w[2] = Words.s_Framed;
+      break;
+    case 4:
+      w[0] = Words.s_OnlyLocked, w[1] = Words.s_Always;
+      break;
+    case 5:
+      w[0] = Words.s_Charging, w[1] = Words.s_Always;
+      break;
+    case 7:
+      w[0] = Words.s_Unlock, w[1] = Words.s_Lock;
+      break;
+    case 8:
+      w[0] = kPondleWord, w[1] = Words.s_PondleBT;
+      break;
+    case 16:
+      w[0] = Words.s_Normal, w[1] = Words.s_Glow;
+      break;
+    case 19:
+      w[0] = Words.s_Active, w[1] = Words.s_DueToday;
+      break;
+    case 23:
+      w[0] = Words.s_Normal, w[1] = Words.s_Float;
+      break;
+    case 24:
+      w[0] = Words.s_Always, w[1] = Words.s_BTOnly, w[2] = Words.s_Headset;
+      break;
+    case 28:
+      w[0] = Words.s_Vibrate, w[1] = Words.s_SoundOnly;
+      break;
+    default:
+      return nullptr;
   }
   return w[value - 1];
 }
@@ -208,8 +229,8 @@ const WCHAR* ListWord(int kind, int value) {
 }
 
 const WCHAR* PinDelayWord(int index) {
-  const WCHAR* words[] = {Words.s_Immediately, Words.s_After1minute, Words.s_After5minutes,
-                          Words.s_After15minutes, Words.s_After1hour, Words.s_After4hours,
+  const WCHAR* words[] = {Words.s_Immediately,    Words.s_After1minute, Words.s_After5minutes,
+                          Words.s_After15minutes, Words.s_After1hour,   Words.s_After4hours,
                           Words.s_After12hours};
   return index >= 0 && index < 7 ? words[index] : words[0];
 }
@@ -221,7 +242,9 @@ void LoadLanguage() {
   RenderWordPictures();
 }
 
-void ReadOptionWords(const LangFile& lang) { ReadWords(lang, kOptionWords, std::size(kOptionWords)); }
+void ReadOptionWords(const LangFile& lang) {
+  ReadWords(lang, kOptionWords, std::size(kOptionWords));
+}
 
 void RenderConfirmItem(LPCWSTR verb, LPCWSTR item) {
   WCHAR text[kLabelChars * 2 + 8];

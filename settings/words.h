@@ -43,11 +43,11 @@ struct LanguageWords {
 
 extern LanguageWords Words;
 
-constexpr int kChoiceKinds = 29;  // the kinds 3..28 have choice words
+constexpr int kChoiceKinds = 29;    // the kinds 3..28 have choice words
 constexpr int kOptionCaptions = 9;  // "option 1" .. "option 8"
 
 struct WordPictures {
-  Surface on, off;  // the PIN and path rows' faces
+  Surface on, off;                  // the PIN and path rows' faces
   Surface choice[kChoiceKinds][3];  // words of the values 1, 2, 3 of a choice kind
   Surface option[kOptionCaptions];
   Surface confirmPrompt[4];  // states 1 to 3: "Save", "Default", "Cancel"

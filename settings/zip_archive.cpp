@@ -39,9 +39,7 @@ DWORD SetZipResult(DWORD result) {
 
 bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
 
-bool IsAbsolute(const WCHAR* path) {
-  return IsSeparator(path[0]) || (path[0] && path[1] == u':');
-}
+bool IsAbsolute(const WCHAR* path) { return IsSeparator(path[0]) || (path[0] && path[1] == u':'); }
 
 // ---- minizip's file functions over the platform's files.
 
@@ -52,8 +50,8 @@ voidpf ZCALLBACK OpenArchiveFile(voidpf opaque, const void* path, int mode) {
   const WCHAR* name = static_cast<const WCHAR*>(path);
   io.reading = !(mode & ZLIB_FILEFUNC_MODE_CREATE);
   if (!io.reading)
-    io.file = CreateFile(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+    io.file =
+        CreateFile(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   else
     io.file = CreateFile(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (io.file == INVALID_HANDLE_VALUE) return nullptr;
@@ -323,8 +321,7 @@ DWORD CopyMemberData(ZipArchive& a, HANDLE file, const ZipEntry& entry) {
     if (read < 0) return Zip_FlateFailed;
     if (read == 0) break;
     DWORD written = 0;
-    if (!WriteFile(file, a.buffer.data(), DWORD(read), &written, nullptr) ||
-        written != DWORD(read))
+    if (!WriteFile(file, a.buffer.data(), DWORD(read), &written, nullptr) || written != DWORD(read))
       return Zip_WriteFailed;
     copied += read;
   }
@@ -419,10 +416,10 @@ DWORD OpenMember(ZipArchive& a, const char* name, int method, const SourceFile& 
   FileTimeToSystemTime(&source.write, &written);
   info.dosDate = DosDateTime(written);
   info.external_fa = ExternalAttributes(source.attributes);
-  int opened = zipOpenNewFileInZip4_64(
-      a.minizip, name, &info, local, sizeof(local), central, sizeof(central), nullptr, method,
-      method ? kDeflateLevel : 0, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
-      kVersionMadeBy, 0, 0);
+  int opened = zipOpenNewFileInZip4_64(a.minizip, name, &info, local, sizeof(local), central,
+                                       sizeof(central), nullptr, method, method ? kDeflateLevel : 0,
+                                       0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                       kVersionMadeBy, 0, 0);
   return opened == ZIP_OK ? DWORD(Zip_Ok) : WriteFailure(a);
 }
 
@@ -516,7 +513,11 @@ FILETIME DosToFileTime(DWORD dosDateTime) {
 
 DWORD MemberAttributes(DWORD versionMadeBy, DWORD external) {
   switch (versionMadeBy >> 8) {
-    case 0: case 7: case 11: case 14: return external & kDosAttributes;
+    case 0:
+    case 7:
+    case 11:
+    case 14:
+      return external & kDosAttributes;
     default: {
       DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
       if (external & kUnixFolder) attributes |= FILE_ATTRIBUTE_DIRECTORY;
@@ -676,8 +677,8 @@ DWORD ZipClose(ZipHandle handle) {
   DWORD result;
   ZipArchive* a = Writing(handle, &result);
   if (!a) return SetZipResult(result);
-  result = zipClose(a->minizip, nullptr) == ZIP_OK && a->io.failure == Zip_Ok ? Zip_Ok
-                                                                             : Zip_WriteFailed;
+  result =
+      zipClose(a->minizip, nullptr) == ZIP_OK && a->io.failure == Zip_Ok ? Zip_Ok : Zip_WriteFailed;
   delete a;
   return SetZipResult(result);
 }

@@ -12,15 +12,15 @@
 // Results of the layer's operations; 0 is success.
 enum ZipResult : DWORD {
   Zip_Ok = 0,
-  Zip_NoFile = 0x200,           // a file cannot be opened or created
+  Zip_NoFile = 0x200,  // a file cannot be opened or created
   Zip_WriteFailed = 0x400,
-  Zip_NotFound = 0x500,         // no member of that name
-  Zip_BadHeader = 0x700,        // member header damaged
-  Zip_ReadFailed = 0x800,       // reading the archive failed
+  Zip_NotFound = 0x500,    // no member of that name
+  Zip_BadHeader = 0x700,   // member header damaged
+  Zip_ReadFailed = 0x800,  // reading the archive failed
   Zip_WrongPassword = 0x1000,
-  Zip_BadArgument = 0x10000,    // no handle, or an argument out of range
+  Zip_BadArgument = 0x10000,  // no handle, or an argument out of range
   Zip_EarlierWriteFailed = 0x40000,
-  Zip_WrongKind = 0x80000,      // a handle of the other kind
+  Zip_WrongKind = 0x80000,  // a handle of the other kind
   Zip_SeekFailed = 0x2000000,
   Zip_FlateFailed = 0x5000000,  // decompression or compression failed
 };
@@ -29,7 +29,7 @@ enum ZipHandleKind : BYTE { ZipKind_Read = 1, ZipKind_Write = 2 };
 
 // A member as the reading side describes it.
 struct ZipEntry {
-  int index;  // the member's index; for the index -1 the number of members
+  int index;             // the member's index; for the index -1 the number of members
   WCHAR name[MAX_PATH];  // the stored name after path cleaning
   DWORD attributes;      // FILE_ATTRIBUTE bits
   FILETIME accessTime, creationTime, writeTime;  // UTC
@@ -58,12 +58,12 @@ struct ZipArchive {
   void* minizip;  // unzFile or zipFile
   // Reading.
   int memberCount;
-  int currentIndex;  // the member minizip stands on
-  int openIndex;     // the member open for reading, -1 none
+  int currentIndex;    // the member minizip stands on
+  int openIndex;       // the member open for reading, -1 none
   int describedIndex;  // the member last described, -1 none
   ZipEntry described;
-  std::vector<BYTE> buffer;  // the 16 KB transfer buffer, from the first extraction
-  WCHAR baseDir[MAX_PATH];   // ends in a separator
+  std::vector<BYTE> buffer;    // the 16 KB transfer buffer, from the first extraction
+  WCHAR baseDir[MAX_PATH];     // ends in a separator
   WCHAR madeFolder[MAX_PATH];  // the folder made for the last file extracted
   // Writing.
   bool failed;  // a write of the output failed: every later add fails

@@ -1,6 +1,6 @@
-// Pictures of the browser alone. The grid's header and "no picture here." are dark grey with a light
-// shadow, so the grid lies on a light background: one flat colour, since a gentle gradient breaks
-// into visible bands in 16-bit pixels.
+// Pictures of the browser alone. The grid's header and "no picture here." are dark grey with a
+// light shadow, so the grid lies on a light background: one flat colour, since a gentle gradient
+// breaks into visible bands in 16-bit pixels.
 #include "theme/cells.h"
 #include "theme/icons.h"
 #include "theme/paint.h"

@@ -30,7 +30,8 @@ void ClockChar(cairo_t* cr, const Cell& c, bool bold) {
   cairo_text_extents_t ink;
   cairo_text_extents(cr, text, &ink);
   // Digits are centred by their advance so that narrow ones do not jump; marks by their ink.
-  double x = std::strchr("0123456789", text[0]) ? (c.w - ink.x_advance) / 2 : c.w / 2 - ink.x_bearing - ink.width / 2;
+  double x = std::strchr("0123456789", text[0]) ? (c.w - ink.x_advance) / 2
+                                                : c.w / 2 - ink.x_bearing - ink.width / 2;
   auto path = [&](cairo_t* t) {
     font(t, size);
     cairo_move_to(t, x, baseline);

@@ -30,13 +30,13 @@ constexpr double kTurnedTo = 290 / 60.0;
 
 // The twenty settings of the theme, as the settings program writes theme.reg.
 constexpr const char* kThemeReg[] = {
-    "\"TimeFormat\"=\"h':'mm\"",   "\"ClockPath\"=\"clockH\\\"",  "\"Time2Format\"=\"H':'mm\"",
-    "\"Clock2Path\"=\"clock\\\"",  "\"AlignClock\"=hex:01",        "\"Wallpaper\"=\"\"",
-    "\"WallpaperL\"=\"\"",         "\"SliderPosition\"=hex:00",    "\"SlideTextMirror\"=hex:00",
-    "\"SlideTextSize\"=hex:02",    "\"TopmostCurtain\"=hex:01",    "\"TopCurtain\"=hex:01",
-    "\"BottomCurtain\"=hex:01",    "\"CurtainAlpha\"=hex:16",      "\"TextShadow\"=hex:01",
-    "\"TextSize\"=hex:02",         "\"AppointmentLine\"=hex:00",   "\"AlignAppointment\"=hex:01",
-    "\"LockSound\"=\"\"",          "\"UnlockSound\"=\"\"",
+    "\"TimeFormat\"=\"h':'mm\"",  "\"ClockPath\"=\"clockH\\\"", "\"Time2Format\"=\"H':'mm\"",
+    "\"Clock2Path\"=\"clock\\\"", "\"AlignClock\"=hex:01",      "\"Wallpaper\"=\"\"",
+    "\"WallpaperL\"=\"\"",        "\"SliderPosition\"=hex:00",  "\"SlideTextMirror\"=hex:00",
+    "\"SlideTextSize\"=hex:02",   "\"TopmostCurtain\"=hex:01",  "\"TopCurtain\"=hex:01",
+    "\"BottomCurtain\"=hex:01",   "\"CurtainAlpha\"=hex:16",    "\"TextShadow\"=hex:01",
+    "\"TextSize\"=hex:02",        "\"AppointmentLine\"=hex:00", "\"AlignAppointment\"=hex:01",
+    "\"LockSound\"=\"\"",         "\"UnlockSound\"=\"\"",
 };
 
 unsigned char Clamp(double value, unsigned char ceiling) {
@@ -50,8 +50,9 @@ void Recolour(unsigned char& r, unsigned char& g, unsigned char& b, unsigned cha
   double R = r / double(alpha), G = g / double(alpha), B = b / double(alpha);
   double high = std::max({R, G, B}), low = std::min({R, G, B}), range = high - low;
   if (range < 1e-6) return;  // greys stay grey
-  double hue = high == R ? std::fmod((G - B) / range + 6, 6) : high == G ? (B - R) / range + 2
-                                                                         : (R - G) / range + 4;
+  double hue = high == R   ? std::fmod((G - B) / range + 6, 6)
+               : high == G ? (B - R) / range + 2
+                           : (R - G) / range + 4;
   // Only the blues and violets turn; reds, greens and yellows (a delete mark, a battery) stay.
   if (hue < kTurnedFrom || hue > kTurnedTo) return;
   hue = std::fmod(hue + kHueTurn * 3 / M_PI, 6);
@@ -181,8 +182,9 @@ bool DuskWallpaper(const fs::path& file, Bytes* out) {
 }
 
 Bytes ThemeReg() {
-  std::string text = "Windows Registry Editor Version 5.00\r\n\r\n"
-                     "[HKEY_CURRENT_USER\\Software\\Tolvane\\Varnel]\r\n";
+  std::string text =
+      "Windows Registry Editor Version 5.00\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Tolvane\\Varnel]\r\n";
   for (const char* line : kThemeReg) text += std::string(line) + "\r\n";
   Bytes bytes = {0xFF, 0xFE};
   for (char c : text) {

@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
   }
   for (int shift = 0; shift <= 1; ++shift) {
     std::string error;
-    if (!theme::GenerateTheme(std::string(argv[1]) + "/shift" + std::to_string(shift), shift, error)) {
+    if (!theme::GenerateTheme(std::string(argv[1]) + "/shift" + std::to_string(shift), shift,
+                              error)) {
       std::fprintf(stderr, "theme_generator: %s\n", error.c_str());
       return 1;
     }

@@ -93,7 +93,8 @@ void BellIcon(cairo_t* cr, double cx, double cy, double s) {
   double w = s * 0.70, top = cy - s * 0.38, bottom = cy + s * 0.22;
   cairo_move_to(cr, cx - w / 2, bottom);
   cairo_curve_to(cr, cx - w * 0.36, bottom - s * 0.10, cx - w * 0.38, top + s * 0.05, cx, top);
-  cairo_curve_to(cr, cx + w * 0.38, top + s * 0.05, cx + w * 0.36, bottom - s * 0.10, cx + w / 2, bottom);
+  cairo_curve_to(cr, cx + w * 0.38, top + s * 0.05, cx + w * 0.36, bottom - s * 0.10, cx + w / 2,
+                 bottom);
   cairo_close_path(cr);
   cairo_fill(cr);
   Dot(cr, cx, bottom + s * 0.10, s * 0.09);
@@ -170,7 +171,8 @@ void NoteIcon(cairo_t* cr, double cx, double cy, double s) {
   cairo_rectangle(cr, stemX - s * 0.05, cy - s * 0.42, s * 0.09, s * 0.68);
   cairo_fill(cr);
   cairo_move_to(cr, stemX, cy - s * 0.42);
-  cairo_curve_to(cr, stemX + s * 0.12, cy - s * 0.30, stemX + s * 0.30, cy - s * 0.22, stemX + s * 0.22, cy);
+  cairo_curve_to(cr, stemX + s * 0.12, cy - s * 0.30, stemX + s * 0.30, cy - s * 0.22,
+                 stemX + s * 0.22, cy);
   StrokeRound(cr, s * 0.09);
 }
 
@@ -407,7 +409,8 @@ void MissedArrowIcon(cairo_t* cr, double cx, double cy, double s) {
 
 void DivertIcon(cairo_t* cr, double cx, double cy, double s) {
   cairo_move_to(cr, cx - s * 0.36, cy + s * 0.30);
-  cairo_curve_to(cr, cx - s * 0.36, cy - s * 0.16, cx - s * 0.10, cy - s * 0.20, cx + s * 0.20, cy - s * 0.20);
+  cairo_curve_to(cr, cx - s * 0.36, cy - s * 0.16, cx - s * 0.10, cy - s * 0.20, cx + s * 0.20,
+                 cy - s * 0.20);
   StrokeRound(cr, s * 0.10);
   cairo_move_to(cr, cx + s * 0.40, cy - s * 0.20);
   cairo_line_to(cr, cx + s * 0.14, cy - s * 0.40);

@@ -36,7 +36,8 @@ void MenuIcon(cairo_t* cr, double cx, double cy, double s);
 void MagnifierIcon(cairo_t* cr, double cx, double cy, double s, bool plus);
 void MissedArrowIcon(cairo_t* cr, double cx, double cy, double s);  // a call that came in
 void DivertIcon(cairo_t* cr, double cx, double cy, double s);
-void ChevronIcon(cairo_t* cr, double cx, double cy, double s, double direction);  // +1 right, -1 left
+void ChevronIcon(cairo_t* cr, double cx, double cy, double s,
+                 double direction);  // +1 right, -1 left
 void PlusIcon(cairo_t* cr, double cx, double cy, double s);
 void MinusIcon(cairo_t* cr, double cx, double cy, double s);
 void CrossIcon(cairo_t* cr, double cx, double cy, double s);

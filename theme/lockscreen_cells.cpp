@@ -93,7 +93,8 @@ void DrawPowerKnob(cairo_t* cr, const Cell& c) {
 void DrawNoticeIcon(cairo_t* cr, const Cell& c) {
   // Kinds: missed calls, voicemail, SMS, MMS, e-mail, FlexMail, Windows Live, reminders, tasks.
   double x = 1, y = 1, s = c.w - 2;
-  SoftShadow(cr, [&](cairo_t* m) { RoundRect(m, x, y, s, s, kRadius); }, 1.5, 0.5, 0.5);
+  SoftShadow(
+      cr, [&](cairo_t* m) { RoundRect(m, x, y, s, s, kRadius); }, 1.5, 0.5, 0.5);
   FillRoundRect(cr, x, y, s, s, kRadius, kInk, 0.55);
   SetColour(cr, kWhite);
   double cx = c.w / 2, cy = c.h / 2, g = s * 0.62;
@@ -103,17 +104,31 @@ void DrawNoticeIcon(cairo_t* cr, const Cell& c) {
       SetColour(cr, kBadge);
       MissedArrowIcon(cr, cx + 5, cy - 5, g * 0.5);
       break;
-    case 1: VoicemailIcon(cr, cx, cy, g); break;
-    case 2: BubbleIcon(cr, cx, cy, g); break;
-    case 3: PictureIcon(cr, cx, cy, g); break;
-    case 4: EnvelopeIcon(cr, cx, cy, g); break;
+    case 1:
+      VoicemailIcon(cr, cx, cy, g);
+      break;
+    case 2:
+      BubbleIcon(cr, cx, cy, g);
+      break;
+    case 3:
+      PictureIcon(cr, cx, cy, g);
+      break;
+    case 4:
+      EnvelopeIcon(cr, cx, cy, g);
+      break;
     case 5:
       EnvelopeIcon(cr, cx - 1, cy + 1, g * 0.9);
       BoltIcon(cr, cx + 6, cy - 6, g * 0.5);
       break;
-    case 6: ChatIcon(cr, cx, cy, g); break;
-    case 7: BellIcon(cr, cx, cy, g); break;
-    default: CheckboxIcon(cr, cx, cy, g); break;
+    case 6:
+      ChatIcon(cr, cx, cy, g);
+      break;
+    case 7:
+      BellIcon(cr, cx, cy, g);
+      break;
+    default:
+      CheckboxIcon(cr, cx, cy, g);
+      break;
   }
 }
 
@@ -151,7 +166,8 @@ void DrawPressedGlow(cairo_t* cr, const Cell& c) {
 void DrawPromptBox(cairo_t* cr, const Cell& c) {
   // Grown by repeating its middle row: the corners live in the top and bottom halves.
   double x = 2, y = 1, w = c.w - 4, h = c.h - 4;
-  SoftShadow(cr, [&](cairo_t* m) { RoundRect(m, x, y, w, h, kRadius); }, 2.0, 1.0, 0.55);
+  SoftShadow(
+      cr, [&](cairo_t* m) { RoundRect(m, x, y, w, h, kRadius); }, 2.0, 1.0, 0.55);
   RoundRect(cr, x, y, w, h, kRadius);
   SetColour(cr, kInk, 0.80);
   cairo_fill_preserve(cr);

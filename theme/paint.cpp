@@ -7,7 +7,9 @@
 
 namespace theme {
 
-void SetColour(cairo_t* cr, Rgb c, double alpha) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
+void SetColour(cairo_t* cr, Rgb c, double alpha) {
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
+}
 
 void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
   r = std::min({r, w / 2, h / 2});
@@ -19,7 +21,8 @@ void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
   cairo_close_path(cr);
 }
 
-void FillRoundRect(cairo_t* cr, double x, double y, double w, double h, double r, Rgb c, double alpha) {
+void FillRoundRect(cairo_t* cr, double x, double y, double w, double h, double r, Rgb c,
+                   double alpha) {
   RoundRect(cr, x, y, w, h, r);
   SetColour(cr, c, alpha);
   cairo_fill(cr);
@@ -90,9 +93,11 @@ void SoftShadow(cairo_t* cr, const std::function<void(cairo_t*)>& shape, double 
   cairo_surface_destroy(mask);
 }
 
-void ButtonFace(cairo_t* cr, double x, double y, double w, double h, Rgb c, double alpha, bool pressed) {
+void ButtonFace(cairo_t* cr, double x, double y, double w, double h, Rgb c, double alpha,
+                bool pressed) {
   if (!pressed)
-    SoftShadow(cr, [&](cairo_t* m) { RoundRect(m, x, y, w, h, kRadius); }, 2.5, 1.0, 0.45);
+    SoftShadow(
+        cr, [&](cairo_t* m) { RoundRect(m, x, y, w, h, kRadius); }, 2.5, 1.0, 0.45);
   double shade = pressed ? 0.72 : 1.0;
   Rgb face{c.r * shade, c.g * shade, c.b * shade};
   RoundRect(cr, x, y, w, h, kRadius);

@@ -23,7 +23,8 @@ using enum FileKind;
 // Base sizes are for the 240-wide layout; the layout lengths they must agree with:
 // - system.png and stsystem.png: the status strips, (17 + 206) wide, 16 high (the status bar);
 // - arrows.png: two knobs of 48 x 40 (the knob travels 152 from W/2 - 100 on a 202-wide track);
-// - notice.png: nine icons of 28 (the first icon's left edge is W - 30; the badge sits at +10, +17);
+// - notice.png: nine icons of 28 (the first icon's left edge is W - 30; the badge sits at +10,
+// +17);
 // - pwkey.png: 80 x 42, three keys fill the width and the dial pad's raised grid clears its panel;
 // - stbox.png: 33 high, one more than the settings row height;
 // - vcbar.png: four segments of 12, the bar 15 segments high.
@@ -172,8 +173,9 @@ struct SurfaceDeleter {
 using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
 SurfacePtr Render(const Picture& p, int shift) {
-  SurfacePtr surface(cairo_image_surface_create(p.kind == Jpeg ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
-                                                p.width << shift, p.height << shift));
+  SurfacePtr surface(
+      cairo_image_surface_create(p.kind == Jpeg ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                 p.width << shift, p.height << shift));
   cairo_t* cr = cairo_create(surface.get());
   cairo_scale(cr, 1 << shift, 1 << shift);
   double cellWidth = static_cast<double>(p.width) / p.frames;
@@ -214,7 +216,8 @@ bool WriteJpeg(cairo_surface_t* surface, const std::filesystem::path& file) {
   std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
   while (jpeg.next_scanline < jpeg.image_height) {
     // Cairo's RGB24 pixels are native-endian 32-bit words 0x00RRGGBB.
-    const auto* px = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(jpeg.next_scanline) * stride);
+    const auto* px =
+        reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(jpeg.next_scanline) * stride);
     for (int x = 0; x < w; ++x) {
       row[3 * x] = static_cast<unsigned char>(px[x] >> 16);
       row[3 * x + 1] = static_cast<unsigned char>(px[x] >> 8);

@@ -24,7 +24,7 @@ struct Picture {
   const char* path;  // under the theme root, '/'-separated: "gfx/topbar.png", "gfx/clock/0.png"
   int width;         // whole picture at resolution shift 0; shift s makes it width << s
   int height;
-  int frames;        // cells side by side, each width / frames wide
+  int frames;  // cells side by side, each width / frames wide
   DrawCell draw;
   FileKind kind = FileKind::Png;
   const char* label = nullptr;

@@ -43,7 +43,8 @@ void DrawHighlight(cairo_t* cr, const Cell& c) {
 
 void DrawEntryDot(cairo_t* cr, const Cell& c) {
   double r = c.w / 2 - 1.5;
-  SoftShadow(cr, [&](cairo_t* m) { cairo_arc(m, c.w / 2, c.h / 2, r, 0, 2 * kPi); }, 1.0, 0.5, 0.6);
+  SoftShadow(
+      cr, [&](cairo_t* m) { cairo_arc(m, c.w / 2, c.h / 2, r, 0, 2 * kPi); }, 1.0, 0.5, 0.6);
   cairo_arc(cr, c.w / 2, c.h / 2, r, 0, 2 * kPi);
   SetColour(cr, kWhite);
   cairo_fill(cr);
@@ -129,7 +130,8 @@ void DrawDarkBackground(cairo_t* cr, const Cell& c) {
   cairo_rectangle(cr, 0, 0, c.w, c.h);
   VerticalGradient(cr, 0, c.h, {0.08, 0.10, 0.18}, 1.0, {0.02, 0.03, 0.06}, 1.0);
   cairo_fill(cr);
-  cairo_pattern_t* p = cairo_pattern_create_radial(c.w / 2, c.h * 0.35, 0, c.w / 2, c.h * 0.35, c.h * 0.6);
+  cairo_pattern_t* p =
+      cairo_pattern_create_radial(c.w / 2, c.h * 0.35, 0, c.w / 2, c.h * 0.35, c.h * 0.6);
   cairo_pattern_add_color_stop_rgba(p, 0, kAccent.r, kAccent.g, kAccent.b, 0.20);
   cairo_pattern_add_color_stop_rgba(p, 1, kAccent.r, kAccent.g, kAccent.b, 0);
   cairo_set_source(cr, p);

@@ -1,5 +1,6 @@
 // Pictures of the settings program and the browser. Their status bands are light, so the
-// status glyphs are dark; everything else is white on dark translucent surfaces as on the lock screen.
+// status glyphs are dark; everything else is white on dark translucent surfaces as on the lock
+// screen.
 #include "theme/cells.h"
 #include "theme/icons.h"
 #include "theme/paint.h"
@@ -148,7 +149,8 @@ void DrawSwitch(cairo_t* cr, const Cell& c) {
   bool on = c.frame == 0;
   Pill(cr, 0, c.w, c.h, on ? kAccent : kInk, on ? 1.0 : 0.55, on ? 0.35 : 0.30);
   double r = c.h / 2 - 3, cx = on ? c.w - c.h / 2 : c.h / 2;
-  SoftShadow(cr, [&](cairo_t* m) { cairo_arc(m, cx, c.h / 2, r, 0, 2 * kPi); }, 1.5, 0.6, 0.5);
+  SoftShadow(
+      cr, [&](cairo_t* m) { cairo_arc(m, cx, c.h / 2, r, 0, 2 * kPi); }, 1.5, 0.6, 0.5);
   cairo_arc(cr, cx, c.h / 2, r, 0, 2 * kPi);
   SetColour(cr, kWhite);
   cairo_fill(cr);
@@ -166,7 +168,8 @@ void DrawPressedArrows(cairo_t* cr, const Cell& c) {
 
 void DrawBarButton(cairo_t* cr, const Cell& c) {
   // Frame 0 normal, 1 pressed, 2 unavailable.
-  ButtonFace(cr, 2, 1.5, c.w - 4, c.h - 4.5, {0.30, 0.33, 0.40}, c.frame == 2 ? 0.40 : 0.95, c.frame == 1);
+  ButtonFace(cr, 2, 1.5, c.w - 4, c.h - 4.5, {0.30, 0.33, 0.40}, c.frame == 2 ? 0.40 : 0.95,
+             c.frame == 1);
 }
 
 void DrawBoxMiddle(cairo_t* cr, const Cell& c) { BoxPiece(cr, c, false, false); }
@@ -216,7 +219,8 @@ void DrawWheelCover(cairo_t* cr, const Cell& c) {
 
 void DrawMenuItem(cairo_t* cr, const Cell& c) {
   // Frame 0 normal, frame 1 pressed; the labels on them are dark.
-  ButtonFace(cr, 2, 1.5, c.w - 4, c.h - 4.5, c.frame == 0 ? kLight : Rgb{0.70, 0.76, 0.98}, 1.0, false);
+  ButtonFace(cr, 2, 1.5, c.w - 4, c.h - 4.5, c.frame == 0 ? kLight : Rgb{0.70, 0.76, 0.98}, 1.0,
+             false);
 }
 
 void DrawFolder(cairo_t* cr, const Cell& c) {

@@ -68,14 +68,16 @@ struct Bench {
     if (!device->booted() || device->Phone({"install"}) != 0) return;
     device_clock::Attach(device->folder() + "/clock");
     fs::create_directories(Host(u"\\Bench"));
-    fs::copy_file(fs::path(harness::BuildDir()) / "content" / "My Documents" / "My Pictures" / "Holiday" / "beach 01.jpg",
+    fs::copy_file(fs::path(harness::BuildDir()) / "content" / "My Documents" / "My Pictures" /
+                      "Holiday" / "beach 01.jpg",
                   Host(kPhoto), fs::copy_options::overwrite_existing);
     for (int n : {100, 200, 400}) Folder(u"\\Bench\\F" + utf::ToUtf16(std::to_string(n)), n);
     WNDCLASS wc = {};
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = SettingsWindowName;
     RegisterClass(&wc);
-    CreateWindowEx(0, SettingsWindowName, SettingsWindowName, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    CreateWindowEx(0, SettingsWindowName, SettingsWindowName, 0, 0, 0, 10, 10, nullptr, nullptr,
+                   nullptr, nullptr);
     ready = StartWorker() && InitInstance(nullptr, u"\\Bench");
     harness::Pump([] { return !Browser.RequestPending; });
     StopWorker();
@@ -100,14 +102,17 @@ void StartGrid(const std::u16string& folder) {
 }
 
 double WaitPainted(int count, std::chrono::steady_clock::time_point started) {
-  while (Worker.Painted < count && (Worker.WorkerBusy || Worker.PassWanted)) std::this_thread::yield();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  while (Worker.Painted < count && (Worker.WorkerBusy || Worker.PassWanted))
+    std::this_thread::yield();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+      .count();
 }
 
 // The floor: the file read and decoded by libjpeg-turbo at 1/8 of its size.
 void DecodeEighth(const std::string& file, std::vector<unsigned char>& row) {
   std::ifstream in(file, std::ios::binary);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr errors;
   cinfo.err = jpeg_std_error(&errors);
@@ -165,13 +170,17 @@ void BM_ThumbnailAgainstFloor(benchmark::State& state) {
   state.counters["width"] = thumb.width;
   state.counters["height"] = thumb.height;
 }
-BENCHMARK(BM_ThumbnailAgainstFloor)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)
+BENCHMARK(BM_ThumbnailAgainstFloor)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 // From opening the folder to the thumbnails of the first screen painted.
 void BM_FirstScreenOf200(benchmark::State& state) {
   if (!TheBench().ready) return state.SkipWithError("no device");
-  const int visible = Grid.GridColumns * ((Layout.BottomBarTop - (50 << Layout.Shift)) / Grid.CellStep + 1);
+  const int visible =
+      Grid.GridColumns * ((Layout.BottomBarTop - (50 << Layout.Shift)) / Grid.CellStep + 1);
   for (auto _ : state) {
     const auto started = std::chrono::steady_clock::now();
     StartGrid(u"\\Bench\\F200");
@@ -180,7 +189,11 @@ void BM_FirstScreenOf200(benchmark::State& state) {
   }
   state.counters["cells"] = visible;
 }
-BENCHMARK(BM_FirstScreenOf200)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstScreenOf200)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // The whole folder: the time a picture grows by shows whether the pass is linear.
 void BM_WholeFolder(benchmark::State& state) {
@@ -192,10 +205,18 @@ void BM_WholeFolder(benchmark::State& state) {
     StartGrid(folder);
     state.SetIterationTime(WaitPainted(count, started) / 1000);
   }
-  state.counters["per_picture_ms"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_picture_ms"] = benchmark::Counter(
+      double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_WholeFolder)->Arg(100)->Arg(200)->Arg(400)->UseManualTime()->Iterations(1)->Repetitions(3)
-    ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeFolder)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // A frame of a filled grid of 400 pictures while it scrolls: what the animation timer draws.
 void BM_GridFrameScrolling(benchmark::State& state) {
@@ -217,7 +238,10 @@ void BM_GridFrameScrolling(benchmark::State& state) {
   state.counters["allocs_per_frame"] =
       double(g_allocations.load() - before) / double(std::max<int64_t>(state.iterations(), 1));
 }
-BENCHMARK(BM_GridFrameScrolling)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridFrameScrolling)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // The anchor of the frame: a plain copy of a 480 x 800 back buffer.
 void BM_CopyBackBuffer(benchmark::State& state) {
@@ -233,7 +257,10 @@ void BM_CopyBackBuffer(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_CopyBackBuffer)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyBackBuffer)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

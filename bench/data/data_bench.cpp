@@ -39,8 +39,9 @@ void Mark(int n) { ipc::Call<ipc::TraceLine>({"bench", "\"mark\":" + std::to_str
 // From mark n to the lock screen's post of `count`, in device ms; -1 when it did not come.
 double ToLockScreen(const harness::Device& device, int n, DWORD count) {
   std::string mark, post;
-  std::string told = harness::MessageTrace("post", "Kestrin", "Varnel", WM_CHANGE_MESSAGINGSMSUNREAD) +
-                     "\"wParam\":" + std::to_string(count) + ",";
+  std::string told =
+      harness::MessageTrace("post", "Kestrin", "Varnel", WM_CHANGE_MESSAGINGSMSUNREAD) +
+      "\"wParam\":" + std::to_string(count) + ",";
   if (!device.WaitTrace("\"ev\":\"bench\",\"mark\":" + std::to_string(n) + "}", 3000, &mark) ||
       !device.WaitTrace(told, 3000, &post, harness::TraceTime(mark)))
     return -1;
@@ -51,7 +52,8 @@ void BM_SmsToLockScreensCount(benchmark::State& state) {
   harness::Device device;
   device.Phone({"install"});
   device.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "DebugOn", "REG_BINARY", "00"});
-  device.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"});
+  device.Phone(
+      {"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"});
   int64_t since = device.LastTraceTime();
   device.Run("\\Program Files\\Varnel\\Kestrin.exe");
   std::string locked = harness::MessageTrace("post", "Varnel", "Kestrin", WM_Locked);
@@ -91,7 +93,10 @@ void BM_SmsToLockScreensCount(benchmark::State& state) {
   state.counters["ratio"] = Mean(anchor) > 0 ? Mean(sms) / Mean(anchor) : 0;
 }
 
-BENCHMARK(BM_SmsToLockScreensCount)->Iterations(101)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmsToLockScreensCount)
+    ->Iterations(101)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 constexpr uint64_t TicksPerHour = 36000000000ull;
 
@@ -111,7 +116,8 @@ void FillCalendar(int appointments) {
     ipc::Appointment a;
     a.subject = u"Meeting " + std::u16string(1, char16_t(u'A' + i % 26));
     a.location = u"Room 4";
-    a.start = now - 4380 * TicksPerHour + uint64_t(i) * 8760 * TicksPerHour / uint64_t(appointments);
+    a.start =
+        now - 4380 * TicksPerHour + uint64_t(i) * 8760 * TicksPerHour / uint64_t(appointments);
     a.end = a.start + TicksPerHour;
     a.recurring = i % 20 == 0;
     a.recurrence = i % 60 == 0 ? olRecursDaily : i % 40 == 0 ? olRecursYearly : olRecursWeekly;
@@ -172,8 +178,12 @@ void BM_AppointmentCacheRebuild(benchmark::State& state) {
   state.counters["ratio"] = Median(fetch) > 0 ? Median(rebuild) / Median(fetch) : 0;
 }
 
-BENCHMARK(BM_AppointmentCacheRebuild)->Arg(1000)->Arg(2000)->Iterations(15)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_AppointmentCacheRebuild)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -33,8 +33,9 @@ template <typename Body>
 void Measure(benchmark::State& state, Body body, bool yardstick = false) {
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) body();
-  double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
-                  .count() / double(state.iterations());
+  double ns =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+      double(state.iterations());
   if (yardstick) g_memcpy_ns = ns;
   if (g_memcpy_ns > 0) state.counters["vs_memcpy"] = ns / g_memcpy_ns;
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
@@ -42,17 +43,21 @@ void Measure(benchmark::State& state, Body body, bool yardstick = false) {
 
 void Memcpy(benchmark::State& state) {
   std::vector<WORD> frame = Frame(), target(frame.size());
-  Measure(state, [&] {
-    std::memcpy(target.data(), frame.data(), kBytes);
-    benchmark::DoNotOptimize(target.data());
-  }, true);
+  Measure(
+      state,
+      [&] {
+        std::memcpy(target.data(), frame.data(), kBytes);
+        benchmark::DoNotOptimize(target.data());
+      },
+      true);
 }
 
 void RawFrameBuffer(benchmark::State& state) {
   std::vector<WORD> frame = Frame();
   HDC dc = GetDC(nullptr);
   RAWFRAMEBUFFERINFO info{};
-  if (ExtEscape(dc, GETRAWFRAMEBUFFER, 0, nullptr, sizeof info, reinterpret_cast<LPSTR>(&info)) <= 0)
+  if (ExtEscape(dc, GETRAWFRAMEBUFFER, 0, nullptr, sizeof info, reinterpret_cast<LPSTR>(&info)) <=
+      0)
     state.SkipWithError("no raw frame buffer");
   ReleaseDC(nullptr, dc);
   Measure(state, [&] {
@@ -63,15 +68,16 @@ void RawFrameBuffer(benchmark::State& state) {
 
 void DirectDraw(benchmark::State& state) {
   std::vector<WORD> frame = Frame();
-  auto create = reinterpret_cast<DirectDrawCreateProc>(reinterpret_cast<void (*)()>(
-      GetProcAddress(LoadLibrary(u"ddraw.dll"), u"DirectDrawCreate")));
+  auto create = reinterpret_cast<DirectDrawCreateProc>(
+      reinterpret_cast<void (*)()>(GetProcAddress(LoadLibrary(u"ddraw.dll"), u"DirectDrawCreate")));
   IDirectDraw* dd = nullptr;
   IDirectDrawSurface* surface = nullptr;
   DDSURFACEDESC desc{};
   desc.dwSize = sizeof desc;
   desc.dwFlags = DDSD_CAPS;
   desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY;
-  if (!create || create(nullptr, &dd, nullptr) != DD_OK || dd->SetCooperativeLevel(nullptr, 0) != DD_OK ||
+  if (!create || create(nullptr, &dd, nullptr) != DD_OK ||
+      dd->SetCooperativeLevel(nullptr, 0) != DD_OK ||
       dd->CreateSurface(&desc, &surface, nullptr) != DD_OK) {
     state.SkipWithError("no DirectDraw");
     return;

@@ -38,20 +38,26 @@ template <typename Body>
 void Measure(benchmark::State& state, Body body, bool yardstick = false) {
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) body();
-  double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
-                  .count() / double(state.iterations());
+  double ns =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+      double(state.iterations());
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
-  if (yardstick) g_memcpyNs = ns;
-  else state.counters["vs_memcpy"] = ns / g_memcpyNs;
+  if (yardstick)
+    g_memcpyNs = ns;
+  else
+    state.counters["vs_memcpy"] = ns / g_memcpyNs;
 }
 
 void BM_Memcpy(benchmark::State& state) {
   std::vector<WORD> from(kBytes / 2, 0x1234), to(kBytes / 2);
-  Measure(state, [&] {
-    memcpy(to.data(), from.data(), kBytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }, true);
+  Measure(
+      state,
+      [&] {
+        memcpy(to.data(), from.data(), kBytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+      },
+      true);
 }
 
 void BM_Blit(benchmark::State& state, bool withAlpha, DWORD rop, BYTE opacity) {
@@ -93,15 +99,20 @@ void BM_Curtain(benchmark::State& state, bool stretched) {
   }
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    if (stretched) picture.Draw(t.screen, 0, 680, 0, kWidth, 0, DRAW_OPACITY, 24);
-    else picture.DrawPart(t.screen, 0, 680, 0, 0, 0, 0, DRAW_OPACITY, 24);
+    if (stretched)
+      picture.Draw(t.screen, 0, 680, 0, kWidth, 0, DRAW_OPACITY, 24);
+    else
+      picture.DrawPart(t.screen, 0, 680, 0, 0, 0, 0, DRAW_OPACITY, 24);
     benchmark::DoNotOptimize(t.screen.backBuffer);
     benchmark::ClobberMemory();
   }
-  double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
-                  .count() / double(state.iterations());
-  if (!stretched) g_rowNs = ns;
-  else if (g_rowNs > 0) state.counters["vs_row"] = ns / g_rowNs;
+  double ns =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+      double(state.iterations());
+  if (!stretched)
+    g_rowNs = ns;
+  else if (g_rowNs > 0)
+    state.counters["vs_row"] = ns / g_rowNs;
   state.counters["vs_memcpy"] = ns / (g_memcpyNs * 120 / kHeight);  // of its 480 x 120 bytes
 }
 
@@ -113,16 +124,16 @@ void BM_PixmanOver8888To0565(benchmark::State& state) {
   for (size_t i = 0; i < argb.size(); ++i) {
     WORD p = picture.pixels[i];
     uint32_t a = picture.alpha[i] * 255u / 32u;
-    uint32_t r = (p >> 11) * 255u / 31u, g = ((p >> 5) & 63) * 255u / 63u, b = (p & 31) * 255u / 31u;
+    uint32_t r = (p >> 11) * 255u / 31u, g = ((p >> 5) & 63) * 255u / 63u,
+             b = (p & 31) * 255u / 31u;
     // pixman takes premultiplied colour
     argb[i] = a << 24 | (r * a / 255) << 16 | (g * a / 255) << 8 | (b * a / 255);
   }
   std::vector<uint16_t> frame(size_t(kWidth) * kHeight, 0x1234);
-  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, argb.data(),
-                                                 kWidth * 4);
-  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_r5g6b5, kWidth, kHeight,
-                                                 reinterpret_cast<uint32_t*>(frame.data()),
-                                                 kWidth * 2);
+  pixman_image_t* src =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, argb.data(), kWidth * 4);
+  pixman_image_t* dst = pixman_image_create_bits(
+      PIXMAN_r5g6b5, kWidth, kHeight, reinterpret_cast<uint32_t*>(frame.data()), kWidth * 2);
   Measure(state, [&] {
     pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
     benchmark::DoNotOptimize(frame.data());

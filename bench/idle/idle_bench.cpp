@@ -20,7 +20,7 @@
 namespace {
 
 constexpr auto kWindow = std::chrono::seconds(20);
-constexpr auto kSettle = std::chrono::seconds(3);  // fades and start-up work end
+constexpr auto kSettle = std::chrono::seconds(3);      // fades and start-up work end
 constexpr auto kSweepsEnd = std::chrono::seconds(12);  // the slider label's sweeps run ~10 s
 
 struct Pids {

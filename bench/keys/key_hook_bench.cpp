@@ -59,8 +59,8 @@ void RunEmptyHook(EmptyHook* hook) {
   wc.lpfnWndProc = QuitOnClose;
   wc.lpszClassName = u"EmptyHookQuit";
   RegisterClass(&wc);
-  hook->quit_window = CreateWindowEx(0, u"EmptyHookQuit", u"", 0, 0, 0, 1, 1, nullptr, nullptr,
-                                     nullptr, nullptr);
+  hook->quit_window =
+      CreateWindowEx(0, u"EmptyHookQuit", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   MSG msg;
   while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
   UnhookWindowsHookEx(handle);

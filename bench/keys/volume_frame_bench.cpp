@@ -21,7 +21,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kAfterUnlockMs = 4500;  // past the service's and the lock screen's guards after an unlock
+constexpr int kAfterUnlockMs =
+    4500;  // past the service's and the lock screen's guards after an unlock
 
 struct Setup {
   std::unique_ptr<harness::Device> device;
@@ -36,11 +37,13 @@ Setup& S() {
     s.device = std::make_unique<harness::Device>();
     s.device->Phone({"install"});  // after the boot: the service starts below, with its settings
     const std::string key = "HKCU\\Software\\Tolvane\\Varnel";
-    s.device->Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"});
+    s.device->Phone(
+        {"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"});
     s.device->Phone({"reg", "set", key, "VolumeControl", "REG_BINARY", "01"});
     s.device->Phone({"reg", "set", key, "NoKeyBoardHook", "REG_BINARY", "00"});
     s.device->Run("\\Program Files\\Varnel\\Kestrin.exe");
-    s.device->WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_RefreshBattery), 8000);
+    s.device->WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_RefreshBattery),
+                        8000);
     s.device->Phone({"app", "iexplore.exe", "--class", "IEFrame", "--title", "Browser"});
     s.device->WaitTrace("\"ev\":\"app\",\"class\":\"IEFrame\",\"event\":\"window\"", 5000);
     s.lock = FindWindow(u"Varnel", u"Varnel");
@@ -98,7 +101,10 @@ void BM_LockScreenShowFirstFrame(benchmark::State& state) {
 void BM_VolumeKeyToFirstFrame(benchmark::State& state) {
   double median = 0;
   Measure(
-      state, [](Setup&) { ipc::Call<ipc::InputKey>({VK_F6, 0}); },
+      state,
+      [](Setup&) {
+        ipc::Call<ipc::InputKey>({VK_F6, 0});
+      },
       [](Setup& s) {
         harness::PumpFor(200);
         PostMessage(s.lock, WM_VolumeControl, 0, 0);  // closed at once, the browser in front again
@@ -110,7 +116,10 @@ void BM_VolumeKeyToFirstFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LockScreenShowFirstFrame)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LockScreenShowFirstFrame)
+    ->UseManualTime()
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VolumeKeyToFirstFrame)->UseManualTime()->Iterations(21)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -72,7 +72,8 @@ void BM_ReadAgainForEachLabel(benchmark::State& state) {
     for (int label = 0; label < kLockScreenLabels; ++label) {
       std::fseek(file, 0, SEEK_SET);
       WCHAR line[kLangLineChars + 1];
-      while (fgetws(line, kLangLineChars + 1, file)) benchmark::DoNotOptimize(wcsstr(line, u"s_Owner="));
+      while (fgetws(line, kLangLineChars + 1, file))
+        benchmark::DoNotOptimize(wcsstr(line, u"s_Owner="));
     }
     std::fclose(file);
   }

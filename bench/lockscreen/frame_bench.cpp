@@ -148,18 +148,20 @@ void WriteAppointments(int count) {
     WCHAR key[MAX_PATH];
     _snwprintf(key, MAX_PATH, u"Software\\Tolvane\\Varnel\\Appointments\\%d", n);
     HKEY opened = nullptr;
-    RegCreateKeyEx(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened, nullptr);
+    RegCreateKeyEx(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened,
+                   nullptr);
     for (int end = 0; end < 2; ++end) {
       SYSTEMTIME st{};
       VariantTimeToSystemTime(double(long(today)) + 1 + n + (9 + end) / 24.0, &st);
       FILETIME time{};
       SystemTimeToFileTime(&st, &time);
-      RegSetValueEx(opened, end ? u"EndTime" : u"StartTime", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&time),
-                    sizeof(time));
+      RegSetValueEx(opened, end ? u"EndTime" : u"StartTime", 0, REG_BINARY,
+                    reinterpret_cast<const BYTE*>(&time), sizeof(time));
     }
     const BYTE allDay = 0;
     RegSetValueEx(opened, u"AllDayEvent", 0, REG_BINARY, &allDay, 1);
-    RegSetValueEx(opened, u"Subject", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"Planning meeting"), 34);
+    RegSetValueEx(opened, u"Subject", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"Planning meeting"),
+                  34);
     RegCloseKey(opened);
   }
 }
@@ -318,8 +320,9 @@ int RunOneBackEnd(int mode, int argc, char** argv) {
                                BM_LockedScreenFrame)
       ->Repetitions(5)
       ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark((std::string("BM_LockedScreenColdFrame/") + kModeNames[mode]).c_str(),
-                               BM_LockedScreenColdFrame)
+  benchmark::RegisterBenchmark(
+      (std::string("BM_LockedScreenColdFrame/") + kModeNames[mode]).c_str(),
+      BM_LockedScreenColdFrame)
       ->UseManualTime()
       ->Iterations(200)
       ->Repetitions(5)

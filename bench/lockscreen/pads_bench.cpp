@@ -47,14 +47,16 @@ LRESULT StandInService(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 
 void SetByte(LPCWSTR name, BYTE value) {
   HKEY key = nullptr;
-  RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                 nullptr);
   RegSetValueEx(key, name, 0, REG_BINARY, &value, 1);
   RegCloseKey(key);
 }
 
 void SetLegacyPin() {
   HKEY key = nullptr;
-  RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                 nullptr);
   RegSetValueEx(key, u"SavedPassword", 0, REG_BINARY, reinterpret_cast<const BYTE*>(kPin), 4);
   RegCloseKey(key);
 }
@@ -65,7 +67,8 @@ bool OpenKeypad() {
   wc.lpfnWndProc = StandInService;
   wc.lpszClassName = ServiceWindowName;
   RegisterClass(&wc);
-  CreateWindowEx(0, ServiceWindowName, ServiceWindowName, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  CreateWindowEx(0, ServiceWindowName, ServiceWindowName, 0, 0, 0, 10, 10, nullptr, nullptr,
+                 nullptr, nullptr);
   SetByte(u"DebugOn", 0);
   SetByte(u"OffLCD", 0);
   SetByte(u"PasswordLock", 1);
@@ -125,8 +128,10 @@ void CheckPinOnce(benchmark::State& state, bool digest) {
   }
   const double mean = total / double(std::max<int64_t>(state.iterations(), 1));
   state.counters["ms"] = mean * 1e3;
-  if (digest) g_digest_seconds = mean;
-  else if (g_digest_seconds > 0) state.counters["rest_vs_digest"] = mean / g_digest_seconds;
+  if (digest)
+    g_digest_seconds = mean;
+  else if (g_digest_seconds > 0)
+    state.counters["rest_vs_digest"] = mean / g_digest_seconds;
   if (!digest) SavePinDigest(kPin, 4);
 }
 
@@ -148,7 +153,8 @@ void BM_PadFrame(benchmark::State& state, bool checking) {
     total += seconds;
     if (checking) {
       MSG msg;
-      if (PeekMessage(&msg, Program.LockWindow, WM_PinChecked, WM_PinChecked, PM_REMOVE)) PinPad.Checking = 0;
+      if (PeekMessage(&msg, Program.LockWindow, WM_PinChecked, WM_PinChecked, PM_REMOVE))
+        PinPad.Checking = 0;
     }
   }
   if (PinPad.Checking) TakeAnswer(5000);
@@ -180,7 +186,8 @@ void BM_SlideInFrame(benchmark::State& state) {
     DrawTopBar(32);
     DrawPasswordPad(-W + (i + 1) * (W / 8), 0, BYTE(4 + 4 * i), 0);
   }
-  const double seconds = (ThreadCpuSeconds() - start) / double(std::max<int64_t>(state.iterations(), 1));
+  const double seconds =
+      (ThreadCpuSeconds() - start) / double(std::max<int64_t>(state.iterations(), 1));
   state.counters["cpu_ms"] = seconds * 1e3;
   state.counters["vs_memcpy"] = seconds / memcpy_seconds;
 }
@@ -190,11 +197,26 @@ int RunInDevice(int argc, char** argv) {
     std::fprintf(stderr, "pads bench: the keypad did not open\n");
     return 1;
   }
-  benchmark::RegisterBenchmark("BM_CheckPin/Digest", CheckPinOnce, true)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_CheckPin/FourDigits", CheckPinOnce, false)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("BM_PadFrame/Idle", BM_PadFrame, false)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("BM_PadFrame/WhileChecking", BM_PadFrame, true)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("BM_SlideInFrame", BM_SlideInFrame)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("BM_CheckPin/Digest", CheckPinOnce, true)
+      ->UseManualTime()
+      ->Iterations(20)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_CheckPin/FourDigits", CheckPinOnce, false)
+      ->UseManualTime()
+      ->Iterations(200)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_PadFrame/Idle", BM_PadFrame, false)
+      ->UseManualTime()
+      ->Iterations(200)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_PadFrame/WhileChecking", BM_PadFrame, true)
+      ->UseManualTime()
+      ->Iterations(200)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_SlideInFrame", BM_SlideInFrame)
+      ->Unit(benchmark::kMicrosecond)
+      ->Repetitions(3)
+      ->ReportAggregatesOnly(true);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr auto kAfterUnlock = std::chrono::milliseconds(1800);  // past the relock guard of an unlock
+constexpr auto kAfterUnlock =
+    std::chrono::milliseconds(1800);  // past the relock guard of an unlock
 
 LRESULT Recorder(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(window, message, wParam, lParam);
@@ -36,7 +37,8 @@ void PumpFor(std::chrono::milliseconds span) {
 
 // Waits until the panel differs from `from`; the moment in *at, false after 5 s.
 bool WaitChange(const panel::Mapping& panel, const std::vector<BYTE>& from,
-                std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point* at) {
+                std::chrono::steady_clock::time_point start,
+                std::chrono::steady_clock::time_point* at) {
   while (std::memcmp(panel.pixels(), from.data(), from.size()) == 0) {
     if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) return false;
   }
@@ -61,10 +63,12 @@ void BM_ShowToFirstFrame(benchmark::State& state) {
   CreateWindowEx(0, u"Kestrin", u"Kestrin", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   char mode[3];
   std::snprintf(mode, sizeof(mode), "%02x", unsigned(state.range(0)));
-  device.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "DisplayMode", "REG_BINARY", mode});
+  device.Phone(
+      {"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "DisplayMode", "REG_BINARY", mode});
   device.Run("\\Program Files\\Varnel\\varnel.exe", {"-hide"});
   HWND lock = nullptr;
-  for (int i = 0; i < 500 && !(lock = FindWindow(u"Varnel", u"Varnel")); ++i) PumpFor(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && !(lock = FindWindow(u"Varnel", u"Varnel")); ++i)
+    PumpFor(std::chrono::milliseconds(10));
   if (!lock) return state.SkipWithError("the lock screen did not start");
   panel::Mapping panel;
   if (!panel.Open(device.folder() + "/" + panel::kFileName)) return state.SkipWithError("no panel");
@@ -89,7 +93,12 @@ void BM_ShowToFirstFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ShowToFirstFrame)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(11)
+BENCHMARK(BM_ShowToFirstFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Iterations(11)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

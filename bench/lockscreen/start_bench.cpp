@@ -15,17 +15,19 @@ namespace {
 enum LangSize { kOrdinary, kHuge };
 
 constexpr const char* kLangKeys[] = {
-    "s_In", "s_Day", "s_Days", "s_Hour", "s_Hours", "s_Minute", "s_Minutes", "s_NoService",
-    "s_FlightMode", "s_Tomorrow", "s_Yesterday", "s_Cancel", "s_Connected", "s_Dialing",
-    "s_S2DDismiss", "s_S2DCancel", "s_S2DView", "s_S2DSnooze", "s_CVelkText", "s_VelkText",
-    "s_RimbleText", "s_DremText", "s_S2RText", "s_CancelHints", "s_Owner"};
+    "s_In",         "s_Day",      "s_Days",      "s_Hour",        "s_Hours",
+    "s_Minute",     "s_Minutes",  "s_NoService", "s_FlightMode",  "s_Tomorrow",
+    "s_Yesterday",  "s_Cancel",   "s_Connected", "s_Dialing",     "s_S2DDismiss",
+    "s_S2DCancel",  "s_S2DView",  "s_S2DSnooze", "s_CVelkText",   "s_VelkText",
+    "s_RimbleText", "s_DremText", "s_S2RText",   "s_CancelHints", "s_Owner"};
 
 // Every label of the lock screen translated; the huge file has them at its end, past 20 MB of
 // lines that hold none.
 std::string LangFile(LangSize size) {
   std::u16string text = u"\ufeff";
   if (size == kHuge) {
-    const std::u16string filler = u"l_Filler=a line of a language pack that holds no wanted key\r\n";
+    const std::u16string filler =
+        u"l_Filler=a line of a language pack that holds no wanted key\r\n";
     while (text.size() * 2 < (20u << 20)) text += filler;
   }
   for (const char* key : kLangKeys) {
@@ -44,7 +46,8 @@ void BM_LockScreenStart(benchmark::State& state) {
     device.Phone(
         {"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"});
     device.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "DebugOn", "REG_BINARY", "00"});
-    std::ofstream(device.folder() + "/root/Program Files/Varnel/lang.ini", std::ios::binary) << lang;
+    std::ofstream(device.folder() + "/root/Program Files/Varnel/lang.ini", std::ios::binary)
+        << lang;
     device.Run("\\Program Files\\Varnel\\Kestrin.exe");
     std::string started, up;
     const bool ran =

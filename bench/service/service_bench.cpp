@@ -21,7 +21,6 @@ namespace {
 
 constexpr int WakeUpDelayMs = 500;  // the default WakeUpDelayMS
 
-
 std::string LockScreenBinary() {
   std::string real = harness::BuildDir() + "/lockscreen/varnel";
   if (std::filesystem::exists(real)) return real;
@@ -32,9 +31,11 @@ void BM_DisplayOffToLockScreen(benchmark::State& state) {
   harness::Device device;
   device.Phone({"install"});
   device.InstallProgram("\\Program Files\\Varnel\\varnel.exe", LockScreenBinary());
-  // No first-start notices and no device-lock notice: the settings key exists, the system lock is off.
+  // No first-start notices and no device-lock notice: the settings key exists, the system lock is
+  // off.
   device.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "DebugOn", "REG_BINARY", "00"});
-  device.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"});
+  device.Phone(
+      {"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"});
   int64_t since = device.LastTraceTime();
   device.Run("\\Program Files\\Varnel\\Kestrin.exe");
   if (!device.WaitTrace("\"ev\":\"start\".*varnel\\.exe", 5000, nullptr, since)) {
@@ -42,7 +43,8 @@ void BM_DisplayOffToLockScreen(benchmark::State& state) {
     return;
   }
   const std::string locked = harness::MessageTrace("post", "Varnel", "Kestrin", WM_Locked);
-  const std::string unlocked = harness::MessageTrace("post", "Kestrin", "Varnel", WM_LockState) + "\"wParam\":0";
+  const std::string unlocked =
+      harness::MessageTrace("post", "Kestrin", "Varnel", WM_LockState) + "\"wParam\":0";
   std::vector<double> samples;
   for (auto _ : state) {
     since = device.LastTraceTime();
@@ -91,7 +93,8 @@ void BM_LockScreenDeathWhileLocked(benchmark::State& state) {
   device.Phone({"install"});
   device.InstallProgram("\\Program Files\\Varnel\\varnel.exe", LockScreenBinary());
   device.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "DebugOn", "REG_BINARY", "00"});
-  device.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"});
+  device.Phone(
+      {"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"});
   const std::string started = "\"ev\":\"start\".*varnel\\.exe";
   const std::string covered = "\"ev\":\"fullscreen\"";
   const std::string locked = harness::MessageTrace("post", "Varnel", "Kestrin", WM_Locked);
@@ -99,7 +102,8 @@ void BM_LockScreenDeathWhileLocked(benchmark::State& state) {
   device.Run("\\Program Files\\Varnel\\Kestrin.exe");
   std::string start;
   if (!device.WaitTrace(started, 5000, &start, since) ||
-      !device.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_RefreshBattery), 5000, nullptr, since)) {
+      !device.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_RefreshBattery), 5000,
+                        nullptr, since)) {
     state.SkipWithError("the lock screen was not started");
     return;
   }
@@ -112,14 +116,17 @@ void BM_LockScreenDeathWhileLocked(benchmark::State& state) {
   device.Phone({"power"});
   std::vector<double> to_covered, to_locked, own_start;
   for (auto _ : state) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // past the watch's restart spacing
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(1200));  // past the watch's restart spacing
     since = device.LastTraceTime();
     uint32_t pid = PidOf(start);
     ::kill(pid_t(pid), SIGKILL);
     std::string exit, cover, up;
-    bool ok = device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid), 3000, &exit, since) &&
-              device.WaitTrace(started, 3000, &start, since) && device.WaitTrace(covered, 3000, &cover, since) &&
-              device.WaitTrace(locked, 3000, &up, since);
+    bool ok =
+        device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid), 3000, &exit, since) &&
+        device.WaitTrace(started, 3000, &start, since) &&
+        device.WaitTrace(covered, 3000, &cover, since) &&
+        device.WaitTrace(locked, 3000, &up, since);
     if (!ok) {
       state.SkipWithError("the lock screen did not come back");
       return;
@@ -144,11 +151,13 @@ void BM_ServiceDeath(benchmark::State& state) {
   device.Phone({"install"});
   device.InstallProgram("\\Program Files\\Varnel\\varnel.exe", LockScreenBinary());
   device.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "DebugOn", "REG_BINARY", "00"});
-  device.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"});
+  device.Phone(
+      {"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"});
   const std::string service_started = "\"ev\":\"start\".*Kestrin\\.exe";
   int64_t since = device.LastTraceTime();
   uint32_t pid = device.Run("\\Program Files\\Varnel\\Kestrin.exe");
-  if (!device.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_RefreshBattery), 5000, nullptr, since)) {
+  if (!device.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_RefreshBattery), 5000,
+                        nullptr, since)) {
     state.SkipWithError("the lock screen was not started");
     return;
   }
@@ -157,9 +166,11 @@ void BM_ServiceDeath(benchmark::State& state) {
     since = device.LastTraceTime();
     ::kill(pid_t(pid), SIGKILL);
     std::string exit, start;
-    bool ok = device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid), 3000, &exit, since) &&
-              device.WaitTrace(service_started, 5000, &start, since) &&
-              harness::Pump([] { return FindWindow(ServiceWindowName, ServiceWindowName) != nullptr; }, 3000);
+    bool ok =
+        device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid), 3000, &exit, since) &&
+        device.WaitTrace(service_started, 5000, &start, since) &&
+        harness::Pump([] { return FindWindow(ServiceWindowName, ServiceWindowName) != nullptr; },
+                      3000);
     DWORD running = GetTickCount();
     if (!ok) {
       state.SkipWithError("the service did not come back");

@@ -38,8 +38,8 @@ bool StartProgram() {
     g_device = std::make_unique<harness::Device>(options);
     if (!g_device->booted()) return false;
     g_device->Phone({"install", "--profile", "qvga"});
-    g_device->Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "DebugOn", "REG_BINARY",
-                     "00"});
+    g_device->Phone(
+        {"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "DebugOn", "REG_BINARY", "00"});
     device_clock::Attach(g_device->folder() + "/clock");
     ::setenv("VARNEL_EXE", "\\Program Files\\Varnel\\VarnelSettings.exe", 1);
     GetProgramFolder();

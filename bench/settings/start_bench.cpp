@@ -56,7 +56,8 @@ void Measure(benchmark::State& state, const std::string& program, std::vector<st
         return state.SkipWithError("no frame");
       }
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
     times.push_back(seconds * 1000);
     device.Phone({"halt"});

@@ -47,8 +47,8 @@ bool StartProgram() {
     g_device = std::make_unique<harness::Device>(options);
     if (!g_device->booted()) return false;
     g_device->Phone({"install", "--profile", "qvga"});
-    g_device->Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "DebugOn", "REG_BINARY",
-                     "00"});
+    g_device->Phone(
+        {"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "DebugOn", "REG_BINARY", "00"});
     device_clock::Attach(g_device->folder() + "/clock");
     ::setenv("VARNEL_EXE", "\\Program Files\\Varnel\\VarnelSettings.exe", 1);
     GetProgramFolder();
@@ -142,8 +142,8 @@ void BM_LoadPackageAgainstUnzip(benchmark::State& state) {
   for (auto _ : state) {
     bool loaded = false;
     load.push_back(Milliseconds([&] {
-      loaded = LoadThemeJob(u"\\Program Files\\Varnel\\bench.varnel", stop, message,
-                            std::size(message));
+      loaded =
+          LoadThemeJob(u"\\Program Files\\Varnel\\bench.varnel", stop, message, std::size(message));
     }));
     if (!loaded) return state.SkipWithError("the package did not load");
     ClearThemeStaging();  // as the worker does once the service restarts
@@ -169,8 +169,8 @@ void BM_SaveThemeAgainstZip8(benchmark::State& state) {
   std::atomic<bool> cancel{false};
   for (auto _ : state) {
     bool saved = false;
-    save.push_back(Milliseconds(
-        [&] { saved = SaveThemeJob(values, cancel, message, std::size(message)); }));
+    save.push_back(
+        Milliseconds([&] { saved = SaveThemeJob(values, cancel, message, std::size(message)); }));
     if (!saved) return state.SkipWithError("the theme was not saved");
     WriteThemeReg(u"theme.reg", values);
     fs::remove(anchor);

@@ -38,12 +38,15 @@ double Median(std::vector<double> values) {
 uint32_t Probe(const panel::Mapping& panel) {
   WORD p;
   std::memcpy(&p, panel.PixelAt(ProbeX, ProbeY), 2);
-  return uint32_t((p >> 11) << 3) << 16 | uint32_t((p >> 5 & 0x3F) << 2) << 8 | uint32_t((p & 0x1F) << 3);
+  return uint32_t((p >> 11) << 3) << 16 | uint32_t((p >> 5 & 0x3F) << 2) << 8 |
+         uint32_t((p & 0x1F) << 3);
 }
 
 bool Black(uint32_t c) { return (c >> 16) < 16 && (c >> 8 & 0xFF) < 16 && (c & 0xFF) < 16; }
 // The phone program's dialog: its dark blue-grey.
-bool DialogColour(uint32_t c) { return !Black(c) && (c >> 16) < 40 && (c & 0xFF) >= 32 && (c & 0xFF) < 56; }
+bool DialogColour(uint32_t c) {
+  return !Black(c) && (c >> 16) < 40 && (c & 0xFF) >= 32 && (c & 0xFF) < 56;
+}
 
 // The device time (ms) when the probe first satisfies `shown`, -1 after 5 s.
 template <class Shown>
@@ -58,7 +61,8 @@ int64_t WaitProbe(const panel::Mapping& panel, Shown shown) {
 std::string ContactPicture(const harness::Device& device) {
   std::string path = device.folder() + "/alice.jpg";
   std::vector<uint8_t> jpeg = fixtures::Jpeg(400, 400, 240, 140, 40);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), long(jpeg.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), long(jpeg.size()));
   return path;
 }
 
@@ -81,7 +85,8 @@ int64_t TraceAt(const harness::Device& device, const std::string& pattern, int64
 void BM_RingToPhoneDialog(benchmark::State& state) {
   harness::Device device;
   panel::Mapping panel;
-  if (!device.booted() || !panel.Open(device.folder() + "/" + panel::kFileName)) return state.SkipWithError("no device");
+  if (!device.booted() || !panel.Open(device.folder() + "/" + panel::kFileName))
+    return state.SkipWithError("no device");
   std::vector<double> samples;
   for (auto _ : state) {
     int64_t since = device.LastTraceTime();
@@ -99,14 +104,17 @@ void BM_RingToPhoneDialog(benchmark::State& state) {
 void BM_RingToCallScreen(benchmark::State& state) {
   harness::Device device;
   panel::Mapping panel;
-  if (!device.booted() || !panel.Open(device.folder() + "/" + panel::kFileName)) return state.SkipWithError("no device");
+  if (!device.booted() || !panel.Open(device.folder() + "/" + panel::kFileName))
+    return state.SkipWithError("no device");
   device.Phone({"install"});
-  device.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"});
+  device.Phone(
+      {"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"});
   device.Phone({"reg", "set", SettingsKey, "DebugOn", "REG_BINARY", "00"});
   device.Phone({"reg", "set", SettingsKey, "CallerID", "REG_BINARY", "01"});
   device.Phone({"contact", "add", "Alice", Number, "--picture", ContactPicture(device)});
   device.Run("\\Program Files\\Varnel\\Kestrin.exe");
-  if (!device.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_RefreshBattery), 8000))
+  if (!device.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_RefreshBattery),
+                        8000))
     return state.SkipWithError("the suite did not start");
   std::vector<double> total, service, screen;
   for (auto _ : state) {
@@ -114,8 +122,10 @@ void BM_RingToCallScreen(benchmark::State& state) {
     if (!Ring()) return state.SkipWithError("no call");
     int64_t shown = WaitProbe(panel, Black);
     int64_t offered = TraceAt(device, "\"ev\":\"call\",.*\"state\":\"offering\"", since);
-    int64_t posted = TraceAt(device, harness::MessageTrace("post", "Kestrin", "Varnel", WM_RunCaller), since);
-    if (shown < 0 || offered < 0 || posted < 0) return state.SkipWithError("the call screen did not show");
+    int64_t posted =
+        TraceAt(device, harness::MessageTrace("post", "Kestrin", "Varnel", WM_RunCaller), since);
+    if (shown < 0 || offered < 0 || posted < 0)
+      return state.SkipWithError("the call screen did not show");
     total.push_back(double(shown - offered));
     service.push_back(double(posted - offered));
     screen.push_back(double(shown - posted));
@@ -144,7 +154,8 @@ void BM_ContactPictureLoad(benchmark::State& state) {
     WCHAR name[260];
     auto start = std::chrono::steady_clock::now();
     bool ok = picture.LoadContactPictureByNumber(screen, u"5551234567", 120, FMCF_FINDPHONE, name);
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!ok) return state.SkipWithError("no picture");
     samples.push_back(ms);
     state.SetIterationTime(ms / 1000);

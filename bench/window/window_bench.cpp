@@ -68,7 +68,8 @@ Setup& Get() {
 }
 
 int64_t SteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -89,7 +90,8 @@ std::map<std::string, Spread>& Results() {
   return results;
 }
 
-void Report(benchmark::State& state, const std::string& name, const std::vector<double>& samples_us) {
+void Report(benchmark::State& state, const std::string& name,
+            const std::vector<double>& samples_us) {
   Spread s = SpreadOf(samples_us);
   Results()[name] = s;
   state.counters["median_us"] = s.median_us;
@@ -100,7 +102,8 @@ void Report(benchmark::State& state, const std::string& name, const std::vector<
 
 void BM_FloorSocketPair(benchmark::State& state) {
   int pair[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return state.SkipWithError("socketpair");
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+    return state.SkipWithError("socketpair");
   pid_t child = ::fork();
   if (child == 0) {
     ::close(pair[0]);
@@ -138,7 +141,8 @@ struct Shared {
 
 void FutexWait(std::atomic<uint32_t>* word, uint32_t while_value) {
   while (word->load() == while_value)
-    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, while_value, nullptr, nullptr, 0);
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, while_value, nullptr,
+              nullptr, 0);
 }
 
 void FutexWake(std::atomic<uint32_t>* word) {
@@ -146,7 +150,8 @@ void FutexWake(std::atomic<uint32_t>* word) {
 }
 
 void BM_FloorFutex(benchmark::State& state) {
-  void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  void* memory =
+      ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return state.SkipWithError("mmap");
   auto* shared = new (memory) Shared;
   int64_t rounds = state.max_iterations;
@@ -188,7 +193,8 @@ void BM_PostUntilDispatched(benchmark::State& state) {
   for (auto _ : state) {
     PostMessage(s.peer, peer::kStamp, WPARAM(s.mine), LPARAM(SteadyNs()));
     MSG msg;
-    while (GetMessage(&msg, s.mine, peer::kStamped, peer::kStamped) > 0 && msg.message != peer::kStamped) {
+    while (GetMessage(&msg, s.mine, peer::kStamped, peer::kStamped) > 0 &&
+           msg.message != peer::kStamped) {
     }
     samples.push_back(double(msg.wParam) / 1000.0);
   }
@@ -205,14 +211,16 @@ void BM_PostFromManyPrograms(benchmark::State& state) {
   for (auto _ : state) {
     HANDLE start = CreateEvent(nullptr, TRUE, FALSE, u"PostStart");
     int64_t since = s.device->LastTraceTime();
-    for (int i = 0; i < senders; ++i) s.device->Run(kSenderPath, {std::to_string(kConcurrentSamples)});
+    for (int i = 0; i < senders; ++i)
+      s.device->Run(kSenderPath, {std::to_string(kConcurrentSamples)});
     // Every sender has its window before they start.
     for (int tries = 0; tries < 5000; ++tries) {
       int ready = 0;
       EnumWindows(
           [](HWND hwnd, LPARAM count) {
             WCHAR name[16];
-            if (GetClassName(hwnd, name, 16) && std::u16string(name) == u"Sender") ++*reinterpret_cast<int*>(count);
+            if (GetClassName(hwnd, name, 16) && std::u16string(name) == u"Sender")
+              ++*reinterpret_cast<int*>(count);
             return TRUE;
           },
           LPARAM(&ready));
@@ -231,7 +239,9 @@ void BM_PostFromManyPrograms(benchmark::State& state) {
     if (int(reports.size()) < senders) return state.SkipWithError("a sender is silent");
     std::regex number("\\d+");
     for (const std::string& line : reports)
-      for (std::sregex_iterator it(line.begin() + long(line.find("\"ns\"")), line.end(), number), end; it != end; ++it)
+      for (std::sregex_iterator it(line.begin() + long(line.find("\"ns\"")), line.end(), number),
+           end;
+           it != end; ++it)
         samples.push_back(std::stod(it->str()) / 1000.0);
     CloseHandle(start);
   }
@@ -256,12 +266,14 @@ void PrintSummary() {
   auto& r = Results();
   auto line = [&](const std::string& name, const std::string& floor) {
     if (!r.count(name) || !r.count(floor) || r[floor].median_us <= 0) return;
-    std::printf("%-32s median %8.1f us  p99 %8.1f us  = %5.1f x %s (%.1f us)\n", name.c_str(), r[name].median_us,
-                r[name].p99_us, r[name].median_us / r[floor].median_us, floor.c_str(), r[floor].median_us);
+    std::printf("%-32s median %8.1f us  p99 %8.1f us  = %5.1f x %s (%.1f us)\n", name.c_str(),
+                r[name].median_us, r[name].p99_us, r[name].median_us / r[floor].median_us,
+                floor.c_str(), r[floor].median_us);
   };
   std::printf("\n");
   for (const char* floor : {"socket", "futex"}) {
-    std::string one_way = std::string(floor) + " one-way", round_trip = std::string(floor) + " round trip";
+    std::string one_way = std::string(floor) + " one-way",
+                round_trip = std::string(floor) + " round trip";
     line("post", one_way);
     for (auto& [name, spread] : r)
       if (name.rfind("post, ", 0) == 0) line(name, one_way);

@@ -25,7 +25,8 @@ bool AppendUtf16(const std::string& line, std::string* out) {
                                      : -1;
     if (extra < 0 || i + extra >= line.size() + (extra == 0)) return false;
     uint32_t code = extra == 0 ? c : c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) code = code << 6 | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+    for (int k = 1; k <= extra; ++k)
+      code = code << 6 | (static_cast<unsigned char>(line[i + k]) & 0x3F);
     i += extra + 1;
     auto unit = [out](uint32_t u) {
       out->push_back(static_cast<char>(u & 0xFF));

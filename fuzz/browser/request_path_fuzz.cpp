@@ -19,8 +19,8 @@ struct Device {
     path = templ;
     setenv("VARNEL_DEVICE", path.c_str(), 1);
     setenv("VARNEL_EXE", "\\Program Files\\Varnel\\varnelc.exe", 1);
-    for (const char* folder : {"/root/Program Files/Varnel/gfx", "/root/My Documents/My Pictures/a b",
-                               "/root/Sounds/Sub"})
+    for (const char* folder : {"/root/Program Files/Varnel/gfx",
+                               "/root/My Documents/My Pictures/a b", "/root/Sounds/Sub"})
       std::filesystem::create_directories(path + folder);
     for (const char* file : {"/root/Sounds/x.wav", "/root/My Documents/My Pictures/a b/p.jpg"})
       std::filesystem::create_directories(path + file);

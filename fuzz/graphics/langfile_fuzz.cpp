@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_device::Get().Write("lang.ini", data, size);
   const LangFile file = ReadLangFile();
-  if (size >= 2 && size <= kLangFileMaxBytes && file.text.empty() && data[0] | data[1]) std::abort();
+  if (size >= 2 && size <= kLangFileMaxBytes && file.text.empty() && data[0] | data[1])
+    std::abort();
   if (!file.text.empty() && file.text.back() != 0) std::abort();
   size_t piece = 0;
   for (WCHAR c : file.text) {

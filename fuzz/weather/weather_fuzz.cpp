@@ -21,7 +21,8 @@ std::u16string Utf16(const uint8_t* data, size_t size) {
 }
 
 void Check(const WeatherStaging& out) {
-  if (std::u16string_view(out.Forecast, kWeatherTextChars).find(u'\0') == std::u16string_view::npos ||
+  if (std::u16string_view(out.Forecast, kWeatherTextChars).find(u'\0') ==
+          std::u16string_view::npos ||
       std::u16string_view(out.IconName, MAX_PATH).find(u'\0') == std::u16string_view::npos)
     std::abort();
 }
@@ -35,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   --size;
   WeatherStaging out;
   if (which == 0) {
-    ParseWeatherPanelForecast(std::string(reinterpret_cast<const char*>(data), size), 46001, size & 1, out);
+    ParseWeatherPanelForecast(std::string(reinterpret_cast<const char*>(data), size), 46001,
+                              size & 1, out);
     Check(out);
   } else if (which == 1) {
     const std::u16string text = Utf16(data, size);

@@ -27,7 +27,8 @@ void PaceTransitionFrame(DWORD start, DWORD frameMs) {
   if (spent < frameMs) Sleep(frameMs - spent);
 }
 
-void GroupStepsIn(const GroupPositions& place, int frames, GroupPositions& start, GroupPositions& step) {
+void GroupStepsIn(const GroupPositions& place, int frames, GroupPositions& start,
+                  GroupPositions& step) {
   for (int i = 0; i < kTopGroupSize; ++i) {
     start.top[i] = i < kTopGroupFromCurtain ? -Layout.CurtainHeight : -Shifted(30);
     step.top[i] = (place.top[i] - start.top[i]) / frames;
@@ -41,7 +42,8 @@ void GroupStepsIn(const GroupPositions& place, int frames, GroupPositions& start
 void GroupStepsOut(const GroupPositions& now, int frames, GroupPositions& step) {
   const int up = std::max(Layout.CurtainHeight / frames, Shifted(30));
   for (int i = 0; i < kTopGroupSize; ++i) step.top[i] = -up;
-  for (int i = 0; i < kBottomGroupSize; ++i) step.bottom[i] = (Layout.ScreenHeight - now.bottom[i]) / frames + 1;
+  for (int i = 0; i < kBottomGroupSize; ++i)
+    step.bottom[i] = (Layout.ScreenHeight - now.bottom[i]) / frames + 1;
 }
 
 void MoveGroups(GroupPositions& now, const GroupPositions& step) {

@@ -16,7 +16,8 @@ void FlyOut(BYTE fadeBackground, BYTE shortRun);
 void PaceTransitionFrame(DWORD start, DWORD frameMs);
 // The groups' start off the screen (the first of the top group at minus the curtain height, the
 // others at minus 30 shifted, the bottom group at the bottom edge) and their steps back to `place`.
-void GroupStepsIn(const GroupPositions& place, int frames, GroupPositions& start, GroupPositions& step);
+void GroupStepsIn(const GroupPositions& place, int frames, GroupPositions& start,
+                  GroupPositions& step);
 // The steps of the groups leaving from `now`: the top group up by the curtain's share (at least 30
 // shifted), the bottom group down past the bottom edge.
 void GroupStepsOut(const GroupPositions& now, int frames, GroupPositions& step);

@@ -40,7 +40,6 @@ const LPCWSTR ThemeCoreImages[kThemeCoreImageCount] = {
     u"zoominout.png",  u"sarrows.png",   u"smenu.png",     u"pbutton.png",
 };
 
-
 Screen Display;
 FramePictures Pictures;
 FrameState Frame;
@@ -95,10 +94,11 @@ bool GfxExists(LPCWSTR name) {
 
 void DrawSliderBand(BYTE a) {
   if (Settings.BottomCurtain && Pictures.BottomCurtainPicture.width != 0) {
-    Pictures.BottomCurtainPicture.Draw(Display, 0, Layout.SliderBandTop, 0, Layout.ScreenWidth, 0, DRAW_OPACITY,
-                              Settings.CurtainAlpha);
+    Pictures.BottomCurtainPicture.Draw(Display, 0, Layout.SliderBandTop, 0, Layout.ScreenWidth, 0,
+                                       DRAW_OPACITY, Settings.CurtainAlpha);
   }
-  Pictures.TrackPicture.DrawPart(Display, Layout.TrackLeft, Layout.SliderRowTop, 0, 0, 0, 0, DRAW_OPACITY, 14);
+  Pictures.TrackPicture.DrawPart(Display, Layout.TrackLeft, Layout.SliderRowTop, 0, 0, 0, 0,
+                                 DRAW_OPACITY, 14);
   const BYTE labelOpacity = Min(Min(a, Slider.LabelFade), Slider.LabelOpacity);
   const bool sweeping = State.LabelSweepCount < 6 && Slider.LabelSweepPos < kSweepPastEnd;
   const bool held = Input.KnobGrabbed || !sweeping;
@@ -106,21 +106,23 @@ void DrawSliderBand(BYTE a) {
   SliderImages.RightLabel.Draw(0, 0, Slider.LabelSweepPos / kSweepStep, held, labelOpacity);
   UpdateLabelAlpha();
   if (Settings.SliderPosition && State.CallBlockMode == 2) {
-    SliderImages.KnobPicture.DrawPart(Display, Slider.KnobX, Layout.KnobTop, Slider.KnobWidth, 0, Slider.KnobWidth, 0, DRAW_OPACITY, a);
+    SliderImages.KnobPicture.DrawPart(Display, Slider.KnobX, Layout.KnobTop, Slider.KnobWidth, 0,
+                                      Slider.KnobWidth, 0, DRAW_OPACITY, a);
     const int span = Layout.KnobRightEnd - Layout.KnobMiddle;
     if (Slider.KnobX > Layout.KnobMiddle && span > 0) {
       const BYTE over = BYTE(std::min((Slider.KnobX - Layout.KnobMiddle) * 32 / span, 32));
-      SliderImages.KnobPicture.DrawPart(Display, Slider.KnobX, Layout.KnobTop, Slider.KnobWidth, 0, 0, 0, DRAW_OPACITY, over);
+      SliderImages.KnobPicture.DrawPart(Display, Slider.KnobX, Layout.KnobTop, Slider.KnobWidth, 0,
+                                        0, 0, DRAW_OPACITY, over);
     }
   } else {
-    SliderImages.KnobPicture.DrawPart(Display, Slider.KnobX, Layout.KnobTop, Slider.KnobWidth, 0, 0, 0, DRAW_OPACITY,
-                         Min(a, Slider.LabelFade));
+    SliderImages.KnobPicture.DrawPart(Display, Slider.KnobX, Layout.KnobTop, Slider.KnobWidth, 0, 0,
+                                      0, DRAW_OPACITY, Min(a, Slider.LabelFade));
   }
   Slider.LabelFade = Toward(Slider.LabelFade, true, 4);
 }
 
-// One frame of the fades of `kind`: in while it has a count (the icon to 24 unless it stands higher,
-// the count to 32), out while it has none.
+// One frame of the fades of `kind`: in while it has a count (the icon to 24 unless it stands
+// higher, the count to 32), out while it has none.
 void StepNoticeFades(int kind) {
   BYTE& icon = Frame.NoticeFade[kind];
   BYTE& count = Frame.CounterFade[kind];
@@ -137,7 +139,8 @@ void StepNoticeFades(int kind) {
 bool NoticesFading() {
   for (int kind = LastNoticeKind(); kind >= 0; --kind) {
     const BYTE icon = Frame.NoticeFade[kind], count = Frame.CounterFade[kind];
-    const bool fading = Notices.NotifyCount[kind] != 0 ? icon < kNoticeIconFade || count < 32 : icon > 0 || count > 0;
+    const bool fading = Notices.NotifyCount[kind] != 0 ? icon < kNoticeIconFade || count < 32
+                                                       : icon > 0 || count > 0;
     if (fading) return true;
   }
   return false;
@@ -146,21 +149,22 @@ bool NoticesFading() {
 void DrawNoticeIcon(int kind, int x, BYTE a) {
   const int w = Sizes.iconWidth;
   Pictures.NoticePicture.DrawPart(Display, x, Layout.IconRowTop, w, 0, kind * w, 0, DRAW_OPACITY,
-                         Min(a, Frame.NoticeFade[kind]));
+                                  Min(a, Frame.NoticeFade[kind]));
   const int badgeX = x + (10 << LayoutShift()), badgeY = Layout.IconRowTop + (17 << LayoutShift());
   // RedCircle.png: the circle of one digit, then the wider one of two and more.
   const int circle = Notices.NotifyCount[kind] >= 10 ? Frame.BadgeWidth : 0;
   const BYTE textOpacity = Min(a, Frame.CounterFade[kind]);
-  Pictures.BadgePicture.DrawPart(Display, badgeX, badgeY, Frame.BadgeWidth, 0, circle, 0, DRAW_OPACITY,
-                                 textOpacity);
+  Pictures.BadgePicture.DrawPart(Display, badgeX, badgeY, Frame.BadgeWidth, 0, circle, 0,
+                                 DRAW_OPACITY, textOpacity);
   Surface& text = Notices.CountPicture[kind];
   text.DrawPart(Display, badgeX + (Frame.BadgeWidth - text.width) / 2,
-                badgeY + (Pictures.BadgePicture.height - text.height) / 2, 0, 0, 0, 0, DRAW_COLORKEY,
-                textOpacity);
+                badgeY + (Pictures.BadgePicture.height - text.height) / 2, 0, 0, 0, 0,
+                DRAW_COLORKEY, textOpacity);
   if (Pressed.NoticePressed[kind]) {
-    Pictures.PressedPicture.DrawPart(Display, x + (w - Pictures.PressedPicture.width) / 2,
-                            Layout.IconRowTop + (Sizes.iconHeight - Pictures.PressedPicture.height) / 2, 0, 0, 0, 0,
-                            DRAW_OPACITY, a);
+    Pictures.PressedPicture.DrawPart(
+        Display, x + (w - Pictures.PressedPicture.width) / 2,
+        Layout.IconRowTop + (Sizes.iconHeight - Pictures.PressedPicture.height) / 2, 0, 0, 0, 0,
+        DRAW_OPACITY, a);
   }
 }
 
@@ -183,13 +187,14 @@ void DrawFullTopBar() {
   const int middle = std::max(Layout.CurtainHeight - 2 * half, 0);
   bar.DrawPart(Display, x, Layout.CurtainTop, 0, half, 0, 0, DRAW_OPACITY, 32);
   bar.DrawRowStretch(Display, x, Layout.CurtainTop + half, half, middle, 0, DRAW_OPACITY, 32);
-  bar.DrawPart(Display, x, Layout.CurtainTop + half + middle, 0, bar.height - half, 0, half, DRAW_OPACITY,
-               32);
+  bar.DrawPart(Display, x, Layout.CurtainTop + half + middle, 0, bar.height - half, 0, half,
+               DRAW_OPACITY, 32);
 }
 
 void DrawTopCurtain() {
   if (Settings.TopCurtain == 1) {
-    Pictures.CurtainPicture.DrawPart(Display, 0, Layout.CurtainTop, 0, 0, 0, 0, DRAW_OPACITY, Settings.CurtainAlpha);
+    Pictures.CurtainPicture.DrawPart(Display, 0, Layout.CurtainTop, 0, 0, 0, 0, DRAW_OPACITY,
+                                     Settings.CurtainAlpha);
   } else if (Settings.TopCurtain == 2) {
     DrawFullTopBar();
   }
@@ -217,8 +222,8 @@ void LoadCurtains() {
   LoadPicture(Pictures.TopBarPicture, u"topbar.png");
   if (Settings.TopCurtain == 2) LoadPicture(Pictures.FullTopBarPicture, u"ftopbar.png");
   if (Settings.BottomCurtain && Pictures.TopBarPicture.width != 0) {
-    Surface::Scale(Pictures.BottomCurtainPicture, Display, Pictures.TopBarPicture, 1, 60 << LayoutShift(), false,
-                   false);
+    Surface::Scale(Pictures.BottomCurtainPicture, Display, Pictures.TopBarPicture, 1,
+                   60 << LayoutShift(), false, false);
   }
 }
 
@@ -232,7 +237,8 @@ void ReadSignalStrength() {
 }
 
 void LoadConnectionIcons() {
-  if (!LoadPicture(Pictures.ConnectionPicture, u"conicon.png") || Pictures.ConnectionPicture.width < 7) {
+  if (!LoadPicture(Pictures.ConnectionPicture, u"conicon.png") ||
+      Pictures.ConnectionPicture.width < 7) {
     Pictures.ConnectionPicture.Release(false);
   }
   Frame.ConnectionIconWidth = Pictures.ConnectionPicture.width / 7;
@@ -249,18 +255,21 @@ void MoveCreditLine() {
 // The call screen's slider: the knob's second image rests in the middle, and the first one fades
 // in over it towards the end that hangs up.
 void DrawCallSlider(BYTE a) {
-  Pictures.TrackPicture.DrawPart(Display, Layout.TrackLeft, Layout.SliderRowTop, 0, 0, 0, 0, DRAW_OPACITY, 14);
+  Pictures.TrackPicture.DrawPart(Display, Layout.TrackLeft, Layout.SliderRowTop, 0, 0, 0, 0,
+                                 DRAW_OPACITY, 14);
   const BYTE labelOpacity = Min(a, Slider.LabelOpacity);
   const bool held = Input.KnobGrabbed || Input.KnobLatched;
   SliderImages.LeftLabel.Draw(0, 0, Slider.LabelSweepPos / kSweepStep, held, labelOpacity);
   SliderImages.RightLabel.Draw(0, 0, Slider.LabelSweepPos / kSweepStep, held, labelOpacity);
   UpdateCallLabelAlpha();
-  SliderImages.KnobPicture.DrawPart(Display, Slider.KnobX, Layout.KnobTop, Slider.KnobWidth, 0, Slider.KnobWidth, 0, DRAW_OPACITY, a);
+  SliderImages.KnobPicture.DrawPart(Display, Slider.KnobX, Layout.KnobTop, Slider.KnobWidth, 0,
+                                    Slider.KnobWidth, 0, DRAW_OPACITY, a);
   const int span = Layout.KnobRightEnd - Layout.KnobMiddle;
   const bool crossFade = Settings.Slide2End || State.LastCallKind == CALL_OUTGOING;
   if (crossFade && Slider.KnobX > Layout.KnobMiddle && span > 0) {
     const BYTE over = BYTE(std::min((Slider.KnobX - Layout.KnobMiddle) * 32 / span, 32));
-    SliderImages.KnobPicture.DrawPart(Display, Slider.KnobX, Layout.KnobTop, Slider.KnobWidth, 0, 0, 0, DRAW_OPACITY, over);
+    SliderImages.KnobPicture.DrawPart(Display, Slider.KnobX, Layout.KnobTop, Slider.KnobWidth, 0, 0,
+                                      0, DRAW_OPACITY, over);
   }
 }
 
@@ -278,7 +287,8 @@ bool ThemeFileExists(LPCWSTR name) { return GfxExists(name); }
 
 void ColumnPicture(Surface& out, const Surface& source, int height) {
   Surface column;
-  if (source.width == 0 || height <= 0 || !Surface::Crop(column, source, 1, int(source.height), 0, 0, 0) ||
+  if (source.width == 0 || height <= 0 ||
+      !Surface::Crop(column, source, 1, int(source.height), 0, 0, 0) ||
       !Surface::Scale(out, Display, column, 1, height, false, false)) {
     out.Release(false);
   }
@@ -326,8 +336,10 @@ BOOL DrawScreen(BYTE a, BYTE b) {
     DrawCallScreen(a);
     AdvanceFrameAnimations();
   } else if (state == SCREEN_VOLUME || state == SCREEN_VOLUME_IN_CALL) {
-    if (state == SCREEN_VOLUME) DrawVolumeControl(a);
-    else DrawInCallVolume(a);
+    if (state == SCREEN_VOLUME)
+      DrawVolumeControl(a);
+    else
+      DrawInCallVolume(a);
     AdvanceFrameAnimations();
   } else if (state == SCREEN_PIN || state == SCREEN_DIAL_PAD) {
     DrawPadFrame(a, b);
@@ -355,8 +367,10 @@ void DrawCallScreen(BYTE a) {
   else
     DrawBackground(Settings.CallerID == 3 || Settings.CallerID == 1 ? Min(a, 20) : a);
   if (Settings.BottomCurtain && Pictures.BottomCurtainPicture.width != 0) {
-    const int top = Layout.ScreenHeight - int(Pictures.BottomCurtainPicture.height) + CallScreen.LowerShift;
-    Pictures.BottomCurtainPicture.Draw(Display, 0, top, 0, Layout.ScreenWidth, 0, DRAW_OPACITY, Settings.CurtainAlpha);
+    const int top =
+        Layout.ScreenHeight - int(Pictures.BottomCurtainPicture.height) + CallScreen.LowerShift;
+    Pictures.BottomCurtainPicture.Draw(Display, 0, top, 0, Layout.ScreenWidth, 0, DRAW_OPACITY,
+                                       Settings.CurtainAlpha);
   }
   DrawTopCurtain();
   DrawCallerRows(a);
@@ -399,8 +413,8 @@ void DrawLockBody(BYTE a) {
 
 void DrawCreditLine() {
   if (Frame.CreditLinePos <= -double(Pictures.CreditLinePicture.width)) return;
-  Pictures.CreditLinePicture.DrawPart(Display, int(std::min(Frame.CreditLinePos, 0.0)), Layout.BottomTextY, 0, 0, 0, 0,
-                             DRAW_COLORKEY, 25);
+  Pictures.CreditLinePicture.DrawPart(Display, int(std::min(Frame.CreditLinePos, 0.0)),
+                                      Layout.BottomTextY, 0, 0, 0, 0, DRAW_COLORKEY, 25);
   MoveCreditLine();
 }
 
@@ -415,8 +429,8 @@ void DrawPrompt(BYTE a) {
   } else if (box.width != 0) {
     const int e = (1 << LayoutShift()) * (z < 25 ? z : 32 - z);
     if (Surface::Scale(g_promptScaled, Display, box, box.width + e, box.height + e, false, false)) {
-      g_promptScaled.DrawPart(Display, Layout.PromptBoxX - e / 2, Layout.PromptBoxY - e / 2, 0, 0, 0, 0,
-                              DRAW_OPACITY, opacity);
+      g_promptScaled.DrawPart(Display, Layout.PromptBoxX - e / 2, Layout.PromptBoxY - e / 2, 0, 0,
+                              0, 0, DRAW_OPACITY, opacity);
     }
   }
   if (state != SCREEN_LOCK) {
@@ -455,13 +469,13 @@ bool FrameAnimating() {
   const bool promptZooming = Frame.PromptZoom != 0 && Frame.PromptZoom < 32;
   const bool creditScrolling = Frame.CreditLinePos > -double(Pictures.CreditLinePicture.width);
   return Frame.ClockFade < 32 || promptZooming || creditScrolling || OnExternalPower() ||
-         ChargingScreenShown() || WeatherFading() ||
-         NoticesFading();
+         ChargingScreenShown() || WeatherFading() || NoticesFading();
 }
 
 void ScaleCurtainPicture(int height) {
   if (Pictures.TopBarPicture.width == 0 || height <= 0) return;
-  Surface::Scale(Pictures.CurtainPicture, Display, Pictures.TopBarPicture, Layout.ScreenWidth, height, false, false);
+  Surface::Scale(Pictures.CurtainPicture, Display, Pictures.TopBarPicture, Layout.ScreenWidth,
+                 height, false, false);
 }
 
 void DefaultThemePath(LPCWSTR name, LPWSTR path) {
@@ -485,7 +499,8 @@ bool LoadSystemPicture() {
 bool LoadGfx() {
   DebugLog(u"Start loading gfx");
   if (!LoadSystemPicture()) return false;
-  DrawPlainText(Pictures.CreditLinePicture, Display, Lengths.SmallText, 400, kCreditColour, kCreditText, 0, 0, 0, 0, 0);
+  DrawPlainText(Pictures.CreditLinePicture, Display, Lengths.SmallText, 400, kCreditColour,
+                kCreditText, 0, 0, 0, 0, 0);
   LoadCurtains();
   LoadPicture(Pictures.PressedPicture, u"ppressed.png");
   LoadNotice();

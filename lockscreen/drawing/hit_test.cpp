@@ -52,7 +52,8 @@ bool PressButton(const RECT& r, BYTE& flag) {
 
 bool TestMusicPanel() {
   if (!MusicPanelShown() || !Settings.PondleControl || !MusicControlsOpen()) return false;
-  BYTE* flags[3] = {&Pressed.MusicPrevPressed, &Pressed.MusicPlayPressed, &Pressed.MusicNextPressed};
+  BYTE* flags[3] = {&Pressed.MusicPrevPressed, &Pressed.MusicPlayPressed,
+                    &Pressed.MusicNextPressed};
   for (int button = 0; button < 3; ++button) {
     if (!PressButton(MusicButtonRect(button), *flags[button])) continue;
     // Next and previous repeat while held, timed from the press.
@@ -75,7 +76,9 @@ bool TestNoticeIcons() {
   return true;
 }
 
-bool InAppointmentBlock() { return Input.PenY >= Lengths.Margin && Input.PenY < Layout.SliderBandTop; }
+bool InAppointmentBlock() {
+  return Input.PenY >= Lengths.Margin && Input.PenY < Layout.SliderBandTop;
+}
 
 bool TestAppointments() {
   StartListDrag();
@@ -128,9 +131,11 @@ bool TestPrompt() {
 
 bool TestIncomingCall() {
   if (IsAnswerSlider()) return TestKnob();
-  if (State.LastCallKind == CALL_WAITING && PressButton(ThirdCallButtonRect(), Pressed.ThirdCallPressed))
+  if (State.LastCallKind == CALL_WAITING &&
+      PressButton(ThirdCallButtonRect(), Pressed.ThirdCallPressed))
     return true;
-  return PressButton(AnswerButtonRect(), Pressed.AnswerPressed) || PressButton(EndButtonRect(), Pressed.EndPressed);
+  return PressButton(AnswerButtonRect(), Pressed.AnswerPressed) ||
+         PressButton(EndButtonRect(), Pressed.EndPressed);
 }
 
 bool TestKeyGrid() {
@@ -150,7 +155,8 @@ bool TestDialPad() {
 }
 
 bool TestBusySms() {
-  if (Inside(BusySmsButtonRect(0), Input.PenX, Input.PenY) || Inside(BusySmsButtonRect(1), Input.PenX, Input.PenY)) {
+  if (Inside(BusySmsButtonRect(0), Input.PenX, Input.PenY) ||
+      Inside(BusySmsButtonRect(1), Input.PenX, Input.PenY)) {
     PressFeedback();
     return true;
   }
@@ -162,7 +168,8 @@ bool TestBusySms() {
 
 RECT KnobGrabRect() {
   const int half = Slider.KnobWidth / 2;
-  return RECT{Slider.KnobX - half, Layout.KnobTop, Slider.KnobX + Slider.KnobWidth + half, Layout.KnobTop + Sizes.knobHeight};
+  return RECT{Slider.KnobX - half, Layout.KnobTop, Slider.KnobX + Slider.KnobWidth + half,
+              Layout.KnobTop + Sizes.knobHeight};
 }
 
 int KeyGridIndex(int x, int y) {

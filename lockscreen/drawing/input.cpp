@@ -26,7 +26,6 @@
 #include "lockscreen/panels/status_bar.h"
 #include "common/protocol.h"
 
-
 InputState Input;
 PressedFlags Pressed;
 
@@ -52,13 +51,15 @@ bool Inside(const RECT& r, int x, int y) {
 
 void MapPen(LPARAM lParam) {
   const int x = short(LOWORD(lParam)), y = short(HIWORD(lParam));
-  const POINT p = MapPointToOrientation(x, y, GetScreenAngle(false), Layout.LayoutOrientation, Layout.ScreenWidth,
-                                        Layout.ScreenHeight);
+  const POINT p = MapPointToOrientation(x, y, GetScreenAngle(false), Layout.LayoutOrientation,
+                                        Layout.ScreenWidth, Layout.ScreenHeight);
   Input.PenX = p.x;
   Input.PenY = p.y;
 }
 
-UINT MapKey(UINT key) { return MapKeyToOrientation(key, GetScreenAngle(false), Layout.LayoutOrientation); }
+UINT MapKey(UINT key) {
+  return MapKeyToOrientation(key, GetScreenAngle(false), Layout.LayoutOrientation);
+}
 
 // A move's speed sample: the newer one becomes the older.
 void AddSample(double samples[2], double distance, DWORD dt) {
@@ -82,7 +83,9 @@ void ClearMusicButtons() {
   Pressed.MusicPrevPressed = Pressed.MusicPlayPressed = Pressed.MusicNextPressed = 0;
 }
 
-void ClearNoticePressed() { std::fill(std::begin(Pressed.NoticePressed), std::end(Pressed.NoticePressed), 0); }
+void ClearNoticePressed() {
+  std::fill(std::begin(Pressed.NoticePressed), std::end(Pressed.NoticePressed), 0);
+}
 
 void ReleaseKnob() { Input.KnobGrabbed = 0; }
 
@@ -95,7 +98,9 @@ void FollowMusicBar() {
 }
 
 void TrySlideUp() {
-  if (!Settings.SlideUpUnlock || !Input.ListDrag || Input.PenY >= Layout.SliderBandTop || Input.PenDownY < Layout.SliderBandTop) return;
+  if (!Settings.SlideUpUnlock || !Input.ListDrag || Input.PenY >= Layout.SliderBandTop ||
+      Input.PenDownY < Layout.SliderBandTop)
+    return;
   // The unlock request latches the knob, so a stroke that goes on unlocks once.
   if (Input.InertiaDy >= (90 << LayoutShift()) && !Input.KnobLatched) RequestUnlock(0);
 }
@@ -103,7 +108,8 @@ void TrySlideUp() {
 void TryAppointmentSwipe() {
   if (MusicControlsOpen() || !Settings.ShowAppointment || !Input.ListDrag) return;
   if (Input.PenY <= Layout.AppointmentTop || Input.PenDownY >= Layout.SliderBandTop) return;
-  if (Pressed.TappedAppointmentRow >= 0 && HitTestAppointment(Input.PenY) != Pressed.TappedAppointmentRow) {
+  if (Pressed.TappedAppointmentRow >= 0 &&
+      HitTestAppointment(Input.PenY) != Pressed.TappedAppointmentRow) {
     Pressed.TappedAppointmentRow = -1;
     DrawScreen(32, 32);
   }
@@ -339,14 +345,16 @@ void OnPenMove(LPARAM lParam) {
   const DWORD now = GetTickCount();
   TrySlideUp();
   TryAppointmentSwipe();
-  if (Input.ListDrag && State.ScreenState != SCREEN_INCOMING_CALL && State.ScreenState != SCREEN_OUTGOING_CALL)
+  if (Input.ListDrag && State.ScreenState != SCREEN_INCOMING_CALL &&
+      State.ScreenState != SCREEN_OUTGOING_CALL)
     AccumulateVertical(now);
   if (Input.KnobGrabbed) DragKnob(now);
 }
 
 void OnPenUp(LPARAM lParam) {
   MapPen(lParam);
-  if (!PadUp()) DebugLog(u"WM_LBUTTONUP x=%d y=%d p=%d", Input.PenX, Input.PenY, int(Input.KnobGrabbed));
+  if (!PadUp())
+    DebugLog(u"WM_LBUTTONUP x=%d y=%d p=%d", Input.PenX, Input.PenY, int(Input.KnobGrabbed));
   DecideInertia();
   const BYTE state = State.ScreenState;
   if (state == SCREEN_LOCK) {

@@ -7,7 +7,7 @@
 
 // The pen, the keys that hold the knob, and the motion they accumulate.
 struct InputState {
-  int PenX, PenY;                 // the last pen message, mapped to the display orientation
+  int PenX, PenY;                    // the last pen message, mapped to the display orientation
   int PenDownX = -1, PenDownY = -1;  // -1 when forgotten
   DWORD TapTick;
   BYTE KnobGrabbed;
@@ -15,8 +15,8 @@ struct InputState {
   BYTE HeldKey;
   BYTE KnobLatched;
   BYTE ListDrag;
-  double InertiaD;     // pixels
-  DWORD InertiaT;      // ms
+  double InertiaD;  // pixels
+  DWORD InertiaT;   // ms
   double InertiaDy;
   DWORD InertiaTy;
   DWORD LastMoveStep;  // ms between the two newest moves

@@ -14,7 +14,6 @@
 #include "lockscreen/panels/music_panel.h"
 #include "lockscreen/program/startup.h"
 
-
 ShiftedLengths Lengths;
 LockLayout Layout;
 LayoutSizes Sizes;
@@ -35,7 +34,8 @@ bool IsLandscape(BYTE orientation) { return orientation == 1 || orientation == 4
 // IgnoreScreenRotation the back end turns the picture instead; the sizes keep their orientation.
 void FollowOrientation() {
   const BYTE now = GetScreenAngle(false);
-  if (Layout.LayoutOrientation == kOrientationUnset) Layout.LayoutOrientation = Program.ScreenOrientation;
+  if (Layout.LayoutOrientation == kOrientationUnset)
+    Layout.LayoutOrientation = Program.ScreenOrientation;
   DebugLog(u"PA %d CA %d", int(Layout.LayoutOrientation), int(now));
   DebugLog(u"width %d, height %d", Layout.ScreenWidth, Layout.ScreenHeight);
   if (Settings.IgnoreScreenRotation || now == Layout.LayoutOrientation) return;
@@ -47,8 +47,9 @@ void FollowOrientation() {
 
 void PlaceSlider(int w, int h, int band) {
   Layout.SliderBandTop = h - band;
-  Layout.SliderRowTop =
-      State.ScreenState == SCREEN_SHUTDOWN ? Lengths.Margin + Lengths.SmallText : h - band + (band - Sizes.trackHeight) / 2;
+  Layout.SliderRowTop = State.ScreenState == SCREEN_SHUTDOWN
+                            ? Lengths.Margin + Lengths.SmallText
+                            : h - band + (band - Sizes.trackHeight) / 2;
   Layout.TrackLeft = (w - Sizes.trackWidth) / 2;
   Layout.KnobLeftEnd = w / 2 - Shifted(100);
   Layout.KnobRightEnd = Layout.KnobLeftEnd + Shifted(152);
@@ -113,7 +114,8 @@ BYTE LayoutShift() { return g_shift; }
 void PlacePromptBox() {
   const int w = Layout.ScreenWidth, h = Layout.ScreenHeight;
   Layout.PromptBoxX = (w - Sizes.promptBoxWidth) / 2;
-  Layout.PromptBoxY = std::min((h - Sizes.promptBoxHeight) / 2, Layout.SliderRowTop - Sizes.promptBoxHeight);
+  Layout.PromptBoxY =
+      std::min((h - Sizes.promptBoxHeight) / 2, Layout.SliderRowTop - Sizes.promptBoxHeight);
   Layout.PromptIconX = Layout.PromptBoxX + Sizes.promptBoxWidth - Sizes.promptIconWidth * 2 / 3;
   Layout.PromptIconY = Layout.PromptBoxY - Sizes.promptIconRowHeight / 2;
 }
@@ -135,9 +137,10 @@ void PlaceWeather() {
   Layout.WeatherTop = h - band - Sizes.weatherHeight;
   if (Settings.ShowWeather == 1) Layout.WeatherTop -= 1;
   if (Settings.ShowWeather == 7) Layout.WeatherTop += Shifted(2);
-  Layout.CurrentWeatherY = Settings.CurrentWeather
-                               ? h - band + Lengths.CounterText - Sizes.currentWeatherTextHeight - Lengths.Pixel
-                               : h - band - Lengths.Pixel;
+  Layout.CurrentWeatherY =
+      Settings.CurrentWeather
+          ? h - band + Lengths.CounterText - Sizes.currentWeatherTextHeight - Lengths.Pixel
+          : h - band - Lengths.Pixel;
 }
 
 void PlaceKnobMiddle() { Layout.KnobMiddle = Layout.ScreenWidth / 2 - Slider.KnobWidth / 2; }
@@ -146,7 +149,8 @@ void PlaceSliderLabels() {
   const bool pair = Settings.SliderPosition || Slider.TwoWaySlider ||
                     (State.ScreenState == SCREEN_INCOMING_CALL && IsAnswerSlider()) ||
                     State.ScreenState == SCREEN_OUTGOING_CALL;
-  SliderImages.RightLabel.SetCentre(pair ? Layout.RightLabelPairX : Layout.RightLabelSingleX, Layout.LabelCentreY);
+  SliderImages.RightLabel.SetCentre(pair ? Layout.RightLabelPairX : Layout.RightLabelSingleX,
+                                    Layout.LabelCentreY);
   SliderImages.LeftLabel.SetCentre(Layout.LeftLabelX, Layout.LabelCentreY);
 }
 
@@ -209,9 +213,10 @@ void LayoutTopBar() {
   Layout.AppointmentTop = bottom + Shifted(3);
   const int rowHeight = 2 * Sizes.appointmentLineHeight + d;
   Layout.AppointmentBottom = Layout.AppointmentTop + AppointmentsShown() * rowHeight - c;
-  int height = State.CallBlockMode != 0 ? Layout.AppointmentBottom + Shifted(4) - c + Shifted(2) +
-                                        2 * Sizes.callBlockLineHeight - Lengths.Margin
-                                  : Layout.AppointmentBottom + Shifted(2) - Lengths.Margin - c;
+  int height = State.CallBlockMode != 0
+                   ? Layout.AppointmentBottom + Shifted(4) - c + Shifted(2) +
+                         2 * Sizes.callBlockLineHeight - Lengths.Margin
+                   : Layout.AppointmentBottom + Shifted(2) - Lengths.Margin - c;
   if (MusicControlsOpen()) {
     height += std::max(Sizes.musicPressedHeight, Sizes.musicButtonHeight + 2 * Sizes.musicMargin);
   }

@@ -21,7 +21,6 @@
 #include "lockscreen/drawing/input.h"
 #include "lockscreen/program/startup.h"
 
-
 SliderState Slider;
 SliderPictures SliderImages;
 
@@ -162,7 +161,8 @@ void TakeKnobSize() {
 
 bool IsAnswerSlider() {
   const BYTE kind = State.LastCallKind;
-  return (Settings.Slide2Answer == 2 && (kind == CALL_INCOMING_LOCKED || kind == CALL_INCOMING_UNLOCKED)) ||
+  return (Settings.Slide2Answer == 2 &&
+          (kind == CALL_INCOMING_LOCKED || kind == CALL_INCOMING_UNLOCKED)) ||
          (Settings.Slide2Answer != 0 && kind == CALL_INCOMING_LOCKED);
 }
 
@@ -214,7 +214,8 @@ void StepKnob() {
   if (Input.KnobLatched || Timers.EndActionGuard) return;
   if (Input.HeldKey) {
     const int step = Input.HeldKey == VK_LEFT ? -Lengths.DpadStep : Lengths.DpadStep;
-    DebugLog(u"DpadPressed %0x %d(%d-%d)", int(Input.HeldKey), Slider.KnobX + step, Layout.KnobLeftEnd, Layout.KnobRightEnd);
+    DebugLog(u"DpadPressed %0x %d(%d-%d)", int(Input.HeldKey), Slider.KnobX + step,
+             Layout.KnobLeftEnd, Layout.KnobRightEnd);
     MoveKnob(Slider.KnobX + step);
     return;
   }
@@ -320,11 +321,13 @@ void LoadKnobPicture() {
 }
 
 void UpdateLabelAlpha() {
-  const int rest = Settings.SliderPosition || Slider.TwoWaySlider ? Layout.KnobMiddle : Layout.KnobLeftEnd;
+  const int rest =
+      Settings.SliderPosition || Slider.TwoWaySlider ? Layout.KnobMiddle : Layout.KnobLeftEnd;
   Slider.LabelOpacity = OpacityForDistance(Slider.KnobX - rest);
 }
 
 void UpdateCallLabelAlpha() {
-  const int rest = Settings.Slide2End || State.LastCallKind == CALL_OUTGOING ? Layout.KnobMiddle : Layout.KnobLeftEnd;
+  const int rest = Settings.Slide2End || State.LastCallKind == CALL_OUTGOING ? Layout.KnobMiddle
+                                                                             : Layout.KnobLeftEnd;
   Slider.LabelOpacity = OpacityForDistance(Slider.KnobX - rest);
 }

@@ -8,12 +8,12 @@
 
 struct SliderState {
   int KnobX;
-  BYTE KnobWidth;      // one knob image: half the knob picture's width, at most 127
-  BYTE TwoWaySlider;   // a prompt's slider with a left and a right label is up
+  BYTE KnobWidth;     // one knob image: half the knob picture's width, at most 127
+  BYTE TwoWaySlider;  // a prompt's slider with a left and a right label is up
   BYTE AnswerStarted;
   BYTE LabelOpacity = 32;  // 0..32, from the knob's distance to its rest
-  BYTE LabelFade;      // 0..32, the knob and labels fading in after a label change
-  int LabelSweepPos;   // the light sweep: 0..3248 in steps of 112; past the end 3360
+  BYTE LabelFade;          // 0..32, the knob and labels fading in after a label change
+  int LabelSweepPos;       // the light sweep: 0..3248 in steps of 112; past the end 3360
 };
 extern SliderState Slider;
 

@@ -39,14 +39,16 @@ bool OpenEntry(int n, HKEY& key) {
 // A value of the entry's exact size and type; false when it is missing or of another shape.
 bool ReadEntryValue(HKEY key, LPCWSTR name, DWORD type, void* data, DWORD size) {
   DWORD got = 0, bytes = size;
-  return RegQueryValueEx(key, name, nullptr, &got, static_cast<BYTE*>(data), &bytes) == ERROR_SUCCESS &&
+  return RegQueryValueEx(key, name, nullptr, &got, static_cast<BYTE*>(data), &bytes) ==
+             ERROR_SUCCESS &&
          got == type && bytes == size;
 }
 
 bool ReadEntryText(HKEY key, LPCWSTR name, LPWSTR text, int chars) {
   text[0] = 0;
   DWORD type = 0, bytes = DWORD(chars - 1) * 2;
-  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes) != ERROR_SUCCESS ||
+  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes) !=
+          ERROR_SUCCESS ||
       type != REG_SZ) {
     text[0] = 0;
     return false;
@@ -59,8 +61,8 @@ bool ReadEntryText(HKEY key, LPCWSTR name, LPWSTR text, int chars) {
 bool ReadEntryTime(HKEY key, LPCWSTR name, double& day) {
   FILETIME time{};
   SYSTEMTIME st{};
-  return ReadEntryValue(key, name, REG_BINARY, &time, sizeof(time)) && FileTimeToSystemTime(&time, &st) &&
-         SystemTimeToVariantTime(&st, &day);
+  return ReadEntryValue(key, name, REG_BINARY, &time, sizeof(time)) &&
+         FileTimeToSystemTime(&time, &st) && SystemTimeToVariantTime(&st, &day);
 }
 
 SYSTEMTIME ToSystemTime(double day) {
@@ -135,12 +137,14 @@ UINT AlignFlags() {
 
 // One line in the panel's width, shadowed when the shadow is in force.
 void RenderEntryLine(Surface& out, HFONT font, LPCWSTR text) {
-  const int width = GetAppointmentWidth(), height = Settings.TextHeight + (Settings.TextHeight >> 2);
+  const int width = GetAppointmentWidth(),
+            height = Settings.TextHeight + (Settings.TextHeight >> 2);
   if (Settings.ShadowShown) {
-    DrawShadowTextFont(out, Display, Settings.TextShadow, font, Settings.TextColour, text, AlignFlags(), width,
-                       height, 0, 0);
+    DrawShadowTextFont(out, Display, Settings.TextShadow, font, Settings.TextColour, text,
+                       AlignFlags(), width, height, 0, 0);
   } else {
-    DrawPlainTextFont(out, Display, font, Settings.TextColour, text, AlignFlags(), width, height, 0, 0);
+    DrawPlainTextFont(out, Display, font, Settings.TextColour, text, AlignFlags(), width, height, 0,
+                      0);
   }
 }
 
@@ -209,7 +213,8 @@ void DrawPressedEntry(int left, int right, int top, int bottom, BYTE opacity) {
 void DrawEntry(int n, int& y, int left, int right, BYTE opacity) {
   AppointmentEntry& entry = Appointments.Entries[n];
   const int top = y;
-  if (Settings.AppointmentLine) DrawLine(left, right, n == 0 ? y - (1 << LayoutShift()) : y, opacity);
+  if (Settings.AppointmentLine)
+    DrawLine(left, right, n == 0 ? y - (1 << LayoutShift()) : y, opacity);
   entry.Subject.DrawPart(Display, (Layout.ScreenWidth - entry.Subject.width) / 2, y, 0, 0, 0, 0,
                          DRAW_COLORKEY, opacity);
   y += entry.Subject.height + TimeLineOffset();
@@ -260,25 +265,27 @@ int GetAppointmentWidth() {
   return Settings.AlignAppointment == 1 ? screen : screen - (12 << LayoutShift());
 }
 
-bool FormatAppointmentTime(int n, const AppointmentDays& days, bool promptMode, AppointmentFlags& flags,
-                           LPWSTR text, int chars) {
+bool FormatAppointmentTime(int n, const AppointmentDays& days, bool promptMode,
+                           AppointmentFlags& flags, LPWSTR text, int chars) {
   text[0] = 0;
   HKEY key = nullptr;
   if (!OpenEntry(n, key)) return false;
   double start = 0, end = 0;
   BYTE allDay = 0;
-  const bool timed = ReadEntryTime(key, u"StartTime", start) && ReadEntryTime(key, u"EndTime", end) &&
+  const bool timed = ReadEntryTime(key, u"StartTime", start) &&
+                     ReadEntryTime(key, u"EndTime", end) &&
                      ReadEntryValue(key, u"AllDayEvent", REG_BINARY, &allDay, 1);
   WCHAR location[kPartChars * 2];
-  const bool located = timed && ReadEntryText(key, u"Location", location, kPartChars * 2) && location[0];
+  const bool located =
+      timed && ReadEntryText(key, u"Location", location, kPartChars * 2) && location[0];
   RegCloseKey(key);
   if (!timed) return false;
   flags.Today = std::floor(start) == days.Today;
   flags.Tomorrow = !flags.Today && std::floor(start) == days.Tomorrow;
   flags.Ended = end < days.Now;
   flags.AllDay = allDay != 0;
-  DebugLog(u"AP%d CD=%g ST=%g TT=%g Tmr?%d Tdy?%d P?%d", n, days.Now, start, days.Today, int(flags.Tomorrow),
-           int(flags.Today), int(promptMode));
+  DebugLog(u"AP%d CD=%g ST=%g TT=%g Tmr?%d Tdy?%d P?%d", n, days.Now, start, days.Today,
+           int(flags.Tomorrow), int(flags.Today), int(promptMode));
   if (flags.AllDay) {
     AllDayText(start, end, flags.Today || flags.Tomorrow || promptMode, text, chars);
   } else {
@@ -290,14 +297,15 @@ bool FormatAppointmentTime(int n, const AppointmentDays& days, bool promptMode, 
   }
   if (promptMode) {
     const SYSTEMTIME st = ToSystemTime(start);
-    _snwprintf(Appointments.CalendarParameters, 20, u"calendar -d%04d%02d%02d", int(st.wYear), int(st.wMonth),
-               int(st.wDay));
+    _snwprintf(Appointments.CalendarParameters, 20, u"calendar -d%04d%02d%02d", int(st.wYear),
+               int(st.wMonth), int(st.wDay));
   }
   DebugLog(u"AP%d %s", n, text);
   return true;
 }
 
-bool FormatAppointmentSubject(int n, bool tomorrow, AppointmentFlags& flags, LPWSTR text, int chars) {
+bool FormatAppointmentSubject(int n, bool tomorrow, AppointmentFlags& flags, LPWSTR text,
+                              int chars) {
   text[0] = 0;
   HKEY key = nullptr;
   if (!OpenEntry(n, key)) return false;

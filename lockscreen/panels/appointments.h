@@ -45,11 +45,12 @@ void GetAP();
 // The time line of cache entry n and its flags; false when the entry has no times. `promptMode`
 // words it for the appointment prompt (no date before a time three days ahead; the calendar
 // parameters kept).
-bool FormatAppointmentTime(int n, const AppointmentDays& days, bool promptMode, AppointmentFlags& flags,
-                           LPWSTR text, int chars);
+bool FormatAppointmentTime(int n, const AppointmentDays& days, bool promptMode,
+                           AppointmentFlags& flags, LPWSTR text, int chars);
 // The subject line of cache entry n ("Tomorrow: " before it, " (n)" after a recurrence); false
 // without a subject.
-bool FormatAppointmentSubject(int n, bool tomorrow, AppointmentFlags& flags, LPWSTR text, int chars);
+bool FormatAppointmentSubject(int n, bool tomorrow, AppointmentFlags& flags, LPWSTR text,
+                              int chars);
 // The prompt's extras of cache entry n: its body, its reminder flag and its start (a variant
 // time, 0 when it has none).
 void ReadAppointmentPromptValues(int n, LPWSTR body, int chars, BYTE& reminder, double& start);

@@ -39,15 +39,20 @@ constexpr LPCWSTR kMessageBubbles[3] = {u"{A877D65B-239C-47a7-9304-0D347F580408}
 
 WPARAM SnoozeCommand() {
   switch (Settings.SnoozeTime) {
-    case 1: return 8236;
-    case 2: return 8231;
-    case 3: return 8232;
-    default: return 8230;
+    case 1:
+      return 8236;
+    case 2:
+      return 8231;
+    case 3:
+      return 8232;
+    default:
+      return 8230;
   }
 }
 
 void PostToBubble(WPARAM command) {
-  if (HWND bubble = FindWindow(kBubbleWindow, nullptr)) PostMessage(bubble, WM_COMMAND, command, kBubbleCommandSource);
+  if (HWND bubble = FindWindow(kBubbleWindow, nullptr))
+    PostMessage(bubble, WM_COMMAND, command, kBubbleCommandSource);
 }
 
 void MarkReadMessage() {
@@ -79,8 +84,8 @@ bool ReadText(HKEY root, LPCWSTR key, LPCWSTR name, LPWSTR text, DWORD chars) {
   HKEY opened = nullptr;
   if (RegOpenKeyEx(root, key, 0, 0, &opened) != ERROR_SUCCESS) return false;
   DWORD type = 0, bytes = (chars - 1) * 2;
-  const bool read = RegQueryValueEx(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes) ==
-                        ERROR_SUCCESS &&
+  const bool read = RegQueryValueEx(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(text),
+                                    &bytes) == ERROR_SUCCESS &&
                     type == REG_SZ;
   RegCloseKey(opened);
   text[read ? std::min<DWORD>(bytes / 2, chars - 1) : 0] = 0;
@@ -104,7 +109,8 @@ void OpenMessageInbox(int kind) {
   if (RunViewOverride(kind)) return;
   WCHAR account[kAccountChars] = u"MMS";
   if (kind != NOTIFY_MMS) {
-    ReadText(HKEY_CURRENT_USER, u"System\\State\\Messages", u"Last Received Account", account, kAccountChars);
+    ReadText(HKEY_CURRENT_USER, u"System\\State\\Messages", u"Last Received Account", account,
+             kAccountChars);
     WithoutQuotes(account);
   }
   WCHAR parameters[2 * kAccountChars];
@@ -132,9 +138,15 @@ void UnreadAction(int kind) {
       LoadMissedCallPrompt(Notices.NotifyCount[kind]);
       SetNotifyMode(SCREEN_MISSED_CALL, true);
       break;
-    case NOTIFY_VOICEMAIL: ViewMode(kind, LOCKMODE_PHONE); break;
-    case NOTIFY_FLEXMAIL: ViewMode(kind, LOCKMODE_FLEXMAIL); break;
-    case NOTIFY_WLM: ViewMode(kind, LOCKMODE_WLM); break;
+    case NOTIFY_VOICEMAIL:
+      ViewMode(kind, LOCKMODE_PHONE);
+      break;
+    case NOTIFY_FLEXMAIL:
+      ViewMode(kind, LOCKMODE_FLEXMAIL);
+      break;
+    case NOTIFY_WLM:
+      ViewMode(kind, LOCKMODE_WLM);
+      break;
     case NOTIFY_SMS:
     case NOTIFY_MMS:
     case NOTIFY_EMAIL:
@@ -153,7 +165,8 @@ void UnreadAction(int kind) {
       LoadTaskPrompt();
       SetNotifyMode(SCREEN_TASK, false);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -161,11 +174,13 @@ void UnreadAction(int kind) {
 int TappedNotice() {
   if (!IsStillPress()) return -1;
   const int rowHeight = Layout.IconRowBottom - Layout.IconRowTop;
-  if (Input.PenY < Layout.IconRowTop || Input.PenY >= Layout.IconRowTop + rowHeight * 3 / 2) return -1;
+  if (Input.PenY < Layout.IconRowTop || Input.PenY >= Layout.IconRowTop + rowHeight * 3 / 2)
+    return -1;
   int left = Layout.FirstIconX;
   for (int kind = LastNoticeKind(); kind >= 0; --kind) {
     if (Notices.NotifyCount[kind] == 0 && Frame.NoticeFade[kind] == 0) continue;
-    if (Input.PenX >= left && Input.PenX < left + Sizes.iconWidth) return Pressed.NoticePressed[kind] ? kind : -1;
+    if (Input.PenX >= left && Input.PenX < left + Sizes.iconWidth)
+      return Pressed.NoticePressed[kind] ? kind : -1;
     left -= NoticeIconStep();
   }
   return -1;
@@ -191,11 +206,12 @@ void DismissNotification() {
       break;
     case SCREEN_MISSED_CALL: {
       HKEY phone = nullptr;
-      if (RegCreateKeyEx(HKEY_CURRENT_USER, u"System\\State\\Phone", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &phone,
-                         nullptr) != ERROR_SUCCESS)
+      if (RegCreateKeyEx(HKEY_CURRENT_USER, u"System\\State\\Phone", 0, nullptr, 0, KEY_ALL_ACCESS,
+                         nullptr, &phone, nullptr) != ERROR_SUCCESS)
         break;
       const DWORD none = 0;
-      RegSetValueEx(phone, u"Missed Call Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&none), sizeof(none));
+      RegSetValueEx(phone, u"Missed Call Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&none),
+                    sizeof(none));
       RegCloseKey(phone);
       break;
     }
@@ -211,7 +227,8 @@ void RemoveNotification() {
   HKEY key = nullptr;
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, 0, &key) != ERROR_SUCCESS) return;
   DWORD chars = 32;
-  const bool found = RegEnumKeyEx(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  const bool found =
+      RegEnumKeyEx(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
   RegCloseKey(key);
   if (!found) return;
   const int id = _wtoi(name);
@@ -223,7 +240,8 @@ void RemoveNotification() {
 
 bool DismissNotifyOnTap() {
   const int slop = 20 << LayoutShift();
-  const bool moved = std::abs(Input.PenX - Input.PenDownX) >= slop || std::abs(Input.PenY - Input.PenDownY) >= slop;
+  const bool moved = std::abs(Input.PenX - Input.PenDownX) >= slop ||
+                     std::abs(Input.PenY - Input.PenDownY) >= slop;
   if (GetTickCount() - Input.TapTick <= kShortestPromptTap || moved) return true;
   if (Slider.TwoWaySlider) {
     KillLockTimer(LockTimer::WM_StartMessage);
@@ -266,7 +284,9 @@ void RunPhone() {
 void RunFlexMail() {
   if (RunViewOverride(NOTIFY_FLEXMAIL)) return;
   WCHAR folder[MAX_PATH], file[MAX_PATH];
-  if (!ReadText(HKEY_LOCAL_MACHINE, u"Software\\Apps\\WebIS FlexMail 4", u"InstallDir", folder, MAX_PATH)) return;
+  if (!ReadText(HKEY_LOCAL_MACHINE, u"Software\\Apps\\WebIS FlexMail 4", u"InstallDir", folder,
+                MAX_PATH))
+    return;
   _snwprintf(file, MAX_PATH, u"%s\\flexmail.exe", folder);
   Start(file, nullptr);
 }
@@ -274,13 +294,15 @@ void RunFlexMail() {
 void RunWindowsLive() {
   if (RunViewOverride(NOTIFY_WLM)) return;
   WCHAR file[MAX_PATH];
-  if (ReadText(HKEY_LOCAL_MACHINE, u"Services\\Windows Live\\Paths", u"AppLauncher", file, MAX_PATH))
+  if (ReadText(HKEY_LOCAL_MACHINE, u"Services\\Windows Live\\Paths", u"AppLauncher", file,
+               MAX_PATH))
     Start(file, nullptr);
 }
 
 void SendBusySms() {
   WCHAR number[64], body[260], parameters[420];
-  if (!ReadText(HKEY_CURRENT_USER, SettingsKeyPath, u"IncomingNumber", number, 64) || !number[0]) return;
+  if (!ReadText(HKEY_CURRENT_USER, SettingsKeyPath, u"IncomingNumber", number, 64) || !number[0])
+    return;
   wcsncpy(body, s_BusySMSBody, 259);
   body[259] = 0;
   WithoutQuotes(number);
@@ -306,15 +328,11 @@ void OpenMessaging(int kind) {
     OpenMessageInbox(kind);
 }
 
-
-
-
-
-
 bool IsStillPress() {
   if (Input.PenDownX < 0 || GetTickCount() - Input.TapTick <= 50) return false;
   const int slop = 20 << LayoutShift();
-  return std::abs(Input.PenX - Input.PenDownX) < slop && std::abs(Input.PenY - Input.PenDownY) < slop;
+  return std::abs(Input.PenX - Input.PenDownX) < slop &&
+         std::abs(Input.PenY - Input.PenDownY) < slop;
 }
 
 void ResetNotifyIcons() {
@@ -334,12 +352,3 @@ void DrawNotifyCount(int kind) {
   _snwprintf(text, 12, u"%u", unsigned(Notices.NotifyCount[kind]));
   RenderPanelText(Notices.CountPicture[kind], Lengths.CounterText, 600, RGB(255, 255, 255), text);
 }
-
-
-
-
-
-
-
-
-

@@ -4,7 +4,6 @@
 #include "graphics/surface.h"
 #include "platform/platform.h"
 
-
 void SnoozeNotification();
 void DismissNotification();
 // The lock screen's tap handler on a pen-up without a knob drag.
@@ -29,11 +28,10 @@ constexpr int NOTIFY_KINDS = 9;
 constexpr int NOTIFY_APPOINTMENT = 9;  // a slot of the program list, no icon
 
 struct NoticeIconState {
-  DWORD NotifyCount[NOTIFY_KINDS];             // the service's count of each kind; a count shows an icon
-  Surface CountPicture[NOTIFY_KINDS];          // "%d" of a nonzero count
+  DWORD NotifyCount[NOTIFY_KINDS];     // the service's count of each kind; a count shows an icon
+  Surface CountPicture[NOTIFY_KINDS];  // "%d" of a nonzero count
 };
 extern NoticeIconState Notices;
-
 
 // The icons' fades as the counts stand: a count shows its icon at once, a zero count hides it
 // at once unless the lock screen is up (then the frames fade it out).

@@ -47,16 +47,19 @@ int BoxWidth() { return Prompts.BoxPicture.width; }
 int TextWidth() { return BoxWidth() - Sh(16); }
 
 // `text` white over its black shadow, at most `lines` text lines high.
-bool RenderPromptText(Surface& out, LPCWSTR text, UINT flags, int width, int lines, int weight = 400) {
+bool RenderPromptText(Surface& out, LPCWSTR text, UINT flags, int width, int lines,
+                      int weight = 400) {
   out.Release(false);
   const int height = lines * TextSize() + TextSize() / 2;
-  return out.RenderText(Display, TextSize(), weight, kWhite, text && text[0] ? text : u" ", flags | DT_NOPREFIX,
-                        std::max(width, 1), height, 0, 0, true, 1 << LayoutShift()) != 0;
+  return out.RenderText(Display, TextSize(), weight, kWhite, text && text[0] ? text : u" ",
+                        flags | DT_NOPREFIX, std::max(width, 1), height, 0, 0, true,
+                        1 << LayoutShift()) != 0;
 }
 
 // A text picture onto the box at (x, y), its background keyed out.
 void PutText(const Surface& text, int x, int y) {
-  if (text.width > 0) Surface::Compose(Prompts.BoxPicture, Display, text, x, y, 0, 0, 0, 0, DRAW_COLORKEY, 32);
+  if (text.width > 0)
+    Surface::Compose(Prompts.BoxPicture, Display, text, x, y, 0, 0, 0, 0, DRAW_COLORKEY, 32);
 }
 
 // A picture onto the box at (x, y): by its alpha, or whole (a photo has none).
@@ -66,7 +69,9 @@ void PutPicture(const Surface& picture, int x, int y) {
   Surface::Compose(Prompts.BoxPicture, Display, picture, x, y, 0, 0, 0, 0, rop, 32);
 }
 
-int Centred(const Surface& text, int left, int width) { return left + std::max(0, (width - int(text.width)) / 2); }
+int Centred(const Surface& text, int left, int width) {
+  return left + std::max(0, (width - int(text.width)) / 2);
+}
 
 // The hint line, centred 10 shifted above the box's lower edge.
 void PutHint(const Surface& hint) {
@@ -126,7 +131,8 @@ void MessageTimeLine(const FILETIME& utc, LPWSTR out, int chars) {
   out[0] = 0;
   if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &st)) return;
   WCHAR date[64] = {}, time[64] = {};
-  GetDateFormat(LOCALE_USER_DEFAULT, 0, &st, Settings.DateFormat[0] ? Settings.DateFormat : nullptr, date, 64);
+  GetDateFormat(LOCALE_USER_DEFAULT, 0, &st, Settings.DateFormat[0] ? Settings.DateFormat : nullptr,
+                date, 64);
   GetTimeFormat(LOCALE_SYSTEM_DEFAULT, 0, &st, Settings.AppointmentTimeFormat, time, 64);
   LowerCase(time);
   _snwprintf(out, chars, u"%s %s", date, time);
@@ -136,11 +142,14 @@ void MessageTimeLine(const FILETIME& utc, LPWSTR out, int chars) {
 bool ReadLongText(HKEY key, LPCWSTR name, std::u16string& text, DWORD* bytesOut = nullptr) {
   DWORD type = 0, bytes = 0;
   text.clear();
-  if (RegQueryValueEx(key, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ) return false;
+  if (RegQueryValueEx(key, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+      type != REG_SZ)
+    return false;
   if (bytesOut) *bytesOut = bytes;
   std::u16string buffer(bytes / 2 + 1, u'\0');
   DWORD got = DWORD(buffer.size() * 2);
-  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&buffer[0]), &got) != ERROR_SUCCESS)
+  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&buffer[0]), &got) !=
+      ERROR_SUCCESS)
     return false;
   buffer.resize(std::min<size_t>(got / 2, buffer.size()));
   text.assign(buffer.c_str());
@@ -150,8 +159,9 @@ bool ReadLongText(HKEY key, LPCWSTR name, std::u16string& text, DWORD* bytesOut 
 bool ReadFixedText(HKEY key, LPCWSTR name, LPWSTR text, DWORD chars) {
   text[0] = 0;
   DWORD type = 0, bytes = (chars - 1) * 2;
-  const bool read = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes) ==
-                        ERROR_SUCCESS && type == REG_SZ;
+  const bool read = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text),
+                                    &bytes) == ERROR_SUCCESS &&
+                    type == REG_SZ;
   text[read ? std::min<DWORD>(bytes / 2, chars - 1) : 0] = 0;
   return read;
 }
@@ -159,7 +169,8 @@ bool ReadFixedText(HKEY key, LPCWSTR name, LPWSTR text, DWORD chars) {
 template <typename T>
 bool ReadBinary(HKEY key, LPCWSTR name, DWORD type, T& value) {
   DWORD got = 0, bytes = sizeof(T);
-  return RegQueryValueEx(key, name, nullptr, &got, reinterpret_cast<BYTE*>(&value), &bytes) == ERROR_SUCCESS &&
+  return RegQueryValueEx(key, name, nullptr, &got, reinterpret_cast<BYTE*>(&value), &bytes) ==
+             ERROR_SUCCESS &&
          got == type && bytes == sizeof(T);
 }
 
@@ -172,7 +183,8 @@ void ReadReminder(LPWSTR time, LPWSTR location, LPWSTR description) {
   if (RegOpenKeyEx(HKEY_CURRENT_USER, kReminders, 0, 0, &key) != ERROR_SUCCESS) return;
   ReadFixedText(key, u"Active", Prompts.ShownReminder, kReminderNameChars);
   HKEY active = nullptr;
-  if (Prompts.ShownReminder[0] && RegOpenKeyEx(key, Prompts.ShownReminder, 0, 0, &active) == ERROR_SUCCESS) {
+  if (Prompts.ShownReminder[0] &&
+      RegOpenKeyEx(key, Prompts.ShownReminder, 0, 0, &active) == ERROR_SUCCESS) {
     ReadFixedText(active, u"Time", time, kFieldChars);
     ReadFixedText(active, u"Location", location, kFieldChars);
     ReadFixedText(active, u"Description", description, kFieldChars);
@@ -226,7 +238,8 @@ struct MissedCallRow {
 };
 
 void CopyProperty(const CEPROPVAL& value, LPWSTR out, int chars) {
-  if (!(value.wFlags & CEDB_PROPNOTFOUND) && value.val.lpwstr) wcsncpy(out, value.val.lpwstr, size_t(chars - 1));
+  if (!(value.wFlags & CEDB_PROPNOTFOUND) && value.val.lpwstr)
+    wcsncpy(out, value.val.lpwstr, size_t(chars - 1));
   out[chars - 1] = 0;
 }
 
@@ -248,8 +261,8 @@ int ReadMissedCalls(MissedCallRow* rows, int wanted) {
   sort.rgdwFlags[0] = CEDB_SORT_DESCENDING;
   WCHAR name[] = CALLLOG_DATABASE;
   CEOID oid = 0;
-  HANDLE db = MountCallLog() ? CeOpenDatabaseInSession(nullptr, &Prompts.CallLogVolume, &oid, name, &sort,
-                                                       CEDB_AUTOINCREMENT, nullptr)
+  HANDLE db = MountCallLog() ? CeOpenDatabaseInSession(nullptr, &Prompts.CallLogVolume, &oid, name,
+                                                       &sort, CEDB_AUTOINCREMENT, nullptr)
                              : INVALID_HANDLE_VALUE;
   if (db == INVALID_HANDLE_VALUE) {
     DebugLog(u"MissedCall loading %d", int(GetLastError()));
@@ -261,7 +274,8 @@ int ReadMissedCalls(MissedCallRow* rows, int wanted) {
   int n = 0;
   while (n < wanted) {
     WORD count = 0;
-    if (!CeReadRecordPropsEx(db, CEDB_ALLOWREALLOC, &count, nullptr, &buffer, &size, nullptr)) break;
+    if (!CeReadRecordPropsEx(db, CEDB_ALLOWREALLOC, &count, nullptr, &buffer, &size, nullptr))
+      break;
     const CEPROPVAL* values = reinterpret_cast<const CEPROPVAL*>(buffer);
     MissedCallRow row;
     LONG flags = CALLLOG_OUTGOING;
@@ -269,12 +283,23 @@ int ReadMissedCalls(MissedCallRow* rows, int wanted) {
       const CEPROPVAL& v = values[i];
       if (v.wFlags & CEDB_PROPNOTFOUND) continue;
       switch (v.propid) {
-        case CALLLOG_PROP_START: row.Time = v.val.filetime; break;
-        case CALLLOG_PROP_FLAGS: flags = v.val.lVal; break;
-        case CALLLOG_PROP_NUMBER: CopyProperty(v, row.Number, 64); break;
-        case CALLLOG_PROP_NAME: CopyProperty(v, row.Name, kFieldChars); break;
-        case CALLLOG_PROP_NUMBER_TAG: CopyProperty(v, row.Tag, 16); break;
-        default: break;
+        case CALLLOG_PROP_START:
+          row.Time = v.val.filetime;
+          break;
+        case CALLLOG_PROP_FLAGS:
+          flags = v.val.lVal;
+          break;
+        case CALLLOG_PROP_NUMBER:
+          CopyProperty(v, row.Number, 64);
+          break;
+        case CALLLOG_PROP_NAME:
+          CopyProperty(v, row.Name, kFieldChars);
+          break;
+        case CALLLOG_PROP_NUMBER_TAG:
+          CopyProperty(v, row.Tag, 16);
+          break;
+        default:
+          break;
       }
     }
     if ((flags & 3) == 0) rows[n++] = row;
@@ -306,7 +331,8 @@ void MissedCallTime(const FILETIME& utc, double today, LPWSTR out, int chars) {
 }
 
 // The row's picture (p x p) and caption.
-void MissedCallPicture(const MissedCallRow& row, Surface& picture, LPWSTR caption, int chars, int p) {
+void MissedCallPicture(const MissedCallRow& row, Surface& picture, LPWSTR caption, int chars,
+                       int p) {
   LPCWSTR file = u"nopic.png";
   if (!row.Number[0]) {
     file = u"unknown.png";
@@ -369,8 +395,8 @@ void RenderButtonLabels() {
   for (int i = 0; i < 2; ++i) {
     Surface label;
     if (!RenderPromptText(label, labels[i], DT_CENTER | kOneLine, half - Sh(4), 1, 700)) continue;
-    Surface::Compose(buttons, Display, label, i * half + Centred(label, 0, half), (buttons.height - label.height) / 2,
-                     0, 0, 0, 0, DRAW_COLORKEY, 32);
+    Surface::Compose(buttons, Display, label, i * half + Centred(label, 0, half),
+                     (buttons.height - label.height) / 2, 0, 0, 0, 0, DRAW_COLORKEY, 32);
   }
 }
 
@@ -395,8 +421,9 @@ Surface& PromptBoxPicture() { return Prompts.BoxPicture; }
 void DrawPromptDecorations(BYTE opacity) {
   if (Prompts.BoxPicture.width == 0) return;
   if (Prompts.IconSourceX >= 0 && Sizes.iconWidth > 0) {
-    Pictures.NoticePicture.DrawPart(Display, Layout.PromptIconX, Layout.PromptIconY, Sizes.iconWidth, 0,
-                                    Prompts.IconSourceX, 0, DRAW_OPACITY, opacity);
+    Pictures.NoticePicture.DrawPart(Display, Layout.PromptIconX, Layout.PromptIconY,
+                                    Sizes.iconWidth, 0, Prompts.IconSourceX, 0, DRAW_OPACITY,
+                                    opacity);
   }
   if (State.ScreenState != SCREEN_BUSY_SMS_LOCK && State.ScreenState != SCREEN_BUSY_SMS_APP) return;
   const int half = Prompts.ButtonPicture.width / 2;
@@ -417,7 +444,9 @@ RECT BusySmsButtonRect(int button) {
 }
 
 void BusySmsPenUp(int x, int y) {
-  auto inside = [x, y](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
+  auto inside = [x, y](const RECT& r) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+  };
   if (inside(BusySmsButtonRect(0))) {
     const bool overProgram = State.ScreenState == SCREEN_BUSY_SMS_APP;
     BusySms2Normal();
@@ -449,7 +478,8 @@ void BuildPromptBox(int height) {
   const std::vector<WORD> pixels(box.pixels, box.pixels + int64_t(w) * old);
   std::vector<BYTE> alpha;
   if (box.HasAlpha()) alpha.assign(box.alpha, box.alpha + int64_t(w) * old);
-  if (!box.GrowPixels(int64_t(w) * height) || (!alpha.empty() && !box.GrowAlpha(int64_t(w) * height))) {
+  if (!box.GrowPixels(int64_t(w) * height) ||
+      (!alpha.empty() && !box.GrowAlpha(int64_t(w) * height))) {
     box.Release(false);
     return;
   }
@@ -493,7 +523,8 @@ void LoadBusySmsPrompt(ScreenStateValue state) {
 void LoadReminderPrompt() {
   DebugLog(u"Nt loading gfx");
   if (!LoadBox()) return;
-  WCHAR time[kFieldChars], location[kFieldChars], description[kFieldChars], title[2 * kFieldChars + 8];
+  WCHAR time[kFieldChars], location[kFieldChars], description[kFieldChars],
+      title[2 * kFieldChars + 8];
   ReadReminder(time, location, description);
   if (!time[0])
     _snwprintf(title, 2 * kFieldChars + 8, u"%s", location);
@@ -528,18 +559,23 @@ bool LoadMessagePrompt(BYTE kind) {
   RenderPromptText(sender, m.Sender.c_str(), align | kWrapped, nameWidth, 3, 700);
   RenderPromptText(date, dateLine, align | DT_WORDBREAK, nameWidth, 2);
   const bool withAccount = kind == 2 && !m.Account.empty();
-  if (withAccount) RenderPromptText(account, m.Account.c_str(), DT_RIGHT | kOneLine, TextWidth(), 1, 700);
+  if (withAccount)
+    RenderPromptText(account, m.Account.c_str(), DT_RIGHT | kOneLine, TextWidth(), 1, 700);
   RenderHint(hint);
   // At most 20 lines of text, fewer when the box would reach into the slider.
-  const int around = sender.height + date.height + (withAccount ? account.height + Sh(46) : Sh(40)) + HintHeight(hint);
+  const int around = sender.height + date.height +
+                     (withAccount ? account.height + Sh(46) : Sh(40)) + HintHeight(hint);
   const int lines = std::clamp((Layout.SliderRowTop - around) / std::max(TextSize(), 1) - 1, 1, 20);
   RenderPromptText(subject, m.Subject.c_str(), DT_LEFT | kWrapped, TextWidth(), lines);
-  DebugLog(u"h1=%d h2=%d h3=%d h4=%d", int(sender.height), int(date.height), int(subject.height), int(account.height));
+  DebugLog(u"h1=%d h2=%d h3=%d h4=%d", int(sender.height), int(date.height), int(subject.height),
+           int(account.height));
   GrowBoxTo(around + subject.height);
   int y = Sh(10);
   const int senderX = withPicture ? Sh(8) : Sh(8) + Centred(sender, 0, nameWidth);
   PutText(sender, senderX, y);
-  if (withPicture) PutPicture(picture, Sh(8) + sender.width + Sh(3), std::max(y, y + int(sender.height) / 2 - p / 2));
+  if (withPicture)
+    PutPicture(picture, Sh(8) + sender.width + Sh(3),
+               std::max(y, y + int(sender.height) / 2 - p / 2));
   y += sender.height + Sh(8);
   PutText(date, withPicture ? Sh(8) : Sh(8) + Centred(date, 0, nameWidth), y);
   y += date.height + Sh(8);
@@ -562,8 +598,13 @@ void LoadMissedCallPrompt(DWORD count) {
   if (found < 0) return;
   Surface hint, more;
   RenderHint(hint);
-  GrowBoxTo((TextSize() + Sh(5)) * rows * 2 + Sh(20) + HintHeight(hint) + (count >= 6 ? TextSize() / 2 : 0));
-  const SYSTEMTIME now = [] { SYSTEMTIME st{}; GetLocalTime(&st); return st; }();
+  GrowBoxTo((TextSize() + Sh(5)) * rows * 2 + Sh(20) + HintHeight(hint) +
+            (count >= 6 ? TextSize() / 2 : 0));
+  const SYSTEMTIME now = [] {
+    SYSTEMTIME st{};
+    GetLocalTime(&st);
+    return st;
+  }();
   SYSTEMTIME midnight = now;
   midnight.wHour = midnight.wMinute = midnight.wSecond = midnight.wMilliseconds = 0;
   double today = 0;
@@ -607,7 +648,8 @@ bool LoadTaskPrompt() {
   RenderHint(hint);
   const bool moreTasks = Notices.NotifyCount[NOTIFY_TASKS] > 5;
   const int lineStep = TextSize() + Sh(5);
-  const int needed = int(count) * lineStep + Sh(20) + HintHeight(hint) + (moreTasks ? TextSize() : 0);
+  const int needed =
+      int(count) * lineStep + Sh(20) + HintHeight(hint) + (moreTasks ? TextSize() : 0);
   GrowBoxTo(std::min(needed, std::max<int>(Layout.SliderRowTop, Prompts.BoxPicture.height)));
   int y = Sh(10);
   for (DWORD i = 1; i <= count && y + lineStep < Prompts.BoxPicture.height; ++i) {
@@ -620,7 +662,8 @@ bool LoadTaskPrompt() {
     y += text.height + Sh(5);
   }
   RegCloseKey(tasks);
-  if (moreTasks && RenderPromptText(more, u"...", DT_LEFT | kOneLine, TextWidth(), 1)) PutText(more, Sh(8), y - Sh(2));
+  if (moreTasks && RenderPromptText(more, u"...", DT_LEFT | kOneLine, TextWidth(), 1))
+    PutText(more, Sh(8), y - Sh(2));
   PutHint(hint);
   ShowPrompt(SCREEN_TASK, kTaskFrame);
   return true;
@@ -639,19 +682,22 @@ void LoadAppPrompt(int index) {
   ReadAppointmentPromptValues(index, body, kFieldChars * 4, reminder, start);
   SYSTEMTIME st{};
   if (VariantTimeToSystemTime(start, &st))
-    GetDateFormat(LOCALE_USER_DEFAULT, 0, &st, Settings.DateFormat[0] ? Settings.DateFormat : nullptr, header, 64);
+    GetDateFormat(LOCALE_USER_DEFAULT, 0, &st,
+                  Settings.DateFormat[0] ? Settings.DateFormat : nullptr, header, 64);
   Surface headerText, subject, time, bodyText, hint, recurring;
   RenderPromptText(headerText, header, DT_CENTER | DT_WORDBREAK, TextWidth(), 2, 700);
   if (titled) RenderPromptText(subject, subjectLine, DT_LEFT | kWrapped, TextWidth(), 3, 700);
   if (timed) RenderPromptText(time, timeLine, DT_LEFT | kWrapped, TextWidth(), 3);
   if (body[0]) RenderPromptText(bodyText, body, DT_LEFT | kWrapped, TextWidth(), 5);
   RenderHint(hint);
-  GrowBoxTo(headerText.height + Sh(24) + (titled ? subject.height + Sh(8) : 0) + (timed ? time.height + Sh(8) : 0) +
-            (body[0] ? bodyText.height + Sh(5) : 0) + HintHeight(hint));
+  GrowBoxTo(headerText.height + Sh(24) + (titled ? subject.height + Sh(8) : 0) +
+            (timed ? time.height + Sh(8) : 0) + (body[0] ? bodyText.height + Sh(5) : 0) +
+            HintHeight(hint));
   int x = Sh(8);
   int y = Sh(10);
   if (reminder) {
-    Surface::Compose(Prompts.BoxPicture, Display, Pictures.SystemPicture, x, y, 11, 0, 140, 0, DRAW_OPACITY, 32);
+    Surface::Compose(Prompts.BoxPicture, Display, Pictures.SystemPicture, x, y, 11, 0, 140, 0,
+                     DRAW_OPACITY, 32);
     x += 11 + Sh(2);
   }
   if (flags.Recurring && LoadPicture(recurring, u"recursive.png")) {
@@ -671,14 +717,27 @@ void LoadAppPrompt(int index) {
 
 void UnloadPrompt(BYTE state) {
   switch (state) {
-    case SCREEN_REMINDER: DebugLog(u"Nt Unloading gfx"); break;
-    case SCREEN_MESSAGE: DebugLog(u"Msg Unloading gfx"); break;
-    case SCREEN_MISSED_CALL: DebugLog(u"MissedCall Unloading gfx"); break;
-    case SCREEN_TASK: DebugLog(u"Task Unloading gfx"); break;
-    case SCREEN_APPOINTMENT: DebugLog(u"AppPrompt Unloading gfx"); break;
+    case SCREEN_REMINDER:
+      DebugLog(u"Nt Unloading gfx");
+      break;
+    case SCREEN_MESSAGE:
+      DebugLog(u"Msg Unloading gfx");
+      break;
+    case SCREEN_MISSED_CALL:
+      DebugLog(u"MissedCall Unloading gfx");
+      break;
+    case SCREEN_TASK:
+      DebugLog(u"Task Unloading gfx");
+      break;
+    case SCREEN_APPOINTMENT:
+      DebugLog(u"AppPrompt Unloading gfx");
+      break;
     case SCREEN_BUSY_SMS_LOCK:
-    case SCREEN_BUSY_SMS_APP: DebugLog(u"Pt Unloading gfx"); break;
-    default: break;
+    case SCREEN_BUSY_SMS_APP:
+      DebugLog(u"Pt Unloading gfx");
+      break;
+    default:
+      break;
   }
 }
 
@@ -719,6 +778,7 @@ bool LoadCallerPicture(Surface& surface, LPCWSTR key, int size, int mode, LONG i
   if (mode == 0) loaded = surface.LoadContactPicture(Display, box, key, size, found, 0);
   if (mode == 5) loaded = surface.LoadContactPicture(Display, box, nullptr, size, found, id);
   if (!loaded && mode != 5 && key)
-    loaded = surface.LoadContactPictureByNumber(Display, key, size, mode == 0 ? FMCF_FINDPHONE : DWORD(mode), found);
+    loaded = surface.LoadContactPictureByNumber(Display, key, size,
+                                                mode == 0 ? FMCF_FINDPHONE : DWORD(mode), found);
   return loaded || LoadFacebookPicture(surface, found, size, mode);
 }

@@ -11,15 +11,15 @@
 constexpr int kReminderNameChars = 21;
 
 struct PromptState {
-  Surface BoxPicture;                    // ptbox.png while a prompt is up (kept for the zoom-out)
-  Surface ButtonPicture;                 // ptbutton.png: the two busy-SMS buttons side by side
-  int IconSourceX = -1;                  // the corner icon's frame in notice.png; -1 none
-  int ButtonGap;                         // (box width - button-picture width) / 3
-  BYTE ButtonPressed[2];                 // Send, Cancel
-  BYTE SendOnUnlock;                     // Send was pressed: the composer opens at the unlock
+  Surface BoxPicture;     // ptbox.png while a prompt is up (kept for the zoom-out)
+  Surface ButtonPicture;  // ptbutton.png: the two busy-SMS buttons side by side
+  int IconSourceX = -1;   // the corner icon's frame in notice.png; -1 none
+  int ButtonGap;          // (box width - button-picture width) / 3
+  BYTE ButtonPressed[2];  // Send, Cancel
+  BYTE SendOnUnlock;      // Send was pressed: the composer opens at the unlock
   WCHAR ShownReminder[kReminderNameChars];  // the active reminder the prompt was built for
-  HWND BusySmsForeground;                // the window in front when the question over it opened
-  CEGUID CallLogVolume;                  // pim.vol, mounted once
+  HWND BusySmsForeground;                   // the window in front when the question over it opened
+  CEGUID CallLogVolume;                     // pim.vol, mounted once
   BYTE CallLogMounted;
 };
 extern PromptState Prompts;

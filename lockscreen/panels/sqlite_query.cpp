@@ -47,7 +47,8 @@ int SqliteQuery::Run(LPCWSTR query, std::initializer_list<LPCWSTR> values) {
   RowCount = ColumnCount = 0;
   LogQuery(query, values);
   sqlite3_stmt* statement = nullptr;
-  int result = Database ? sqlite3_prepare16_v2(Database, query, -1, &statement, nullptr) : SQLITE_MISUSE;
+  int result =
+      Database ? sqlite3_prepare16_v2(Database, query, -1, &statement, nullptr) : SQLITE_MISUSE;
   int parameter = 1;
   for (LPCWSTR value : values) {
     if (result == SQLITE_OK)
@@ -55,9 +56,11 @@ int SqliteQuery::Run(LPCWSTR query, std::initializer_list<LPCWSTR> values) {
   }
   if (result == SQLITE_OK) {
     ColumnCount = sqlite3_column_count(statement);
-    for (int c = 0; c < ColumnCount; ++c) Table.emplace_back(Text(sqlite3_column_name16(statement, c)));
+    for (int c = 0; c < ColumnCount; ++c)
+      Table.emplace_back(Text(sqlite3_column_name16(statement, c)));
     while (RowCount < kSqliteMaxRows && (result = sqlite3_step(statement)) == SQLITE_ROW) {
-      for (int c = 0; c < ColumnCount; ++c) Table.emplace_back(Text(sqlite3_column_text16(statement, c)));
+      for (int c = 0; c < ColumnCount; ++c)
+        Table.emplace_back(Text(sqlite3_column_text16(statement, c)));
       ++RowCount;
     }
     if (result == SQLITE_DONE || result == SQLITE_ROW) result = SQLITE_OK;

@@ -137,9 +137,7 @@ void ShowBatteryColour(COLORREF colour) {
 // The level the large picture shows, at most 100.
 int ShownLevel() { return std::min<int>(StatusBar.BatteryPercent, 100); }
 
-bool LoadPiece(Surface& piece, LPCWSTR name) {
-  return LoadPicture(piece, name) && piece.width > 0;
-}
+bool LoadPiece(Surface& piece, LPCWSTR name) { return LoadPicture(piece, name) && piece.width > 0; }
 
 void PlaceChargingPicture(int width, int height) {
   Sizes.chargingWidth = width;
@@ -349,8 +347,7 @@ void UpdateOperator() {
   StatusBar.OperatorX = Margin();
   if (ReadState(HKEY_LOCAL_MACHINE, kStatePhone, u"Status") & kRadioOff) {
     StatusBar.OperatorIsName = 0;
-    if (ThemeFileExists(u"flight.png") && LoadPicture(StatusImages.Operator, u"flight.png"))
-      return;
+    if (ThemeFileExists(u"flight.png") && LoadPicture(StatusImages.Operator, u"flight.png")) return;
     RenderOperator(s_FlightMode);
     return;
   }

@@ -25,15 +25,24 @@ constexpr int kKeyValueChars = 30;
 
 bool ReadSource(WeatherSource source, WeatherStaging& out) {
   switch (source) {
-    case WeatherSource::SpbWeather: return ReadSpbWeather(out);
-    case WeatherSource::WeatherPanel: return ReadWeatherPanel(out);
-    case WeatherSource::PocketWeather: return ReadPocketWeather(out);
-    case WeatherSource::HtcHomeWeather: return ReadHtcHomeWeather(out);
-    case WeatherSource::UserWeather: return ReadUserWeather(out);
-    case WeatherSource::Manila2DWeather: return ReadManila2DWeather(out);
-    case WeatherSource::ManilaWeather: return ReadManilaWeather(out);
-    case WeatherSource::ElecontWeather: return ReadElecontWeather(out);
-    default: return false;
+    case WeatherSource::SpbWeather:
+      return ReadSpbWeather(out);
+    case WeatherSource::WeatherPanel:
+      return ReadWeatherPanel(out);
+    case WeatherSource::PocketWeather:
+      return ReadPocketWeather(out);
+    case WeatherSource::HtcHomeWeather:
+      return ReadHtcHomeWeather(out);
+    case WeatherSource::UserWeather:
+      return ReadUserWeather(out);
+    case WeatherSource::Manila2DWeather:
+      return ReadManila2DWeather(out);
+    case WeatherSource::ManilaWeather:
+      return ReadManilaWeather(out);
+    case WeatherSource::ElecontWeather:
+      return ReadElecontWeather(out);
+    default:
+      return false;
   }
 }
 
@@ -204,14 +213,16 @@ void DrawWeather(int y, BYTE a) {
   if (Weather.IconId == 0) return;
   const BYTE fade = Weather.FadeCounter;
   const BYTE opacity = std::min(a, fade);
-  Weather.ShownIcon.DrawPart(Display, Weather.IconX, y, Weather.IconWidth, 0, Weather.IconSourceX, 0,
-                             DRAW_OPACITY, opacity);
+  Weather.ShownIcon.DrawPart(Display, Weather.IconX, y, Weather.IconWidth, 0, Weather.IconSourceX,
+                             0, DRAW_OPACITY, opacity);
   const int textY = y + Layout.CurrentWeatherY - Layout.WeatherTop;
   Weather.ShownText.DrawPart(Display, Weather.TextX, textY, 0, 0, 0, 0, DRAW_COLORKEY, opacity);
   if (fade < 32) Weather.FadeCounter = BYTE(std::min(fade + kFadeStep, 32));
 }
 
-bool WeatherFading() { return Settings.ShowWeather && Weather.IconId != 0 && Weather.FadeCounter < 32; }
+bool WeatherFading() {
+  return Settings.ShowWeather && Weather.IconId != 0 && Weather.FadeCounter < 32;
+}
 
 void DrawWeatherText(Surface& out, LPCWSTR text) {
   RenderWeatherLine(out, Lengths.CounterText, 600, text);
@@ -225,12 +236,13 @@ void DrawWeatherText2(Surface& out, LPCWSTR current, LPCWSTR forecast) {
   const COLORREF shadow = Settings.ShadowColour;
   // Clear around the two texts (see the two-line date).
   if (!out.Fill(Display, width, height,
-                Display.MakeColor(GetRValue(shadow), GetGValue(shadow), GetBValue(shadow)), true, 0)) {
+                Display.MakeColor(GetRValue(shadow), GetGValue(shadow), GetBValue(shadow)), true,
+                0)) {
     return;
   }
   Surface::Compose(out, Display, now, 0, height - now.height, 0, 0, 0, 0, DRAW_COLORKEY, 32);
-  Surface::Compose(out, Display, later, now.width, height - later.height, 0, 0, 0, 0,
-                   DRAW_COLORKEY, 32);
+  Surface::Compose(out, Display, later, now.width, height - later.height, 0, 0, 0, 0, DRAW_COLORKEY,
+                   32);
 }
 
 int CelsiusToFahrenheit(double celsius) { return int(std::lround(celsius * 1.8 + 32)); }
@@ -264,19 +276,39 @@ void GetListField(LPCWSTR list, int n, LPWSTR out, int capacity) {
 int MapWeatherIcon(int code) {
   if (code > 47 || code < 0) return 0;
   switch (code) {
-    case 2: return 1;
-    case 4: case 17: case 35: case 47: return 3;
-    case 18: return 6;
-    case 24: return 23;
-    case 27: return 28;
-    case 29: case 44: return 30;
-    case 31: return 32;
-    case 33: return 34;
-    case 38: return 37;
-    case 39: case 40: return 12;
-    case 41: case 42: return 16;
-    case 45: return 11;
-    case 46: return 14;
-    default: return code;
+    case 2:
+      return 1;
+    case 4:
+    case 17:
+    case 35:
+    case 47:
+      return 3;
+    case 18:
+      return 6;
+    case 24:
+      return 23;
+    case 27:
+      return 28;
+    case 29:
+    case 44:
+      return 30;
+    case 31:
+      return 32;
+    case 33:
+      return 34;
+    case 38:
+      return 37;
+    case 39:
+    case 40:
+      return 12;
+    case 41:
+    case 42:
+      return 16;
+    case 45:
+      return 11;
+    case 46:
+      return 14;
+    default:
+      return code;
   }
 }

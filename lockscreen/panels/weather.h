@@ -54,8 +54,8 @@ struct WeatherData {
   std::atomic<WeatherStaging*> Staging{nullptr};  // handed over, taken by the UI thread
   Surface ShownIcon, ShownText;
   std::atomic<int> IconId{0};
-  int IconX, TextX;               // the icon y is the layout's WeatherTop
-  int IconSourceX, IconWidth;     // the part of ShownIcon that is the icon
+  int IconX, TextX;                  // the icon y is the layout's WeatherTop
+  int IconSourceX, IconWidth;        // the part of ShownIcon that is the icon
   std::atomic<BYTE> FadeCounter{0};  // 0..32, +4 a frame
   std::atomic<BYTE> WeatherBusy{0};  // the worker is inside UpdateWeather
   std::atomic<HANDLE> WeatherWakeEvent{nullptr};

@@ -32,7 +32,7 @@ constexpr LONG kLargestIconSide = 256;
 constexpr WCHAR kManila[] = u"Software\\HTC\\Manila";
 constexpr WCHAR kManilaCities[] = u"Windows\\2330fc3c_manila";
 constexpr WCHAR kManilaForecasts[] = u"Application Data\\HTC\\databases\\forecast_cache.db";
-constexpr int kCityIdChars = 5;   // 4 characters
+constexpr int kCityIdChars = 5;  // 4 characters
 constexpr int kManilaIconChars = 4;
 constexpr int kManilaTemperatureChars = 8;
 constexpr int kCityListChars = 2048;
@@ -47,12 +47,14 @@ bool IsPlainName(LPCWSTR name) {
 // The city whose "order" is 0, else the last of the first eleven; false without any.
 bool FindWeatherPanelCity(LPWSTR city) {
   HKEY cities = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, kWeatherPanelCities, 0, 0, &cities) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, kWeatherPanelCities, 0, 0, &cities) != ERROR_SUCCESS)
+    return false;
   bool found = false;
   for (DWORD i = 0; i < kWeatherPanelCityKeys; ++i) {
     WCHAR name[MAX_PATH];
     DWORD chars = MAX_PATH;
-    if (RegEnumKeyEx(cities, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyEx(cities, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
     wcscpy_s(city, MAX_PATH, name);
     found = true;
     DWORD order = 1;
@@ -95,7 +97,8 @@ void TemperatureText(long value, bool fromFahrenheit, LPWSTR out) {
   if (value == kMissingValue)
     wcscpy_s(out, 16, u"-");
   else
-    _snwprintf(out, 16, u"%d%s", fromFahrenheit ? FahrenheitToCelsius(double(value)) : int(value), kDegree);
+    _snwprintf(out, 16, u"%d%s", fromFahrenheit ? FahrenheitToCelsius(double(value)) : int(value),
+               kDegree);
 }
 
 // Today's record: 17 lines, the first the day number; then high, low, three more and the condition.
@@ -154,7 +157,8 @@ void StagePlanes(const IconPlanes& icon, WeatherStaging& out) {
   if (!icon.Complete()) return;
   const size_t bytes = size_t(icon.size.width) * size_t(icon.size.height);
   out.Planes.resize(4 * bytes);
-  for (int i = 0; i < 4; ++i) std::copy(icon.plane[i], icon.plane[i] + bytes, out.Planes.begin() + i * bytes);
+  for (int i = 0; i < 4; ++i)
+    std::copy(icon.plane[i], icon.plane[i] + bytes, out.Planes.begin() + i * bytes);
   out.PlaneWidth = icon.size.width;
   out.PlaneHeight = icon.size.height;
 }
@@ -176,15 +180,16 @@ int NextPocketWeatherIcon() {
 }
 
 bool ReadPocketWeatherLibrary(HMODULE library, WeatherStaging& out) {
-  const auto forDate = ProcAs<GetWeatherIconForDateProc>(GetProcAddress(library, kGetWeatherIconForDate));
+  const auto forDate =
+      ProcAs<GetWeatherIconForDateProc>(GetProcAddress(library, kGetWeatherIconForDate));
   const auto current = ProcAs<GetCurrentWeatherProc>(GetProcAddress(library, kGetCurrentWeather));
   if (!forDate) return false;
   SYSTEMTIME today;
   GetLocalTime(&today);
   IconPlanes forecast, now;
   LONG a = 0, b = 0, temperature = 0;
-  if (!forDate(&today, &forecast.plane[0], &forecast.plane[1], &forecast.plane[2], &forecast.plane[3],
-               &forecast.size, &a, &b))
+  if (!forDate(&today, &forecast.plane[0], &forecast.plane[1], &forecast.plane[2],
+               &forecast.plane[3], &forecast.size, &a, &b))
     return false;
   _snwprintf(out.Forecast, kWeatherTextChars, u"%d%s/%d%s", int(b), kDegree, int(a), kDegree);
   if (ReadCurrentWeather(current, now, temperature)) {
@@ -268,19 +273,23 @@ bool QueryForecastPoint(SqliteQuery& query, const ManilaCity& city, bool fahrenh
              fahrenheit ? u"highF, lowF" : u"highC, lowC", city.hwc ? u"_HWC" : u"");
   SYSTEMTIME now;
   GetLocalTime(&now);
-  if (query.Run(text, {city.id, WeekdayName(now.wDayOfWeek)}) != 0) DebugLog(u"SQL error: %s", query.ErrorText());
+  if (query.Run(text, {city.id, WeekdayName(now.wDayOfWeek)}) != 0)
+    DebugLog(u"SQL error: %s", query.ErrorText());
   DebugLog(u"QResult %d %d", query.RowCount, query.ColumnCount);
   if (query.RowCount > 0) return true;
-  if (query.Run(text, {city.id, WeekdayName(now.wDayOfWeek + 1)}) != 0) DebugLog(u"SQL error: %s", query.ErrorText());
+  if (query.Run(text, {city.id, WeekdayName(now.wDayOfWeek + 1)}) != 0)
+    DebugLog(u"SQL error: %s", query.ErrorText());
   DebugLog(u"2nd QResult %d %d", query.RowCount, query.ColumnCount);
   return query.RowCount > 0;
 }
 
 // The current conditions: the icon text and the temperature with its degree sign.
-bool QueryCurrent(SqliteQuery& query, const ManilaCity& city, bool fahrenheit, LPWSTR icon, LPWSTR current) {
+bool QueryCurrent(SqliteQuery& query, const ManilaCity& city, bool fahrenheit, LPWSTR icon,
+                  LPWSTR current) {
   WCHAR text[kSqliteTextChars];
-  _snwprintf(text, kSqliteTextChars, u"SELECT currentConditionIcon, %s FROM forecasts%s WHERE cityId = ?",
-             fahrenheit ? u"currentTemperatureF" : u"currentTemperatureC", city.hwc ? u"_HWC" : u"");
+  _snwprintf(
+      text, kSqliteTextChars, u"SELECT currentConditionIcon, %s FROM forecasts%s WHERE cityId = ?",
+      fahrenheit ? u"currentTemperatureF" : u"currentTemperatureC", city.hwc ? u"_HWC" : u"");
   if (query.Run(text, {city.id}) != 0) DebugLog(u"SQL error: %s", query.ErrorText());
   if (query.RowCount == 0) return false;
   icon[0] = current[0] = 0;
@@ -293,7 +302,8 @@ bool QueryCurrent(SqliteQuery& query, const ManilaCity& city, bool fahrenheit, L
 bool ReadManilaForecast(SqliteQuery& query, const ManilaCity& city, WeatherStaging& out) {
   const bool fahrenheit = ManilaFahrenheit();
   if (!QueryForecastPoint(query, city, fahrenheit)) return false;
-  WCHAR icon[kManilaIconChars] = {}, high[kManilaTemperatureChars] = {}, low[kManilaTemperatureChars] = {};
+  WCHAR icon[kManilaIconChars] = {}, high[kManilaTemperatureChars] = {},
+        low[kManilaTemperatureChars] = {};
   wcsncat(icon, query.Cell(0, 1), kManilaIconChars - 1);
   wcsncat(high, query.Cell(1, 1), kManilaTemperatureChars - 1);
   wcsncat(low, query.Cell(2, 1), kManilaTemperatureChars - 1);
@@ -304,7 +314,8 @@ bool ReadManilaForecast(SqliteQuery& query, const ManilaCity& city, WeatherStagi
   out.Form = WeatherForm::Offset;
   out.IconId = _wtoi(icon);
   if (IsPlainIconText(icon))
-    _snwprintf(out.IconName, MAX_PATH, wcslen(icon) >= 2 ? u"HH_WEATHER_%s.png" : u"HH_WEATHER_0%s.png", icon);
+    _snwprintf(out.IconName, MAX_PATH,
+               wcslen(icon) >= 2 ? u"HH_WEATHER_%s.png" : u"HH_WEATHER_0%s.png", icon);
   return true;
 }
 
@@ -345,7 +356,8 @@ bool ReadWeatherPanel(WeatherStaging& out) {
 
 bool ReadPocketWeather(WeatherStaging& out) {
   WCHAR path[MAX_PATH];
-  if (!ReadWeatherText(HKEY_CURRENT_USER, kPocketWeather, u"PWUtilsPath", path, MAX_PATH)) return false;
+  if (!ReadWeatherText(HKEY_CURRENT_USER, kPocketWeather, u"PWUtilsPath", path, MAX_PATH))
+    return false;
   DebugLog(u"Pocket Weather:%s", path);
   if (!IsPocketWeatherLibrary(path) || !FileExists(path)) return false;
   HMODULE library = LoadLibrary(path);

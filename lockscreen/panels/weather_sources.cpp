@@ -164,8 +164,8 @@ bool ReadWeatherText(HKEY root, LPCWSTR key, LPCWSTR name, LPWSTR out, int chars
               (type == REG_SZ || type == REG_EXPAND_SZ);
   std::u16string text(bytes / 2 + 1, u'\0');
   if (read) {
-    read = RegQueryValueEx(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) ==
-           ERROR_SUCCESS;
+    read = RegQueryValueEx(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
+                           &bytes) == ERROR_SUCCESS;
   }
   RegCloseKey(opened);
   if (read) wcsncat(out, text.c_str(), size_t(chars) - 1);
@@ -262,7 +262,8 @@ bool ReadManila2DWeather(WeatherStaging& out) {
   _snwprintf(country, MAX_PATH, u"%s\\%d", kManila2DWeather, int(index));
   WCHAR currentIcon[kIconTextChars] = {}, icon[kIconTextChars] = {};
   int current = 0;
-  const bool withCurrent = Settings.CurrentWeather && ReadManila2DCurrent(country, currentIcon, current);
+  const bool withCurrent =
+      Settings.CurrentWeather && ReadManila2DCurrent(country, currentIcon, current);
   out.Form = WeatherForm::Below;
   if (!FindForecastDay(HKEY_LOCAL_MACHINE, country, key)) return true;
   const bool convert = celsius == 1;

@@ -184,7 +184,8 @@ void OnWM_CHANGE_REMINDER(WPARAM wParam, LPARAM lParam) {
   DrawNotifyCount(NOTIFY_REMINDER);
   DebugLog(u"WM_CHANGE_REMINDER");
   Render(lParam);
-  if (wParam != 0 || (State.ScreenState != SCREEN_LOCK && State.ScreenState != SCREEN_REMINDER)) return;
+  if (wParam != 0 || (State.ScreenState != SCREEN_LOCK && State.ScreenState != SCREEN_REMINDER))
+    return;
   State.ScreenState = SCREEN_REMINDER;
   Notify2Normal();
 }
@@ -268,9 +269,7 @@ void OnWM_CHANGE_SN_WIFI(WPARAM wParam, LPARAM lParam) {
   Render(lParam);
 }
 
-void OnWM_Redraw(WPARAM, LPARAM lParam) {
-  Render(lParam);
-}
+void OnWM_Redraw(WPARAM, LPARAM lParam) { Render(lParam); }
 
 void OnWM_CHANGE_CONNECTIONSCOUNT(WPARAM wParam, LPARAM lParam) {
   StatusBar.StatusIcons[SLOT_CONNECTIONS] = wParam ? ICON_CONNECTIONS : 0;
@@ -280,8 +279,9 @@ void OnWM_CHANGE_CONNECTIONSCOUNT(WPARAM wParam, LPARAM lParam) {
 }
 
 void OnWM_CHANGE_BT_MSHEADPHONE(WPARAM wParam, LPARAM lParam) {
-  StatusBar.StatusIcons[SLOT_HEADSET] =
-      (wParam & 4) ? ICON_BT_HANDS_FREE : (wParam & 16) ? ICON_BT_HEADSET : 0;
+  StatusBar.StatusIcons[SLOT_HEADSET] = (wParam & 4)    ? ICON_BT_HANDS_FREE
+                                        : (wParam & 16) ? ICON_BT_HEADSET
+                                                        : 0;
   DebugLog(u"WM_CHANGE_BT_MSHEADPHONE");
   Render(lParam);
 }
@@ -313,9 +313,7 @@ void OnWM_CHANGE_ACTIVESYNC(WPARAM wParam, LPARAM) {
   DebugLog(u"Active Sync %d", int(wParam));
 }
 
-void OnWM_CHANGE_OWNERINFO(WPARAM, LPARAM) {
-  UpdateOwnerInfo();
-}
+void OnWM_CHANGE_OWNERINFO(WPARAM, LPARAM) { UpdateOwnerInfo(); }
 
 void OnWM_UPDATEAPPOINTMENT(WPARAM, LPARAM lParam) {
   DebugLog(u"WM_UPDATEAPPOINTMENT");
@@ -336,30 +334,20 @@ void OnWM_CHANGE_PONDLETITLE(WPARAM, LPARAM) {
   LayoutTopBar();
 }
 
-void OnWM_CHANGE_PONDLEALBUM(WPARAM, LPARAM) {
-  UpdateMusicAlbum();
-}
+void OnWM_CHANGE_PONDLEALBUM(WPARAM, LPARAM) { UpdateMusicAlbum(); }
 
-void OnWM_CHANGE_PONDLESTATUS(WPARAM wParam, LPARAM) {
-  Music.MusicPlayState = BYTE(wParam);
-}
+void OnWM_CHANGE_PONDLESTATUS(WPARAM wParam, LPARAM) { Music.MusicPlayState = BYTE(wParam); }
 
 void OnWM_CHANGE_PONDLEVOLUME(WPARAM wParam, LPARAM) {
   Music.MusicVolume = BYTE(wParam);
   DrawScreen(32, 32);
 }
 
-void OnWM_MusicRunning(WPARAM wParam, LPARAM) {
-  UpdateMusicRunning(BYTE(wParam));
-}
+void OnWM_MusicRunning(WPARAM wParam, LPARAM) { UpdateMusicRunning(BYTE(wParam)); }
 
-void OnWM_CHANGE_WEATHER(WPARAM, LPARAM) {
-  RefreshWeather();
-}
+void OnWM_CHANGE_WEATHER(WPARAM, LPARAM) { RefreshWeather(); }
 
-void OnWM_ChangeWallpaper(WPARAM, LPARAM) {
-  ChangeWallpaper();
-}
+void OnWM_ChangeWallpaper(WPARAM, LPARAM) { ChangeWallpaper(); }
 
 void OnWM_CHANGE_WALLPAPER(WPARAM, LPARAM) {
   ReadWallpaperPaths();
@@ -367,17 +355,11 @@ void OnWM_CHANGE_WALLPAPER(WPARAM, LPARAM) {
   LoadWallpaper();
 }
 
-void OnWM_PlayLockSound(WPARAM, LPARAM) {
-  PlayLockSound();
-}
+void OnWM_PlayLockSound(WPARAM, LPARAM) { PlayLockSound(); }
 
-void OnWM_RemindAlert(WPARAM wParam, LPARAM) {
-  PlayRemindSound(BYTE(wParam));
-}
+void OnWM_RemindAlert(WPARAM wParam, LPARAM) { PlayRemindSound(BYTE(wParam)); }
 
-void OnWM_PowerOff(WPARAM, LPARAM) {
-  PowerOff();
-}
+void OnWM_PowerOff(WPARAM, LPARAM) { PowerOff(); }
 
 void OnWM_EndCaller(WPARAM wParam, LPARAM) {
   DebugLog(u"WM_EndCaller %d", int(wParam));
@@ -398,7 +380,8 @@ void OnWM_StopAllTimer(WPARAM, LPARAM) {
 
 void OnWM_Unlock(WPARAM wParam, LPARAM) {
   if (State.ScreenState == SCREEN_INCOMING_CALL || State.ScreenState == SCREEN_PIN ||
-      State.ScreenState == SCREEN_DIAL_PAD || State.ScreenState == SCREEN_SHUTDOWN || !State.LockScreenUp)
+      State.ScreenState == SCREEN_DIAL_PAD || State.ScreenState == SCREEN_SHUTDOWN ||
+      !State.LockScreenUp)
     return;
   Slider.KnobX = Layout.KnobRightEnd;
   RequestUnlock(wParam == 1);
@@ -418,13 +401,9 @@ void OnWM_CHANGE_CALLERNUMBER(WPARAM, LPARAM) { OnCallerText(WM_CHANGE_CALLERNUM
 
 void OnWM_CHANGE_CALLERNAME(WPARAM, LPARAM) { OnCallerText(WM_CHANGE_CALLERNAME); }
 
-void OnWM_CallActive(WPARAM wParam, LPARAM) {
-  State.CallTalking = wParam != 0;
-}
+void OnWM_CallActive(WPARAM wParam, LPARAM) { State.CallTalking = wParam != 0; }
 
-void OnWM_OutgoingCall(WPARAM wParam, LPARAM) {
-  State.CallDialing = wParam != 0;
-}
+void OnWM_OutgoingCall(WPARAM wParam, LPARAM) { State.CallDialing = wParam != 0; }
 
 void OnWM_LockState(WPARAM wParam, LPARAM lParam) {
   if (State.ScreenState == SCREEN_INCOMING_CALL || State.ScreenState == SCREEN_VOLUME ||
@@ -440,13 +419,9 @@ void OnWM_BACKLIGHT_OFF(WPARAM, LPARAM) {
   CloseOverlays(false);
 }
 
-void OnWM_CloseOverlays(WPARAM, LPARAM) {
-  CloseOverlays(true);
-}
+void OnWM_CloseOverlays(WPARAM, LPARAM) { CloseOverlays(true); }
 
-void OnWM_IdleCloseOverlays(WPARAM, LPARAM) {
-  CloseOverlays(true);
-}
+void OnWM_IdleCloseOverlays(WPARAM, LPARAM) { CloseOverlays(true); }
 
 void OnWM_CHANGE_CALLERPROPNAME(WPARAM, LPARAM) {
   if (Settings.CallerID && State.ScreenState == SCREEN_INCOMING_CALL) UpdateIncomingProperty();
@@ -460,9 +435,7 @@ void OnWM_PowerKeyHangUp(WPARAM, LPARAM) {
   if (Settings.SendBusySMS && !CallerWithheld()) State.BusySmsFlag = 1;
 }
 
-void OnWM_SetLockUp(WPARAM wParam, LPARAM) {
-  State.LockScreenUp = wParam != 0;
-}
+void OnWM_SetLockUp(WPARAM wParam, LPARAM) { State.LockScreenUp = wParam != 0; }
 
 void OnWM_ShowMessage(WPARAM wParam, LPARAM) {
   if (State.ScreenState == SCREEN_SHUTDOWN) return;

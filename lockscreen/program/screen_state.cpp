@@ -12,7 +12,6 @@
 #include "lockscreen/drawing/frame.h"
 #include "lockscreen/program/startup.h"
 
-
 LockState State;
 
 namespace {
@@ -136,7 +135,8 @@ void BringLockToFront() {
 
 void KeepPadInputOutOfTrace() {
   // From the moment the keypad's pictures load: taps during its slide-in already belong to it.
-  const BYTE padUp = PinPad.Loaded || State.ScreenState == SCREEN_PIN || State.ScreenState == SCREEN_DIAL_PAD;
+  const BYTE padUp =
+      PinPad.Loaded || State.ScreenState == SCREEN_PIN || State.ScreenState == SCREEN_DIAL_PAD;
   if (padUp == State.PadInputHidden) return;
   SetInputTraceHidden(padUp);
   State.PadInputHidden = padUp;

@@ -41,17 +41,17 @@ enum CallKind : BYTE {
 struct LockState {
   ScreenStateValue ScreenState = SCREEN_LOCK;
   BYTE LockMode = LOCKMODE_NONE;  // the notification whose action runs at unlock
-  BYTE CallBlockMode;    // 1 last-call block shown, 2 in-call lock shown
-  BYTE LockScreenUp;     // the lock screen is meant to be up
-  BYTE LabelSweepCount;  // light sweeps already run over the slider label
-  BYTE CallTalking;      // WM_CallActive
-  BYTE CallDialing;      // WM_OutgoingCall
+  BYTE CallBlockMode;             // 1 last-call block shown, 2 in-call lock shown
+  BYTE LockScreenUp;              // the lock screen is meant to be up
+  BYTE LabelSweepCount;           // light sweeps already run over the slider label
+  BYTE CallTalking;               // WM_CallActive
+  BYTE CallDialing;               // WM_OutgoingCall
   BYTE LastCallKind = CALL_NONE;  // a CallKind; CALL_NONE without a call
-  BYTE BusySmsFlag;      // the rejected call gets the busy SMS
-  BYTE ServiceLocked;    // the last WM_LockState said locked
+  BYTE BusySmsFlag;               // the rejected call gets the busy SMS
+  BYTE ServiceLocked;             // the last WM_LockState said locked
   BYTE ActiveSyncFlag;
-  BYTE MessageKind;      // the message prompt's kind: 0 SMS, 1 MMS, 2 e-mail
-  BYTE PadInputHidden;   // the device's trace keeps keys and pen positions out
+  BYTE MessageKind;     // the message prompt's kind: 0 SMS, 1 MMS, 2 e-mail
+  BYTE PadInputHidden;  // the device's trace keeps keys and pen positions out
 };
 extern LockState State;
 
@@ -79,6 +79,7 @@ void ClosePromptState();
 void KeepPadInputOutOfTrace();
 
 void SetSlideForeground();
-// The lock window in front, the task bar hidden, the display resumed (logs "FG is" when it was not).
+// The lock window in front, the task bar hidden, the display resumed (logs "FG is" when it was
+// not).
 void BringLockToFront();
 void HideForeignWindows();

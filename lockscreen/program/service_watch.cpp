@@ -69,7 +69,8 @@ void StopServiceWatch() {
   if (!WatchQuitEvent) return;
   SetEvent(WatchQuitEvent);
   if (WatchThread) {
-    if (WaitForSingleObject(WatchThread, WatchStopMs) == WAIT_TIMEOUT) TerminateThread(WatchThread, 0);
+    if (WaitForSingleObject(WatchThread, WatchStopMs) == WAIT_TIMEOUT)
+      TerminateThread(WatchThread, 0);
     CloseHandle(WatchThread);
     WatchThread = nullptr;
   }

@@ -50,7 +50,8 @@ DWORD StoreDefault(LPCWSTR name) { return FindSettingValue(name)->number; }
 
 void SetDefaults() {
   for (const ByteSetting& s : ByteSettings) *s.value = BYTE(StoreDefault(s.name));
-  for (const TextSetting& s : TextSettings) wcscpy_s(s.text, s.capacity, FindSettingValue(s.name)->text);
+  for (const TextSetting& s : TextSettings)
+    wcscpy_s(s.text, s.capacity, FindSettingValue(s.name)->text);
   Settings.WakeupDelayMS = StoreDefault(u"WakeupDelayMS");
   Settings.CanonicalPrefix = StoreDefault(u"CanonicalPrefix");
   Settings.PasswordTime = StoreDefault(u"PasswordTime");
@@ -135,7 +136,8 @@ void ApplyClamps() {
 void KeepStoreRanges() {
   for (const ByteSetting& s : ByteSettings)
     *s.value = BYTE(SettingNumberInRange(*FindSettingValue(s.name), *s.value));
-  Settings.WakeupDelayMS = SettingNumberInRange(*FindSettingValue(u"WakeupDelayMS"), Settings.WakeupDelayMS);
+  Settings.WakeupDelayMS =
+      SettingNumberInRange(*FindSettingValue(u"WakeupDelayMS"), Settings.WakeupDelayMS);
   Settings.CanonicalPrefix =
       SettingNumberInRange(*FindSettingValue(u"CanonicalPrefix"), Settings.CanonicalPrefix);
 }
@@ -146,17 +148,27 @@ void ApplyDerived() {
   Settings.SlideTextHeight = (Settings.SlideTextSize + 17) << ResolutionShift;
   Settings.ShadowShown = Settings.TextShadow != 0 && ResolutionShift == 1;
   switch (Settings.SnoozeTime) {
-    case 1: Settings.SnoozeCommand = 8236; break;
-    case 2: Settings.SnoozeCommand = 8231; break;
-    case 3: Settings.SnoozeCommand = 8232; break;
-    default: Settings.SnoozeCommand = 8230; break;
+    case 1:
+      Settings.SnoozeCommand = 8236;
+      break;
+    case 2:
+      Settings.SnoozeCommand = 8231;
+      break;
+    case 3:
+      Settings.SnoozeCommand = 8232;
+      break;
+    default:
+      Settings.SnoozeCommand = 8230;
+      break;
   }
   TrimWhitespace(Settings.AppointmentTimeFormat);
   if (Settings.AppointmentTimeFormat[0] == 0)
     wcscpy_s(Settings.AppointmentTimeFormat, 20, FindSettingValue(u"AppointmentTimeFormat")->text);
   TrimWhitespace(Settings.AppointmentDateFormat);
-  if (!IsPlainClockFolder(Settings.ClockPath)) wcscpy_s(Settings.ClockPath, 30, FindSettingValue(u"ClockPath")->text);
-  if (Settings.Clock2Path[0] != 0 && !IsPlainClockFolder(Settings.Clock2Path)) Settings.Clock2Path[0] = 0;
+  if (!IsPlainClockFolder(Settings.ClockPath))
+    wcscpy_s(Settings.ClockPath, 30, FindSettingValue(u"ClockPath")->text);
+  if (Settings.Clock2Path[0] != 0 && !IsPlainClockFolder(Settings.Clock2Path))
+    Settings.Clock2Path[0] = 0;
   TrimWhitespace(Settings.TimeFormat);
   wcscpy_s(Settings.ClockFormat, 20, Settings.TimeFormat);
   wcscpy_s(Settings.Clock2Format, 20, Settings.TimeFormat);

@@ -24,7 +24,6 @@
 #include "lockscreen/panels/status_bar.h"
 #include "lockscreen/program/startup.h"
 
-
 UnlockState Unlocking;
 
 namespace {
@@ -52,13 +51,26 @@ void RunLockModeAction() {
       RemoveNotification();
       break;
     }
-    case SCREEN_MISSED_CALL: OpenMissedCalls(); break;
-    case LOCKMODE_PHONE: RunPhone(); break;
-    case LOCKMODE_FLEXMAIL: RunFlexMail(); break;
-    case LOCKMODE_WLM: RunWindowsLive(); break;
-    case SCREEN_TASK: RunTasks(); break;
-    case SCREEN_APPOINTMENT: RunAppointment(); break;
-    default: break;
+    case SCREEN_MISSED_CALL:
+      OpenMissedCalls();
+      break;
+    case LOCKMODE_PHONE:
+      RunPhone();
+      break;
+    case LOCKMODE_FLEXMAIL:
+      RunFlexMail();
+      break;
+    case LOCKMODE_WLM:
+      RunWindowsLive();
+      break;
+    case SCREEN_TASK:
+      RunTasks();
+      break;
+    case SCREEN_APPOINTMENT:
+      RunAppointment();
+      break;
+    default:
+      break;
   }
 }
 
@@ -236,8 +248,7 @@ void OpenReminder() {
   HKEY key = nullptr;
   WCHAR path[128];
   _snwprintf(path, 128, u"System\\State\\Shell\\Notifications\\%s", ReminderClass);
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
   WCHAR name[32];
   DWORD chars = 32;
   int id = 0;

@@ -6,9 +6,9 @@
 #include "platform/platform.h"
 
 struct UnlockState {
-  DWORD UnlockTick;       // GetTickCount at the last unlock, 0 before the first
-  BYTE PinAccepted;       // the PIN keypad took the right PIN
-  BYTE RelockPending;     // a call's end keeps the device locked; nothing is drawn
+  DWORD UnlockTick;    // GetTickCount at the last unlock, 0 before the first
+  BYTE PinAccepted;    // the PIN keypad took the right PIN
+  BYTE RelockPending;  // a call's end keeps the device locked; nothing is drawn
   double GifFramePosition = 1.0;
 };
 extern UnlockState Unlocking;

@@ -22,8 +22,6 @@
 #include "platform/kernel/process.h"
 #include "common/protocol.h"
 
-
-
 ProgramState Program;
 
 namespace {
@@ -118,8 +116,8 @@ void LogStartInfo() {
   SystemParametersInfo(SPI_GETOEMINFO, sizeof(oem), oem, 0);
   DebugLog(u"Varnel start %u", unsigned(GetTickCount()));
   DebugLog(u"%s", oem);
-  DebugLog(u"sysWidth=%d sysHeight=%d sx(100:%d) sy(100:%d)", Layout.ScreenWidth, Layout.ScreenHeight,
-           100 << ResolutionShift, 100 << ResolutionShift);
+  DebugLog(u"sysWidth=%d sysHeight=%d sx(100:%d) sy(100:%d)", Layout.ScreenWidth,
+           Layout.ScreenHeight, 100 << ResolutionShift, 100 << ResolutionShift);
 }
 
 bool InitDisplay(const OSVERSIONINFO& version) {
@@ -145,8 +143,9 @@ void LoadPanels() {
   const LangFile lang = ReadLangFile();
   ReadFirstLabels(lang);
   LoadPasswordSettings();
-  LabelSettings labels{Settings.SliderPosition != 0,
-                       Settings.CallerID != 0, Settings.SendBusySMS != 0, Settings.VolumeControl != 0, Settings.Slide2Ring != 0};
+  LabelSettings labels{Settings.SliderPosition != 0, Settings.CallerID != 0,
+                       Settings.SendBusySMS != 0, Settings.VolumeControl != 0,
+                       Settings.Slide2Ring != 0};
   ReadOtherLabels(lang, labels);
   UpdateOwnerInfo();
   UpdateTime(false);
@@ -244,9 +243,10 @@ bool InitInstance(HINSTANCE instance) {
   InitCommonControls();
   if (!RegisterLockClass(instance)) return false;
   LoadSettings();
-  Program.LockWindow = CreateWindowEx(WS_EX_NODRAG | WS_EX_ABOVESTARTUP, LockScreenWindowName,
-                              LockScreenWindowName, WS_DISABLED | WS_SYSMENU | WS_TABSTOP, 0, 0,
-                              Layout.ScreenWidth, Layout.ScreenHeight, nullptr, nullptr, instance, nullptr);
+  Program.LockWindow =
+      CreateWindowEx(WS_EX_NODRAG | WS_EX_ABOVESTARTUP, LockScreenWindowName, LockScreenWindowName,
+                     WS_DISABLED | WS_SYSMENU | WS_TABSTOP, 0, 0, Layout.ScreenWidth,
+                     Layout.ScreenHeight, nullptr, nullptr, instance, nullptr);
   if (!Program.LockWindow) return false;
   EnableWindow(Program.LockWindow, TRUE);
   ImmDisableIME(0);

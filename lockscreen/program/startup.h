@@ -6,10 +6,10 @@
 
 // The program's process-wide values, set up at start.
 struct ProgramState {
-  HANDLE SingleInstanceMutex;    // "Varnel", closed by CloseSingleInstance at exit
-  BYTE StartHidden;              // started with "-hide"
-  BYTE Starting = 1;             // 1 until InitInstance ends
-  BYTE ScreenOrientation;        // rotation code of the display orientation last seen
+  HANDLE SingleInstanceMutex;  // "Varnel", closed by CloseSingleInstance at exit
+  BYTE StartHidden;            // started with "-hide"
+  BYTE Starting = 1;           // 1 until InitInstance ends
+  BYTE ScreenOrientation;      // rotation code of the display orientation last seen
   HINSTANCE AppInstance;
   HWND LockWindow;
   WCHAR ProgramFolder[MAX_PATH];  // the module path cut at its last backslash

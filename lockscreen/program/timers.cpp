@@ -26,17 +26,18 @@
 #include "lockscreen/panels/status_bar.h"
 #include "lockscreen/program/startup.h"
 
-
 TimerState Timers;
 
-void SetLockTimer(LockTimer id, UINT ms) { SetTimer(Program.LockWindow, UINT_PTR(id), ms, nullptr); }
+void SetLockTimer(LockTimer id, UINT ms) {
+  SetTimer(Program.LockWindow, UINT_PTR(id), ms, nullptr);
+}
 void KillLockTimer(LockTimer id) { KillTimer(Program.LockWindow, UINT_PTR(id)); }
 
 namespace {
 
 constexpr int SweepEnd = 3248;
-constexpr int SweepRuns = 6;          // LabelSweepCount below this: the sweep runs
-constexpr BYTE RepeatLockLast = 8;    // timer 1048 re-shows at most 9 times
+constexpr int SweepRuns = 6;        // LabelSweepCount below this: the sweep runs
+constexpr BYTE RepeatLockLast = 8;  // timer 1048 re-shows at most 9 times
 constexpr BYTE RepeatCallerLast = 9;
 constexpr uint64_t FileTimeTicksPerSecond = 10000000;
 
@@ -86,7 +87,8 @@ void OnForegroundBackTick() {
     SetActiveWindow(front);
     SetForegroundWindow(front);
   }
-  DebugLog(u"ADL: Foreground 0x%0X(0x%0X)", unsigned(uintptr_t(front)), unsigned(uintptr_t(Program.LockWindow)));
+  DebugLog(u"ADL: Foreground 0x%0X(0x%0X)", unsigned(uintptr_t(front)),
+           unsigned(uintptr_t(Program.LockWindow)));
   ShowWindow(Program.LockWindow, SW_HIDE);
 }
 
@@ -148,9 +150,12 @@ void OnReminderPromptTick() {
 
 LPCWSTR MessageCacheKey(BYTE kind) {
   switch (kind) {
-    case 0: return SmsCacheSubkey;
-    case 1: return MmsCacheSubkey;
-    default: return MessageCacheSubkey;
+    case 0:
+      return SmsCacheSubkey;
+    case 1:
+      return MmsCacheSubkey;
+    default:
+      return MessageCacheSubkey;
   }
 }
 
@@ -174,7 +179,8 @@ void OnMessagePromptTick() {
 }
 
 void OnRepeatLockTick() {
-  DebugLog(u"WM_StartRepeatLock %d(%d) S=%d", State.LockScreenUp, Timers.RepeatCounter, State.ScreenState);
+  DebugLog(u"WM_StartRepeatLock %d(%d) S=%d", State.LockScreenUp, Timers.RepeatCounter,
+           State.ScreenState);
   BringBackOrStop(LockTimer::WM_StartRepeatLock);
   // Answering or ending a call sets the counter to 10: that, too, is the last tick.
   if (Timers.RepeatCounter >= RepeatLockLast)
@@ -185,7 +191,8 @@ void OnRepeatLockTick() {
 }
 
 void OnRepeatCallerLockTick() {
-  DebugLog(u"WM_StartRepeatCallerLock %d(%d) S=%d", State.LockScreenUp, Timers.RepeatCounter, State.ScreenState);
+  DebugLog(u"WM_StartRepeatCallerLock %d(%d) S=%d", State.LockScreenUp, Timers.RepeatCounter,
+           State.ScreenState);
   if (State.ScreenState == SCREEN_INCOMING_CALL) {
     HideForeignWindows();
   } else if (State.ScreenState == SCREEN_OUTGOING_CALL || State.ScreenState == SCREEN_SHUTDOWN) {
@@ -312,16 +319,26 @@ void OnTimer(UINT_PTR tick) {
   const LockTimer id = LockTimer(tick);
   switch (id) {
     case LockTimer::OffLcd:
-    case LockTimer::AcOffLcd: OnDisplayOffTick(id); break;
-    case LockTimer::Render: OnRenderTick(); break;
-    case LockTimer::ForegroundBack: OnForegroundBackTick(); break;
-    case LockTimer::Clock: UpdateTime(false); break;
+    case LockTimer::AcOffLcd:
+      OnDisplayOffTick(id);
+      break;
+    case LockTimer::Render:
+      OnRenderTick();
+      break;
+    case LockTimer::ForegroundBack:
+      OnForegroundBackTick();
+      break;
+    case LockTimer::Clock:
+      UpdateTime(false);
+      break;
     case LockTimer::WM_Starting:
       KillLockTimer(id);
       DebugLog(u"WM_Starting");
       FadeInStart(1);
       break;
-    case LockTimer::CallClock: UpdateTime2(); break;
+    case LockTimer::CallClock:
+      UpdateTime2();
+      break;
     case LockTimer::WM_ResetLastCall:
       KillLockTimer(id);
       StartLastCallFade();
@@ -350,8 +367,12 @@ void OnTimer(UINT_PTR tick) {
       KillLockTimer(id);
       if (!IsCallUp()) LoadBusySmsPrompt(SCREEN_BUSY_SMS_APP);
       break;
-    case LockTimer::BusySmsClose: OnBusySmsCloseTick(); break;
-    case LockTimer::ReminderPrompt: OnReminderPromptTick(); break;
+    case LockTimer::BusySmsClose:
+      OnBusySmsCloseTick();
+      break;
+    case LockTimer::ReminderPrompt:
+      OnReminderPromptTick();
+      break;
     case LockTimer::ReminderClose:
       KillLockTimer(id);
       if (State.ScreenState == SCREEN_REMINDER) {
@@ -359,10 +380,18 @@ void OnTimer(UINT_PTR tick) {
         State.ScreenState = SCREEN_LOCK;
       }
       break;
-    case LockTimer::WM_StartMessage: OnMessagePromptTick(); break;
-    case LockTimer::WM_StartRepeatLock: OnRepeatLockTick(); break;
-    case LockTimer::WM_StartRepeatCallerLock: OnRepeatCallerLockTick(); break;
-    case LockTimer::DialPad: DialPadTick(); break;
+    case LockTimer::WM_StartMessage:
+      OnMessagePromptTick();
+      break;
+    case LockTimer::WM_StartRepeatLock:
+      OnRepeatLockTick();
+      break;
+    case LockTimer::WM_StartRepeatCallerLock:
+      OnRepeatCallerLockTick();
+      break;
+    case LockTimer::DialPad:
+      DialPadTick();
+      break;
     case LockTimer::ShutdownClose:
       KillLockTimer(id);
       ShutDown2Normal(0);
@@ -371,9 +400,14 @@ void OnTimer(UINT_PTR tick) {
       KillLockTimer(id);
       WakeWeather();
       break;
-    case LockTimer::InCall: UpdateElapsedTime(); break;
-    case LockTimer::EndGuard: OnEndGuardTick(); break;
-    default: break;
+    case LockTimer::InCall:
+      UpdateElapsedTime();
+      break;
+    case LockTimer::EndGuard:
+      OnEndGuardTick();
+      break;
+    default:
+      break;
   }
 }
 

@@ -13,7 +13,7 @@ enum class LockTimer : UINT_PTR {
   Render = 1029,          // 66 ms frames while anything moves
   ForegroundBack = 1030,  // hand the foreground back after an unlock
   Clock = 1031,
-  WM_Starting = 1032,     // fade-in with fly-in
+  WM_Starting = 1032,  // fade-in with fly-in
   CallClock = 1034,
   WM_ResetLastCall = 1035,
   VolumeClose = 1037,

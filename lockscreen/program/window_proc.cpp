@@ -20,7 +20,7 @@
 namespace {
 
 constexpr UINT WM_WeatherLayout = WM_USER + 29;  // from the weather thread: wParam the fade counter
-constexpr DWORD RelockGuardMs = 1200;             // after WakeupDelayMS, past an unlock
+constexpr DWORD RelockGuardMs = 1200;            // after WakeupDelayMS, past an unlock
 
 bool IsForeground() { return GetForegroundWindow() == Program.LockWindow; }
 
@@ -136,7 +136,8 @@ void OnWindowPosChanged() {
   BYTE orientation = GetDisplayOrientation();
   if (orientation == Program.ScreenOrientation) return;
   Program.ScreenOrientation = orientation;
-  bool callScreen = State.ScreenState == SCREEN_INCOMING_CALL || State.ScreenState == SCREEN_OUTGOING_CALL;
+  bool callScreen =
+      State.ScreenState == SCREEN_INCOMING_CALL || State.ScreenState == SCREEN_OUTGOING_CALL;
   bool volume = State.ScreenState == SCREEN_VOLUME || State.ScreenState == SCREEN_VOLUME_IN_CALL;
   if (Settings.IgnoreScreenRotation)
     KeepLayoutForTurn(orientation, callScreen, volume);

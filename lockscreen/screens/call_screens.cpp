@@ -53,16 +53,18 @@ void RenderLine(Surface& out, LPCWSTR text, int height, int weight, UINT flags, 
     return;
   }
   const int box = width > 0 ? height * 3 / 2 * MaxWrappedLines : 0;
-  BOOL drawn = Settings.ShadowShown ? DrawShadowText(out, Display, Settings.TextShadow, height, weight,
-                                                     Settings.TextColour, text, flags, width, box, 0, 0)
-                                    : DrawPlainText(out, Display, height, weight, Settings.TextColour, text, flags,
-                                                    width, box, 0, 0);
+  BOOL drawn = Settings.ShadowShown
+                   ? DrawShadowText(out, Display, Settings.TextShadow, height, weight,
+                                    Settings.TextColour, text, flags, width, box, 0, 0)
+                   : DrawPlainText(out, Display, height, weight, Settings.TextColour, text, flags,
+                                   width, box, 0, 0);
   if (!drawn) out.Release(false);
 }
 
 void DrawText(Surface& text, int x, int y, BYTE opacity) {
   if (text.width == 0) return;
-  text.DrawPart(Display, x, y, 0, 0, 0, 0, text.alphaBytes ? DRAW_ALPHAKEY : DRAW_COLORKEY, opacity);
+  text.DrawPart(Display, x, y, 0, 0, 0, 0, text.alphaBytes ? DRAW_ALPHAKEY : DRAW_COLORKEY,
+                opacity);
 }
 
 // Centred word-wrapped lines in the text width, or left-aligned ones for the side layout.
@@ -72,8 +74,10 @@ UINT LineFlags(bool ellipsis) {
 }
 
 void RenderCallerLines(LPCWSTR name, LPCWSTR number, bool ellipsis) {
-  RenderLine(CallImages.NameText, name, Shifted(20), 600, LineFlags(ellipsis), CallScreen.TextWidth);
-  RenderLine(CallImages.NumberText, number, Shifted(20), 600, LineFlags(ellipsis), CallScreen.TextWidth);
+  RenderLine(CallImages.NameText, name, Shifted(20), 600, LineFlags(ellipsis),
+             CallScreen.TextWidth);
+  RenderLine(CallImages.NumberText, number, Shifted(20), 600, LineFlags(ellipsis),
+             CallScreen.TextWidth);
 }
 
 void ReleaseSlots(bool property) {
@@ -107,7 +111,8 @@ void TakeTextWidth() {
 
 void BuildPlate() {
   if (FramedLayout() && CallImages.CallerPicture.width > 0)
-    CallImages.Plate.Fill(Display, 1, CallImages.CallerPicture.height + Shifted(8), PlateWhite, false, 0);
+    CallImages.Plate.Fill(Display, 1, CallImages.CallerPicture.height + Shifted(8), PlateWhite,
+                          false, 0);
 }
 
 void LoadFallbackPicture(bool withheld) {
@@ -121,7 +126,8 @@ void LoadFallbackPicture(bool withheld) {
 // one for its three buttons).
 void RebuildBottomCurtain(int height) {
   if (!Settings.BottomCurtain || Pictures.TopBarPicture.width == 0) return;
-  Surface::Scale(Pictures.BottomCurtainPicture, Display, Pictures.TopBarPicture, 1, height, false, false);
+  Surface::Scale(Pictures.BottomCurtainPicture, Display, Pictures.TopBarPicture, 1, height, false,
+                 false);
 }
 
 int WaitingButtonsRise() { return State.LastCallKind == CALL_WAITING ? Shifted(100) : 0; }
@@ -135,7 +141,8 @@ void PaceFrame(DWORD start) {
 int UpperWay() {
   int bottom = std::max(CallScreen.DialingY + CallImages.DialingText.height,
                         CallScreen.NumberY + CallImages.NumberText.height);
-  if (SideLayout()) bottom = std::max(bottom, CallScreen.PictureY + int(CallImages.CallerPicture.height));
+  if (SideLayout())
+    bottom = std::max(bottom, CallScreen.PictureY + int(CallImages.CallerPicture.height));
   return std::max(bottom, Layout.CurtainTop + Layout.CurtainHeight);
 }
 
@@ -158,7 +165,8 @@ void EntryTransition() {
   const int up = UpperWay(), down = LowerWay();
   for (int k = 1; k <= EntryFrames; ++k) {
     const DWORD start = GetTickCount();
-    PlaceShifted(place, -up * (EntryFrames - k) / EntryFrames, down * (EntryFrames - k) / EntryFrames);
+    PlaceShifted(place, -up * (EntryFrames - k) / EntryFrames,
+                 down * (EntryFrames - k) / EntryFrames);
     const BYTE level = BYTE(5 * k);
     DrawScreen(level, level);
     PaceFrame(start);
@@ -239,8 +247,8 @@ bool LooksLikeNumber(LPCWSTR number) {
 
 // "(555) 123-4567" from ten digits.
 void GroupTen(LPCWSTR digits, LPWSTR out, int size) {
-  _snwprintf(out, size, u"(%c%c%c) %c%c%c-%c%c%c%c", digits[0], digits[1], digits[2], digits[3], digits[4],
-             digits[5], digits[6], digits[7], digits[8], digits[9]);
+  _snwprintf(out, size, u"(%c%c%c) %c%c%c-%c%c%c%c", digits[0], digits[1], digits[2], digits[3],
+             digits[4], digits[5], digits[6], digits[7], digits[8], digits[9]);
 }
 
 void SetSoloSlider() {
@@ -256,12 +264,14 @@ int ButtonRowY(int height) { return Layout.SliderRowTop + (Sizes.trackHeight - h
 
 void DrawCell(Surface& picture, const RECT& r, int cell, BYTE opacity) {
   if (picture.width == 0) return;
-  picture.DrawPart(Display, r.left, r.top, r.right - r.left, r.bottom - r.top, cell * (r.right - r.left), 0,
-                   picture.alphaBytes ? DRAW_ALPHAKEY : DRAW_OPACITY, opacity);
+  picture.DrawPart(Display, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   cell * (r.right - r.left), 0, picture.alphaBytes ? DRAW_ALPHAKEY : DRAW_OPACITY,
+                   opacity);
 }
 
 void DrawLabelOn(Surface& label, const RECT& r, BYTE opacity) {
-  DrawText(label, (r.left + r.right - int(label.width)) / 2, (r.top + r.bottom - int(label.height)) / 2, opacity);
+  DrawText(label, (r.left + r.right - int(label.width)) / 2,
+           (r.top + r.bottom - int(label.height)) / 2, opacity);
 }
 
 }  // namespace
@@ -292,7 +302,8 @@ RECT AnswerButtonRect() {
   if (State.LastCallKind == CALL_WAITING) {
     if (CallImages.WideButton.width == 0) return RECT{};
     const int w = int(CallImages.WideButton.width / 2), h = int(CallImages.WideButton.height);
-    return ButtonAt((Layout.ScreenWidth - w) / 2, ButtonRowY(h) - Shifted(50) + CallScreen.LowerShift, w, h);
+    return ButtonAt((Layout.ScreenWidth - w) / 2,
+                    ButtonRowY(h) - Shifted(50) + CallScreen.LowerShift, w, h);
   }
   if (CallImages.ButtonStrip.width == 0) return RECT{};
   const int w = StripCell(), h = int(CallImages.ButtonStrip.height);
@@ -303,11 +314,13 @@ RECT EndButtonRect() {
   if (State.LastCallKind == CALL_WAITING) {
     if (CallImages.RedButton.width == 0) return RECT{};
     const int w = int(CallImages.RedButton.width / 2), h = int(CallImages.RedButton.height);
-    return ButtonAt((Layout.ScreenWidth - w) / 2, ButtonRowY(h) - Shifted(100) + CallScreen.LowerShift, w, h);
+    return ButtonAt((Layout.ScreenWidth - w) / 2,
+                    ButtonRowY(h) - Shifted(100) + CallScreen.LowerShift, w, h);
   }
   if (CallImages.ButtonStrip.width == 0) return RECT{};
   const int w = StripCell(), h = int(CallImages.ButtonStrip.height);
-  return ButtonAt(Layout.ScreenWidth / 2 + (Layout.ScreenWidth / 2 - w) / 2, ButtonRowY(h) + CallScreen.LowerShift, w, h);
+  return ButtonAt(Layout.ScreenWidth / 2 + (Layout.ScreenWidth / 2 - w) / 2,
+                  ButtonRowY(h) + CallScreen.LowerShift, w, h);
 }
 
 RECT ThirdCallButtonRect() {
@@ -342,9 +355,10 @@ void LoadCallSliderKnob() {
 void LoadCallerPictureFile(LPCWSTR name) {
   WCHAR path[MAX_PATH];
   _snwprintf(path, MAX_PATH, u"%s\\gfx\\%s", Program.ProgramFolder, name);
-  bool loaded = FileExists(path) &&
-                (SideLayout() ? CallImages.CallerPicture.LoadFile(Display, path, 4, Shifted(60), Shifted(60))
-                              : CallImages.CallerPicture.LoadFile(Display, path, 0, 0, 0));
+  bool loaded =
+      FileExists(path) &&
+      (SideLayout() ? CallImages.CallerPicture.LoadFile(Display, path, 4, Shifted(60), Shifted(60))
+                    : CallImages.CallerPicture.LoadFile(Display, path, 0, 0, 0));
   if (!loaded) CallImages.CallerPicture.Release(false);
 }
 
@@ -352,7 +366,8 @@ void LoadCallerPictureFile(LPCWSTR name) {
 
 void CanonicalFormat(LPWSTR number, int size) {
   if (!Settings.CanonicalFormat || size <= 0 || !number[0]) return;
-  if (_wcsicmp(number, u"unknown") == 0 || _wcsicmp(number, u"outofarea") == 0 || !LooksLikeNumber(number))
+  if (_wcsicmp(number, u"unknown") == 0 || _wcsicmp(number, u"outofarea") == 0 ||
+      !LooksLikeNumber(number))
     return;
   WCHAR copy[CanonicalCopyChars + 1];
   if (wcslen(number) > size_t(CanonicalCopyChars)) return;  // longer than the copy: as it came
@@ -437,8 +452,9 @@ void RunDialing(HWND phoneWindow) {
   CutAtSpace(key);
   DWORD oid = 0;
   bool by_id = SUCCEEDED(RegistryGetDWORD(HKEY_LOCAL_MACHINE, PhoneStateKey, u"Caller OID", &oid));
-  bool found = by_id ? LoadCallerPicture(CallImages.CallerPicture, nullptr, Shifted(60), 5, LONG(oid))
-                     : key[0] && LoadCallerPicture(CallImages.CallerPicture, key, Shifted(60), 1, 0);
+  bool found = by_id
+                   ? LoadCallerPicture(CallImages.CallerPicture, nullptr, Shifted(60), 5, LONG(oid))
+                   : key[0] && LoadCallerPicture(CallImages.CallerPicture, key, Shifted(60), 1, 0);
   DebugLog(u"RunDialing %s(%s) %s(%d)", name, key, by_id ? u"OID" : u"No", int(oid));
   if (found) {
     DebugLog(u"found CallerPic");
@@ -447,8 +463,8 @@ void RunDialing(HWND phoneWindow) {
     LoadFallbackPicture(false);
   }
   TakeTextWidth();
-  RenderLine(CallImages.DialingText, s_Dialing, Shifted(18), 400, SideLayout() ? DT_LEFT : DT_CENTER,
-             SideLayout() ? 0 : CallScreen.TextWidth);
+  RenderLine(CallImages.DialingText, s_Dialing, Shifted(18), 400,
+             SideLayout() ? DT_LEFT : DT_CENTER, SideLayout() ? 0 : CallScreen.TextWidth);
   RenderCallerLines(name, number, true);
   SetSoloSlider();
   AwakeCallerID();
@@ -464,7 +480,8 @@ void AwakeCallerID() {
   Slider.LabelSweepPos = 0;
   if (Settings.TopCurtain) {
     const int dialing = int(CallImages.DialingText.height);
-    int height = int(CallImages.NameText.height) + Shifted(20) + int(CallImages.NumberText.height) + dialing + dialing / 4;
+    int height = int(CallImages.NameText.height) + Shifted(20) + int(CallImages.NumberText.height) +
+                 dialing + dialing / 4;
     if (SideLayout()) height = std::max(height, Shifted(68));
     SetTopBarHeight(height);
   }
@@ -541,7 +558,8 @@ void LayoutCallScreen() {
   CallScreen.NameX = m;
   CallScreen.DialingX = (W - int(CallImages.DialingText.width)) / 2;
   // The number row centred with the property beside it.
-  const int number_w = int(CallImages.NumberText.width), property_w = int(CallImages.PropertyText.width);
+  const int number_w = int(CallImages.NumberText.width),
+            property_w = int(CallImages.PropertyText.width);
   const int row = property_w ? number_w + m + property_w : number_w;
   CallScreen.NumberX = (W - row) / 2 - (number_w - std::min(number_w, CallScreen.TextWidth)) / 2;
   CallScreen.PropertyX = CallScreen.NumberX + number_w + m;
@@ -568,7 +586,8 @@ bool CallerWithheld() { return CallScreen.NumberWithheld != 0; }
 void UpdateIncomingProperty() {
   if (State.ScreenState != SCREEN_INCOMING_CALL || CallImages.PropertyText.width != 0) return;
   WCHAR property[CallerValueChars] = {};
-  RegistryGetString(HKEY_LOCAL_MACHINE, PhoneStateKey, u"Incoming Caller PropName", property, CallerValueChars);
+  RegistryGetString(HKEY_LOCAL_MACHINE, PhoneStateKey, u"Incoming Caller PropName", property,
+                    CallerValueChars);
   DebugLog(u"Incoming Property: %s", property);
   RenderLine(CallImages.PropertyText, property, Shifted(20), 600, 0, 0);
   LayoutCallScreen();
@@ -578,10 +597,10 @@ void UpdateIncomingProperty() {
 void UpdateIncomingCaller() {
   if (State.ScreenState != SCREEN_INCOMING_CALL) return;
   WCHAR number[CallerValueChars] = {}, name[CallerValueChars] = {};
-  HRESULT has_number = RegistryGetString(HKEY_LOCAL_MACHINE, PhoneStateKey, u"Incoming Caller Number", number,
-                                         CallerValueChars);
-  HRESULT has_name = RegistryGetString(HKEY_LOCAL_MACHINE, PhoneStateKey, u"Incoming Caller Name", name,
-                                       CallerValueChars);
+  HRESULT has_number = RegistryGetString(HKEY_LOCAL_MACHINE, PhoneStateKey,
+                                         u"Incoming Caller Number", number, CallerValueChars);
+  HRESULT has_name = RegistryGetString(HKEY_LOCAL_MACHINE, PhoneStateKey, u"Incoming Caller Name",
+                                       name, CallerValueChars);
   DebugLog(u"Incoming CallerNo: %s", number);
   DebugLog(u"Incoming Caller: %s", name);
   if (FAILED(has_number) || FAILED(has_name)) return;
@@ -599,7 +618,9 @@ void UpdateIncomingCaller() {
   SetScreenTimer(0);
 }
 
-void RenderCallerText(LPCWSTR text) { RenderLine(CallImages.CallerText, text, Lengths.CallerText, 700, 0, 0); }
+void RenderCallerText(LPCWSTR text) {
+  RenderLine(CallImages.CallerText, text, Lengths.CallerText, 700, 0, 0);
+}
 
 void RenderLastCallLabel(LPCWSTR text) {
   WCHAR label[64];
@@ -608,7 +629,8 @@ void RenderLastCallLabel(LPCWSTR text) {
 }
 
 void FindElapsedTime(HWND phoneWindow) {
-  CallScreen.ElapsedWindow = phoneWindow ? ChildOfClass(phoneWindow, u"MS_PHONE_ELAPSEDTIME") : nullptr;
+  CallScreen.ElapsedWindow =
+      phoneWindow ? ChildOfClass(phoneWindow, u"MS_PHONE_ELAPSEDTIME") : nullptr;
 }
 
 void UpdateElapsedTime() {
@@ -617,8 +639,9 @@ void UpdateElapsedTime() {
   GetWindowText(CallScreen.ElapsedWindow, text, 64);
   DebugLog(u"Last Elapsed (%s)", text);
   RenderLine(CallImages.ElapsedText, text, Lengths.CallerText, 700, 0, 0);
-  Sizes.callBlockLineHeight = std::max({int(CallImages.ElapsedText.height), int(CallImages.CallerText.height),
-                                        int(CallImages.LastCallLabel.height)});
+  Sizes.callBlockLineHeight =
+      std::max({int(CallImages.ElapsedText.height), int(CallImages.CallerText.height),
+                int(CallImages.LastCallLabel.height)});
   SetScreenTimer(0);
 }
 
@@ -656,8 +679,8 @@ void DrawCallerRows(BYTE a) {
     const int py = CallScreen.PictureY + (SideLayout() ? up : 0);
     if (CallImages.Plate.width > 0) {
       const int pad = Shifted(4);
-      CallImages.Plate.Draw(Display, CallScreen.PictureX - pad, py - pad, 0, int(picture.width) + 2 * pad, 0,
-                            DRAW_OPACITY, a);
+      CallImages.Plate.Draw(Display, CallScreen.PictureX - pad, py - pad, 0,
+                            int(picture.width) + 2 * pad, 0, DRAW_OPACITY, a);
     }
     CallImages.CallerPicture.DrawPart(Display, CallScreen.PictureX, py, 0, 0, 0, 0,
                                       picture.alphaBytes ? DRAW_ALPHAKEY : DRAW_OPACITY, a);

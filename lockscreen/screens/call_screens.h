@@ -15,8 +15,8 @@ struct CallPictures {
   Surface RedButton;    // buttonR.png, call waiting's ignore button: normal, pressed
   Surface WideButton;   // buttonL.png, call waiting's answer buttons: normal, pressed
   Surface IgnoreLabel, HoldAnswerLabel, EndAnswerLabel;
-  Surface CallerText;    // the locked screen's caller line (the phone's caller values)
-  Surface ElapsedText;   // the call's time from the phone program
+  Surface CallerText;   // the locked screen's caller line (the phone's caller values)
+  Surface ElapsedText;  // the call's time from the phone program
   Surface LastCallLabel;
 };
 extern CallPictures CallImages;

@@ -33,7 +33,9 @@ constexpr BYTE kTicksToRearm = 3, kTicksToClear = 4;
 
 int Shifted(int base) { return base << LayoutShift(); }
 
-bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+bool Inside(const RECT& r, int x, int y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
 
 int PanelHeight() { return 3 * PinPad.M + 2 * DialPad.TitleRowHeight; }
 int RaisedGridTop() { return Layout.ScreenHeight - PinPad.Kh - Shifted(60); }
@@ -56,7 +58,8 @@ RECT CallButtonRect() {
 RECT RightButtonRect() {
   const int w = int(DialImages.RightButton.width / 2), h = int(DialImages.RightButton.height);
   const int half = Layout.ScreenWidth / 2;
-  const int x = DialPad.SubState == DIAL_IDLE ? half + (half - w) / 2 : (Layout.ScreenWidth - w) / 2;
+  const int x =
+      DialPad.SubState == DIAL_IDLE ? half + (half - w) / 2 : (Layout.ScreenWidth - w) / 2;
   const int y = ButtonTop(DialImages.RightButton);
   return RECT{x, y, x + w, y + h};
 }
@@ -64,28 +67,31 @@ RECT RightButtonRect() {
 // The erase arrow's touch area: its width by three times its height, up from the panel's bottom.
 RECT EraseRect() {
   const int bottom = PinPad.Y + PanelHeight();
-  return RECT{DialPad.EraseX, bottom - 3 * int(EraseArrow().height), DialPad.EraseX + int(EraseArrow().width),
-              bottom};
+  return RECT{DialPad.EraseX, bottom - 3 * int(EraseArrow().height),
+              DialPad.EraseX + int(EraseArrow().width), bottom};
 }
 
 void DrawCell(Surface& picture, const RECT& r, int cell, int dx, BYTE opacity) {
   if (picture.width == 0) return;
   const int w = r.right - r.left;
-  picture.DrawPart(Display, r.left + dx, r.top, w, r.bottom - r.top, cell * w, 0, DRAW_OPACITY, opacity);
+  picture.DrawPart(Display, r.left + dx, r.top, w, r.bottom - r.top, cell * w, 0, DRAW_OPACITY,
+                   opacity);
 }
 
 void DrawCentredOn(Surface& label, const RECT& r, int dx, BYTE opacity) {
   if (label.width == 0) return;
   label.DrawPart(Display, r.left + dx + (r.right - r.left - int(label.width)) / 2,
-                 r.top + (r.bottom - r.top - int(label.height)) / 2, 0, 0, 0, 0, DRAW_COLORKEY, opacity);
+                 r.top + (r.bottom - r.top - int(label.height)) / 2, 0, 0, 0, 0, DRAW_COLORKEY,
+                 opacity);
 }
 
-void RenderText(Surface& out, LPCWSTR text, int height, int weight, COLORREF colour, UINT flags, int boxWidth,
-                int boxHeight) {
-  BOOL drawn = Settings.ShadowShown ? DrawShadowText(out, Display, Settings.TextShadow, height, weight, colour, text,
-                                                     flags, boxWidth, boxHeight, 0, 0)
-                                    : DrawPlainText(out, Display, height, weight, colour, text, flags, boxWidth,
-                                                    boxHeight, 0, 0);
+void RenderText(Surface& out, LPCWSTR text, int height, int weight, COLORREF colour, UINT flags,
+                int boxWidth, int boxHeight) {
+  BOOL drawn = Settings.ShadowShown
+                   ? DrawShadowText(out, Display, Settings.TextShadow, height, weight, colour, text,
+                                    flags, boxWidth, boxHeight, 0, 0)
+                   : DrawPlainText(out, Display, height, weight, colour, text, flags, boxWidth,
+                                   boxHeight, 0, 0);
   if (!drawn) out.Release(false);
 }
 
@@ -109,7 +115,8 @@ void RenderTitleLine(LPCWSTR status) {
   if (status) {
     WCHAR line[96];
     _snwprintf(line, 96, u"%s%s", s_Emergency, status);
-    height = FitFontHeight(full, std::min(full, Shifted(12)), Layout.ScreenWidth - 2 * PinPad.M, MeasureText, line);
+    height = FitFontHeight(full, std::min(full, Shifted(12)), Layout.ScreenWidth - 2 * PinPad.M,
+                           MeasureText, line);
   }
   RenderPadTitle(s_Emergency, height, 400);
   if (status)
@@ -178,7 +185,8 @@ void OnCallBusy() {
 
 // The phone program's dial window, found again when the cached one has gone.
 HWND PhoneWindow() {
-  if (!DialPad.PhoneWindow || !IsWindow(DialPad.PhoneWindow)) DialPad.PhoneWindow = FindWindow(PhoneDialWindowClass, nullptr);
+  if (!DialPad.PhoneWindow || !IsWindow(DialPad.PhoneWindow))
+    DialPad.PhoneWindow = FindWindow(PhoneDialWindowClass, nullptr);
   return DialPad.PhoneWindow;
 }
 
@@ -188,9 +196,10 @@ void MoveGrid(int from, int to, int frame) {
 }
 
 void RestoreKeypadLabels() {
-  DrawPlainText(PadLabel(kPinLabelEmergency), Display, Shifted(12), 700, kWhite, s_Emergency, DT_CENTER | DT_WORDBREAK,
-                PinPad.Kw - Shifted(6), PinPad.Kh, 0, 0);
-  DrawPlainText(PadLabel(kPinLabelDelete), Display, Shifted(12), 700, kWhite, s_Cancel, 0, 0, 0, 0, 0);
+  DrawPlainText(PadLabel(kPinLabelEmergency), Display, Shifted(12), 700, kWhite, s_Emergency,
+                DT_CENTER | DT_WORDBREAK, PinPad.Kw - Shifted(6), PinPad.Kh, 0, 0);
+  DrawPlainText(PadLabel(kPinLabelDelete), Display, Shifted(12), 700, kWhite, s_Cancel, 0, 0, 0, 0,
+                0);
   PadLabel(kPinLabelDialCancel).Release(true);
 }
 
@@ -323,8 +332,12 @@ void ReleaseDialPad() {
 
 void DialPadKey(int label) {
   if (DialPad.SubState == DIAL_DIALING || label < 0 || label > kDialLabelHash) return;
-  const WCHAR character = label == kDialLabelHash ? u'#' : label == kDialLabelStar ? u'*' : WCHAR(u'0' + label);
-  const WCHAR tone = label == kDialLabelHash ? kToneHash : label == kDialLabelStar ? kToneStar : character;
+  const WCHAR character = label == kDialLabelHash   ? u'#'
+                          : label == kDialLabelStar ? u'*'
+                                                    : WCHAR(u'0' + label);
+  const WCHAR tone = label == kDialLabelHash   ? kToneHash
+                     : label == kDialLabelStar ? kToneStar
+                                               : character;
   if (DialPad.NumberLength < kDialNumberChars) {
     DialPad.Number[DialPad.NumberLength++] = character;
     DialPad.Number[DialPad.NumberLength] = 0;
@@ -346,7 +359,8 @@ void DialPadErase(bool all) {
   if (!all && DialPad.NumberLength >= 2) {
     DialPad.Number[--DialPad.NumberLength] = 0;
     const int full = PinPad.M + PinPad.T;
-    if (DialPad.NumberFontHeight < full) DialPad.NumberFontHeight = std::min(DialPad.NumberFontHeight + Shifted(5), full);
+    if (DialPad.NumberFontHeight < full)
+      DialPad.NumberFontHeight = std::min(DialPad.NumberFontHeight + Shifted(5), full);
     RenderDialNumber();
     return;
   }
@@ -359,10 +373,11 @@ void RenderDialNumber() {
     DialImages.NumberText.Release(true);
     return;
   }
-  DialPad.NumberFontHeight = FitFontHeight(DialPad.NumberFontHeight, PinPad.L, room, MeasureText, DialPad.Number);
+  DialPad.NumberFontHeight =
+      FitFontHeight(DialPad.NumberFontHeight, PinPad.L, room, MeasureText, DialPad.Number);
   const int height = DialPad.NumberFontHeight;
-  RenderText(DialImages.NumberText, DialPad.Number, height, 400, Settings.TextColour, DT_RIGHT | DT_SINGLELINE, room,
-             2 * height);
+  RenderText(DialImages.NumberText, DialPad.Number, height, 400, Settings.TextColour,
+             DT_RIGHT | DT_SINGLELINE, room, 2 * height);
 }
 
 bool IsEmergencyNumber(LPCWSTR number) {
@@ -383,8 +398,8 @@ void DialEmergencyNumber() {
   }
   HKEY key = nullptr;
   DWORD disposition = 0;
-  if (RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                     &disposition) == ERROR_SUCCESS) {
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                     &key, &disposition) == ERROR_SUCCESS) {
     RegSetValueEx(key, u"DialNumber", 0, REG_SZ, reinterpret_cast<const BYTE*>(DialPad.Number),
                   DWORD((DialPad.NumberLength + 1) * sizeof(WCHAR)));
     RegCloseKey(key);
@@ -416,36 +431,41 @@ void DrawDialPad(int x, int titleDx, BYTE opacity) {
   const int titleX = x + (W - int(title.width) - int(status.width)) / 2 + titleDx;
   const int titleY = PinPad.Y + PinPad.M + (DialPad.TitleRowHeight - int(title.height)) / 2;
   if (title.width) title.DrawPart(Display, titleX, titleY, 0, 0, 0, 0, DRAW_COLORKEY, opacity);
-  if (status.width) status.DrawPart(Display, titleX + int(title.width), titleY, 0, 0, 0, 0, DRAW_COLORKEY, opacity);
+  if (status.width)
+    status.DrawPart(Display, titleX + int(title.width), titleY, 0, 0, 0, 0, DRAW_COLORKEY, opacity);
   if (DialImages.NumberText.width != 0) {
     Surface& arrow = EraseArrow();
     const int bottom = PinPad.Y + panel;
     const int arrowY = bottom - int(arrow.height) * 3 / 2;
     DialPad.EraseFade = BYTE(std::min<int>(DialPad.EraseFade + 8, 32));
     const BYTE arrowOpacity = std::min(DialPad.EraseFade, opacity);
-    if (arrow.width) arrow.DrawPart(Display, x + DialPad.EraseX, arrowY, 0, 0, 0, 0, DRAW_COLORKEY, arrowOpacity);
+    if (arrow.width)
+      arrow.DrawPart(Display, x + DialPad.EraseX, arrowY, 0, 0, 0, 0, DRAW_COLORKEY, arrowOpacity);
     Surface& glow = Pictures.PressedPicture;
     if (DialPad.ErasePressed && glow.width) {
       glow.DrawPart(Display, x + DialPad.EraseX + (int(arrow.width) - int(glow.width)) / 2,
-                    arrowY + (int(arrow.height) - int(glow.height)) / 2, 0, 0, 0, 0, DRAW_OPACITY, arrowOpacity);
+                    arrowY + (int(arrow.height) - int(glow.height)) / 2, 0, 0, 0, 0, DRAW_OPACITY,
+                    arrowOpacity);
     }
     Surface& number = DialImages.NumberText;
-    number.DrawPart(Display, x + DialPad.EraseX - int(number.width), bottom - int(number.height), 0, 0, 0, 0,
-                    DRAW_COLORKEY, opacity);
+    number.DrawPart(Display, x + DialPad.EraseX - int(number.width), bottom - int(number.height), 0,
+                    0, 0, 0, DRAW_COLORKEY, opacity);
   }
   DrawPadKeys(x, Layout.KeypadBottomRowTop, opacity, opacity);
   if (Pictures.BottomCurtainPicture.width != 0) {
-    Pictures.BottomCurtainPicture.Draw(Display, 0, Layout.ScreenHeight - int(Pictures.BottomCurtainPicture.height), 0,
-                                       W, 0, DRAW_OPACITY, Settings.CurtainAlpha);
+    Pictures.BottomCurtainPicture.Draw(
+        Display, 0, Layout.ScreenHeight - int(Pictures.BottomCurtainPicture.height), 0, W, 0,
+        DRAW_OPACITY, Settings.CurtainAlpha);
   }
   const BYTE buttons = std::min(DialPad.ButtonFade, opacity);
   if (DialPad.SubState == DIAL_IDLE) {
-    DrawCell(DialImages.CallButtons, CallButtonRect(), DialPad.CallPressed || DialPad.CallPlaced ? 1 : 0, x, buttons);
+    DrawCell(DialImages.CallButtons, CallButtonRect(),
+             DialPad.CallPressed || DialPad.CallPlaced ? 1 : 0, x, buttons);
     DrawCell(DialImages.RightButton, RightButtonRect(), DialPad.CancelPressed ? 1 : 0, x, buttons);
     DrawCentredOn(PadLabel(kPinLabelDialCancel), RightButtonRect(), x, buttons);
   } else {
-    DrawCell(DialImages.RightButton, RightButtonRect(), DialPad.EndPressed || DialPad.HangUpRequested ? 1 : 0, x,
-             buttons);
+    DrawCell(DialImages.RightButton, RightButtonRect(),
+             DialPad.EndPressed || DialPad.HangUpRequested ? 1 : 0, x, buttons);
     DrawCentredOn(DialImages.EndCallLabel, RightButtonRect(), x, buttons);
   }
   DialPad.ButtonFade = BYTE(std::min<int>(DialPad.ButtonFade + 4, 32));
@@ -453,7 +473,8 @@ void DrawDialPad(int x, int titleDx, BYTE opacity) {
 
 bool DialPadPenDown(int x, int y) {
   BYTE* pressed = nullptr;
-  if (DialPad.SubState == DIAL_IDLE && DialImages.CallButtons.width && Inside(CallButtonRect(), x, y))
+  if (DialPad.SubState == DIAL_IDLE && DialImages.CallButtons.width &&
+      Inside(CallButtonRect(), x, y))
     pressed = &DialPad.CallPressed;
   else if (DialImages.RightButton.width && Inside(RightButtonRect(), x, y))
     pressed = DialPad.SubState == DIAL_IDLE ? &DialPad.CancelPressed : &DialPad.EndPressed;
@@ -468,7 +489,8 @@ bool DialPadPenDown(int x, int y) {
 
 void DialPadPenUp(int x, int y, bool tapOlderThan200) {
   const bool call = DialPad.CallPressed && Inside(CallButtonRect(), x, y);
-  const bool right = (DialPad.CancelPressed || DialPad.EndPressed) && Inside(RightButtonRect(), x, y);
+  const bool right =
+      (DialPad.CancelPressed || DialPad.EndPressed) && Inside(RightButtonRect(), x, y);
   const bool erase = DialPad.ErasePressed && Inside(EraseRect(), x, y);
   const bool hangUp = DialPad.EndPressed;
   DialPad.CallPressed = DialPad.CancelPressed = DialPad.ErasePressed = DialPad.EndPressed = 0;
@@ -503,11 +525,20 @@ void StopStatusBlink() {
 
 void OnDialPadEvent(UINT message) {
   switch (message) {
-    case WM_CallDialing: OnCallDialing(); break;
-    case WM_CallConnected: OnCallConnected(); break;
-    case WM_CallDisconnected: OnCallDisconnected(); break;
-    case WM_CallBusy: OnCallBusy(); break;
-    default: break;
+    case WM_CallDialing:
+      OnCallDialing();
+      break;
+    case WM_CallConnected:
+      OnCallConnected();
+      break;
+    case WM_CallDisconnected:
+      OnCallDisconnected();
+      break;
+    case WM_CallBusy:
+      OnCallBusy();
+      break;
+    default:
+      break;
   }
 }
 

@@ -26,22 +26,22 @@ struct DialPadState {
   WCHAR Number[kDialNumberChars + 1];
   int NumberLength;
   int NumberFontHeight;
-  BYTE CallPlaced;       // the service was asked to dial; cleared when dialing begins
+  BYTE CallPlaced;  // the service was asked to dial; cleared when dialing begins
   BYTE HangUpRequested;
-  BYTE StatusShown;      // the status line goes at the next pen-down
-  BYTE StatusTicks;      // timer 1050's ticks without a connected call
+  BYTE StatusShown;  // the status line goes at the next pen-down
+  BYTE StatusTicks;  // timer 1050's ticks without a connected call
   DWORD CallSeconds;
-  int TitleRowHeight;    // the title picture's height at its full size
-  int EraseX;            // the erase arrow's left edge
+  int TitleRowHeight;  // the title picture's height at its full size
+  int EraseX;          // the erase arrow's left edge
   BYTE EraseFade, ButtonFade;
   BYTE CallPressed, CancelPressed, ErasePressed, EndPressed;
-  HWND PhoneWindow;      // the phone program's dial window, cached while it is a window
+  HWND PhoneWindow;  // the phone program's dial window, cached while it is a window
 };
 extern DialPadState DialPad;
 
 struct DialPadPictures {
-  Surface CallButtons;   // buttons.png: four cells, 0 the call button, 1 pressed
-  Surface RightButton;   // buttonB.png (cancel) or, in a call, buttonR.png (end): normal, pressed
+  Surface CallButtons;  // buttons.png: four cells, 0 the call button, 1 pressed
+  Surface RightButton;  // buttonB.png (cancel) or, in a call, buttonR.png (end): normal, pressed
   Surface EndCallLabel;
   Surface NumberText, StatusText;
 };
@@ -58,7 +58,8 @@ bool NumberInList(LPCWSTR list, int listChars, LPCWSTR number);
 // The call's running time: "%02d:%02d" below an hour, else "%02d:%02d:%02d".
 void FormatCallTime(DWORD seconds, LPWSTR text, int chars);
 // The font height at which `width(height)` fits `room`, from `start` down to `smallest`.
-int FitFontHeight(int start, int smallest, int room, int (*width)(int height, LPCWSTR text), LPCWSTR text);
+int FitFontHeight(int start, int smallest, int room, int (*width)(int height, LPCWSTR text),
+                  LPCWSTR text);
 
 // ---- The pad.
 

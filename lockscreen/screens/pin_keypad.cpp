@@ -53,18 +53,20 @@ bool PadPictureMissing(LPCWSTR name) {
   return true;
 }
 
-void RenderWhite(Surface& out, LPCWSTR text, int height, int weight, UINT flags, int boxWidth, int boxHeight) {
+void RenderWhite(Surface& out, LPCWSTR text, int height, int weight, UINT flags, int boxWidth,
+                 int boxHeight) {
   BOOL drawn = Settings.ShadowShown
-                   ? DrawShadowText(out, Display, Settings.TextShadow, height, weight, kWhite, text, flags, boxWidth,
-                                    boxHeight, 0, 0)
-                   : DrawPlainText(out, Display, height, weight, kWhite, text, flags, boxWidth, boxHeight, 0, 0);
+                   ? DrawShadowText(out, Display, Settings.TextShadow, height, weight, kWhite, text,
+                                    flags, boxWidth, boxHeight, 0, 0)
+                   : DrawPlainText(out, Display, height, weight, kWhite, text, flags, boxWidth,
+                                   boxHeight, 0, 0);
   if (!drawn) out.Release(false);
 }
 
 void DrawCentred(Surface& picture, int x, int y, int w, int h, BYTE opacity) {
   if (picture.width == 0 || opacity == 0) return;
-  picture.DrawPart(Display, x + (w - int(picture.width)) / 2, y + (h - int(picture.height)) / 2, 0, 0, 0, 0,
-                   DRAW_COLORKEY, opacity);
+  picture.DrawPart(Display, x + (w - int(picture.width)) / 2, y + (h - int(picture.height)) / 2, 0,
+                   0, 0, 0, DRAW_COLORKEY, opacity);
 }
 
 void ClearEntry() { std::fill(std::begin(PinPad.Entry), std::end(PinPad.Entry), 0); }
@@ -72,7 +74,8 @@ void ClearEntry() { std::fill(std::begin(PinPad.Entry), std::end(PinPad.Entry), 
 bool EntryFilled(int slot) { return PinPad.Entry[slot] != 0; }
 
 void ReleasePadPictures() {
-  for (Surface* s : {&PadImages.Box, &PadImages.Key, &PadImages.Highlight, &PadImages.Title, &PadImages.Panel})
+  for (Surface* s :
+       {&PadImages.Box, &PadImages.Key, &PadImages.Highlight, &PadImages.Title, &PadImages.Panel})
     s->Release(true);
   PinPad.Loaded = 0;
 }
@@ -82,7 +85,8 @@ void DrawBoxes(int x, BYTE opacity, BYTE labelOpacity) {
   for (int i = 0; i < int(kPinDigits); ++i) {
     const int bx = x + PadBoxX(PinPad, i);
     PadImages.Box.DrawPart(Display, bx, y, 0, 0, 0, 0, DRAW_OPACITY, opacity);
-    if (EntryFilled(i)) DrawCentred(PadLabel(kPinLabelDot), bx, y, PinPad.Bw, PinPad.Bh, labelOpacity);
+    if (EntryFilled(i))
+      DrawCentred(PadLabel(kPinLabelDot), bx, y, PinPad.Bw, PinPad.Bh, labelOpacity);
   }
 }
 
@@ -95,7 +99,8 @@ void DrawCurrentPad(int x, int titleDx, BYTE opacity, BYTE labelOpacity) {
 }
 
 // The lock screen's slider and elements, where the slides have moved them, under the pad.
-void PresentSlideFrame(DWORD start, int padX, BYTE body, BYTE padOpacity, BYTE labelOpacity, bool pace) {
+void PresentSlideFrame(DWORD start, int padX, BYTE body, BYTE padOpacity, BYTE labelOpacity,
+                       bool pace) {
   DrawBackground(32);
   DrawLockBody(body);
   DrawTopBar(32);
@@ -115,7 +120,8 @@ struct PinCheck {
 
 DWORD PinCheckThread(LPVOID parameter) {
   PinCheck* check = static_cast<PinCheck*>(parameter);
-  const bool match = check->readable && VerifyPin(check->stored.data(), check->stored.size(), check->entry, kPinDigits);
+  const bool match = check->readable && VerifyPin(check->stored.data(), check->stored.size(),
+                                                  check->entry, kPinDigits);
   std::fill(check->stored.begin(), check->stored.end(), 0);
   std::fill(std::begin(check->entry), std::end(check->entry), 0);
   PostMessage(check->window, WM_PinChecked, match ? 1 : 0, LPARAM(check->number));
@@ -153,7 +159,9 @@ void ComputePadGeometry(PinKeypadState& pad, int w, int h, int shift) {
 
 int PadBoxX(const PinKeypadState& pad, int box) { return 2 * pad.g + box * (pad.Bw + pad.g); }
 
-int PadBoxY(const PinKeypadState& pad, int titleHeight) { return pad.Y + pad.M + titleHeight + pad.M; }
+int PadBoxY(const PinKeypadState& pad, int titleHeight) {
+  return pad.Y + pad.M + titleHeight + pad.M;
+}
 
 void ShufflePadDigits(BYTE labels[kPadKeys], uint32_t (*draw)(uint32_t)) {
   bool used[10] = {};
@@ -235,7 +243,9 @@ void CheckPin() {
 
 void OnPinChecked(WPARAM matched, LPARAM checkNumber) {
   // An answer for a pad that has closed meanwhile, or for an earlier check, is no answer.
-  if (!PinPad.Checking || DWORD(checkNumber) != PinPad.CheckNumber || State.ScreenState != SCREEN_PIN) return;
+  if (!PinPad.Checking || DWORD(checkNumber) != PinPad.CheckNumber ||
+      State.ScreenState != SCREEN_PIN)
+    return;
   PinPad.Checking = 0;
   if (!matched) {
     WrongPinAnimation(s_WrongPw);
@@ -264,7 +274,8 @@ void WrongPinAnimation(LPCWSTR text) {
 
 void DrawPadPanel(int x, int height, BYTE opacity) {
   if (PadImages.Panel.width == 0) return;
-  PadImages.Panel.Draw(Display, x, PinPad.Y, 0, Layout.ScreenWidth, height, DRAW_OPACITY, std::min<BYTE>(opacity, 18));
+  PadImages.Panel.Draw(Display, x, PinPad.Y, 0, Layout.ScreenWidth, height, DRAW_OPACITY,
+                       std::min<BYTE>(opacity, 18));
 }
 
 void DrawPadKeys(int x, int bottomRowTop, BYTE opacity, BYTE labelOpacity) {
@@ -275,7 +286,8 @@ void DrawPadKeys(int x, int bottomRowTop, BYTE opacity, BYTE labelOpacity) {
       const int index = 3 * row + column;
       const int kx = left + column * PinPad.Kw;
       PadImages.Key.DrawPart(Display, kx, y, 0, 0, 0, 0, DRAW_OPACITY, std::min<BYTE>(opacity, 20));
-      if (labelOpacity != 0) DrawCentred(PadLabel(PinPad.KeyLabels[index]), kx, y, PinPad.Kw, PinPad.Kh, labelOpacity);
+      if (labelOpacity != 0)
+        DrawCentred(PadLabel(PinPad.KeyLabels[index]), kx, y, PinPad.Kw, PinPad.Kh, labelOpacity);
       if (Pressed.KeyPressed[index] && PadImages.Highlight.width != 0)
         PadImages.Highlight.Draw(Display, kx, y, 0, PinPad.Kw, PinPad.Kh, DRAW_OPACITY, 20);
     }
@@ -287,14 +299,15 @@ void DrawPasswordPad(int x, int titleDx, BYTE opacity, BYTE labelOpacity) {
   DrawPadPanel(x, PinPad.PanelHeight, opacity);
   if (PinPad.TintOn) {
     Brush* previous = Display.Select(&Pictures.RedBrush);
-    Display.FillRect(x, 0, x + W, PinPad.Y + PinPad.PanelHeight, std::min(PinPad.TintLevel, opacity), false);
+    Display.FillRect(x, 0, x + W, PinPad.Y + PinPad.PanelHeight,
+                     std::min(PinPad.TintLevel, opacity), false);
     if (previous) Display.Select(previous);
     PinPad.TintLevel = BYTE(std::min(PinPad.TintLevel + 2, 16));
   }
   Surface& title = PadImages.Title;
   if (title.width != 0 && labelOpacity != 0) {
-    title.DrawPart(Display, x + (W - int(title.width)) / 2 + titleDx, PinPad.Y + PinPad.M, 0, 0, 0, 0, DRAW_COLORKEY,
-                   labelOpacity);
+    title.DrawPart(Display, x + (W - int(title.width)) / 2 + titleDx, PinPad.Y + PinPad.M, 0, 0, 0,
+                   0, DRAW_COLORKEY, labelOpacity);
   }
   DrawBoxes(x, opacity, labelOpacity);
   PinPad.KeyLabels[kPadEraseKey] = BYTE(EntryFilled(0) ? kPinLabelErase : kPinLabelDelete);
@@ -325,7 +338,8 @@ void RenderPadTitle(LPCWSTR text, int height, int weight) {
 void LoadPasswordSettings() {
   PasswordLockReading lock = ReadPasswordLock();
   PinPad.PasswordLock = PasswordLockOn(lock);
-  if (lock == PasswordLockReading::Damaged) LogMessage(u"PW PasswordLock damaged: the PIN stays on");
+  if (lock == PasswordLockReading::Damaged)
+    LogMessage(u"PW PasswordLock damaged: the PIN stays on");
   if (!PinPad.PasswordLock) return;
   if (!StoredPinReadable()) LogMessage(u"PW stored PIN unreadable");
   PadPictureMissing(u"pwbox.png");
@@ -348,7 +362,8 @@ bool LoadPasswordPad() {
   Sizes.keyWidth = PinPad.Kw;
   Sizes.keyHeight = PinPad.Kh;
   Surface highlight;
-  if (LoadPicture(highlight, u"highlight.png")) ColumnPicture(PadImages.Highlight, highlight, PinPad.Kh);
+  if (LoadPicture(highlight, u"highlight.png"))
+    ColumnPicture(PadImages.Highlight, highlight, PinPad.Kh);
   ComputePadGeometry(PinPad, Layout.ScreenWidth, Layout.ScreenHeight, LayoutShift());
   RenderPadTitle(s_EnterPw, PinPad.T, 700);
   PinPad.TintOn = 0;
@@ -374,7 +389,8 @@ void LoadPasswordKeys() {
   if (!DrawPlainText(PadLabel(kPinLabelEmergency), Display, small, 700, kWhite, s_Emergency,
                      DT_CENTER | DT_WORDBREAK, PinPad.Kw - Shifted(6), PinPad.Kh, 0, 0))
     PadLabel(kPinLabelEmergency).Release(false);
-  if (!DrawPlainText(PadLabel(kPinLabelDelete), Display, small, 700, kWhite, s_Cancel, 0, 0, 0, 0, 0))
+  if (!DrawPlainText(PadLabel(kPinLabelDelete), Display, small, 700, kWhite, s_Cancel, 0, 0, 0, 0,
+                     0))
     PadLabel(kPinLabelDelete).Release(false);
   LoadPicture(PadLabel(kPinLabelDot), u"pwasterik.png");
   LoadPicture(PadLabel(kPinLabelErase), u"pwback.png");
@@ -394,8 +410,8 @@ void SlideInPasswordPad(BYTE) {
   for (int i = 0; i < kSlideFrames; ++i) {
     const DWORD start = GetTickCount();
     MoveGroups(now, step);
-    PresentSlideFrame(start, -W + (i + 1) * (W / kSlideFrames), BYTE(28 - 4 * i), BYTE(4 + 4 * i), 0,
-                      i + 1 < kSlideFrames);
+    PresentSlideFrame(start, -W + (i + 1) * (W / kSlideFrames), BYTE(28 - 4 * i), BYTE(4 + 4 * i),
+                      0, i + 1 < kSlideFrames);
   }
   Slider.LabelSweepPos = 0;
   RestoreGroupPositions();
@@ -420,7 +436,8 @@ void SlideOutPasswordPad(BYTE) {
     const DWORD start = GetTickCount();
     MoveGroups(now, step);
     const BYTE fading = BYTE(28 - 4 * i);
-    PresentSlideFrame(start, -(i + 1) * (W / kSlideFrames), BYTE(4 + 4 * i), fading, fading, i + 1 < kSlideFrames);
+    PresentSlideFrame(start, -(i + 1) * (W / kSlideFrames), BYTE(4 + 4 * i), fading, fading,
+                      i + 1 < kSlideFrames);
   }
   if (State.ScreenState == SCREEN_DIAL_PAD) ReleaseDialPad();
   UnloadPasswordPad();

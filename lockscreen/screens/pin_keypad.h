@@ -26,20 +26,20 @@ constexpr UINT WM_PinChecked = WM_USER + 30;
 
 struct PinKeypadState {
   BYTE PasswordLock;
-  char Entry[kPinDigits];         // '0'..'9', 0 for an empty slot
-  BYTE KeyLabels[kPadKeys];       // the label of each grid index, bottom row first
+  char Entry[kPinDigits];    // '0'..'9', 0 for an empty slot
+  BYTE KeyLabels[kPadKeys];  // the label of each grid index, bottom row first
   // Geometry: the key and box pictures' sizes, the label and title heights, the margin, the pad's
   // top, the gap between the boxes and the panel's height.
   int Kw, Kh, Bw, Bh;
   int L, T, M, Y, g;
   int PanelHeight;
-  BYTE LabelFade;                 // 0..32, +8 a drawn frame
-  BYTE TintLevel;                 // 0..16, +2 a drawn frame while the tint is on
+  BYTE LabelFade;  // 0..32, +8 a drawn frame
+  BYTE TintLevel;  // 0..16, +2 a drawn frame while the tint is on
   BYTE TintOn;
-  BYTE UnlockWithoutAction;       // the unlock request that opened the pad runs no action
-  BYTE Checking;                  // the worker compares the four digits; keys wait
-  DWORD CheckNumber;              // the current check, so that a late answer is known
-  BYTE Loaded;                    // the pad's pictures are loaded
+  BYTE UnlockWithoutAction;  // the unlock request that opened the pad runs no action
+  BYTE Checking;             // the worker compares the four digits; keys wait
+  DWORD CheckNumber;         // the current check, so that a late answer is known
+  BYTE Loaded;               // the pad's pictures are loaded
 };
 extern PinKeypadState PinPad;
 

@@ -35,7 +35,8 @@ constexpr LPCWSTR kMakerLibrary = u"\\Windows\\HtcUtil.dll";
 int Shifted(int base) { return base << LayoutShift(); }
 
 RECT CancelRect() {
-  const int w = int(ShutDownImages.CancelButton.width / 2), h = int(ShutDownImages.CancelButton.height);
+  const int w = int(ShutDownImages.CancelButton.width / 2),
+            h = int(ShutDownImages.CancelButton.height);
   // Centred in the left half; a cell wider than that half starts at the edge rather than off it.
   const int x = std::max(0, (Layout.ScreenWidth / 2 - w) / 2);
   return RECT{x, ShutDown.CancelTop, x + w, ShutDown.CancelTop + h};
@@ -86,8 +87,8 @@ struct Moving {
 };
 
 Moving ReadMoving() {
-  return Moving{{ShutDown.PadTop, Layout.SliderRowTop, Layout.KnobTop, SliderImages.LeftLabel.GetTop(),
-                 SliderImages.RightLabel.GetTop()},
+  return Moving{{ShutDown.PadTop, Layout.SliderRowTop, Layout.KnobTop,
+                 SliderImages.LeftLabel.GetTop(), SliderImages.RightLabel.GetTop()},
                 {ShutDown.BottomCurtainTop, ShutDown.CancelTop}};
 }
 
@@ -126,24 +127,28 @@ void DrawShutDownFrame(BYTE opacity, BYTE background) {
   Surface& credit = Pictures.CreditLinePicture;
   credit.DrawPart(Display, 0, Layout.BottomTextY, 0, 0, 0, 0, DRAW_COLORKEY, 28);
   if (Settings.TopCurtain == 1 && ShutDownImages.TopStrip.width != 0)
-    ShutDownImages.TopStrip.Draw(Display, 0, ShutDown.PadTop, 0, Layout.ScreenWidth, 0, DRAW_OPACITY, Settings.CurtainAlpha);
-  Pictures.TrackPicture.DrawPart(Display, Layout.TrackLeft, Layout.SliderRowTop, 0, 0, 0, 0, DRAW_OPACITY, 14);
+    ShutDownImages.TopStrip.Draw(Display, 0, ShutDown.PadTop, 0, Layout.ScreenWidth, 0,
+                                 DRAW_OPACITY, Settings.CurtainAlpha);
+  Pictures.TrackPicture.DrawPart(Display, Layout.TrackLeft, Layout.SliderRowTop, 0, 0, 0, 0,
+                                 DRAW_OPACITY, 14);
   DrawSliderTexts(opacity);
-  SliderImages.KnobPicture.DrawPart(Display, Slider.KnobX, Layout.KnobTop, Slider.KnobWidth, 0, 0, 0, DRAW_OPACITY,
-                                    opacity);
+  SliderImages.KnobPicture.DrawPart(Display, Slider.KnobX, Layout.KnobTop, Slider.KnobWidth, 0, 0,
+                                    0, DRAW_OPACITY, opacity);
   if (Settings.BottomCurtain && Pictures.BottomCurtainPicture.width != 0) {
-    Pictures.BottomCurtainPicture.Draw(Display, 0, ShutDown.BottomCurtainTop, 0, Layout.ScreenWidth, 0, DRAW_OPACITY,
-                                       Settings.CurtainAlpha);
+    Pictures.BottomCurtainPicture.Draw(Display, 0, ShutDown.BottomCurtainTop, 0, Layout.ScreenWidth,
+                                       0, DRAW_OPACITY, Settings.CurtainAlpha);
   }
   Surface& button = ShutDownImages.CancelButton;
   if (button.width != 0) {
     const RECT r = CancelRect();
     const int w = r.right - r.left;
     button.DrawPart(Display, r.left, r.top, w, 0, 0, 0, DRAW_OPACITY, opacity);
-    if (ShutDown.CancelPressed) button.DrawPart(Display, r.left, r.top, w, 0, w, 0, DRAW_OPACITY, opacity);
+    if (ShutDown.CancelPressed)
+      button.DrawPart(Display, r.left, r.top, w, 0, w, 0, DRAW_OPACITY, opacity);
     Surface& label = ShutDownImages.CancelLabel;
-    label.DrawPart(Display, r.left + (w - int(label.width)) / 2, r.top + (r.bottom - r.top - int(label.height)) / 2, 0,
-                   0, 0, 0, DRAW_COLORKEY, opacity);
+    label.DrawPart(Display, r.left + (w - int(label.width)) / 2,
+                   r.top + (r.bottom - r.top - int(label.height)) / 2, 0, 0, 0, 0, DRAW_COLORKEY,
+                   opacity);
   }
   if (Input.KnobLatched) return;
   Slider.LabelSweepPos += kSweepStep;
@@ -199,9 +204,11 @@ void LoadShutDown() {
   SetForegroundWindow(Program.LockWindow);
   LoadShutDownKnob();
   LoadPicture(ShutDownImages.CancelButton, u"buttonG.png");
-  if (!DrawPlainText(ShutDownImages.CancelLabel, Display, Shifted(18), 700, kBlack, s_Cancel, 0, 0, 0, 0, 0xFFFFFF))
+  if (!DrawPlainText(ShutDownImages.CancelLabel, Display, Shifted(18), 700, kBlack, s_Cancel, 0, 0,
+                     0, 0, 0xFFFFFF))
     ShutDownImages.CancelLabel.Release(false);
-  if (Settings.TopCurtain == 1) ColumnPicture(ShutDownImages.TopStrip, Pictures.TopBarPicture, Shifted(60));
+  if (Settings.TopCurtain == 1)
+    ColumnPicture(ShutDownImages.TopStrip, Pictures.TopBarPicture, Shifted(60));
   LayOutShutDown();
   SetSliderText(CanPowerOff() ? s_DremText : s_S2RText);
   SetLockTimer(LockTimer::ShutdownClose, kCloseAfterMs);
@@ -242,14 +249,15 @@ void DrawShutDownScreen(BYTE opacity) { DrawShutDownFrame(opacity, 32); }
 
 void ShutDown2Normal(BYTE noAnimation) {
   if (State.ScreenState != SCREEN_SHUTDOWN) return;
-  DebugLog(u"ShutDown2Normal %0X slide=%0X", WindowNumber(ShutDown.FrontWindow), unsigned(ShutDown.SavedState));
+  DebugLog(u"ShutDown2Normal %0X slide=%0X", WindowNumber(ShutDown.FrontWindow),
+           unsigned(ShutDown.SavedState));
   if (!noAnimation) AnimateShutDown(1, -1);
   GiveBackTheFront();
   KillLockTimer(LockTimer::ShutdownClose);
   KillLockTimer(LockTimer::WM_StartRepeatCallerLock);
   State.ScreenState = ScreenStateValue(ShutDown.SavedState);
-  for (Surface* s : {&ShutDownImages.CancelButton, &ShutDownImages.CancelLabel, &ShutDownImages.Background,
-                     &ShutDownImages.TopStrip})
+  for (Surface* s : {&ShutDownImages.CancelButton, &ShutDownImages.CancelLabel,
+                     &ShutDownImages.Background, &ShutDownImages.TopStrip})
     s->Release(true);
   ReloadBackground();
   RestoreKnob();
@@ -275,7 +283,8 @@ void ConfirmShutDown() {
   Display.Present();
   Display.FadeOut(4);
   KillAllTimer(1);
-  if (HWND service = FindWindow(ServiceWindowName, nullptr)) SendMessage(service, WM_PowerDown, 0, 0);
+  if (HWND service = FindWindow(ServiceWindowName, nullptr))
+    SendMessage(service, WM_PowerDown, 0, 0);
   Sleep(1000);
   // Still here: the phone neither powered off nor reset. The screen comes back rather than
   // staying black.

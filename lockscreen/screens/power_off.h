@@ -9,13 +9,13 @@
 #include "platform/platform.h"
 
 struct ShutDownState {
-  BYTE SavedState;       // the screen state it covers
-  HWND FrontWindow;      // the window in front when it opened
+  BYTE SavedState;   // the screen state it covers
+  HWND FrontWindow;  // the window in front when it opened
   LockLayout SavedLayout;
   BYTE SavedKnobWidth;
   BYTE CancelPressed;
-  int PadTop;            // the top curtain strip's top: 16 shifted
-  int CancelTop;         // H - 47 shifted
+  int PadTop;     // the top curtain strip's top: 16 shifted
+  int CancelTop;  // H - 47 shifted
   int BottomCurtainTop;
 };
 extern ShutDownState ShutDown;
@@ -24,7 +24,7 @@ struct ShutDownPictures {
   Surface Background;    // the screen it covers, dimmed and grey
   Surface CancelButton;  // buttonG.png: normal, pressed
   Surface CancelLabel;
-  Surface TopStrip;      // the top curtain strip with TopCurtain 1
+  Surface TopStrip;  // the top curtain strip with TopCurtain 1
 };
 extern ShutDownPictures ShutDownImages;
 

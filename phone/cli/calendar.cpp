@@ -45,10 +45,14 @@ int PrintOid(uint32_t oid) {
 }
 
 bool Recurrence(const std::string& text, uint32_t* type) {
-  if (text == "daily") *type = olRecursDaily;
-  else if (text == "weekly") *type = olRecursWeekly;
-  else if (text == "yearly") *type = olRecursYearly;
-  else return false;
+  if (text == "daily")
+    *type = olRecursDaily;
+  else if (text == "weekly")
+    *type = olRecursWeekly;
+  else if (text == "yearly")
+    *type = olRecursYearly;
+  else
+    return false;
   return true;
 }
 
@@ -134,12 +138,14 @@ int Reminder(Args args) {
   TakeOption(args, "--location", &location);
   if (args.size() == 2 && args[0] == "add") {
     ipc::ReminderAdd::Reply reply;
-    if (int rc = Ask<ipc::ReminderAdd>({utf::ToUtf16(time), utf::ToUtf16(location), utf::ToUtf16(args[1])}, &reply))
+    if (int rc = Ask<ipc::ReminderAdd>(
+            {utf::ToUtf16(time), utf::ToUtf16(location), utf::ToUtf16(args[1])}, &reply))
       return rc;
     std::printf("{\"name\":\"%s\"}\n", utf::ToUtf8(reply.name).c_str());
     return 0;
   }
-  if ((args.size() == 1 || args.size() == 2) && args[0] == "dismiss" && time.empty() && location.empty())
+  if ((args.size() == 1 || args.size() == 2) && args[0] == "dismiss" && time.empty() &&
+      location.empty())
     return Ask<ipc::ReminderDismiss>({args.size() == 2 ? utf::ToUtf16(args[1]) : u""});
   return Fail(kUsage);
 }

@@ -54,8 +54,9 @@ int CallCommand(Args args) {
   if (args.empty() || (withheld && out_of_area)) return Fail(kCallUsage);
   const std::string& op = args[0];
   ipc::PhoneCall::Args request;
-  request.flags = (withheld ? ipc::kPhoneCallWithheld : 0) | (out_of_area ? ipc::kPhoneCallOutOfArea : 0) |
-                  (data ? ipc::kPhoneCallData : 0) | (busy ? ipc::kPhoneCallBusy : 0);
+  request.flags = (withheld ? ipc::kPhoneCallWithheld : 0) |
+                  (out_of_area ? ipc::kPhoneCallOutOfArea : 0) | (data ? ipc::kPhoneCallData : 0) |
+                  (busy ? ipc::kPhoneCallBusy : 0);
   if (op == "in" && args.size() == 2) {
     request.op = ipc::PhoneCallOp::In;
     request.number = utf::ToUtf16(args[1]);
@@ -84,12 +85,14 @@ int Calls(Args args) {
 }
 
 int Contact(Args args) {
-  constexpr const char* kUsage = "usage: phone contact add NAME NUMBER [--picture FILE] [--email ADDRESS]";
+  constexpr const char* kUsage =
+      "usage: phone contact add NAME NUMBER [--picture FILE] [--email ADDRESS]";
   std::string picture_file, email;
   bool has_picture = TakeOption(args, "--picture", &picture_file);
   TakeOption(args, "--email", &email);
   if (args.size() != 3 || args[0] != "add" || args[1].empty()) return Fail(kUsage);
-  ipc::ContactAdd::Args request{utf::ToUtf16(args[1]), utf::ToUtf16(args[2]), utf::ToUtf16(email), {}};
+  ipc::ContactAdd::Args request{
+      utf::ToUtf16(args[1]), utf::ToUtf16(args[2]), utf::ToUtf16(email), {}};
   if (has_picture) {
     std::ifstream in(picture_file, std::ios::binary | std::ios::ate);
     if (!in) return Fail("cannot read " + picture_file);
@@ -108,10 +111,12 @@ int Sim(Args args) {
   std::string entry_text;
   uint32_t entry = 0;
   bool has_entry = TakeOption(args, "--entry", &entry_text);
-  if (args.size() != 3 || args[0] != "add" || (has_entry && (!Number(entry_text, &entry) || entry == 0)))
+  if (args.size() != 3 || args[0] != "add" ||
+      (has_entry && (!Number(entry_text, &entry) || entry == 0)))
     return Fail(kUsage);
   ipc::SimAdd::Reply reply;
-  if (int rc = Ask<ipc::SimAdd>({utf::ToUtf16(args[1]), utf::ToUtf16(args[2]), entry}, &reply)) return rc;
+  if (int rc = Ask<ipc::SimAdd>({utf::ToUtf16(args[1]), utf::ToUtf16(args[2]), entry}, &reply))
+    return rc;
   std::printf("{\"entry\":%u}\n", reply.index);
   return 0;
 }

@@ -19,7 +19,7 @@ bool ConnectAsTool();        // connects to the device's phoned; prints an error
 int Fail(const std::string& message);  // prints "phone: message" to stderr, returns 1
 // A device error code in words: "error 1013 (ERROR_CANTWRITE: the registry cannot be written)".
 std::string ErrorText(DWORD error);
-int Failed(uint32_t error);             // 0 for none; else prints what went wrong and returns 1
+int Failed(uint32_t error);  // 0 for none; else prints what went wrong and returns 1
 
 // Runs a request as the phone command: 0 when it was done, else 1 after saying why.
 template <class R>

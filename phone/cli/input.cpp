@@ -15,12 +15,14 @@ constexpr uint32_t kDefaultDragMs = 300;
 // The keypad by name; digits are their own characters.
 const std::map<std::string, uint32_t>& KeyNames() {
   static const std::map<std::string, uint32_t> names = {
-      {"send", VK_TTALK},     {"end", VK_TEND},          {"softleft", VK_TSOFT1},
-      {"softright", VK_TSOFT2}, {"volup", VK_TVOLUMEUP}, {"voldown", VK_TVOLUMEDOWN},
-      {"up", VK_UP},          {"down", VK_DOWN},         {"left", VK_LEFT},
-      {"right", VK_RIGHT},    {"action", VK_RETURN},     {"power", VK_OFF},
-      {"star", VK_TSTAR},     {"hash", VK_TPOUND},       {"home", VK_LWIN},
-      {"back", VK_ESCAPE},
+      {"send", VK_TTALK},      {"end", VK_TEND},
+      {"softleft", VK_TSOFT1}, {"softright", VK_TSOFT2},
+      {"volup", VK_TVOLUMEUP}, {"voldown", VK_TVOLUMEDOWN},
+      {"up", VK_UP},           {"down", VK_DOWN},
+      {"left", VK_LEFT},       {"right", VK_RIGHT},
+      {"action", VK_RETURN},   {"power", VK_OFF},
+      {"star", VK_TSTAR},      {"hash", VK_TPOUND},
+      {"home", VK_LWIN},       {"back", VK_ESCAPE},
   };
   return names;
 }
@@ -87,8 +89,8 @@ int Drag(Args args) {
   TakeOption(args, "--ms", &ms_text);
   int32_t x1, y1, x2, y2;
   long long ms;
-  if (args.size() != 4 || !Point(args[0], args[1], &x1, &y1) || !Point(args[2], args[3], &x2, &y2) ||
-      !Number(ms_text, 0, 600000, &ms))
+  if (args.size() != 4 || !Point(args[0], args[1], &x1, &y1) ||
+      !Point(args[2], args[3], &x2, &y2) || !Number(ms_text, 0, 600000, &ms))
     return Fail("usage: phone drag X1 Y1 X2 Y2 [--ms N]");
   uint32_t steps = std::max<uint32_t>(1, uint32_t(ms) / kDragStepMs);
   std::vector<PenPoint> points{{x1, y1, 0}};

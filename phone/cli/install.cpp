@@ -59,7 +59,8 @@ int ProfileShift(const std::string& profile) {
   std::ifstream in(fs::path(BuildDir()) / "phone" / "profiles" / (profile + ".json"));
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::smatch m;
-  if (std::regex_search(text, m, std::regex("\"dpi\"\\s*:\\s*([0-9]+)"))) return std::stoi(m[1]) >= 192 ? 1 : 0;
+  if (std::regex_search(text, m, std::regex("\"dpi\"\\s*:\\s*([0-9]+)")))
+    return std::stoi(m[1]) >= 192 ? 1 : 0;
   return 1;
 }
 
@@ -78,7 +79,8 @@ int Install(Args args) {
   if (!args.empty() && args[0] == "--program") {  // phone install --program DEVICEPATH BINARY
     if (args.size() != 3) return Fail("install --program DEVICEPATH BINARY");
     if (!fs::exists(args[2])) return Fail("install: no such binary " + args[2]);
-    return WriteStub(HostPathForWrite(args[1]), args[2]) ? 0 : Fail("install: cannot write " + args[1]);
+    return WriteStub(HostPathForWrite(args[1]), args[2]) ? 0
+                                                         : Fail("install: cannot write " + args[1]);
   }
   std::string profile = "default";
   TakeOption(args, "--profile", &profile);
@@ -92,7 +94,8 @@ int Install(Args args) {
   for (const ProgramFile& p : kPrograms) {
     fs::path bin = build / p.binary;
     if (!fs::exists(bin)) continue;
-    if (!WriteStub(folder / p.device_name, bin)) return Fail(std::string("install: cannot write ") + p.device_name);
+    if (!WriteStub(folder / p.device_name, bin))
+      return Fail(std::string("install: cannot write ") + p.device_name);
     ++installed;
   }
   const std::string shift = "shift" + std::to_string(ProfileShift(profile));

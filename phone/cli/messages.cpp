@@ -38,10 +38,14 @@ int Read(Args args) {
   if (args.size() != 1) return Fail(kUsage);
   const std::string& kind = args[0];
   ipc::MessageKind which = ipc::MessageKind::All;
-  if (kind == "sms") which = ipc::MessageKind::Sms;
-  else if (kind == "mms") which = ipc::MessageKind::Mms;
-  else if (kind == "mail") which = ipc::MessageKind::Mail;
-  else if (kind != "all") return Fail(kUsage);
+  if (kind == "sms")
+    which = ipc::MessageKind::Sms;
+  else if (kind == "mms")
+    which = ipc::MessageKind::Mms;
+  else if (kind == "mail")
+    which = ipc::MessageKind::Mail;
+  else if (kind != "all")
+    return Fail(kUsage);
   ipc::MessageReadAll::Reply reply;
   if (int rc = Ask<ipc::MessageReadAll>({which}, &reply)) return rc;
   std::printf("{\"read\":%u}\n", reply.count);

@@ -35,7 +35,8 @@ int Battery(Args args) {
   bool no_ac = TakeFlag(args, "--no-ac");
   char* end = nullptr;
   long percent = args.size() == 1 ? std::strtol(args[0].c_str(), &end, 10) : -1;
-  if (args.size() != 1 || *end != '\0' || args[0].empty() || percent < 0 || percent > 100 || (ac && no_ac))
+  if (args.size() != 1 || *end != '\0' || args[0].empty() || percent < 0 || percent > 100 ||
+      (ac && no_ac))
     return Fail("usage: phone battery PCT [--ac|--no-ac]  (PCT 0..100)");
   return Ask<ipc::PowerBattery>({uint32_t(percent), uint8_t(ac ? 1 : no_ac ? 0 : 2)});
 }

@@ -29,7 +29,9 @@ bool SplitKey(const std::string& text, HKEY* hive, std::u16string* path) {
 
 int Failed(const std::string& what, LONG error) {
   if (error == ERROR_INVALID_PARAMETER)
-    return Fail(what + ": refused (an empty key path component, a name over 255 characters, or a bad type or size)");
+    return Fail(what +
+                ": refused (an empty key path component, a name over 255 characters, or a bad type "
+                "or size)");
   if (error == ERROR_NOT_SUPPORTED) return Fail("the device is not booted");
   return Fail(what + ": " + ErrorText(DWORD(error)));
 }
@@ -60,7 +62,8 @@ int OpenKey(const std::string& text, bool create, HKEY* key) {
   HKEY hive;
   std::u16string path;
   if (!SplitKey(text, &hive, &path)) return Fail("a key starts with HKCU or HKLM: " + text);
-  LONG error = create ? RegCreateKeyEx(hive, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key, nullptr)
+  LONG error = create ? RegCreateKeyEx(hive, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                       key, nullptr)
                       : RegOpenKeyEx(hive, path.c_str(), 0, KEY_READ, key);
   if (error == ERROR_FILE_NOT_FOUND) return Fail("no such key " + text);
   if (error) return Failed(text, error);
@@ -68,7 +71,8 @@ int OpenKey(const std::string& text, bool create, HKEY* key) {
 }
 
 std::string ValueJson(DWORD type, const std::vector<uint8_t>& data) {
-  return "{\"type\": " + regtext::Quote(regtext::TypeName(type)) + ", \"data\": " + regtext::DataJson(type, data) + "}";
+  return "{\"type\": " + regtext::Quote(regtext::TypeName(type)) +
+         ", \"data\": " + regtext::DataJson(type, data) + "}";
 }
 
 int GetValue(HKEY key, const std::string& key_text, const std::string& name) {
@@ -94,7 +98,8 @@ int ListKey(HKEY key, const std::string& key_text) {
     error = RegEnumValue(key, i, name, &chars, nullptr, &type, data.data(), &size);
     if (error) break;
     if (!values.empty()) values += ", ";
-    values += regtext::Quote(utf::ToUtf8(name)) + ": " + ValueJson(type, {data.begin(), data.begin() + size});
+    values += regtext::Quote(utf::ToUtf8(name)) + ": " +
+              ValueJson(type, {data.begin(), data.begin() + size});
   }
   if (error != ERROR_NO_MORE_ITEMS) return Failed(key_text, error);
   for (DWORD i = 0;; ++i) {
@@ -130,7 +135,8 @@ int Set(Args args) {
     return Fail(why.size() > kShownChars ? why.substr(0, kShownChars) + "..." : why);
   HKEY key = nullptr;
   if (int rc = OpenKey(args[0], true, &key)) return rc;
-  LONG error = RegSetValueEx(key, utf::ToUtf16(args[1]).c_str(), 0, type, data.data(), DWORD(data.size()));
+  LONG error =
+      RegSetValueEx(key, utf::ToUtf16(args[1]).c_str(), 0, type, data.data(), DWORD(data.size()));
   RegCloseKey(key);
   return error ? Failed(args[0] + " " + args[1], error) : 0;
 }

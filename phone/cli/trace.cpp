@@ -58,9 +58,11 @@ struct TraceReader {
   }
   // At the end of the file read: true when trace.jsonl is now another file (or was not open).
   bool FollowNewFile() {
-    struct stat now{}, mine{};
+    struct stat now {
+    }, mine{};
     if (::stat(TracePath().c_str(), &now) != 0) return false;
-    if (fd >= 0 && ::fstat(fd, &mine) == 0 && mine.st_ino == now.st_ino && mine.st_dev == now.st_dev)
+    if (fd >= 0 && ::fstat(fd, &mine) == 0 && mine.st_ino == now.st_ino &&
+        mine.st_dev == now.st_dev)
       return false;
     int next = ::open(TracePath().c_str(), O_RDONLY | O_CLOEXEC);
     if (next < 0) return false;
@@ -89,7 +91,8 @@ int Trace(Args args) {
 // PATTERN matches is printed; exit 1 after --timeout ms (default 10000) without one.
 int Wait(Args args) {
   std::string timeout_text, since;
-  int64_t timeout_ms = TakeOption(args, "--timeout", &timeout_text) ? std::atoll(timeout_text.c_str()) : 10000;
+  int64_t timeout_ms =
+      TakeOption(args, "--timeout", &timeout_text) ? std::atoll(timeout_text.c_str()) : 10000;
   int64_t from = TakeOption(args, "--since", &since) ? std::atoll(since.c_str()) : 0;
   if (args.size() != 1) return Fail("wait: give one PATTERN");
   std::regex pattern;
@@ -117,7 +120,8 @@ int Wait(Args args) {
 template <class R>
 int AskClock(const typename R::Args& request, const std::string& what) {
   uint32_t error = ipc::Call<R>(request).error;
-  if (error == ERROR_INVALID_PARAMETER) return Fail("clock " + what + ": out of the device clock's range");
+  if (error == ERROR_INVALID_PARAMETER)
+    return Fail("clock " + what + ": out of the device clock's range");
   return Failed(error);
 }
 

@@ -29,12 +29,14 @@ struct WeatherFixture {
 
 std::u16string W(const std::string& text) { return utf::ToUtf16(text); }
 
-bool SetValue(HKEY root, const std::string& key, const std::string& name, DWORD type, const void* data,
-              DWORD bytes) {
+bool SetValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
+              const void* data, DWORD bytes) {
   HKEY opened = nullptr;
-  if (RegCreateKeyEx(root, W(key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened, nullptr))
+  if (RegCreateKeyEx(root, W(key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened,
+                     nullptr))
     return false;
-  const bool set = RegSetValueEx(opened, W(name).c_str(), 0, type, static_cast<const BYTE*>(data), bytes) == 0;
+  const bool set =
+      RegSetValueEx(opened, W(name).c_str(), 0, type, static_cast<const BYTE*>(data), bytes) == 0;
   RegCloseKey(opened);
   return set;
 }
@@ -66,7 +68,8 @@ SYSTEMTIME Day(int offset) {
   return now;
 }
 
-std::string Format(const SYSTEMTIME& day, const char16_t* picture, LCID locale = LOCALE_SYSTEM_DEFAULT) {
+std::string Format(const SYSTEMTIME& day, const char16_t* picture,
+                   LCID locale = LOCALE_SYSTEM_DEFAULT) {
   WCHAR text[40];
   GetDateFormat(locale, 0, &day, picture, text, 40);
   return utf::ToUtf8(text);
@@ -89,9 +92,10 @@ bool Spb(const WeatherFixture& f) {
             SetDword(HKEY_CURRENT_USER, settings + "\\Clients\\Spb Weather\\0", "City ID", 7) &&
             SetDword(HKEY_CURRENT_USER, city, "ID", 7);
   for (int d = FirstDay(f), j = 0; d < 2; ++d, ++j) {
-    const std::string entry = "fd=" + Format(Day(d), u"yyyyMMdd") + ";fhr=15;thi=" + std::to_string(f.high) +
-                              ";tlo=" + std::to_string(f.low) + ";sc=" + std::to_string(f.icon < 0 ? 30 : f.icon) +
-                              ";un=1;";
+    const std::string entry = "fd=" + Format(Day(d), u"yyyyMMdd") +
+                              ";fhr=15;thi=" + std::to_string(f.high) +
+                              ";tlo=" + std::to_string(f.low) +
+                              ";sc=" + std::to_string(f.icon < 0 ? 30 : f.icon) + ";un=1;";
     ok = ok && SetText(HKEY_CURRENT_USER, city, "Day" + std::to_string(j), entry);
   }
   return ok;
@@ -100,11 +104,14 @@ bool Spb(const WeatherFixture& f) {
 bool WeatherPanel(const WeatherFixture& f) {
   const std::string key = "Software\\MarsWare\\WeatherPanel";
   const std::string folder = "\\Program Files\\WeatherPanel";
-  bool ok = SetText(HKEY_CURRENT_USER, key, "ProgramPath", folder) && SetDword(HKEY_CURRENT_USER, key, "options", 0) &&
+  bool ok = SetText(HKEY_CURRENT_USER, key, "ProgramPath", folder) &&
+            SetDword(HKEY_CURRENT_USER, key, "options", 0) &&
             SetDword(HKEY_CURRENT_USER, key + "\\Cities\\Home", "order", 0);
   std::ofstream out(HostFile(folder + "\\data\\Home-forecast"), std::ios::trunc);
   for (int d = FirstDay(f); d < 2; ++d) {
-    out << DayNumber(Day(d)) << "\r\n" << f.high << "\r\n" << f.low << "\r\n0\r\n0\r\n0\r\n"
+    out << DayNumber(Day(d)) << "\r\n"
+        << f.high << "\r\n"
+        << f.low << "\r\n0\r\n0\r\n0\r\n"
         << (f.icon < 0 ? 32 : f.icon) << "\r\n";
     for (int line = 8; line <= 17; ++line) out << "0\r\n";
   }
@@ -113,13 +120,16 @@ bool WeatherPanel(const WeatherFixture& f) {
 
 bool PocketWeather(const WeatherFixture& f) {
   const std::string folder = "\\Program Files\\Pocket Weather";
-  const fs::path library = fs::path(BuildDir()) / "phone" / "weather" / (f.bareLibrary ? "PWUtilsBare.so" : "PWUtils.so");
+  const fs::path library = fs::path(BuildDir()) / "phone" / "weather" /
+                           (f.bareLibrary ? "PWUtilsBare.so" : "PWUtils.so");
   std::error_code ec;
-  fs::copy_file(library, HostFile(folder + "\\PWUtils.dll"), fs::copy_options::overwrite_existing, ec);
+  fs::copy_file(library, HostFile(folder + "\\PWUtils.dll"), fs::copy_options::overwrite_existing,
+                ec);
   std::ofstream out(HostFile(folder + "\\PWUtils.txt"), std::ios::trunc);
   out << (f.icon < 0 ? 32 : f.icon) << " " << f.high << " " << f.low << " " << f.current << "\n";
   return !ec && bool(out) &&
-         SetText(HKEY_CURRENT_USER, "Software\\SBSH\\PocketWeather", "PWUtilsPath", folder + "\\PWUtils.dll");
+         SetText(HKEY_CURRENT_USER, "Software\\SBSH\\PocketWeather", "PWUtilsPath",
+                 folder + "\\PWUtils.dll");
 }
 
 std::string HtcIcon(const WeatherFixture& f) {
@@ -142,13 +152,15 @@ bool HtcForecasts(const std::string& weather, const WeatherFixture& f) {
 
 bool HtcHome(const WeatherFixture& f) {
   const std::string weather = "Software\\HTC\\HTCHome\\Weather";
-  return SetDword(HKEY_LOCAL_MACHINE, weather + "\\Settings", "Celsius", 0) && HtcForecasts(weather, f);
+  return SetDword(HKEY_LOCAL_MACHINE, weather + "\\Settings", "Celsius", 0) &&
+         HtcForecasts(weather, f);
 }
 
 bool UserWeather(const WeatherFixture& f) {
-  const std::string text = !f.text.empty() ? f.text
-                                           : "P|" + std::to_string(f.icon < 0 ? 32 : f.icon) + "|" +
-                                                 std::to_string(f.high) + "|" + std::to_string(f.low);
+  const std::string text = !f.text.empty()
+                               ? f.text
+                               : "P|" + std::to_string(f.icon < 0 ? 32 : f.icon) + "|" +
+                                     std::to_string(f.high) + "|" + std::to_string(f.low);
   return SetText(HKEY_CURRENT_USER, "Software\\Tolvane\\Varnel", "UserWeather", text);
 }
 
@@ -177,17 +189,19 @@ bool Manila(const WeatherFixture& f) {
   const std::string key = "Software\\HTC\\Manila";
   const std::string icon = "'" + HtcIcon(f) + "'";
   std::string points =
-      "CREATE TABLE forecastPoints (cityId TEXT, dayOfWeek TEXT, conditionIcon TEXT, highF TEXT, lowF TEXT,"
+      "CREATE TABLE forecastPoints (cityId TEXT, dayOfWeek TEXT, conditionIcon TEXT, highF TEXT, "
+      "lowF TEXT,"
       " highC TEXT, lowC TEXT);"
       "CREATE TABLE forecasts (cityId TEXT, currentConditionIcon TEXT, currentTemperatureF TEXT,"
       " currentTemperatureC TEXT);";
   for (int d = FirstDay(f); d < 2; ++d) {
-    points += "INSERT INTO forecastPoints VALUES ('12', '" + Format(Day(d), u"dddd", 1033) + "', " + icon + ", '" +
-              std::to_string(f.high * 9 / 5 + 32) + "', '" + std::to_string(f.low * 9 / 5 + 32) + "', '" +
-              std::to_string(f.high) + "', '" + std::to_string(f.low) + "');";
+    points += "INSERT INTO forecastPoints VALUES ('12', '" + Format(Day(d), u"dddd", 1033) + "', " +
+              icon + ", '" + std::to_string(f.high * 9 / 5 + 32) + "', '" +
+              std::to_string(f.low * 9 / 5 + 32) + "', '" + std::to_string(f.high) + "', '" +
+              std::to_string(f.low) + "');";
   }
-  points += "INSERT INTO forecasts VALUES ('12', " + icon + ", '" + std::to_string(f.current * 9 / 5 + 32) +
-            "', '" + std::to_string(f.current) + "');";
+  points += "INSERT INTO forecasts VALUES ('12', " + icon + ", '" +
+            std::to_string(f.current * 9 / 5 + 32) + "', '" + std::to_string(f.current) + "');";
   return SetText(HKEY_CURRENT_USER, key, "Weather.CityList", "EUR|DE|BE|BERLIN,EUR|FR|PA|PARIS") &&
          SetDword(HKEY_CURRENT_USER, key, "WorldClock.LocalIndex", 1) &&
          SetDword(HKEY_CURRENT_USER, key, "Weather.Fahrenheit", 0) &&
@@ -201,11 +215,14 @@ bool Manila(const WeatherFixture& f) {
 bool Elecont(const WeatherFixture& f) {
   const std::string key = "Software\\Elecont\\Weather\\Exchange";
   const DWORD icon = DWORD(f.icon < 0 ? 1 : f.icon);
-  return SetText(HKEY_CURRENT_USER, key, "TemperatureUnit", "\xC2\xB0" "C") &&
+  return SetText(HKEY_CURRENT_USER, key, "TemperatureUnit",
+                 "\xC2\xB0"
+                 "C") &&
          SetText(HKEY_CURRENT_USER, key, "TodayTempLow", std::to_string(f.low)) &&
          SetText(HKEY_CURRENT_USER, key, "TodayTempHigh", std::to_string(f.high)) &&
          SetText(HKEY_CURRENT_USER, key, "CurrentTemp", std::to_string(f.current)) &&
-         SetDword(HKEY_CURRENT_USER, key, "CurrentIcon", icon) && SetDword(HKEY_CURRENT_USER, key, "TodayIcon", icon);
+         SetDword(HKEY_CURRENT_USER, key, "CurrentIcon", icon) &&
+         SetDword(HKEY_CURRENT_USER, key, "TodayIcon", icon);
 }
 
 bool TakeNumber(Args& args, const std::string& name, int* value) {
@@ -229,10 +246,11 @@ int Weather(Args args) {
   if (!TakeNumber(args, "--icon", &f.icon) || !TakeNumber(args, "--high", &f.high) ||
       !TakeNumber(args, "--low", &f.low) || !TakeNumber(args, "--current", &f.current))
     return Fail("weather: a number is expected");
-  if (args.size() != 1) return Fail("weather SOURCE (1..8) [--icon N] [--high N] [--low N] [--current N] ...");
+  if (args.size() != 1)
+    return Fail("weather SOURCE (1..8) [--icon N] [--high N] [--low N] [--current N] ...");
   if (!ConnectAsTool()) return Fail("the device is not booted");
-  bool (*const sources[])(const WeatherFixture&) = {Spb,      WeatherPanel, PocketWeather, HtcHome,
-                                                    UserWeather, Manila2D, Manila,        Elecont};
+  bool (*const sources[])(const WeatherFixture&) = {
+      Spb, WeatherPanel, PocketWeather, HtcHome, UserWeather, Manila2D, Manila, Elecont};
   const int source = std::atoi(args[0].c_str());
   if (source < 1 || source > 8) return Fail("weather: a source is 1..8");
   return sources[source - 1](f) ? 0 : Fail("weather: could not lay down source " + args[0]);

@@ -198,7 +198,8 @@ bool WriteSpinner(const fs::path& file, int side, int frames) {
   for (int f = 0; f < frames; ++f) {
     GraphicsControlBlock control = {DISPOSAL_UNSPECIFIED, false, 8, NO_TRANSPARENT_COLOR};
     GifByteType extension[4];
-    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(EGifGCBToExtension(&control, extension)), extension);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(EGifGCBToExtension(&control, extension)),
+                     extension);
     EGifPutImageDesc(gif, 0, 0, side, side, false, nullptr);
     const double a = 2 * kPi * f / frames;
     for (int y = 0; y < side; ++y) {
@@ -298,11 +299,13 @@ std::string Narrow(const WCHAR* text) {
 // theme.reg: UTF-16LE with its mark, CR LF lines, the twenty values at their defaults.
 std::vector<uint8_t> ThemeReg() {
   static const char* const kValues[] = {
-      "TimeFormat",     "ClockPath",       "Time2Format",   "Clock2Path",      "AlignClock",
-      "Wallpaper",      "WallpaperL",      "SliderPosition", "SlideTextMirror", "SlideTextSize",
-      "TopmostCurtain", "TopCurtain",      "BottomCurtain", "CurtainAlpha",    "TextShadow",
-      "TextSize",       "AppointmentLine", "AlignAppointment", "LockSound",      "UnlockSound"};
-  std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Tolvane\\Varnel]\r\n";
+      "TimeFormat",     "ClockPath",       "Time2Format",      "Clock2Path",      "AlignClock",
+      "Wallpaper",      "WallpaperL",      "SliderPosition",   "SlideTextMirror", "SlideTextSize",
+      "TopmostCurtain", "TopCurtain",      "BottomCurtain",    "CurtainAlpha",    "TextShadow",
+      "TextSize",       "AppointmentLine", "AlignAppointment", "LockSound",       "UnlockSound"};
+  std::string text =
+      "Windows Registry Editor Version "
+      "5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Tolvane\\Varnel]\r\n";
   for (const char* name : kValues) {
     for (const SettingValue& v : SettingsStoreValues) {
       if (Narrow(v.name) != name) continue;
@@ -322,7 +325,8 @@ std::vector<uint8_t> ThemeReg() {
 
 bool AddMember(zipFile zip, const std::string& name, const std::vector<uint8_t>& data) {
   zip_fileinfo info = {};
-  if (zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 8) != ZIP_OK)
+  if (zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                          8) != ZIP_OK)
     return false;
   const bool written = zipWriteInFileInZip(zip, data.data(), unsigned(data.size())) == ZIP_OK;
   return zipCloseFileInZip(zip) == ZIP_OK && written;
@@ -330,7 +334,8 @@ bool AddMember(zipFile zip, const std::string& name, const std::vector<uint8_t>&
 
 std::vector<uint8_t> ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
 }
 
 // The gfx folder's files, then the second clock's digits, then theme.reg.
@@ -345,7 +350,8 @@ bool ThemePackage(const fs::path& gfx, const fs::path& package) {
       if (entry.is_regular_file()) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     const std::string prefix = std::string("gfx/") + (*folder ? std::string(folder) + "/" : "");
-    for (const fs::path& file : files) ok = ok && AddMember(zip, prefix + file.filename().string(), ReadAll(file));
+    for (const fs::path& file : files)
+      ok = ok && AddMember(zip, prefix + file.filename().string(), ReadAll(file));
   }
   ok = ok && AddMember(zip, "theme.reg", ThemeReg());
   return zipClose(zip, nullptr) == ZIP_OK && ok;

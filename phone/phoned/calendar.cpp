@@ -47,12 +47,15 @@ void Notify(uint32_t folder, UINT message, uint32_t oid) {
     if (s.folder == folder) windows::PostFromDevice(s.hwnd, message, oid, folder);
 }
 
-ipc::OutlookSubscribe::Reply OnSubscribe(server::Client& from, const ipc::OutlookSubscribe::Args& in) {
-  if (in.folder != olFolderCalendar && in.folder != olFolderTasks) return {.error = ERROR_INVALID_PARAMETER};
+ipc::OutlookSubscribe::Reply OnSubscribe(server::Client& from,
+                                         const ipc::OutlookSubscribe::Args& in) {
+  if (in.folder != olFolderCalendar && in.folder != olFolderTasks)
+    return {.error = ERROR_INVALID_PARAMETER};
   std::erase_if(g_subscriptions, [&](const Subscription& s) {
     return s.pid == from.process_id && s.hwnd == in.hwnd && s.folder == in.folder;
   });
-  if (in.flags & PIMFOLDERNOTIFICATION_REMOTE) g_subscriptions.push_back({from.process_id, in.hwnd, in.folder});
+  if (in.flags & PIMFOLDERNOTIFICATION_REMOTE)
+    g_subscriptions.push_back({from.process_id, in.hwnd, in.folder});
   return {};
 }
 
@@ -79,7 +82,8 @@ Derived Compute() {
   std::optional<outlook::Occurrence> next;
   for (const ipc::Appointment& a : calstore::Appointments()) {
     outlook::Series series{a.start, a.end, a.recurring, a.recurrence, a.until};
-    for (const outlook::Occurrence& o : outlook::Occurrences(series, now, midnight + devtime::kTicksPerDay)) {
+    for (const outlook::Occurrence& o :
+         outlook::Occurrences(series, now, midnight + devtime::kTicksPerDay)) {
       if (o.start <= now) ++d.current_appointments;
       if (o.start > now && (!next || o.start < next->start)) {
         next = o;
@@ -109,7 +113,8 @@ void Renew() {
 
 bool g_store_open = false;
 
-ipc::OutlookAppointments::Reply OnAppointments(server::Client&, const ipc::OutlookAppointments::Args&) {
+ipc::OutlookAppointments::Reply OnAppointments(server::Client&,
+                                               const ipc::OutlookAppointments::Args&) {
   if (!g_store_open) return {.error = ERROR_NOT_READY};
   return {.appointments = calstore::Appointments()};
 }
@@ -163,8 +168,10 @@ ipc::TaskAdd::Reply OnTaskAdd(server::Client&, const ipc::TaskAdd::Args& in) {
 
 ipc::OutlookChange::Reply OnChange(server::Client&, const ipc::OutlookChange::Args& in) {
   bool done = false;
-  if (in.folder == olFolderCalendar && in.remove) done = calstore::RemoveAppointment(in.oid);
-  else if (in.folder == olFolderTasks) done = in.remove ? calstore::RemoveTask(in.oid) : calstore::CompleteTask(in.oid);
+  if (in.folder == olFolderCalendar && in.remove)
+    done = calstore::RemoveAppointment(in.oid);
+  else if (in.folder == olFolderTasks)
+    done = in.remove ? calstore::RemoveTask(in.oid) : calstore::CompleteTask(in.oid);
   if (!done) return {.error = ERROR_NOT_FOUND};
   trace::Write("outlook", trace::Json()
                               .Str("op", in.remove ? "delete" : "complete")
@@ -183,7 +190,8 @@ std::vector<std::u16string> ReminderNames() {
   bool created = false;
   if (regstore::OpenKey(regstore::kCurrentUser, kRemindersKey, false, &key, &created)) return names;
   std::u16string name;
-  for (uint32_t i = 0; regstore::EnumKey(key, i, &name) == ERROR_SUCCESS; ++i) names.push_back(name);
+  for (uint32_t i = 0; regstore::EnumKey(key, i, &name) == ERROR_SUCCESS; ++i)
+    names.push_back(name);
   return names;
 }
 
@@ -238,14 +246,16 @@ void Dismiss(const std::u16string& name) {
   trace::Write("reminder", trace::Json().Str("op", "dismiss").WStr("name", name));
 }
 
-ipc::ReminderDismiss::Reply OnReminderDismiss(server::Client&, const ipc::ReminderDismiss::Args& in) {
+ipc::ReminderDismiss::Reply OnReminderDismiss(server::Client&,
+                                              const ipc::ReminderDismiss::Args& in) {
   std::vector<std::u16string> names = ReminderNames();
   if (!in.name.empty() && std::find(names.begin(), names.end(), in.name) == names.end())
     return {.error = ERROR_NOT_FOUND};
   for (const std::u16string& name : names)
     if (in.name.empty() || name == in.name) Dismiss(name);
   names = ReminderNames();
-  registry::SetString(regstore::kCurrentUser, kRemindersKey, u"Active", names.empty() ? u"" : names.back());
+  registry::SetString(regstore::kCurrentUser, kRemindersKey, u"Active",
+                      names.empty() ? u"" : names.back());
   return {};
 }
 

@@ -91,7 +91,10 @@ ipc::ContactAdd::Reply OnAdd(server::Client&, const ipc::ContactAdd::Args& in) {
   pim::Contact c{0, in.name, in.number, in.email, uint32_t(in.picture.size())};
   uint32_t oid = pim::AddContact(c, in.picture);
   if (!oid) return {.error = ERROR_WRITE_FAULT};
-  trace::Write("contact", trace::Json().Num("oid", oid).WStr("name", in.name).WStr("number", in.number)
+  trace::Write("contact", trace::Json()
+                              .Num("oid", oid)
+                              .WStr("name", in.name)
+                              .WStr("number", in.number)
                               .Num("picture", int64_t(in.picture.size())));
   return {.oid = oid};
 }
@@ -100,7 +103,8 @@ ipc::ContactAdd::Reply OnAdd(server::Client&, const ipc::ContactAdd::Args& in) {
 
 void InitContacts() {
   if (!pim::Open(device::Path("pim.db"))) {
-    std::fprintf(stderr, "phoned: cannot open the phone's data %s\n", device::Path("pim.db").c_str());
+    std::fprintf(stderr, "phoned: cannot open the phone's data %s\n",
+                 device::Path("pim.db").c_str());
     std::exit(1);
   }
   server::Handle<ipc::ContactFind>(OnFind);

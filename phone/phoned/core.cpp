@@ -20,7 +20,10 @@ ipc::Halt::Reply OnHalt(server::Client&, const ipc::Halt::Args&) {
 // phoned ends its programs and boots the device again.
 ipc::Reset::Reply OnReset(server::Client& from, const ipc::Reset::Args& in) {
   if (!(in.flags & EWX_REBOOT)) return {.error = ERROR_INVALID_PARAMETER};
-  trace::Write("reset", trace::Json().Num("pid", from.process_id).WStr("path", from.device_path).Num("flags", in.flags));
+  trace::Write("reset", trace::Json()
+                            .Num("pid", from.process_id)
+                            .WStr("path", from.device_path)
+                            .Num("flags", in.flags));
   server::Post(server::Reset);
   return {};
 }
@@ -31,7 +34,8 @@ ipc::TraceLine::Reply OnTraceLine(server::Client& from, const ipc::TraceLine::Ar
   constexpr size_t kMaxMembers = 64 * 1024;
   bool one_line = in.members.find_first_of("\r\n") == std::string::npos;
   if (in.ev.empty() || !one_line || in.members.size() > kMaxMembers) {
-    trace::Write("error", trace::Json().Str("text", "trace line refused").Num("pid", from.process_id));
+    trace::Write("error",
+                 trace::Json().Str("text", "trace line refused").Num("pid", from.process_id));
     return {.error = ERROR_INVALID_PARAMETER};
   }
   trace::WriteRaw(in.ev, in.members);

@@ -9,14 +9,14 @@
 namespace device {
 
 struct Options {
-  std::string folder;        // absolute device folder
+  std::string folder;  // absolute device folder
   std::string profile = "default";
-  uint64_t uptime_ms = 0;    // how long ago the device booted
+  uint64_t uptime_ms = 0;  // how long ago the device booted
   uint32_t speed_milli = 1000;
   bool stepped = false;
   bool headless = false;
   bool trace_requests = false;  // every request, reply and event on stderr (phoned.log)
-  std::string build_dir;     // the build that `phone install` provisioned from (for .exe stubs)
+  std::string build_dir;        // the build that `phone install` provisioned from (for .exe stubs)
   // A soft reset runs phoned again in place: the wall clock it had and the folder's lock it holds.
   std::optional<int64_t> wall_ms;
   int lock_fd = -1;

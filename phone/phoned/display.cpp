@@ -235,10 +235,14 @@ void DropStoresOfGoneWindows(const std::vector<windows::Placed>& placed) {
 // Bytes from one physical pixel to the next as logical x grows.
 ptrdiff_t LogicalXStep() {
   switch (g_panel.header()->orientation.load()) {
-    case panel::kOrient90: return -ptrdiff_t(g_panel.stride());
-    case panel::kOrient180: return -2;
-    case panel::kOrient270: return g_panel.stride();
-    default: return 2;
+    case panel::kOrient90:
+      return -ptrdiff_t(g_panel.stride());
+    case panel::kOrient180:
+      return -2;
+    case panel::kOrient270:
+      return g_panel.stride();
+    default:
+      return 2;
   }
 }
 
@@ -257,8 +261,8 @@ size_t PaintRow(const gdi::Surface& src, const RECT& rect, LONG y, LONG left, LO
       continue;
     }
     const void* next_covered = std::memchr(mark(x), 1, size_t(right - x));
-    LONG end = next_covered ? mask_left + LONG(static_cast<const uint8_t*>(next_covered) - mask)
-                            : right;
+    LONG end =
+        next_covered ? mask_left + LONG(static_cast<const uint8_t*>(next_covered) - mask) : right;
     std::memset(mark(x), 1, size_t(end - x));
     marked += size_t(end - x);
     LONG paint_end = std::min(end, painted_right);
@@ -292,9 +296,9 @@ void ComposeArea(const RECT& area, const std::vector<windows::Placed>& shown) {
     RECT part;
     if (!gdi::Intersect(p.rect, area, &part)) continue;
     for (LONG y = part.top; y < part.bottom; ++y)
-      uncovered -= PaintRow(src, p.rect, y, part.left, part.right,
-                            covered.data() + size_t(y - area.top) * size_t(width), area.left,
-                            x_step);
+      uncovered -=
+          PaintRow(src, p.rect, y, part.left, part.right,
+                   covered.data() + size_t(y - area.top) * size_t(width), area.left, x_step);
   }
 }
 
@@ -381,7 +385,8 @@ ipc::DisplayRotate::Reply OnRotate(server::Client&, const ipc::DisplayRotate::Ar
   return {};
 }
 
-ipc::DisplayLoseSurfaces::Reply OnLoseSurfaces(server::Client&, const ipc::DisplayLoseSurfaces::Args&) {
+ipc::DisplayLoseSurfaces::Reply OnLoseSurfaces(server::Client&,
+                                               const ipc::DisplayLoseSurfaces::Args&) {
   g_panel.header()->surface_epoch.fetch_add(1);
   return {};
 }

@@ -39,8 +39,10 @@ struct Part {
 
 constexpr Part kParts[] = {
     {"proximity", regstore::kLocalMachine, u"System\\State\\Phone", u"PSensorStatus", 0},
-    {"proximity", regstore::kLocalMachine, u"Software\\HTC\\Proximity", u"ProximityDetectStatus", 0},
-    {"samsungproximity", regstore::kLocalMachine, u"System\\State\\SAMSUNG\\ProxSensor", u"IsStart", 1},
+    {"proximity", regstore::kLocalMachine, u"Software\\HTC\\Proximity", u"ProximityDetectStatus",
+     0},
+    {"samsungproximity", regstore::kLocalMachine, u"System\\State\\SAMSUNG\\ProxSensor", u"IsStart",
+     1},
     {"stylus", regstore::kCurrentUser, u"ControlPanel\\Keybd", u"StylusOutStatus", 0},
     {"slidekeyboard", regstore::kLocalMachine, u"System\\GDI\\Rotation", u"SlideKey", 0},
     {"htcendkey", regstore::kCurrentUser, u"Software\\HTC\\LongPressEndKey", u"AutoExecute", 0},

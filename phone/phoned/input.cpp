@@ -57,11 +57,11 @@ std::deque<Input> g_queue;
 std::vector<Hook> g_hooks;  // newest first
 Chain g_chain;
 uint32_t g_next_call = 1;
-std::set<uint32_t> g_down;           // keys held now (for the repeat bit)
-std::set<uint32_t> g_waking_keys;    // pressed while suspended: their release goes nowhere too
-bool g_stroke_woke = false;          // the pen stroke going on only woke the device
+std::set<uint32_t> g_down;         // keys held now (for the repeat bit)
+std::set<uint32_t> g_waking_keys;  // pressed while suspended: their release goes nowhere too
+bool g_stroke_woke = false;        // the pen stroke going on only woke the device
 uint32_t g_capture = 0;
-std::set<uint32_t> g_hidden;         // programs that keep keys and positions out of the trace
+std::set<uint32_t> g_hidden;  // programs that keep keys and positions out of the trace
 
 void Pump();
 
@@ -214,10 +214,12 @@ void FeedAt(uint64_t device_ms, const Input& input) {
 // ---- requests
 
 ipc::InputKey::Reply OnKey(server::Client&, const ipc::InputKey::Args& in) {
-  if (in.vk == 0 || in.vk >= 256 || in.hold_ms > kMaxHoldMs) return {.error = ERROR_INVALID_PARAMETER};
+  if (in.vk == 0 || in.vk >= 256 || in.hold_ms > kMaxHoldMs)
+    return {.error = ERROR_INVALID_PARAMETER};
   uint64_t now = device_clock::NowMs();
   Feed(Key(in.vk, false, false));
-  for (uint32_t t = kRepeatDelayMs; t < in.hold_ms; t += kRepeatPeriodMs) FeedAt(now + t, Key(in.vk, false, false));
+  for (uint32_t t = kRepeatDelayMs; t < in.hold_ms; t += kRepeatPeriodMs)
+    FeedAt(now + t, Key(in.vk, false, false));
   if (in.hold_ms)
     FeedAt(now + in.hold_ms, Key(in.vk, true, false));
   else
@@ -262,7 +264,8 @@ void RemoveHooks(Pred gone) {
   }
 }
 
-ipc::InputHookInstall::Reply OnHookInstall(server::Client& from, const ipc::InputHookInstall::Args& in) {
+ipc::InputHookInstall::Reply OnHookInstall(server::Client& from,
+                                           const ipc::InputHookInstall::Args& in) {
   if (g_hooks.size() >= kMaxHooks) return {.error = ERROR_NOT_ENOUGH_MEMORY};
   // The thread is the program's business: it runs the hook there itself.
   g_hooks.insert(g_hooks.begin(), Hook{from.process_id, in.hook_id});
@@ -270,7 +273,8 @@ ipc::InputHookInstall::Reply OnHookInstall(server::Client& from, const ipc::Inpu
   return {};
 }
 
-ipc::InputHookRemove::Reply OnHookRemove(server::Client& from, const ipc::InputHookRemove::Args& in) {
+ipc::InputHookRemove::Reply OnHookRemove(server::Client& from,
+                                         const ipc::InputHookRemove::Args& in) {
   RemoveHooks([&](const Hook& h) { return h.pid == from.process_id && h.id == in.hook_id; });
   return {};
 }

@@ -37,10 +37,19 @@ std::vector<std::string> ResetArguments(const char* phoned, int lock_fd) {
   const Options& o = Get();
   char speed[32];
   std::snprintf(speed, sizeof speed, "%.3f", device_clock::Read().speed_milli / 1000.0);
-  std::vector<std::string> args = {phoned, "--device", o.folder, "--profile", o.profile,
-                                   "--speed", speed, "--build", o.build_dir,
-                                   "--wall", std::to_string(device_clock::WallNowMs()),
-                                   "--lock-fd", std::to_string(lock_fd)};
+  std::vector<std::string> args = {phoned,
+                                   "--device",
+                                   o.folder,
+                                   "--profile",
+                                   o.profile,
+                                   "--speed",
+                                   speed,
+                                   "--build",
+                                   o.build_dir,
+                                   "--wall",
+                                   std::to_string(device_clock::WallNowMs()),
+                                   "--lock-fd",
+                                   std::to_string(lock_fd)};
   if (o.stepped) args.push_back("--stepped");
   if (o.headless) args.push_back("--headless");
   if (o.trace_requests) args.push_back("--trace-requests");
@@ -52,9 +61,10 @@ std::vector<std::string> ResetArguments(const char* phoned, int lock_fd) {
 namespace {
 
 void Usage() {
-  std::fprintf(stderr,
-               "usage: phoned --device DIR [--profile P] [--uptime MS] [--speed N] [--stepped] "
-               "[--headless] [--trace-requests]  (uptime at most 100 years, speed 0.001 to 1000)\n");
+  std::fprintf(
+      stderr,
+      "usage: phoned --device DIR [--profile P] [--uptime MS] [--speed N] [--stepped] "
+      "[--headless] [--trace-requests]  (uptime at most 100 years, speed 0.001 to 1000)\n");
 }
 
 bool ParseArgs(int argc, char** argv, device::Options& o) {
@@ -148,7 +158,7 @@ void MakePrivate() {
   DIR* dir = ::opendir(device::Get().folder.c_str());
   if (!dir) return;
   while (dirent* e = ::readdir(dir)) {
-    struct stat st{};
+    struct stat st {};
     std::string path = device::Path(e->d_name);
     if (e->d_name[0] == '.' || ::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
     ::chmod(path.c_str(), S_ISDIR(st.st_mode) ? 0700 : 0600);

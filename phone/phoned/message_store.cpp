@@ -33,7 +33,7 @@ Store StoreOf(datadb::Statement& s) {
 
 Message MessageOf(datadb::Statement& s) {
   return Message{uint32_t(s.ColumnInt(0)), uint32_t(s.ColumnInt(1)), s.ColumnText(2),
-                 s.ColumnText(3),         s.ColumnText(4),         uint64_t(s.ColumnInt(5)),
+                 s.ColumnText(3),          s.ColumnText(4),          uint64_t(s.ColumnInt(5)),
                  uint32_t(s.ColumnInt(6))};
 }
 

@@ -34,7 +34,7 @@ std::optional<Store> FindStore(uint32_t id);
 // The store of that exact name, made with `kind` when there is none; 0 when it cannot be made.
 uint32_t StoreNamed(const std::u16string& name, ipc::MessageKind kind);
 
-uint32_t Add(const Message& message);  // its id; 0 on failure
+uint32_t Add(const Message& message);          // its id; 0 on failure
 std::vector<Message> InStore(uint32_t store);  // in the order they arrived
 std::optional<Message> Find(uint32_t id);
 bool SetFlags(uint32_t id, uint32_t flags);

@@ -64,8 +64,12 @@ uint32_t StoreNamedBy(const ipc::bytes& id) { return Named(id, Names::Store, 8);
 uint32_t MessageNamedBy(const ipc::bytes& id) { return Named(id, Names::Message, 12); }
 
 ipc::Message Wire(const msgstore::Message& m) {
-  return ipc::Message{EntryId(Names::Message, m.store, m.id), m.sender_name, m.sender_address,
-                      m.subject, m.delivered, m.flags};
+  return ipc::Message{EntryId(Names::Message, m.store, m.id),
+                      m.sender_name,
+                      m.sender_address,
+                      m.subject,
+                      m.delivered,
+                      m.flags};
 }
 
 // ---- what the device shows others
@@ -91,7 +95,9 @@ const Counter kCounters[] = {
 constexpr size_t kCounterCount = sizeof kCounters / sizeof kCounters[0];
 std::optional<uint32_t> g_written[kCounterCount];  // what each counter holds now
 
-std::u16string CounterKey(const char16_t* below) { return std::u16string(kMessagesKey) + u"\\" + below; }
+std::u16string CounterKey(const char16_t* below) {
+  return std::u16string(kMessagesKey) + u"\\" + below;
+}
 
 // Writes the counters that changed (a write the broker sees only when it changes something).
 void WriteCounters() {
@@ -236,8 +242,9 @@ uint32_t CheckArrival(const ipc::MessageArrive::Args& in) {
 
 ipc::MessageArrive::Reply OnArrive(server::Client&, const ipc::MessageArrive::Args& in) {
   if (uint32_t error = CheckArrival(in)) return {.error = error};
-  std::u16string store_name =
-      in.kind == MessageKind::Sms ? kSmsStore : in.kind == MessageKind::Mms ? kMmsStore : in.account;
+  std::u16string store_name = in.kind == MessageKind::Sms   ? kSmsStore
+                              : in.kind == MessageKind::Mms ? kMmsStore
+                                                            : in.account;
   msgstore::Message m;
   m.store = msgstore::StoreNamed(store_name, in.kind);
   if (!m.store) return {.error = ERROR_NOT_READY};
@@ -265,13 +272,15 @@ ipc::MessageArrive::Reply OnArrive(server::Client&, const ipc::MessageArrive::Ar
 ipc::MessageReadAll::Reply OnReadAll(server::Client&, const ipc::MessageReadAll::Args& in) {
   uint32_t count = 0;
   for (msgstore::Message& m : msgstore::Unread(in.kind)) count += MarkRead(m);
-  trace::Write("message", trace::Json().Str("op", "read").Num("kind", int64_t(in.kind)).Num("count", count));
+  trace::Write("message",
+               trace::Json().Str("op", "read").Num("kind", int64_t(in.kind)).Num("count", count));
   WriteCounters();
   return {.count = count};
 }
 
 ipc::Voicemail::Reply OnVoicemail(server::Client&, const ipc::Voicemail::Args& in) {
-  registry::SetDword(regstore::kCurrentUser, CounterKey(u"VMail\\Total\\Unread"), u"Count", in.count);
+  registry::SetDword(regstore::kCurrentUser, CounterKey(u"VMail\\Total\\Unread"), u"Count",
+                     in.count);
   trace::Write("voicemail", trace::Json().Num("count", in.count));
   return {};
 }
@@ -280,7 +289,8 @@ void MakeVoicemailCounter() {
   uint64_t key = 0;
   bool created = false;
   regstore::Value value;
-  regstore::OpenKey(regstore::kCurrentUser, CounterKey(u"VMail\\Total\\Unread"), true, &key, &created);
+  regstore::OpenKey(regstore::kCurrentUser, CounterKey(u"VMail\\Total\\Unread"), true, &key,
+                    &created);
   if (regstore::QueryValue(key, u"Count", &value))
     registry::SetDword(regstore::kCurrentUser, CounterKey(u"VMail\\Total\\Unread"), u"Count", 0);
 }

@@ -18,7 +18,7 @@ struct Named {
   std::map<uint32_t, int> holders;  // process id -> programs' local objects (0 or 1)
 };
 
-std::map<uint32_t, Named> g_objects;          // by id
+std::map<uint32_t, Named> g_objects;           // by id
 std::map<std::u16string, uint32_t> g_by_name;  // names are compared exactly
 uint32_t g_next_id = 1;
 
@@ -64,12 +64,15 @@ ipc::NamedOpen::Reply OnOpen(server::Client& from, const ipc::NamedOpen::Args& i
 
 // Answered after the change went out to every holder.
 ipc::NamedSignal::Reply OnSignal(server::Client&, const ipc::NamedSignal::Args& in) {
-  if (in.op != kSet && in.op != kReset && in.op != kPulse) return {.error = ERROR_INVALID_PARAMETER};
+  if (in.op != kSet && in.op != kReset && in.op != kPulse)
+    return {.error = ERROR_INVALID_PARAMETER};
   Apply(in.id, in.op);
   return {};
 }
 
-void OnClose(server::Client& from, const ipc::NamedClose::Args& in) { Drop(in.id, from.process_id); }
+void OnClose(server::Client& from, const ipc::NamedClose::Args& in) {
+  Drop(in.id, from.process_id);
+}
 
 // A program that ends lets go of every name it held (its single-instance mutex included).
 void OnDisconnect(server::Client& c) {

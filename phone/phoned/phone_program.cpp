@@ -65,8 +65,8 @@ constexpr Language kLanguages[] = {
      u"Eingehender Anruf", u"Annehmen", u"Ignorieren", u"Beenden", u"Halten", u"Fortsetzen",
      u"Unbekannt", u"Wählen...", u"Gehalten", u"Besetzt", u"Anrufliste", u"Verpasst"},
     {"fr", u"Téléphone - Appel entrant", u"Téléphone - Appel entrant...", u"Téléphone",
-     u"Appel entrant", u"Répondre", u"Ignorer", u"Terminer", u"Attente", u"Reprendre",
-     u"Inconnu", u"Numérotation...", u"En attente", u"Occupé", u"Journal d'appels", u"Manqué"},
+     u"Appel entrant", u"Répondre", u"Ignorer", u"Terminer", u"Attente", u"Reprendre", u"Inconnu",
+     u"Numérotation...", u"En attente", u"Occupé", u"Journal d'appels", u"Manqué"},
 };
 
 constexpr const char16_t* kStateKey = u"System\\State\\Phone";
@@ -75,7 +75,7 @@ constexpr const char16_t* kSkinKey = u"Security\\Phone\\Skin";
 constexpr uint32_t kStatusCallUp = 0x10000;
 constexpr uint32_t kStatusHeld = 0x4000;
 constexpr uint32_t kSoftKeyBarStyle = 0x20000000;  // what marks the dialog's soft-key bar
-constexpr uint32_t kSoftKeyMessage = 49153;          // binds the soft keys (wParam 1) or not (0)
+constexpr uint32_t kSoftKeyMessage = 49153;        // binds the soft keys (wParam 1) or not (0)
 constexpr uint32_t kCommandAnswer = 1;
 constexpr uint32_t kCommandIgnore = 2;
 constexpr uint32_t kDtmfMessage = WM_APP + 3;
@@ -105,7 +105,7 @@ struct PhoneWindows {
 PhoneWindows g_w;
 const Language* g_lang = &kLanguages[0];
 std::map<uint32_t, std::optional<contacts::Match>> g_matches;  // by live call
-uint32_t g_ringing_for = 0;      // the call the incoming dialog shows
+uint32_t g_ringing_for = 0;                                    // the call the incoming dialog shows
 bool g_call_window_up = false;
 bool g_refresh_posted = false;
 uint64_t g_ring_generation = 0;
@@ -141,14 +141,15 @@ const Call* VoiceCallIn(uint32_t states) {
   return nullptr;
 }
 
-constexpr uint32_t kOutgoing = LINECALLSTATE_DIALING | LINECALLSTATE_PROCEEDING |
-                               LINECALLSTATE_RINGBACK | LINECALLSTATE_BUSY;
+constexpr uint32_t kOutgoing =
+    LINECALLSTATE_DIALING | LINECALLSTATE_PROCEEDING | LINECALLSTATE_RINGBACK | LINECALLSTATE_BUSY;
 
 const Call* Ringing() { return VoiceCallIn(LINECALLSTATE_OFFERING | LINECALLSTATE_ACCEPTED); }
 
 // The call the call window is about: the connected one, else one being dialled, else a held one.
 const Call* Current() {
-  for (uint32_t states : {uint32_t(LINECALLSTATE_CONNECTED), kOutgoing, uint32_t(LINECALLSTATE_ONHOLD)})
+  for (uint32_t states :
+       {uint32_t(LINECALLSTATE_CONNECTED), kOutgoing, uint32_t(LINECALLSTATE_ONHOLD)})
     if (const Call* c = VoiceCallIn(states)) return c;
   return nullptr;
 }
@@ -166,7 +167,8 @@ std::u16string Elapsed(const Call& call) {
 
 // ---- System\State\Phone
 
-void WriteState(uint64_t hive, const std::u16string& name, const std::optional<std::u16string>& text) {
+void WriteState(uint64_t hive, const std::u16string& name,
+                const std::optional<std::u16string>& text) {
   std::u16string key = (hive == regstore::kCurrentUser ? u"U:" : u"M:") + name;
   auto it = g_written.find(key);
   if (it != g_written.end() && it->second == text) return;
@@ -193,7 +195,8 @@ void WriteStatus() {
   bool up = std::any_of(calls.begin(), calls.end(), [](const Call& c) { return c.voice(); });
   bool held = VoiceCallIn(LINECALLSTATE_ONHOLD) != nullptr;
   uint32_t status = registry::GetDword(regstore::kLocalMachine, kStateKey, u"Status").value_or(0);
-  status = (status & ~(kStatusCallUp | kStatusHeld)) | (up ? kStatusCallUp : 0) | (held ? kStatusHeld : 0);
+  status = (status & ~(kStatusCallUp | kStatusHeld)) | (up ? kStatusCallUp : 0) |
+           (held ? kStatusHeld : 0);
   WriteDword(u"Status", status);
   uint32_t active = uint32_t(std::count_if(calls.begin(), calls.end(), [](const Call& c) {
     return c.voice() && !(c.state & (LINECALLSTATE_OFFERING | LINECALLSTATE_ACCEPTED));
@@ -243,7 +246,8 @@ void LogCall(const Call& call) {
   if (m) r.number_tag = m->tag;
   pim::AddCall(r);
   if (call.incoming && !call.connected_ms) {
-    uint32_t missed = registry::GetDword(regstore::kCurrentUser, kStateKey, u"Missed Call Count").value_or(0);
+    uint32_t missed =
+        registry::GetDword(regstore::kCurrentUser, kStateKey, u"Missed Call Count").value_or(0);
     registry::SetDword(regstore::kCurrentUser, kStateKey, u"Missed Call Count", missed + 1);
   }
 }
@@ -256,12 +260,15 @@ void Bar(HDC dc, const RECT& r, const std::u16string& left, COLORREF left_colour
   int text = (r.bottom - r.top) * 6 / 10;
   RECT half_left{r.left, r.top, (r.left + r.right) / 2, r.bottom};
   RECT half_right{half_left.right, r.top, r.right, r.bottom};
-  shelldraw::Text(dc, left, half_left, text, true, left_colour, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  shelldraw::Text(dc, right, half_right, text, true, right_colour, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  shelldraw::Text(dc, left, half_left, text, true, left_colour,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  shelldraw::Text(dc, right, half_right, text, true, right_colour,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 // A caller's block: the name large, the number below, centred from `top`.
-void Party(HDC dc, const RECT& area, int top, const std::u16string& name, const std::u16string& number) {
+void Party(HDC dc, const RECT& area, int top, const std::u16string& name,
+           const std::u16string& number) {
   RECT name_rect{area.left + Scaled(8), top, area.right - Scaled(8), top + Scaled(40)};
   std::u16string first = name.empty() ? number : name;
   shelldraw::Text(dc, first, name_rect, Scaled(24), true, kText,
@@ -328,7 +335,8 @@ std::u16string LocalTimeText(uint64_t filetime) {
 void PaintHistory(HDC dc, const RECT& area) {
   shelldraw::Fill(dc, area, kBackground);
   RECT title{area.left + Scaled(8), area.top + Scaled(8), area.right, area.top + Scaled(32)};
-  shelldraw::Text(dc, g_lang->history, title, Scaled(16), true, kText, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  shelldraw::Text(dc, g_lang->history, title, Scaled(16), true, kText,
+                  DT_LEFT | DT_VCENTER | DT_SINGLELINE);
   int y = title.bottom + Scaled(8), row = Scaled(22);
   for (const pim::CallRecord& r : pim::CallLog()) {
     if (y + row > area.bottom) break;
@@ -479,10 +487,14 @@ void Dtmf(char16_t key) {
 }
 
 bool DtmfKey(uint32_t vk, char16_t* key) {
-  if (vk >= '0' && vk <= '9') *key = char16_t(vk);
-  else if (vk == VK_TSTAR) *key = u'*';
-  else if (vk == VK_TPOUND) *key = u'#';
-  else return false;
+  if (vk >= '0' && vk <= '9')
+    *key = char16_t(vk);
+  else if (vk == VK_TSTAR)
+    *key = u'*';
+  else if (vk == VK_TPOUND)
+    *key = u'#';
+  else
+    return false;
   return true;
 }
 
@@ -550,13 +562,14 @@ void MakeWindows() {
   using windows::DeviceWindowSpec;
   g_w.incoming = windows::CreateDeviceWindow(
       DeviceWindowSpec{u"Dialog", g_lang->incoming_title, work, 0, false, 0, false, true});
-  g_w.incoming_bar = windows::CreateDeviceWindow(
-      DeviceWindowSpec{u"menu_worker", u"", bottom, g_w.incoming, false, kSoftKeyBarStyle, false, false});
+  g_w.incoming_bar = windows::CreateDeviceWindow(DeviceWindowSpec{
+      u"menu_worker", u"", bottom, g_w.incoming, false, kSoftKeyBarStyle, false, false});
   if (display::OsBuild() >= kFirstBuildOf65)
     g_w.softkey = windows::CreateDeviceWindow(
         DeviceWindowSpec{u"MS_SOFTKEY_CE_1.0", u"", bottom, 0, false, 0, false, false});
   if (registry::GetDword(regstore::kLocalMachine, kSkinKey, u"Enabled") == 1u)
-    g_w.skin = windows::CreateDeviceWindow(DeviceWindowSpec{u"Dialog", u"", work, 0, false, 0, false, false});
+    g_w.skin = windows::CreateDeviceWindow(
+        DeviceWindowSpec{u"Dialog", u"", work, 0, false, 0, false, false});
   RECT whole{0, bar, screen.right, screen.bottom};
   g_w.call = windows::CreateDeviceWindow(
       DeviceWindowSpec{u"Dialog", g_lang->phone_title, whole, 0, false, 0, false, true});
@@ -588,7 +601,8 @@ void WriteBootState() {
     registry::SetString(regstore::kCurrentUser, kNotificationKey, u"Default", g_lang->notification);
   if (!registry::GetDword(regstore::kCurrentUser, kStateKey, u"Missed Call Count"))
     registry::SetDword(regstore::kCurrentUser, kStateKey, u"Missed Call Count", 0);
-  for (const char16_t* name : {u"Incoming Caller Number", u"Incoming Caller Name", u"Incoming Caller PropName"})
+  for (const char16_t* name :
+       {u"Incoming Caller Number", u"Incoming Caller Name", u"Incoming Caller PropName"})
     registry::DeleteValue(regstore::kLocalMachine, kStateKey, name);
   WriteStatus();
 }
@@ -614,7 +628,8 @@ const Call* RemoteTarget(uint32_t id) {
 
 ipc::PhoneCall::Reply CallIn(const ipc::PhoneCall::Args& in) {
   bool withheld = in.flags & (ipc::kPhoneCallWithheld | ipc::kPhoneCallOutOfArea);
-  uint32_t media = (in.flags & ipc::kPhoneCallData) ? LINEMEDIAMODE_DATAMODEM : LINEMEDIAMODE_INTERACTIVEVOICE;
+  uint32_t media =
+      (in.flags & ipc::kPhoneCallData) ? LINEMEDIAMODE_DATAMODEM : LINEMEDIAMODE_INTERACTIVEVOICE;
   uint32_t id = telephony::Incoming(withheld ? u"" : in.number, withheld ? u"" : in.name,
                                     CallerFlags(in.flags, in.name), media);
   if (!id) return {.error = ERROR_BUSY};
@@ -622,7 +637,9 @@ ipc::PhoneCall::Reply CallIn(const ipc::PhoneCall::Args& in) {
 }
 
 ipc::PhoneCall::Reply CallAnswer(const ipc::PhoneCall::Args& in) {
-  const Call* c = in.call ? telephony::Find(in.call) : Ringing() ? Ringing() : telephony::FindIn(kOutgoing);
+  const Call* c = in.call     ? telephony::Find(in.call)
+                  : Ringing() ? Ringing()
+                              : telephony::FindIn(kOutgoing);
   if (!c) return {.error = ERROR_NOT_FOUND};
   uint32_t id = c->id;
   bool done = c->incoming ? telephony::Answer(id, 0) == 0 : telephony::RemoteAnswer(id);
@@ -641,21 +658,29 @@ ipc::PhoneCall::Reply CallHangup(const ipc::PhoneCall::Args& in) {
 
 ipc::PhoneCall::Reply CallOut(const ipc::PhoneCall::Args& in) {
   long error = 0;
-  uint32_t media = (in.flags & ipc::kPhoneCallData) ? LINEMEDIAMODE_DATAMODEM : LINEMEDIAMODE_INTERACTIVEVOICE;
+  uint32_t media =
+      (in.flags & ipc::kPhoneCallData) ? LINEMEDIAMODE_DATAMODEM : LINEMEDIAMODE_INTERACTIVEVOICE;
   uint32_t id = telephony::Dial(in.number, media, &error);
-  if (!id) return {.error = error == LINEERR_RESOURCEUNAVAIL ? uint32_t(ERROR_BUSY) : uint32_t(ERROR_INVALID_PARAMETER)};
+  if (!id)
+    return {.error = error == LINEERR_RESOURCEUNAVAIL ? uint32_t(ERROR_BUSY)
+                                                      : uint32_t(ERROR_INVALID_PARAMETER)};
   return {.call = id};
 }
 
 ipc::PhoneCall::Reply OnPhoneCall(server::Client&, const ipc::PhoneCall::Args& in) {
   if (!telephony::ProfileFlag("telephony", true)) return {.error = ERROR_NOT_SUPPORTED};
   switch (in.op) {
-    case ipc::PhoneCallOp::In: return CallIn(in);
-    case ipc::PhoneCallOp::Answer: return CallAnswer(in);
-    case ipc::PhoneCallOp::Hangup: return CallHangup(in);
-    case ipc::PhoneCallOp::Out: return CallOut(in);
+    case ipc::PhoneCallOp::In:
+      return CallIn(in);
+    case ipc::PhoneCallOp::Answer:
+      return CallAnswer(in);
+    case ipc::PhoneCallOp::Hangup:
+      return CallHangup(in);
+    case ipc::PhoneCallOp::Out:
+      return CallOut(in);
     case ipc::PhoneCallOp::Hold:
-      return ToggleHold() ? ipc::PhoneCall::Reply{} : ipc::PhoneCall::Reply{.error = ERROR_NOT_FOUND};
+      return ToggleHold() ? ipc::PhoneCall::Reply{}
+                          : ipc::PhoneCall::Reply{.error = ERROR_NOT_FOUND};
     case ipc::PhoneCallOp::Speaker:
       telephony::SetSpeaker((in.flags & ipc::kPhoneCallOn) != 0);
       return {};
@@ -665,15 +690,24 @@ ipc::PhoneCall::Reply OnPhoneCall(server::Client&, const ipc::PhoneCall::Args& i
 
 const char* StateName(uint32_t state) {
   switch (state) {
-    case LINECALLSTATE_OFFERING: return "offering";
-    case LINECALLSTATE_ACCEPTED: return "accepted";
-    case LINECALLSTATE_DIALING: return "dialing";
-    case LINECALLSTATE_PROCEEDING: return "proceeding";
-    case LINECALLSTATE_RINGBACK: return "ringback";
-    case LINECALLSTATE_BUSY: return "busy";
-    case LINECALLSTATE_CONNECTED: return "connected";
-    case LINECALLSTATE_ONHOLD: return "onhold";
-    case LINECALLSTATE_DISCONNECTED: return "disconnected";
+    case LINECALLSTATE_OFFERING:
+      return "offering";
+    case LINECALLSTATE_ACCEPTED:
+      return "accepted";
+    case LINECALLSTATE_DIALING:
+      return "dialing";
+    case LINECALLSTATE_PROCEEDING:
+      return "proceeding";
+    case LINECALLSTATE_RINGBACK:
+      return "ringback";
+    case LINECALLSTATE_BUSY:
+      return "busy";
+    case LINECALLSTATE_CONNECTED:
+      return "connected";
+    case LINECALLSTATE_ONHOLD:
+      return "onhold";
+    case LINECALLSTATE_DISCONNECTED:
+      return "disconnected";
   }
   return "idle";
 }
@@ -682,8 +716,13 @@ ipc::PhoneCalls::Reply OnPhoneCalls(server::Client&, const ipc::PhoneCalls::Args
   std::string json = "[";
   for (const Call& c : telephony::Calls()) {
     trace::Json j;
-    j.Num("id", c.id).WStr("number", c.number).WStr("name", NameOf(c)).Str("state", StateName(c.state));
-    j.Str("media", c.voice() ? "voice" : "data").Bool("incoming", c.incoming).Bool("withheld", Withheld(c));
+    j.Num("id", c.id)
+        .WStr("number", c.number)
+        .WStr("name", NameOf(c))
+        .Str("state", StateName(c.state));
+    j.Str("media", c.voice() ? "voice" : "data")
+        .Bool("incoming", c.incoming)
+        .Bool("withheld", Withheld(c));
     uint64_t seconds = c.connected_ms ? (device_clock::NowMs() - c.connected_ms) / 1000 : 0;
     j.Num("seconds", int64_t(seconds));
     json += (json.size() > 1 ? "," : "") + ("{" + j.members() + "}");

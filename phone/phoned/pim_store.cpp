@@ -49,9 +49,10 @@ Contact ContactOf(Statement& s) {
 bool Open(const std::string& path) {
   if (sqlite3_open(path.c_str(), &g_db) != SQLITE_OK) return false;
   if (sqlite3_exec(g_db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-  Statement seed("INSERT OR IGNORE INTO sqlite_sequence(name, seq) "
-                 "SELECT 'contacts', ? WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence "
-                 "WHERE name = 'contacts')");
+  Statement seed(
+      "INSERT OR IGNORE INTO sqlite_sequence(name, seq) "
+      "SELECT 'contacts', ? WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence "
+      "WHERE name = 'contacts')");
   return seed.Int(1, kFirstOid - 1).Run();
 }
 
@@ -81,19 +82,22 @@ std::vector<uint8_t> ContactPicture(uint32_t oid) {
 }
 
 void AddCall(const CallRecord& c) {
-  Statement s("INSERT INTO call_log(start, finish, flags, number, name, number_tag) "
-              "VALUES (?, ?, ?, ?, ?, ?)");
+  Statement s(
+      "INSERT INTO call_log(start, finish, flags, number, name, number_tag) "
+      "VALUES (?, ?, ?, ?, ?, ?)");
   s.Int(1, int64_t(c.start)).Int(2, int64_t(c.end)).Int(3, c.flags);
   s.Text(4, c.number).Text(5, c.name).Text(6, c.number_tag).Run();
-  Statement trim("DELETE FROM call_log WHERE id NOT IN "
-                 "(SELECT id FROM call_log ORDER BY id DESC LIMIT ?)");
+  Statement trim(
+      "DELETE FROM call_log WHERE id NOT IN "
+      "(SELECT id FROM call_log ORDER BY id DESC LIMIT ?)");
   trim.Int(1, int64_t(kCallLogEntries)).Run();
 }
 
 std::vector<CallRecord> CallLog() {
   std::vector<CallRecord> out;
-  Statement s("SELECT start, finish, flags, number, name, number_tag FROM call_log "
-              "ORDER BY id DESC");
+  Statement s(
+      "SELECT start, finish, flags, number, name, number_tag FROM call_log "
+      "ORDER BY id DESC");
   while (s.Row())
     out.push_back(CallRecord{uint64_t(s.ColumnInt(0)), uint64_t(s.ColumnInt(1)),
                              uint32_t(s.ColumnInt(2)), s.ColumnText(3), s.ColumnText(4),

@@ -39,7 +39,8 @@ constexpr PowerState kScreenOff{u"screenoff", POWER_STATE_IDLE, false};
 constexpr PowerState kUnattended{u"unattended", POWER_STATE_UNATTENDED, false};
 constexpr PowerState kSuspend{u"suspend", POWER_STATE_SUSPEND, false};
 constexpr PowerState kResuming{u"resuming", 0, false};  // on the way from suspend to on
-constexpr const PowerState* kStates[] = {&kOn, &kBacklightOff, &kScreenOff, &kUnattended, &kSuspend};
+constexpr const PowerState* kStates[] = {&kOn, &kBacklightOff, &kScreenOff, &kUnattended,
+                                         &kSuspend};
 
 constexpr uint64_t kDefaultDisplayTimeoutMs = 60000;
 // Where the device keeps its timeouts (seconds; 0 = never), on battery and on AC power.
@@ -54,8 +55,8 @@ struct Battery {
 
 const PowerState* g_state = &kOn;
 uint64_t g_last_activity_ms = 0;
-uint64_t g_timer_generation = 0;  // a timer armed for an older generation does nothing
-std::optional<uint64_t> g_display_timeout_ms;    // `phone power timeout`, for this boot
+uint64_t g_timer_generation = 0;               // a timer armed for an older generation does nothing
+std::optional<uint64_t> g_display_timeout_ms;  // `phone power timeout`, for this boot
 std::optional<uint64_t> g_backlight_timeout_ms;
 std::map<uint32_t, uint32_t> g_unattended;  // requests for unattended mode by program
 Battery g_battery;
@@ -72,7 +73,8 @@ uint64_t Now() { return device_clock::NowMs(); }
 bool UnattendedRequested() { return !g_unattended.empty(); }
 
 // A DWORD of the registry; nothing when it is missing or not 4 bytes.
-std::optional<uint32_t> ReadDword(uint64_t hive, const std::u16string& key, const std::u16string& name) {
+std::optional<uint32_t> ReadDword(uint64_t hive, const std::u16string& key,
+                                  const std::u16string& name) {
   uint64_t id = 0;
   bool created = false;
   regstore::Value value;
@@ -84,8 +86,9 @@ std::optional<uint32_t> ReadDword(uint64_t hive, const std::u16string& key, cons
 }
 
 // A timeout in ms from a value in seconds; nothing for "never" (0) or, without a default, missing.
-std::optional<uint64_t> RegistryTimeout(uint64_t hive, const char16_t* key, const char16_t* battery_name,
-                                        const char16_t* ac_name, std::optional<uint64_t> missing) {
+std::optional<uint64_t> RegistryTimeout(uint64_t hive, const char16_t* key,
+                                        const char16_t* battery_name, const char16_t* ac_name,
+                                        std::optional<uint64_t> missing) {
   std::optional<uint32_t> seconds = ReadDword(hive, key, g_battery.ac ? ac_name : battery_name);
   if (!seconds) return missing;
   if (*seconds == 0) return std::nullopt;
@@ -99,7 +102,8 @@ std::optional<uint64_t> DisplayTimeout() {
 }
 
 std::optional<uint64_t> BacklightTimeout() {
-  if (g_backlight_timeout_ms) return *g_backlight_timeout_ms ? g_backlight_timeout_ms : std::nullopt;
+  if (g_backlight_timeout_ms)
+    return *g_backlight_timeout_ms ? g_backlight_timeout_ms : std::nullopt;
   return RegistryTimeout(regstore::kCurrentUser, kBacklightKey, u"BatteryTimeout", u"ACTimeout",
                          std::nullopt);
 }
@@ -127,8 +131,8 @@ void NotifyTransition(const PowerState& s) {
 }
 
 uint8_t BatteryFlag() {
-  uint8_t flag = g_battery.percent > 66 ? BATTERY_FLAG_HIGH
-                 : g_battery.percent < 5 ? BATTERY_FLAG_CRITICAL
+  uint8_t flag = g_battery.percent > 66   ? BATTERY_FLAG_HIGH
+                 : g_battery.percent < 5  ? BATTERY_FLAG_CRITICAL
                  : g_battery.percent < 33 ? BATTERY_FLAG_LOW
                                           : 0;
   if (g_battery.ac && g_battery.percent < 100) flag |= BATTERY_FLAG_CHARGING;
@@ -284,25 +288,34 @@ ipc::PowerStatus::Reply OnStatus(server::Client&, const ipc::PowerStatus::Args&)
           .full_life_time = BATTERY_LIFE_UNKNOWN};
 }
 
-ipc::PowerNotifyStart::Reply OnNotifyStart(server::Client& from, const ipc::PowerNotifyStart::Args& in) {
+ipc::PowerNotifyStart::Reply OnNotifyStart(server::Client& from,
+                                           const ipc::PowerNotifyStart::Args& in) {
   uint32_t flags = in.flags & (PBT_TRANSITION | PBT_POWERINFOCHANGE);
   if (!flags) return {.error = ERROR_INVALID_PARAMETER};
   g_requests.push_back(Request{from.process_id, in.request_id, flags});
   return {};
 }
 
-ipc::PowerNotifyStop::Reply OnNotifyStop(server::Client& from, const ipc::PowerNotifyStop::Args& in) {
-  std::erase_if(g_requests, [&](const Request& r) { return r.pid == from.process_id && r.id == in.request_id; });
+ipc::PowerNotifyStop::Reply OnNotifyStop(server::Client& from,
+                                         const ipc::PowerNotifyStop::Args& in) {
+  std::erase_if(g_requests, [&](const Request& r) {
+    return r.pid == from.process_id && r.id == in.request_id;
+  });
   return {};
 }
 
-std::string OptionalMs(const std::optional<uint64_t>& ms) { return ms ? std::to_string(*ms) : "null"; }
+std::string OptionalMs(const std::optional<uint64_t>& ms) {
+  return ms ? std::to_string(*ms) : "null";
+}
 
 ipc::PowerState::Reply OnState(server::Client&, const ipc::PowerState::Args&) {
   trace::Json j;
   j.WStr("state", g_state->name).Num("flags", g_state->flags).Bool("display", g_state->display_on);
-  j.Bool("unattended", UnattendedRequested()).Num("percent", g_battery.percent).Bool("ac", g_battery.ac);
-  j.Raw("display_timeout", OptionalMs(DisplayTimeout())).Raw("backlight_timeout", OptionalMs(BacklightTimeout()));
+  j.Bool("unattended", UnattendedRequested())
+      .Num("percent", g_battery.percent)
+      .Bool("ac", g_battery.ac);
+  j.Raw("display_timeout", OptionalMs(DisplayTimeout()))
+      .Raw("backlight_timeout", OptionalMs(BacklightTimeout()));
   return {.json = "{" + j.members() + "}"};
 }
 

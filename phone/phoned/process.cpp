@@ -48,7 +48,7 @@ struct Program {
   std::optional<uint32_t> terminated_with;  // TerminateProcess's exit code, once asked
 };
 
-std::map<uint32_t, Program> g_programs;   // running, by process id
+std::map<uint32_t, Program> g_programs;     // running, by process id
 std::map<uint32_t, uint32_t> g_exit_codes;  // ended, by process id
 
 std::string Narrow(const std::u16string& s) { return trace::Utf8(s); }
@@ -72,7 +72,8 @@ const std::string& BuildTree() {
   return *tree;
 }
 const std::string& DeviceTree() {
-  static const std::string* tree = new std::string(std::filesystem::canonical(device::Get().folder).string() + "/");
+  static const std::string* tree =
+      new std::string(std::filesystem::canonical(device::Get().folder).string() + "/");
   return *tree;
 }
 
@@ -95,7 +96,8 @@ std::string BinaryOf(const std::u16string& device_path, uint32_t* error) {
   *error = kErrorBadExeFormat;
   if (line.rfind(kStubMarker, 0) != 0) return {};
   std::error_code ec;
-  std::filesystem::path binary = std::filesystem::canonical(line.substr(sizeof kStubMarker - 1), ec);
+  std::filesystem::path binary =
+      std::filesystem::canonical(line.substr(sizeof kStubMarker - 1), ec);
   if (ec || !MayRun(binary)) return {};
   *error = 0;
   return binary.string();
@@ -105,13 +107,13 @@ void Exited(uint32_t pid, uint32_t code) {
   auto it = g_programs.find(pid);
   if (it == g_programs.end()) return;
   if (it->second.terminated_with) code = *it->second.terminated_with;
-  trace::Write("exit", trace::Json()
-                           .Num("pid", pid)
-                           .WStr("path", it->second.device_path)
-                           .Num("code", code));
+  trace::Write(
+      "exit", trace::Json().Num("pid", pid).WStr("path", it->second.device_path).Num("code", code));
   g_programs.erase(it);
   g_exit_codes[pid] = code;
-  server::ForEachClient([&](server::Client& c) { server::SendEvent<ipc::ProcessExited>(c, {pid, code}); });
+  server::ForEachClient([&](server::Client& c) {
+    server::SendEvent<ipc::ProcessExited>(c, {pid, code});
+  });
 }
 
 // Programs started so far; the reaper sleeps on it while there is no child to wait for.
@@ -154,7 +156,8 @@ void ReaperLoop() {
       spawned = spawns.count;
     }
     siginfo_t ended{};
-    if (::waitid(P_ALL, 0, &ended, WEXITED | WNOWAIT) != 0) {  // no child now: wait for the next start
+    if (::waitid(P_ALL, 0, &ended, WEXITED | WNOWAIT) !=
+        0) {  // no child now: wait for the next start
       std::unique_lock<std::mutex> guard(spawns.lock);
       spawns.started.wait(guard, [&] { return spawns.count != spawned; });
       continue;
@@ -226,14 +229,16 @@ uint32_t StartProgram(const std::u16string& device_path, const std::u16string& c
 
 namespace {
 
-ipc::CreateProcess::Reply OnCreateProcess(server::Client& from, const ipc::CreateProcess::Args& in) {
+ipc::CreateProcess::Reply OnCreateProcess(server::Client& from,
+                                          const ipc::CreateProcess::Args& in) {
   ipc::CreateProcess::Reply reply;
-  reply.error = StartProgram(in.device_path, in.command_line, in.show, from.is_tool ? 0 : from.process_id,
-                             &reply.process_id);
+  reply.error = StartProgram(in.device_path, in.command_line, in.show,
+                             from.is_tool ? 0 : from.process_id, &reply.process_id);
   return reply;
 }
 
-ipc::TerminateProcess::Reply OnTerminateProcess(server::Client&, const ipc::TerminateProcess::Args& in) {
+ipc::TerminateProcess::Reply OnTerminateProcess(server::Client&,
+                                                const ipc::TerminateProcess::Args& in) {
   auto it = g_programs.find(in.process_id);
   if (it == g_programs.end()) return {.error = ERROR_INVALID_HANDLE};
   it->second.terminated_with = in.exit_code;
@@ -286,7 +291,8 @@ bool ParseShortcut(const std::string& text, std::u16string* path, std::u16string
   size_t hash = text.find('#');
   if (hash == std::string::npos) return false;
   std::string rest = text.substr(hash + 1);
-  while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r' || rest.back() == ' ')) rest.pop_back();
+  while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r' || rest.back() == ' '))
+    rest.pop_back();
   std::string p, a;
   if (!rest.empty() && rest[0] == '"') {
     size_t end = rest.find('"', 1);
@@ -312,7 +318,8 @@ void RunStartupEntries() {
   std::vector<std::string> names;
   while (dirent* e = ::readdir(dir)) {
     std::string name = e->d_name;
-    if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".lnk") == 0) names.push_back(name);
+    if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".lnk") == 0)
+      names.push_back(name);
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());

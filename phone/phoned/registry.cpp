@@ -16,7 +16,6 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/value_text.h"
 
-
 namespace registry {
 namespace {
 
@@ -55,7 +54,8 @@ void TraceWrite(uint64_t key, const std::u16string& name, const regstore::Value*
   } else if (Hidden(regstore::Fold(path), regstore::Fold(name))) {
     line.Str("type", regtext::TypeName(value->type)).Bool("hidden", true);
   } else {
-    line.Str("type", regtext::TypeName(value->type)).Raw("data", regtext::DataJson(value->type, value->data));
+    line.Str("type", regtext::TypeName(value->type))
+        .Raw("data", regtext::DataJson(value->type, value->data));
   }
   trace::Write("reg", line);
 }
@@ -86,7 +86,8 @@ uint32_t RemoveKey(uint64_t parent, const std::u16string& path) {
   uint64_t key = 0;
   bool created = false;
   std::u16string shown;
-  if (regstore::OpenKey(parent, path, false, &key, &created) == ERROR_SUCCESS) shown = regstore::KeyPath(key);
+  if (regstore::OpenKey(parent, path, false, &key, &created) == ERROR_SUCCESS)
+    shown = regstore::KeyPath(key);
   uint32_t error = regstore::DeleteKey(parent, path);
   if (!error && Watched(regstore::Fold(shown)))
     trace::Write("reg", trace::Json().WStr("key", shown).Bool("deleted", true));
@@ -101,7 +102,8 @@ void Deliver(const regbroker::Target& target, const regstore::State& value) {
     windows::PostFromDevice(target.hwnd, target.message, dword, target.user_data);
     return;
   }
-  ipc::RegistryChanged::Args event{.token = target.token, .user_data = target.user_data, .exists = value.has_value()};
+  ipc::RegistryChanged::Args event{
+      .token = target.token, .user_data = target.user_data, .exists = value.has_value()};
   if (value) event.value = {value->type, value->data};
   server::SendEventTo<ipc::RegistryChanged>(target.owner, event);
 }
@@ -171,7 +173,8 @@ uint32_t OpenNotification(server::Client& from, const ipc::RegNotifyOpen::Args& 
   if (error && error != ERROR_FILE_NOT_FOUND) return error;
   regstore::State current;
   if (!error) current = value;
-  *id = regbroker::Register(regstore::Fold(regstore::KeyPath(key)), regstore::Fold(in.name), current, condition, target);
+  *id = regbroker::Register(regstore::Fold(regstore::KeyPath(key)), regstore::Fold(in.name),
+                            current, condition, target);
   return ERROR_SUCCESS;
 }
 
@@ -181,11 +184,13 @@ ipc::RegNotifyOpen::Reply OnNotifyOpen(server::Client& from, const ipc::RegNotif
   return reply;
 }
 
-ipc::RegNotifyBatch::Reply OnNotifyBatch(server::Client& from, const ipc::RegNotifyBatch::Args& in) {
+ipc::RegNotifyBatch::Reply OnNotifyBatch(server::Client& from,
+                                         const ipc::RegNotifyBatch::Args& in) {
   return {.error = regbroker::Batch(in.id, from.process_id, in.idle_ms, in.max_ms)};
 }
 
-ipc::RegNotifyClose::Reply OnNotifyClose(server::Client& from, const ipc::RegNotifyClose::Args& in) {
+ipc::RegNotifyClose::Reply OnNotifyClose(server::Client& from,
+                                         const ipc::RegNotifyClose::Args& in) {
   return {.error = regbroker::Close(in.id, from.process_id)};
 }
 
@@ -197,7 +202,8 @@ uint64_t CreatedKey(uint64_t hive, const std::u16string& path) {
 
 }  // namespace
 
-bool SetDword(uint64_t hive, const std::u16string& key, const std::u16string& name, uint32_t value) {
+bool SetDword(uint64_t hive, const std::u16string& key, const std::u16string& name,
+              uint32_t value) {
   uint64_t id = CreatedKey(hive, key);
   regstore::Value v{REG_DWORD, std::vector<uint8_t>(4)};
   std::memcpy(v.data.data(), &value, 4);
@@ -212,12 +218,14 @@ bool SetString(uint64_t hive, const std::u16string& key, const std::u16string& n
   return id && Set(id, name, v) == ERROR_SUCCESS;
 }
 
-std::optional<uint32_t> GetDword(uint64_t hive, const std::u16string& key, const std::u16string& name) {
+std::optional<uint32_t> GetDword(uint64_t hive, const std::u16string& key,
+                                 const std::u16string& name) {
   uint64_t id = 0;
   bool created = false;
   regstore::Value value;
   if (regstore::OpenKey(hive, key, false, &id, &created) != 0) return std::nullopt;
-  if (regstore::QueryValue(id, name, &value) != 0 || value.type != REG_DWORD || value.data.size() != 4)
+  if (regstore::QueryValue(id, name, &value) != 0 || value.type != REG_DWORD ||
+      value.data.size() != 4)
     return std::nullopt;
   uint32_t v;
   std::memcpy(&v, value.data.data(), 4);
@@ -239,10 +247,13 @@ std::optional<std::u16string> GetString(uint64_t hive, const std::u16string& key
 bool DeleteValue(uint64_t hive, const std::u16string& key, const std::u16string& name) {
   uint64_t id = 0;
   bool created = false;
-  return regstore::OpenKey(hive, key, false, &id, &created) == ERROR_SUCCESS && Unset(id, name) == ERROR_SUCCESS;
+  return regstore::OpenKey(hive, key, false, &id, &created) == ERROR_SUCCESS &&
+         Unset(id, name) == ERROR_SUCCESS;
 }
 
-bool DeleteKey(uint64_t hive, const std::u16string& key) { return RemoveKey(hive, key) == ERROR_SUCCESS; }
+bool DeleteKey(uint64_t hive, const std::u16string& key) {
+  return RemoveKey(hive, key) == ERROR_SUCCESS;
+}
 
 }  // namespace registry
 
@@ -258,8 +269,9 @@ void InitRegistry() {
     std::exit(1);
   }
   regstore::SetObserver([](const regstore::Change& c) { registry::g_changes.push_back(c); });
-  regbroker::SetHooks({registry::Deliver, [] { return device_clock::NowMs(); },
-                       [](uint64_t due, std::function<void()> fn) { server::At(due, std::move(fn)); }});
+  regbroker::SetHooks(
+      {registry::Deliver, [] { return device_clock::NowMs(); },
+       [](uint64_t due, std::function<void()> fn) { server::At(due, std::move(fn)); }});
   server::Handle<ipc::RegOpen>(registry::OnOpen);
   server::Handle<ipc::RegQueryValue>(registry::OnQueryValue);
   server::Handle<ipc::RegSetValue>(registry::OnSetValue);

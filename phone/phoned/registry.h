@@ -16,7 +16,8 @@ bool SetDword(uint64_t hive, const std::u16string& key, const std::u16string& na
 bool SetString(uint64_t hive, const std::u16string& key, const std::u16string& name,
                const std::u16string& text);  // a REG_SZ with its terminating zero
 // A REG_DWORD of 4 bytes, a REG_SZ up to its first zero; nothing when missing or of another type.
-std::optional<uint32_t> GetDword(uint64_t hive, const std::u16string& key, const std::u16string& name);
+std::optional<uint32_t> GetDword(uint64_t hive, const std::u16string& key,
+                                 const std::u16string& name);
 std::optional<std::u16string> GetString(uint64_t hive, const std::u16string& key,
                                         const std::u16string& name);
 bool DeleteValue(uint64_t hive, const std::u16string& key, const std::u16string& name);

@@ -37,13 +37,20 @@ uint32_t AsDword(const regstore::State& v) {
 
 bool Compare(uint32_t comparison, uint32_t value, uint32_t target) {
   switch (comparison) {
-    case REG_CT_EQUAL: return value == target;
-    case REG_CT_NOT_EQUAL: return value != target;
-    case REG_CT_GREATER: return value > target;
-    case REG_CT_GREATER_OR_EQUAL: return value >= target;
-    case REG_CT_LESS: return value < target;
-    case REG_CT_LESS_OR_EQUAL: return value <= target;
-    default: return false;
+    case REG_CT_EQUAL:
+      return value == target;
+    case REG_CT_NOT_EQUAL:
+      return value != target;
+    case REG_CT_GREATER:
+      return value > target;
+    case REG_CT_GREATER_OR_EQUAL:
+      return value >= target;
+    case REG_CT_LESS:
+      return value < target;
+    case REG_CT_LESS_OR_EQUAL:
+      return value <= target;
+    default:
+      return false;
   }
 }
 
@@ -130,7 +137,8 @@ uint32_t Close(uint32_t id, uint32_t owner) {
 }
 
 void CloseAllOf(uint32_t owner) {
-  std::erase_if(g_notifications, [owner](const auto& entry) { return entry.second.target.owner == owner; });
+  std::erase_if(g_notifications,
+                [owner](const auto& entry) { return entry.second.target.owner == owner; });
 }
 
 void OnChange(const regstore::Change& change) {

@@ -54,7 +54,9 @@ uint32_t Found(Statement& s, uint32_t missing) {
   return s.failed() ? ERROR_CANTREAD : missing;
 }
 
-bool Exec(const char* sql) { return g_db && sqlite3_exec(g_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool Exec(const char* sql) {
+  return g_db && sqlite3_exec(g_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 // A new registry is made whole beside its place and then moved there: a registry.db that exists
 // was always a complete registry, so an empty or damaged one is never mistaken for a new one.
@@ -86,12 +88,15 @@ bool Sound(std::string* error) {
     problems.emplace_back(text.begin(), text.end());
   }
   if (check.failed() || problems.size() != 1 || problems[0] != "ok") {
-    std::string why = check.failed() ? sqlite3_errmsg(g_db) : problems.empty() ? "no answer" : problems[0];
+    std::string why = check.failed()     ? sqlite3_errmsg(g_db)
+                      : problems.empty() ? "no answer"
+                                         : problems[0];
     *error = "it is damaged (" + why + ")";
     return false;
   }
   Statement hives(
-      "SELECT count(*) FROM sqlite_schema s, keys k WHERE s.name IN ('keys', 'vals') AND s.type = 'table' "
+      "SELECT count(*) FROM sqlite_schema s, keys k WHERE s.name IN ('keys', 'vals') AND s.type = "
+      "'table' "
       "AND k.id IN (1, 2) AND k.parent IS NULL");
   if (!hives.Row() || hives.ColumnInt(0) != 4) {
     *error = "it holds no registry (empty, or another kind of database)";
@@ -145,7 +150,8 @@ uint32_t ReadState(uint64_t key, const std::u16string& folded, State* state) {
 }
 
 void Tell(const std::u16string& key_path, const std::u16string& folded, State before, State after) {
-  if (g_observer && before != after) g_observer(Change{Fold(key_path), folded, std::move(before), std::move(after)});
+  if (g_observer && before != after)
+    g_observer(Change{Fold(key_path), folded, std::move(before), std::move(after)});
 }
 
 bool ValidValue(const Value& v) {
@@ -183,7 +189,7 @@ std::u16string Fold(const std::u16string& name) {
 }
 
 bool Open(const std::string& file, std::string* error) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(file.c_str(), &st) != 0) {
     if (errno != ENOENT) {
       *error = std::strerror(errno);
@@ -312,7 +318,8 @@ uint32_t DeleteKey(uint64_t parent, const std::u16string& path) {
   };
   std::vector<Gone> gone;
   Statement values(
-      "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN tree ON k.parent = tree.id) "
+      "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN tree ON "
+      "k.parent = tree.id) "
       "SELECT v.key, v.folded, v.type, v.data FROM vals v JOIN tree ON v.key = tree.id");
   values.Int(1, int64_t(key));
   while (values.Row())

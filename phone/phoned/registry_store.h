@@ -11,7 +11,7 @@
 
 namespace regstore {
 
-constexpr uint64_t kCurrentUser = 1;   // the hives' fixed key ids
+constexpr uint64_t kCurrentUser = 1;  // the hives' fixed key ids
 constexpr uint64_t kLocalMachine = 2;
 
 struct Value {

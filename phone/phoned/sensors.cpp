@@ -50,8 +50,7 @@ void FollowDuringCall() {
   display::PanelOff(blank);
 }
 
-ipc::SensorProximitySet::Reply OnSet(server::Client&,
-                                     const ipc::SensorProximitySet::Args& in) {
+ipc::SensorProximitySet::Reply OnSet(server::Client&, const ipc::SensorProximitySet::Args& in) {
   if (g_sensor == Proximity::None) return {.error = ERROR_NOT_SUPPORTED};
   g_near = in.near;
   trace::Write("sensor", trace::Json().Str("proximity", g_near ? "near" : "far"));

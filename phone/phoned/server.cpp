@@ -28,14 +28,14 @@ namespace {
 // tells when it is gone.
 struct Connection {
   Client client;
-  uint32_t serial = 0;            // tells a connection from a later one on the same descriptor
-  ipc::FrameBuffer socket_in;     // before the Hello
-  ipc::FrameBuffer in;            // from the channel
+  uint32_t serial = 0;         // tells a connection from a later one on the same descriptor
+  ipc::FrameBuffer socket_in;  // before the Hello
+  ipc::FrameBuffer in;         // from the channel
   ipc::SharedMemory channel;
   ipc::Pipe to_program;
   ipc::Pipe to_phoned;
   bool hello = false;
-  bool cut = false;               // it stopped reading: nothing more is written to it
+  bool cut = false;  // it stopped reading: nothing more is written to it
 };
 
 std::map<uint16_t, FrameHandler> g_handlers;
@@ -44,7 +44,7 @@ std::vector<void (*)(Client&)> g_on_disconnect;
 std::vector<void (*)()> g_on_halt;
 std::map<int, std::unique_ptr<Connection>> g_connections;  // by fd
 std::multimap<uint64_t, std::function<void()>> g_timers;   // by device ms
-std::mutex g_posted_lock;  // guards the two below
+std::mutex g_posted_lock;                                  // guards the two below
 std::vector<std::function<void()>> g_posted;
 std::vector<uint64_t> g_socket_events;  // from the watcher: a socket's serial and descriptor
 int g_epoll = -1;
@@ -107,7 +107,8 @@ ipc::Writer ErrorOnly(uint32_t error) {
 bool KeyMatches(const std::vector<uint8_t>& key) {
   if (g_tool_key.empty() || key.size() != g_tool_key.size()) return false;
   unsigned char differ = 0;
-  for (size_t i = 0; i < key.size(); ++i) differ |= static_cast<unsigned char>(key[i] ^ uint8_t(g_tool_key[i]));
+  for (size_t i = 0; i < key.size(); ++i)
+    differ |= static_cast<unsigned char>(key[i] ^ uint8_t(g_tool_key[i]));
   return differ == 0;
 }
 
@@ -137,7 +138,8 @@ enum class Lineage { Device, Host, Unknown };
 Lineage WalkUp(uint32_t pid) {
   const uint32_t phoned = uint32_t(::getpid());
   for (int depth = 0; pid > 1; ++depth) {
-    if (pid == phoned || (g_program_of && g_program_of(pid, nullptr, nullptr))) return Lineage::Device;
+    if (pid == phoned || (g_program_of && g_program_of(pid, nullptr, nullptr)))
+      return Lineage::Device;
     if (depth == kMaxAncestors) return Lineage::Device;  // deeper than any host's tree
     pid = ParentOf(pid);
     if (pid == 0) return Lineage::Unknown;
@@ -167,7 +169,8 @@ bool Identify(Client& client, const ipc::Hello::Args& hello) {
   client.process_id = uint32_t(peer.pid);
   client.is_tool = false;
   if (peer.uid != ::geteuid()) return false;
-  if (g_program_of && g_program_of(client.process_id, &client.device_path, &client.command_line)) return true;
+  if (g_program_of && g_program_of(client.process_id, &client.device_path, &client.command_line))
+    return true;
   bool named = !hello.tool_name.empty() && hello.tool_name[0] == u'@';
   if (!named || !KeyMatches(hello.tool_key) || OfAProgram(client.process_id)) return false;
   client.is_tool = true;
@@ -177,22 +180,26 @@ bool Identify(Client& client, const ipc::Hello::Args& hello) {
 
 // The channel for a program that said Hello; false when the memory cannot be had.
 bool OpenChannel(Connection& c) {
-  if (!TheBell().bell || !c.channel.Create("varnel-channel", sizeof(ipc::ChannelLayout))) return false;
+  if (!TheBell().bell || !c.channel.Create("varnel-channel", sizeof(ipc::ChannelLayout)))
+    return false;
   auto* layout = new (c.channel.address()) ipc::ChannelLayout;
   c.to_program = ipc::Pipe(&layout->to_program, layout->to_program_data,
                            {&layout->waiters_bell, &layout->sleepers, &layout->reader_bell});
-  c.to_phoned = ipc::Pipe(&layout->to_phoned, layout->to_phoned_data, {TheBell().bell, &TheBell().shared->sleepers});
+  c.to_phoned = ipc::Pipe(&layout->to_phoned, layout->to_phoned_data,
+                          {TheBell().bell, &TheBell().shared->sleepers});
   return true;
 }
 
 void Hello(Connection& c, uint32_t seq, ipc::Reader& in) {
   ipc::Hello::Args hello;
-  if (!ipc::Decode(in, hello) || c.hello) return RefuseMalformed(c.client, seq, uint16_t(ipc::Request::Hello));
+  if (!ipc::Decode(in, hello) || c.hello)
+    return RefuseMalformed(c.client, seq, uint16_t(ipc::Request::Hello));
   bool known = Identify(c.client, hello);
   if (g_tracing) TraceLine(c.client, "<-", ipc::Hello::kName, ipc::Describe(hello));
   ipc::Hello::Reply reply{.process_id = c.client.process_id};
   if (!known) {
-    trace::Write("refused", trace::Json().Num("pid", c.client.process_id).WStr("claimed", hello.tool_name));
+    trace::Write("refused",
+                 trace::Json().Num("pid", c.client.process_id).WStr("claimed", hello.tool_name));
     reply = {.error = ERROR_ACCESS_DENIED};
   } else if (!OpenChannel(c)) {
     reply = {.error = ERROR_NOT_ENOUGH_MEMORY};
@@ -221,7 +228,8 @@ void Dispatch(Connection& c, const ipc::FrameHeader& h, const uint8_t* body) {
   if (!c.hello) return;
   if (ipc::IsToolOnly(h.type) && !c.client.is_tool) {
     const char* name = ipc::RequestName(h.type);
-    trace::Write("refused", trace::Json().Num("pid", c.client.process_id).Str("request", name ? name : "?"));
+    trace::Write("refused",
+                 trace::Json().Num("pid", c.client.process_id).Str("request", name ? name : "?"));
     ReplyFrame(c.client, seq, h.type, ErrorOnly(ERROR_ACCESS_DENIED));
     return;
   }
@@ -300,7 +308,8 @@ void SocketEvent(uint64_t event) {
   if (it == g_connections.end() || it->second->serial != uint32_t(event >> 32)) return;
   Connection& c = *it->second;
   if (!c.hello) {
-    if (c.socket_in.ReadFrom(fd) == ipc::FrameBuffer::Received::Closed || !DispatchAll(c, c.socket_in))
+    if (c.socket_in.ReadFrom(fd) == ipc::FrameBuffer::Received::Closed ||
+        !DispatchAll(c, c.socket_in))
       return Drop(fd);
     return Watch(c, EPOLL_CTL_MOD);
   }
@@ -392,7 +401,8 @@ void ReplyFrame(Client& to, uint32_t seq, uint16_t type, const ipc::Writer& out)
 
 void RefuseMalformed(Client& from, uint32_t seq, uint16_t type) {
   const char* name = ipc::RequestName(type);
-  trace::Write("error", trace::Json().Str("text", "malformed request").Str("request", name ? name : "?"));
+  trace::Write("error",
+               trace::Json().Str("text", "malformed request").Str("request", name ? name : "?"));
   if (g_tracing) TraceLine(from, "<-", name ? name : "?", "(malformed)");
   ReplyFrame(from, seq, type, ErrorOnly(ERROR_INVALID_PARAMETER));
 }
@@ -405,7 +415,8 @@ void TraceRequests(bool on) { g_tracing = on; }
 void QuietRequests(bool on) { g_quiet = on; }
 bool Tracing() { return g_tracing; }
 
-void TraceLine(const Client& c, const char* direction, const char* name, const std::string& fields) {
+void TraceLine(const Client& c, const char* direction, const char* name,
+               const std::string& fields) {
   std::string line = "phoned: " + std::to_string(c.process_id) + " " + direction + " " + name;
   if (!g_quiet && !fields.empty()) line += " " + fields;
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -427,7 +438,9 @@ void ForEachClient(const std::function<void(Client&)>& fn) {
   }
 }
 
-void At(uint64_t device_ms, std::function<void()> fn) { g_timers.emplace(device_ms, std::move(fn)); }
+void At(uint64_t device_ms, std::function<void()> fn) {
+  g_timers.emplace(device_ms, std::move(fn));
+}
 
 void Post(std::function<void()> fn) {
   {
@@ -471,12 +484,14 @@ bool AwaitBriefly(uint32_t seen) {
 
 int Run(int listen_fd) {
   g_listen = listen_fd;
-  ::fcntl(listen_fd, F_SETFL, ::fcntl(listen_fd, F_GETFL) | O_NONBLOCK);  // accepts until none waits
+  ::fcntl(listen_fd, F_SETFL,
+          ::fcntl(listen_fd, F_GETFL) | O_NONBLOCK);  // accepts until none waits
   g_epoll = ::epoll_create1(EPOLL_CLOEXEC);
   epoll_event e{};
   e.events = EPOLLIN | EPOLLONESHOT;
   e.data.u64 = uint32_t(listen_fd);
-  if (!TheBell().bell || g_epoll < 0 || ::epoll_ctl(g_epoll, EPOLL_CTL_ADD, listen_fd, &e) != 0) return 1;
+  if (!TheBell().bell || g_epoll < 0 || ::epoll_ctl(g_epoll, EPOLL_CTL_ADD, listen_fd, &e) != 0)
+    return 1;
   std::thread(WatchSockets).detach();
   while (!g_stop) {
     uint32_t seen = TheBell().bell->Seen();

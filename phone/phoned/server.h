@@ -18,10 +18,10 @@ namespace server {
 // Who is talking, as the kernel and phoned know it (never as the connection claims).
 struct Client {
   int fd = -1;
-  uint32_t process_id = 0;        // the peer's host pid, which is also a program's device process id
-  std::u16string device_path;     // what the program runs as ("@phone" for the phone command)
+  uint32_t process_id = 0;     // the peer's host pid, which is also a program's device process id
+  std::u16string device_path;  // what the program runs as ("@phone" for the phone command)
   std::u16string command_line;
-  bool is_tool = false;           // the phone command and test harnesses: not a device program
+  bool is_tool = false;  // the phone command and test harnesses: not a device program
 };
 
 // Identities: a connection from a process phoned started is that program; `program_of` answers
@@ -35,8 +35,9 @@ void SetToolKey(const std::string& key);
 // the server sends it when the program asked for one. A request that does not decode is
 // answered with ERROR_INVALID_PARAMETER before its handler would run.
 template <class R>
-using HandlerOf = std::conditional_t<R::kReplies, typename R::Reply (*)(Client& from, const typename R::Args& in),
-                                     void (*)(Client& from, const typename R::Args& in)>;
+using HandlerOf =
+    std::conditional_t<R::kReplies, typename R::Reply (*)(Client& from, const typename R::Args& in),
+                       void (*)(Client& from, const typename R::Args& in)>;
 template <class R>
 void Handle(HandlerOf<R> handler);
 
@@ -56,11 +57,11 @@ void At(uint64_t device_ms, std::function<void()> fn);
 void Post(std::function<void()> fn);
 
 void OnHalt(void (*callback)());  // phoned is halting: end what the family owns (programs first)
-void Halt();                       // runs the halt callbacks, then stops the loop
-void Reset();                      // as Halt, and the device is to boot again (ResetAsked)
+void Halt();                      // runs the halt callbacks, then stops the loop
+void Reset();                     // as Halt, and the device is to boot again (ResetAsked)
 bool ResetAsked();
-void RequestStop();                // the loop ends after the current turn
-int Run(int listen_fd);        // the loop; returns when stopped
+void RequestStop();      // the loop ends after the current turn
+int Run(int listen_fd);  // the loop; returns when stopped
 
 // The request tracer: every request, reply and event by name with its fields, on stderr.
 void TraceRequests(bool on);

@@ -144,7 +144,10 @@ int64_t OnShellWindowMessage(uint32_t hwnd, uint32_t message, uint64_t wparam, i
     PostRedraw();
   else if (hwnd == windows::Desktop() && (message == WM_KEYDOWN || message == WM_KEYUP))
     // The home screen takes the key (what a test sees of it, as of the stand-in programs).
-    trace::Write("app", trace::Json().Str("class", "DesktopExplorerWindow").Str("event", "key").Num("vk", int64_t(wparam)));
+    trace::Write("app", trace::Json()
+                            .Str("class", "DesktopExplorerWindow")
+                            .Str("event", "key")
+                            .Num("vk", int64_t(wparam)));
   else if (hwnd == g_lock_button && message == WM_COMMAND && wparam == kLockButtonCommand)
     server::Post(LockDevice);
   return 0;
@@ -161,8 +164,9 @@ ipc::ShellFullScreen::Reply OnFullScreen(server::Client&, const ipc::ShellFullSc
   RECT bar;
   bool bar_shown = false;
   windows::WindowPlace(g_taskbar, &bar, &bar_shown);
-  trace::Write("fullscreen",
-               trace::Json().Num("hwnd", in.hwnd).Num("state", in.state).Bool("taskbar", bar_shown));
+  trace::Write(
+      "fullscreen",
+      trace::Json().Num("hwnd", in.hwnd).Num("state", in.state).Bool("taskbar", bar_shown));
   return {};
 }
 
@@ -205,7 +209,8 @@ ipc::ShellLedCount::Reply OnLedCount(server::Client&, const ipc::ShellLedCount::
 }
 
 ipc::ShellLed::Reply OnLed(server::Client&, const ipc::ShellLed::Args& in) {
-  if (in.led >= kLedCount || in.state < 0 || in.state > 2) return {.error = ERROR_INVALID_PARAMETER};
+  if (in.led >= kLedCount || in.state < 0 || in.state > 2)
+    return {.error = ERROR_INVALID_PARAMETER};
   if (in.led == kLedCount - 1) {
     uint64_t now = device_clock::NowMs();
     trace::Json j;
@@ -324,21 +329,25 @@ void MakeWindows() {
                                           RECT{0, 0, screen.right, TaskBarHeight()}, true, true);
   // The notification bubble, and on the 6.5 shell its start menu with the lock button (a
   // "menu_worker" of the same program): hidden until they are used.
-  g_notify_bubble = windows::CreateDeviceWindow(u"WinCENotify", u"WinCENotify", screen, true, false);
+  g_notify_bubble =
+      windows::CreateDeviceWindow(u"WinCENotify", u"WinCENotify", screen, true, false);
   if (display::OsBuild() < kFirstBuildOf65) return;
   g_start_menu = windows::CreateDeviceWindow(u"MSSTARTMENU", u"Start", screen, true, false);
   g_lock_button = windows::CreateDeviceWindow(
-      u"menu_worker", u"", RECT{0, screen.bottom - TaskBarHeight(), screen.right, screen.bottom}, true, false);
+      u"menu_worker", u"", RECT{0, screen.bottom - TaskBarHeight(), screen.right, screen.bottom},
+      true, false);
 }
 
 // The maker's home screen of the profiles that have one ("home": "manila"): the stand-in program
 // beside phoned, laid down as \Windows\manila.exe and started at boot as the shell would.
 void StartHomeScreen() {
   std::string text, home;
-  if (!profile::Read(device::Get().profile, &text) || !profile::Profile(text).Text("home", &home) || home != "manila")
+  if (!profile::Read(device::Get().profile, &text) || !profile::Profile(text).Text("home", &home) ||
+      home != "manila")
     return;
   std::error_code ec;
-  std::filesystem::path standin = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "standin";
+  std::filesystem::path standin =
+      std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "standin";
   std::string host;
   CreateDirectoryW(u"\\Windows", nullptr);
   if (!device_fs::ToHostPath(kHomeScreenPath, &host, true)) return;

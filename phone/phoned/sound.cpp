@@ -27,7 +27,8 @@ uint32_t Volume() {
 }
 
 uint32_t ProfileType() {
-  uint32_t mode = registry::GetDword(regstore::kCurrentUser, kProfileKey, u"Mode").value_or(kModeOn);
+  uint32_t mode =
+      registry::GetDword(regstore::kCurrentUser, kProfileKey, u"Mode").value_or(kModeOn);
   if (mode == kModeOn) return SND_SOUNDTYPE_ON;
   return mode == kModeVibrate ? SND_SOUNDTYPE_VIBRATE : SND_SOUNDTYPE_NONE;
 }

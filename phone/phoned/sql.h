@@ -29,7 +29,9 @@ class Statement {
     sqlite3_bind_blob(stmt_, index, size ? data : &kEmpty, int(size), SQLITE_TRANSIENT);
     return *this;
   }
-  Statement& Text(int index, const std::u16string& s) { return Blob(index, s.data(), s.size() * 2); }
+  Statement& Text(int index, const std::u16string& s) {
+    return Blob(index, s.data(), s.size() * 2);
+  }
   // The next row; false at the end and on an error, which failed() then tells apart.
   bool Row() {
     int rc = stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR;

@@ -68,7 +68,8 @@ uint32_t Write(const StateValue& v, const std::u16string& text) {
   }
   std::vector<uint8_t> data;
   std::string error;
-  if (!regtext::ParseData(REG_DWORD, utf::ToUtf8(text), &data, &error)) return ERROR_INVALID_PARAMETER;
+  if (!regtext::ParseData(REG_DWORD, utf::ToUtf8(text), &data, &error))
+    return ERROR_INVALID_PARAMETER;
   DWORD number = 0;
   std::memcpy(&number, data.data(), 4);
   return registry::SetDword(v.hive, v.key, v.value, number) ? 0 : ERROR_GEN_FAILURE;

@@ -41,8 +41,9 @@ struct LineDevice {
 
 // The cellular line carries the calls; the packet-data line none.
 constexpr LineDevice kLineDevices[] = {
-    {u"Cellular Line", LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_AUTOMATEDVOICE |
-                           LINEMEDIAMODE_DATAMODEM | LINEMEDIAMODE_UNKNOWN,
+    {u"Cellular Line",
+     LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_AUTOMATEDVOICE | LINEMEDIAMODE_DATAMODEM |
+         LINEMEDIAMODE_UNKNOWN,
      LINEBEARERMODE_VOICE | LINEBEARERMODE_DATA},
     {u"Cellular Packet Data", LINEMEDIAMODE_DATAMODEM, LINEBEARERMODE_DATA},
 };
@@ -79,14 +80,14 @@ struct HookSwitch {
 
 std::map<uint32_t, App> g_apps;
 std::map<uint32_t, Line> g_lines;
-std::vector<Call> g_calls;     // live, oldest first
-std::deque<Call> g_ended;      // the last few that went idle
+std::vector<Call> g_calls;  // live, oldest first
+std::deque<Call> g_ended;   // the last few that went idle
 uint32_t g_next_handle = 0x10001;
 uint32_t g_next_call = 0x20001;
 int32_t g_next_request = 1;
 telephony::ChangeListener g_listener = nullptr;
-HookSwitch g_hookswitch[] = {{PHONEHOOKSWITCHDEV_HANDSET}, {PHONEHOOKSWITCHDEV_SPEAKER},
-                             {PHONEHOOKSWITCHDEV_HEADSET}};
+HookSwitch g_hookswitch[] = {
+    {PHONEHOOKSWITCHDEV_HANDSET}, {PHONEHOOKSWITCHDEV_SPEAKER}, {PHONEHOOKSWITCHDEV_HEADSET}};
 bool g_speaker = false;
 std::set<uint32_t> g_sim_watchers;
 
@@ -117,16 +118,26 @@ const Call* Any(uint32_t id) {
 
 const char* StateName(uint32_t state) {
   switch (state) {
-    case LINECALLSTATE_IDLE: return "idle";
-    case LINECALLSTATE_OFFERING: return "offering";
-    case LINECALLSTATE_ACCEPTED: return "accepted";
-    case LINECALLSTATE_DIALING: return "dialing";
-    case LINECALLSTATE_RINGBACK: return "ringback";
-    case LINECALLSTATE_BUSY: return "busy";
-    case LINECALLSTATE_CONNECTED: return "connected";
-    case LINECALLSTATE_PROCEEDING: return "proceeding";
-    case LINECALLSTATE_ONHOLD: return "onhold";
-    case LINECALLSTATE_DISCONNECTED: return "disconnected";
+    case LINECALLSTATE_IDLE:
+      return "idle";
+    case LINECALLSTATE_OFFERING:
+      return "offering";
+    case LINECALLSTATE_ACCEPTED:
+      return "accepted";
+    case LINECALLSTATE_DIALING:
+      return "dialing";
+    case LINECALLSTATE_RINGBACK:
+      return "ringback";
+    case LINECALLSTATE_BUSY:
+      return "busy";
+    case LINECALLSTATE_CONNECTED:
+      return "connected";
+    case LINECALLSTATE_PROCEEDING:
+      return "proceeding";
+    case LINECALLSTATE_ONHOLD:
+      return "onhold";
+    case LINECALLSTATE_DISCONNECTED:
+      return "disconnected";
   }
   return "unknown";
 }
@@ -136,7 +147,8 @@ std::string ProgramName(uint32_t pid) {
   const server::Client* c = server::FindClient(pid);
   if (!c) return "pid " + std::to_string(pid);
   size_t slash = c->device_path.find_last_of(u"\\/");
-  return trace::Utf8(slash == std::u16string::npos ? c->device_path : c->device_path.substr(slash + 1));
+  return trace::Utf8(slash == std::u16string::npos ? c->device_path
+                                                   : c->device_path.substr(slash + 1));
 }
 
 // ---- who sees a call
@@ -161,7 +173,8 @@ uint32_t PrivilegeOf(uint32_t pid, const Call& call) {
 
 void SendLineEvent(const Line& line, uint32_t device, uint32_t message, uint64_t p1, uint64_t p2,
                    uint64_t p3) {
-  server::SendEventTo<ipc::LineEvent>(line.pid, {line.app, device, message, line.instance, p1, p2, p3});
+  server::SendEventTo<ipc::LineEvent>(line.pid,
+                                      {line.app, device, message, line.instance, p1, p2, p3});
 }
 
 // A message about the call to every line that sees it; a line hearing of the call for the first
@@ -179,7 +192,8 @@ void TellLines(Call& call, uint32_t message, uint64_t p1, uint64_t p2) {
 void Reply(uint32_t pid, uint32_t line_handle, int32_t request) {
   auto it = g_lines.find(line_handle);
   if (it == g_lines.end() || it->second.pid != pid)
-    it = std::find_if(g_lines.begin(), g_lines.end(), [&](const auto& e) { return e.second.pid == pid; });
+    it = std::find_if(g_lines.begin(), g_lines.end(),
+                      [&](const auto& e) { return e.second.pid == pid; });
   if (it != g_lines.end()) SendLineEvent(it->second, 0, LINE_REPLY, uint32_t(request), 0, 0);
 }
 
@@ -242,11 +256,15 @@ void HoldConnectedBut(uint32_t id) {
 }
 
 size_t VoiceCalls() {
-  return size_t(std::count_if(g_calls.begin(), g_calls.end(), [](const Call& c) { return c.voice(); }));
+  return size_t(
+      std::count_if(g_calls.begin(), g_calls.end(), [](const Call& c) { return c.voice(); }));
 }
 
 void TraceOp(const char* op, const Call& call, uint32_t pid) {
-  trace::Write("call-op", trace::Json().Str("op", op).Num("id", call.id).WStr("number", call.number)
+  trace::Write("call-op", trace::Json()
+                              .Str("op", op)
+                              .Num("id", call.id)
+                              .WStr("number", call.number)
                               .Str("by", ProgramName(pid)));
 }
 
@@ -279,7 +297,8 @@ void ModemAnswers(uint32_t id) {
 void BusyToneOver(uint32_t id) { End(id, LINEDISCONNECTMODE_BUSY); }
 
 // The call placed by a program's line (0: the phone program).
-uint32_t Place(const std::u16string& number, uint32_t media, uint32_t line, uint32_t pid, long* error) {
+uint32_t Place(const std::u16string& number, uint32_t media, uint32_t line, uint32_t pid,
+               long* error) {
   if (!HasTelephony()) return *error = LINEERR_NODRIVER, 0;
   if (number.empty() || number.size() > kMaxNumber) return *error = LINEERR_INVALPARAM, 0;
   bool voice = (media & LINEMEDIAMODE_DATAMODEM) == 0;
@@ -288,8 +307,11 @@ uint32_t Place(const std::u16string& number, uint32_t media, uint32_t line, uint
   c.made_on_line = line;
   if (pid) c.owners.insert(pid);
   g_calls.push_back(c);
-  trace::Write("dial", trace::Json().Num("id", c.id).WStr("number", number)
-                           .Str("media", voice ? "voice" : "data").Str("by", ProgramName(pid)));
+  trace::Write("dial", trace::Json()
+                           .Num("id", c.id)
+                           .WStr("number", number)
+                           .Str("media", voice ? "voice" : "data")
+                           .Str("by", ProgramName(pid)));
   if (voice) HoldConnectedBut(c.id);
   Call* placed = Live(c.id);
   SetState(*placed, LINECALLSTATE_DIALING);
@@ -387,7 +409,9 @@ const Call* Visible(const server::Client& from, uint32_t id) {
 ipc::LineCallStatus::Reply OnCallStatus(server::Client& from, const ipc::LineCallStatus::Args& in) {
   const Call* call = Visible(from, in.call);
   if (!call) return {.result = LINEERR_INVALCALLHANDLE};
-  return {.result = 0, .state = call->state, .state_mode = call->state_mode,
+  return {.result = 0,
+          .state = call->state,
+          .state_mode = call->state_mode,
           .privilege = PrivilegeOf(from.process_id, *call)};
 }
 
@@ -418,7 +442,8 @@ ipc::LineCallInfo::Reply OnCallInfo(server::Client& from, const ipc::LineCallInf
   return {.result = 0, .info = info};
 }
 
-ipc::LineCallPrivilege::Reply OnCallPrivilege(server::Client& from, const ipc::LineCallPrivilege::Args& in) {
+ipc::LineCallPrivilege::Reply OnCallPrivilege(server::Client& from,
+                                              const ipc::LineCallPrivilege::Args& in) {
   Call* call = Live(in.call);
   if (!call || !LineOf(from.process_id, *call)) return {.result = LINEERR_INVALCALLHANDLE};
   if (in.privilege == LINECALLPRIVILEGE_OWNER)
@@ -430,15 +455,16 @@ ipc::LineCallPrivilege::Reply OnCallPrivilege(server::Client& from, const ipc::L
   return {.result = 0};
 }
 
-ipc::LineCallControl::Reply OnCallControl(server::Client& from, const ipc::LineCallControl::Args& in) {
+ipc::LineCallControl::Reply OnCallControl(server::Client& from,
+                                          const ipc::LineCallControl::Args& in) {
   Call* call = Live(in.call);
   uint32_t line = call ? LineOf(from.process_id, *call) : 0;
   if (!line) return {.result = LINEERR_INVALCALLHANDLE};
   if (!call->owners.count(from.process_id)) return {.result = LINEERR_NOTOWNER};
   uint32_t pid = from.process_id;
-  long result = in.op == ipc::CallOp::Answer ? telephony::Answer(in.call, pid)
-                : in.op == ipc::CallOp::Drop ? telephony::Drop(in.call, pid)
-                : in.op == ipc::CallOp::Hold ? telephony::Hold(in.call, pid)
+  long result = in.op == ipc::CallOp::Answer   ? telephony::Answer(in.call, pid)
+                : in.op == ipc::CallOp::Drop   ? telephony::Drop(in.call, pid)
+                : in.op == ipc::CallOp::Hold   ? telephony::Hold(in.call, pid)
                 : in.op == ipc::CallOp::Unhold ? telephony::Unhold(in.call, pid)
                                                : LINEERR_INVALPARAM;
   if (result) return {.result = int32_t(result)};
@@ -447,7 +473,8 @@ ipc::LineCallControl::Reply OnCallControl(server::Client& from, const ipc::LineC
   return {.result = request};
 }
 
-ipc::LineDeallocateCall::Reply OnDeallocate(server::Client& from, const ipc::LineDeallocateCall::Args& in) {
+ipc::LineDeallocateCall::Reply OnDeallocate(server::Client& from,
+                                            const ipc::LineDeallocateCall::Args& in) {
   const Call* call = Visible(from, in.call);
   if (!call) return {.result = LINEERR_INVALCALLHANDLE};
   if (Call* live = Live(in.call)) live->owners.erase(from.process_id);
@@ -476,9 +503,9 @@ uint32_t HookSwitchMode(uint32_t device) {
   bool talking = std::any_of(g_calls.begin(), g_calls.end(), [](const Call& c) {
     return c.voice() && c.state == LINECALLSTATE_CONNECTED;
   });
-  bool on = talking && (device == PHONEHOOKSWITCHDEV_SPEAKER ? g_speaker
+  bool on = talking && (device == PHONEHOOKSWITCHDEV_SPEAKER   ? g_speaker
                         : device == PHONEHOOKSWITCHDEV_HANDSET ? !g_speaker
-                                                                : false);
+                                                               : false);
   return on ? PHONEHOOKSWITCHMODE_MICSPEAKER : PHONEHOOKSWITCHMODE_ONHOOK;
 }
 
@@ -493,7 +520,8 @@ ipc::PhoneDeviceStatus::Reply OnPhoneStatus(server::Client&, const ipc::PhoneDev
   return reply;
 }
 
-ipc::PhoneDeviceLevel::Reply OnPhoneLevel(server::Client& from, const ipc::PhoneDeviceLevel::Args& in) {
+ipc::PhoneDeviceLevel::Reply OnPhoneLevel(server::Client& from,
+                                          const ipc::PhoneDeviceLevel::Args& in) {
   if (!HasTelephony()) return {.result = PHONEERR_NODRIVER};
   for (HookSwitch& h : g_hookswitch) {
     if (h.device != in.hookswitch) continue;
@@ -501,8 +529,11 @@ ipc::PhoneDeviceLevel::Reply OnPhoneLevel(server::Client& from, const ipc::Phone
     if (in.set) {
       if (in.value > 0xFFFF) return {.result = PHONEERR_INVALPARAM};
       level = in.value;
-      trace::Write("phone-level", trace::Json().Num("device", h.device).Str("kind", in.gain ? "gain" : "volume")
-                                      .Num("value", level).Str("by", ProgramName(from.process_id)));
+      trace::Write("phone-level", trace::Json()
+                                      .Num("device", h.device)
+                                      .Str("kind", in.gain ? "gain" : "volume")
+                                      .Num("value", level)
+                                      .Str("by", ProgramName(from.process_id)));
     }
     return {.result = 0, .value = level};
   }
@@ -514,7 +545,10 @@ ipc::PhoneDeviceLevel::Reply OnPhoneLevel(server::Client& from, const ipc::Phone
 ipc::AudioTone::Reply OnTone(server::Client& from, const ipc::AudioTone::Args& in) {
   std::string hertz = "[";
   for (uint32_t h : in.hertz) hertz += (hertz.size() > 1 ? "," : "") + std::to_string(h);
-  trace::Write("tone", trace::Json().Raw("hz", hertz + "]").Num("ms", in.ms).Num("volume", in.volume)
+  trace::Write("tone", trace::Json()
+                           .Raw("hz", hertz + "]")
+                           .Num("ms", in.ms)
+                           .Num("volume", in.volume)
                            .Str("by", ProgramName(from.process_id)));
   return {};
 }
@@ -547,17 +581,20 @@ ipc::SimAdd::Reply OnSimAdd(server::Client&, const ipc::SimAdd::Args& in) {
   uint32_t index = in.index ? in.index : pim::FirstFreeSimEntry();
   if (index == 0) return {.error = ERROR_DISK_FULL};
   if (!pim::StoreSimEntry(index, in.number, in.name)) return {.error = ERROR_INVALID_PARAMETER};
-  trace::Write("sim", trace::Json().Num("entry", index).WStr("number", in.number).WStr("name", in.name));
-  for (uint32_t pid : g_sim_watchers) server::SendEventTo<ipc::SimChanged>(pid, {SIM_NOTIFY_PBE_STORED, index});
+  trace::Write("sim",
+               trace::Json().Num("entry", index).WStr("number", in.number).WStr("name", in.name));
+  for (uint32_t pid : g_sim_watchers)
+    server::SendEventTo<ipc::SimChanged>(pid, {SIM_NOTIFY_PBE_STORED, index});
   return {.index = index};
 }
 
-ipc::EmergencyNumbers::Reply OnEmergencyNumbers(server::Client&, const ipc::EmergencyNumbers::Args&) {
+ipc::EmergencyNumbers::Reply OnEmergencyNumbers(server::Client&,
+                                                const ipc::EmergencyNumbers::Args&) {
   ipc::EmergencyNumbers::Reply reply;
   const profile::Profile& p = telephony::BootProfile();
-  std::vector<std::string> listed = p.Has("emergency") ? p.List("emergency") : std::vector<std::string>{"112", "911"};
-  for (const std::string& n : listed)
-    reply.numbers.push_back(std::u16string(n.begin(), n.end()));
+  std::vector<std::string> listed =
+      p.Has("emergency") ? p.List("emergency") : std::vector<std::string>{"112", "911"};
+  for (const std::string& n : listed) reply.numbers.push_back(std::u16string(n.begin(), n.end()));
   return reply;
 }
 
@@ -635,17 +672,20 @@ uint32_t Incoming(const std::u16string& number, const std::u16string& name, uint
   c.caller_flags = caller_flags;
   families::g_calls.push_back(c);
   SetState(*Live(c.id), LINECALLSTATE_OFFERING);
-  if (Call* call = Live(c.id)) families::TellLines(*call, LINE_CALLINFO, LINECALLINFOSTATE_CALLERID, 0);
-  if (!voice) families::Later(families::kModemAnswerMs, c.id, LINECALLSTATE_OFFERING, [](uint32_t id) {
-    if (Call* call = Live(id)) SetState(*call, LINECALLSTATE_ACCEPTED);
-    families::ModemAnswers(id);
-  });
+  if (Call* call = Live(c.id))
+    families::TellLines(*call, LINE_CALLINFO, LINECALLINFOSTATE_CALLERID, 0);
+  if (!voice)
+    families::Later(families::kModemAnswerMs, c.id, LINECALLSTATE_OFFERING, [](uint32_t id) {
+      if (Call* call = Live(id)) SetState(*call, LINECALLSTATE_ACCEPTED);
+      families::ModemAnswers(id);
+    });
   return c.id;
 }
 
 bool RemoteAnswer(uint32_t id) {
   Call* call = Live(id);
-  constexpr uint32_t kWaiting = LINECALLSTATE_DIALING | LINECALLSTATE_PROCEEDING | LINECALLSTATE_RINGBACK;
+  constexpr uint32_t kWaiting =
+      LINECALLSTATE_DIALING | LINECALLSTATE_PROCEEDING | LINECALLSTATE_RINGBACK;
   if (!call || call->incoming || !(call->state & kWaiting)) return false;
   SetState(*call, LINECALLSTATE_CONNECTED);
   return true;
@@ -655,7 +695,8 @@ bool RemoteHangup(uint32_t id, bool busy) {
   Call* call = Live(id);
   if (!call || call->state == LINECALLSTATE_DISCONNECTED) return false;
   if (busy) {
-    if (call->incoming || call->state == LINECALLSTATE_CONNECTED || call->state == LINECALLSTATE_ONHOLD)
+    if (call->incoming || call->state == LINECALLSTATE_CONNECTED ||
+        call->state == LINECALLSTATE_ONHOLD)
       return false;
     SetState(*call, LINECALLSTATE_BUSY, LINEDISCONNECTMODE_BUSY);
     families::Later(families::kBusyToneMs, id, LINECALLSTATE_BUSY, families::BusyToneOver);
@@ -672,7 +713,8 @@ long Answer(uint32_t id, uint32_t by) {
     return LINEERR_INVALCALLSTATE;
   families::TraceOp("answer", *call, by);
   if (call->voice()) families::HoldConnectedBut(id);
-  if ((call = Live(id)) && call->state == LINECALLSTATE_OFFERING) SetState(*call, LINECALLSTATE_ACCEPTED);
+  if ((call = Live(id)) && call->state == LINECALLSTATE_OFFERING)
+    SetState(*call, LINECALLSTATE_ACCEPTED);
   if ((call = Live(id))) SetState(*call, LINECALLSTATE_CONNECTED);
   return 0;
 }

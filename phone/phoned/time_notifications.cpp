@@ -38,10 +38,9 @@ bool g_open = false;
 uint64_t g_exact_generation = 0;  // an exact check armed for an older schedule does nothing
 
 ipc::TimeNotification NoteOf(datadb::Statement& s) {
-  return ipc::TimeNotification{uint32_t(s.ColumnInt(0)), uint32_t(s.ColumnInt(1)),
-                               s.ColumnText(2),          s.ColumnText(3),
-                               uint64_t(s.ColumnInt(4)), uint64_t(s.ColumnInt(5)),
-                               uint32_t(s.ColumnInt(6))};
+  return ipc::TimeNotification{
+      uint32_t(s.ColumnInt(0)), uint32_t(s.ColumnInt(1)), s.ColumnText(2),         s.ColumnText(3),
+      uint64_t(s.ColumnInt(4)), uint64_t(s.ColumnInt(5)), uint32_t(s.ColumnInt(6))};
 }
 
 constexpr const char* kColumns =
@@ -159,7 +158,8 @@ ipc::TimeNoteClear::Reply OnClear(server::Client&, const ipc::TimeNoteClear::Arg
 ipc::TimeNoteHandles::Reply OnHandles(server::Client&, const ipc::TimeNoteHandles::Args&) {
   if (!g_open) return {.error = ERROR_NOT_READY};
   ipc::TimeNoteHandles::Reply reply;
-  for (const ipc::TimeNotification& note : Notes("ORDER BY handle")) reply.handles.push_back(note.handle);
+  for (const ipc::TimeNotification& note : Notes("ORDER BY handle"))
+    reply.handles.push_back(note.handle);
   return reply;
 }
 

@@ -23,7 +23,7 @@ class Json {
   std::string members_;
 };
 
-std::string Quote(std::string_view utf8);  // a JSON string literal
+std::string Quote(std::string_view utf8);      // a JSON string literal
 std::string Utf8(const std::u16string& text);  // utf::ToUtf8, for trace values
 
 // The current file holds at most kMaxBytes; the lines before them are in the one older file

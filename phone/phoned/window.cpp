@@ -41,7 +41,7 @@ struct Window {
   int64_t user_data = 0;
   uint32_t subclass_pid = 0;  // the program whose procedure sees the messages first
   uint32_t subclass_thread = 0;
-  bool activates = true;  // false for the shell's bars: they never become the active window
+  bool activates = true;       // false for the shell's bars: they never become the active window
   std::set<uint32_t> posters;  // programs that were told it exists when they posted to it
 
   bool child() const { return (style & WS_CHILD) != 0; }
@@ -75,7 +75,7 @@ uint32_t g_foreground = 0;
 uint32_t g_focus = 0;
 uint32_t g_desktop = 0;
 std::map<std::u16string, uint32_t> g_registered;  // by lower-case name
-std::map<uint32_t, PendingSend> g_sends;           // by send id
+std::map<uint32_t, PendingSend> g_sends;          // by send id
 uint32_t g_next_send = 1;
 std::vector<Box> g_boxes;  // in the order they opened
 std::vector<windows::DeviceMessageHandler> g_device_handlers;
@@ -243,7 +243,8 @@ void HandOnActivation(Deliveries& d, uint32_t hwnd) {
 
 // ---- requests
 
-ipc::WindowRegisterMessage::Reply OnRegisterMessage(server::Client&, const ipc::WindowRegisterMessage::Args& in) {
+ipc::WindowRegisterMessage::Reply OnRegisterMessage(server::Client&,
+                                                    const ipc::WindowRegisterMessage::Args& in) {
   std::u16string name = Lower(in.name);
   if (name.empty()) return {.error = ERROR_INVALID_PARAMETER};
   auto [it, added] = g_registered.emplace(name, uint32_t(0xC000 + g_registered.size()));
@@ -283,7 +284,8 @@ ipc::WindowCreate::Reply OnCreate(server::Client& from, const ipc::WindowCreate:
     height = screen.bottom;
   }
   w.style = in.style & ~WS_VISIBLE;
-  w.visible = (in.style & WS_CHILD) && (in.style & WS_VISIBLE);  // top-level ones are shown after WM_CREATE
+  w.visible =
+      (in.style & WS_CHILD) && (in.style & WS_VISIBLE);  // top-level ones are shown after WM_CREATE
   w.rect = RECT{x, y, x + width, y + height};
   return {.hwnd = NewWindow(std::move(w))};
 }
@@ -526,7 +528,9 @@ ipc::WindowActivate::Reply OnActivate(server::Client& from, const ipc::WindowAct
     Activate(d, g_foreground, 0);  // SetFocus(NULL): nobody has the focus
     ok = true;
   }
-  return {.error = ok ? 0u : uint32_t(ERROR_INVALID_WINDOW_HANDLE), .previous = previous, .msgs = std::move(d.mine)};
+  return {.error = ok ? 0u : uint32_t(ERROR_INVALID_WINDOW_HANDLE),
+          .previous = previous,
+          .msgs = std::move(d.mine)};
 }
 
 ipc::WindowState::Reply OnState(server::Client&, const ipc::WindowState::Args&) {
@@ -672,10 +676,9 @@ ipc::WindowBoxOpen::Reply OnBoxOpen(server::Client& from, const ipc::WindowBoxOp
   for (const BoxButton& b : box.buttons)
     buttons += (buttons.size() > 1 ? "," : "") + trace::Quote(trace::Utf8(b.text));
   buttons += "]";
-  trace::Write("box", trace::Json()
-                          .WStr("caption", box.caption)
-                          .WStr("text", box.text)
-                          .Raw("buttons", buttons));
+  trace::Write(
+      "box",
+      trace::Json().WStr("caption", box.caption).WStr("text", box.text).Raw("buttons", buttons));
   g_boxes.push_back(std::move(box));
   return {};
 }
@@ -704,7 +707,8 @@ ipc::WindowBoxAnswer::Reply OnBoxAnswer(server::Client&, const ipc::WindowBoxAns
     if (button == it->buttons.end()) continue;
     trace::Write("box-answer",
                  trace::Json().WStr("caption", it->caption).WStr("answer", button->text));
-    server::SendEventTo<ipc::WindowPosted>(it->pid, {Message{it->hwnd, WM_COMMAND, button->answer, 0}});
+    server::SendEventTo<ipc::WindowPosted>(it->pid,
+                                           {Message{it->hwnd, WM_COMMAND, button->answer, 0}});
     g_boxes.erase(it);
     return {};
   }
@@ -717,7 +721,9 @@ std::string WindowJson(const Window& w, int z) {
   RECT r = ScreenRect(w);
   trace::Json j;
   j.Num("hwnd", w.hwnd).Num("pid", w.pid).WStr("class", w.window_class).WStr("title", w.title);
-  j.Bool("visible", w.visible).Bool("topmost", w.topmost()).Bool("foreground", w.hwnd == g_foreground);
+  j.Bool("visible", w.visible)
+      .Bool("topmost", w.topmost())
+      .Bool("foreground", w.hwnd == g_foreground);
   j.Bool("focus", w.hwnd == g_focus).Num("z", z).Num("parent", w.parent);
   j.Raw("rect", "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
                     std::to_string(r.right) + "," + std::to_string(r.bottom) + "]");
@@ -868,8 +874,8 @@ bool PostInput(uint32_t hwnd, uint32_t message, uint64_t wparam, int64_t lparam)
 
 uint32_t CreateDeviceWindow(const std::u16string& window_class, const std::u16string& title,
                             const RECT& rect, bool topmost, bool visible) {
-  return CreateDeviceWindow(DeviceWindowSpec{window_class, title, rect, 0, false,
-                                             topmost ? uint32_t(WS_EX_TOPMOST) : 0u, visible, false});
+  return CreateDeviceWindow(DeviceWindowSpec{
+      window_class, title, rect, 0, false, topmost ? uint32_t(WS_EX_TOPMOST) : 0u, visible, false});
 }
 
 uint32_t CreateDeviceWindow(const DeviceWindowSpec& spec) {
@@ -928,6 +934,8 @@ bool RaiseDeviceWindow(uint32_t hwnd, bool activate) {
   return true;
 }
 
-void OnDeviceWindowMessage(DeviceMessageHandler handler) { families::g_device_handlers.push_back(handler); }
+void OnDeviceWindowMessage(DeviceMessageHandler handler) {
+  families::g_device_handlers.push_back(handler);
+}
 
 }  // namespace windows

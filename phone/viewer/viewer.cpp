@@ -124,7 +124,7 @@ class Viewer {
 
 bool Viewer::Open() {
   panel_path_ = DeviceFolder() + "/" + panel::kFileName;
-  struct stat st{};
+  struct stat st {};
   if (::stat(panel_path_.c_str(), &st) != 0 || !panel_.Open(panel_path_)) {
     Fail("the device has no panel");
     return false;
@@ -173,9 +173,8 @@ void Viewer::Resize(LONG width, LONG height) {
 
 // Asks whether the device is up (every frame while it is not) and maps the panel of a new boot.
 void Viewer::FollowDevice(long frame) {
-  if (!device_up_ || frame % kPingFrames == 0)
-    device_up_ = ipc::Call<ipc::Ping>().error == 0;
-  struct stat st{};
+  if (!device_up_ || frame % kPingFrames == 0) device_up_ = ipc::Call<ipc::Ping>().error == 0;
+  struct stat st {};
   if (!device_up_ || ::stat(panel_path_.c_str(), &st) != 0 || st.st_ino == panel_file_) return;
   panel::Mapping booted;
   if (!booted.Open(panel_path_)) return;

@@ -35,14 +35,19 @@ void ConditionColour(int condition, BYTE rgb[3]) {
   const BYTE sun[3] = {250, 200, 40}, cloud[3] = {190, 195, 205}, wet[3] = {70, 140, 230},
              other[3] = {240, 240, 240};
   const BYTE* c = other;
-  if (condition >= 31 && condition <= 36) c = sun;
-  else if (condition >= 19 && condition <= 30) c = cloud;
-  else if (condition <= 18 || condition >= 37) c = wet;
+  if (condition >= 31 && condition <= 36)
+    c = sun;
+  else if (condition >= 19 && condition <= 30)
+    c = cloud;
+  else if (condition <= 18 || condition >= 37)
+    c = wet;
   std::memcpy(rgb, c, 3);
 }
 
-bool DrawDisc(int condition, BYTE** red, BYTE** green, BYTE** blue, BYTE** alpha, PocketWeatherSize* size) {
-  if (!size || size->width <= 0 || size->height <= 0 || size->width > 256 || size->height > 256) return false;
+bool DrawDisc(int condition, BYTE** red, BYTE** green, BYTE** blue, BYTE** alpha,
+              PocketWeatherSize* size) {
+  if (!size || size->width <= 0 || size->height <= 0 || size->width > 256 || size->height > 256)
+    return false;
   const size_t bytes = size_t(size->width) * size_t(size->height);
   BYTE* planes[4];
   for (BYTE*& p : planes) p = static_cast<BYTE*>(std::malloc(bytes));
@@ -76,8 +81,8 @@ bool DrawDisc(int condition, BYTE** red, BYTE** green, BYTE** blue, BYTE** alpha
 #endif
 
 extern "C" __attribute__((visibility("default"))) BOOL PWUTILS_ICON_FOR_DATE(
-    const SYSTEMTIME* day, BYTE** red, BYTE** green, BYTE** blue, BYTE** alpha, PocketWeatherSize* size,
-    LONG* valueA, LONG* valueB) {
+    const SYSTEMTIME* day, BYTE** red, BYTE** green, BYTE** blue, BYTE** alpha,
+    PocketWeatherSize* size, LONG* valueA, LONG* valueB) {
   if (!day || !valueA || !valueB) return FALSE;
   const Forecast forecast = ReadForecast();
   *valueA = forecast.low;
@@ -86,7 +91,8 @@ extern "C" __attribute__((visibility("default"))) BOOL PWUTILS_ICON_FOR_DATE(
 }
 
 extern "C" __attribute__((visibility("default"))) BOOL PWUTILS_CURRENT(
-    BYTE** red, BYTE** green, BYTE** blue, BYTE** alpha, PocketWeatherSize* size, PocketWeatherCurrent* current) {
+    BYTE** red, BYTE** green, BYTE** blue, BYTE** alpha, PocketWeatherSize* size,
+    PocketWeatherCurrent* current) {
   if (!current || current->size != sizeof(PocketWeatherCurrent)) return FALSE;
   const Forecast forecast = ReadForecast();
   current->temperature = forecast.current;

@@ -81,8 +81,8 @@ DWORD Finish(LPVOID parameter) {
 
 }  // namespace
 
-MMRESULT waveOutOpen(LPHWAVEOUT stream, UINT device, const WAVEFORMATEX* format,
-                     DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
+MMRESULT waveOutOpen(LPHWAVEOUT stream, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
+                     DWORD_PTR instance, DWORD flags) {
   if (!stream || !format) return MMSYSERR_INVALPARAM;
   if (device != WAVE_MAPPER && device != 0) return MMSYSERR_INVALPARAM;
   if (flags != CALLBACK_NULL && flags != CALLBACK_FUNCTION) return MMSYSERR_INVALFLAG;
@@ -141,8 +141,8 @@ MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
   if (count) std::memcpy(messages.data(), header->lpData, count * sizeof(WAVEFORMAT_MIDI_MESSAGE));
   Tone tone = ToneOf(messages.data(), count, s->usec_per_beat);
   if (!tone.hertz.empty())
-    ipc::Call<ipc::AudioTone>({tone.hertz, uint32_t(std::min<uint64_t>(tone.ms, 0xFFFFFFFFu)),
-                               s->volume & 0xFFFF});
+    ipc::Call<ipc::AudioTone>(
+        {tone.hertz, uint32_t(std::min<uint64_t>(tone.ms, 0xFFFFFFFFu)), s->volume & 0xFFFF});
   header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
   ++s->playing;
   HANDLE thread = CreateThread(nullptr, 0, Finish, new Done{s, header, tone.ms}, 0, nullptr);
@@ -166,7 +166,8 @@ MMRESULT waveOutGetVolume(HWAVEOUT handle, LPDWORD volume) {
 }
 
 MMRESULT waveOutSetVolume(HWAVEOUT handle, DWORD volume) {
-  if (!handle) return ipc::Call<ipc::SoundVolume>({true, volume}).error ? MMSYSERR_NODRIVER : MMSYSERR_NOERROR;
+  if (!handle)
+    return ipc::Call<ipc::SoundVolume>({true, volume}).error ? MMSYSERR_NODRIVER : MMSYSERR_NOERROR;
   Stream* s = Find(handle);
   if (!s) return MMSYSERR_INVALHANDLE;
   s->volume = volume;

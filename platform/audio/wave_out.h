@@ -76,8 +76,8 @@ typedef void (*WAVEOUTPROC)(HWAVEOUT stream, UINT message, DWORD_PTR instance, D
                             DWORD_PTR param2);
 
 // With CALLBACK_FUNCTION `callback` is a WAVEOUTPROC; it runs on a thread of the device's.
-MMRESULT waveOutOpen(LPHWAVEOUT stream, UINT device, const WAVEFORMATEX* format,
-                     DWORD_PTR callback, DWORD_PTR instance, DWORD flags);
+MMRESULT waveOutOpen(LPHWAVEOUT stream, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
+                     DWORD_PTR instance, DWORD flags);
 // WAVERR_STILLPLAYING while a buffer plays.
 MMRESULT waveOutClose(HWAVEOUT stream);
 MMRESULT waveOutPrepareHeader(HWAVEOUT stream, LPWAVEHDR header, UINT size);

@@ -30,8 +30,10 @@ struct Sink {
   bool cut = false;
 
   void Put(WCHAR c) {
-    if (length < capacity) out[length++] = c;
-    else cut = true;
+    if (length < capacity)
+      out[length++] = c;
+    else
+      cut = true;
   }
   void Repeat(WCHAR c, int n) {
     for (int i = 0; i < n; ++i) Put(c);
@@ -40,12 +42,18 @@ struct Sink {
 
 const WCHAR* ParseSpec(const WCHAR* p, va_list* args, Spec* spec) {
   for (;; ++p) {
-    if (*p == u'-') spec->left = true;
-    else if (*p == u'+') spec->plus = true;
-    else if (*p == u' ') spec->space = true;
-    else if (*p == u'0') spec->zero = true;
-    else if (*p == u'#') spec->alternate = true;
-    else break;
+    if (*p == u'-')
+      spec->left = true;
+    else if (*p == u'+')
+      spec->plus = true;
+    else if (*p == u' ')
+      spec->space = true;
+    else if (*p == u'0')
+      spec->zero = true;
+    else if (*p == u'#')
+      spec->alternate = true;
+    else
+      break;
   }
   if (*p == u'*') {
     spec->width = va_arg(*args, int);
@@ -113,7 +121,8 @@ uint64_t ReadInteger(const Spec& spec, va_list* args, bool* negative) {
     return *negative ? 0 - uint64_t(v) : uint64_t(v);
   }
   int v = va_arg(*args, int);
-  if (spec.size == 1) v = is_signed ? int(static_cast<short>(v)) : int(static_cast<unsigned short>(v));
+  if (spec.size == 1)
+    v = is_signed ? int(static_cast<short>(v)) : int(static_cast<unsigned short>(v));
   if (!is_signed) return static_cast<unsigned>(v);
   *negative = v < 0;
   return *negative ? 0 - uint64_t(int64_t(v)) : uint64_t(v);
@@ -136,16 +145,20 @@ void PutInteger(Sink* sink, const Spec& spec, bool negative, uint64_t magnitude)
   while (int(number.size()) < spec.precision) number.insert(number.begin(), u'0');
 
   std::u16string prefix;
-  if (negative) prefix = u"-";
-  else if (is_signed && spec.plus) prefix = u"+";
-  else if (is_signed && spec.space) prefix = u" ";
+  if (negative)
+    prefix = u"-";
+  else if (is_signed && spec.plus)
+    prefix = u"+";
+  else if (is_signed && spec.space)
+    prefix = u" ";
   if (spec.alternate && magnitude && base == 16) prefix += spec.conversion == u'X' ? u"0X" : u"0x";
   if (spec.alternate && base == 8 && number[0] != u'0') prefix += u"0";
   PutPadded(sink, spec, prefix + number, prefix.size(), spec.zero && spec.precision < 0);
 }
 
 void PutString(Sink* sink, const Spec& spec, std::u16string text) {
-  if (spec.precision >= 0 && text.size() > size_t(spec.precision)) text.resize(size_t(spec.precision));
+  if (spec.precision >= 0 && text.size() > size_t(spec.precision))
+    text.resize(size_t(spec.precision));
   PutPadded(sink, spec, text, 0, false);
 }
 
@@ -185,7 +198,12 @@ void Format(Sink* sink, const WCHAR* format, va_list args) {
     Spec spec;
     p = ParseSpec(p + 1, &ap, &spec);
     switch (spec.conversion) {
-      case u'd': case u'i': case u'u': case u'x': case u'X': case u'o': {
+      case u'd':
+      case u'i':
+      case u'u':
+      case u'x':
+      case u'X':
+      case u'o': {
         bool negative;
         uint64_t magnitude = ReadInteger(spec, &ap, &negative);
         PutInteger(sink, spec, negative, magnitude);
@@ -193,13 +211,17 @@ void Format(Sink* sink, const WCHAR* format, va_list args) {
       }
       case u's':
       case u'S':
-        if (Narrow(spec)) PutString(sink, spec, NarrowString(va_arg(ap, const char*)));
-        else PutString(sink, spec, WideString(va_arg(ap, const WCHAR*)));
+        if (Narrow(spec))
+          PutString(sink, spec, NarrowString(va_arg(ap, const char*)));
+        else
+          PutString(sink, spec, WideString(va_arg(ap, const WCHAR*)));
         break;
       case u'c':
       case u'C': {
         int c = va_arg(ap, int);
-        PutString(sink, spec, std::u16string(1, Narrow(spec) ? WCHAR(static_cast<unsigned char>(c)) : WCHAR(c)));
+        PutString(
+            sink, spec,
+            std::u16string(1, Narrow(spec) ? WCHAR(static_cast<unsigned char>(c)) : WCHAR(c)));
         break;
       }
       case u'p': {
@@ -209,7 +231,11 @@ void Format(Sink* sink, const WCHAR* format, va_list args) {
         PutInteger(sink, hex, false, reinterpret_cast<uintptr_t>(va_arg(ap, void*)));
         break;
       }
-      case u'e': case u'E': case u'f': case u'g': case u'G':
+      case u'e':
+      case u'E':
+      case u'f':
+      case u'g':
+      case u'G':
         PutFloat(sink, spec, va_arg(ap, double));
         break;
       case u'%':

@@ -28,9 +28,9 @@ struct ShiftedRange {
 };
 
 constexpr ShiftedRange kShifted[] = {
-    {u'A', u'Z', 0x20},      {0x00C0, 0x00D6, 0x20}, {0x00D8, 0x00DE, 0x20},
-    {0x0388, 0x038A, 0x25},  {0x038E, 0x038F, 0x3F}, {0x0391, 0x03A1, 0x20},
-    {0x03A3, 0x03AB, 0x20},  {0x0410, 0x042F, 0x20}, {0x0400, 0x040F, 0x50},
+    {u'A', u'Z', 0x20},     {0x00C0, 0x00D6, 0x20}, {0x00D8, 0x00DE, 0x20},
+    {0x0388, 0x038A, 0x25}, {0x038E, 0x038F, 0x3F}, {0x0391, 0x03A1, 0x20},
+    {0x03A3, 0x03AB, 0x20}, {0x0410, 0x042F, 0x20}, {0x0400, 0x040F, 0x50},
 };
 
 struct SinglePair {
@@ -44,8 +44,10 @@ bool AlternatingCase(char16_t c, bool to_lower, char16_t* out) {
   for (const AlternatingRange& r : kAlternating) {
     if (c < r.first || c > r.last) continue;
     bool is_upper = ((c % 2) == 0) == r.upper_even;
-    if (is_upper == to_lower) *out = to_lower ? char16_t(c + 1) : char16_t(c - 1);
-    else *out = c;
+    if (is_upper == to_lower)
+      *out = to_lower ? char16_t(c + 1) : char16_t(c - 1);
+    else
+      *out = c;
     // The range's ends may have no partner inside the range.
     if (*out < r.first || *out > r.last) *out = c;
     return true;

@@ -42,8 +42,11 @@ bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 char32_t DecodeUtf8(std::string_view text, size_t* i) {
   auto byte = [&](size_t k) { return uint8_t(text[k]); };
   uint8_t lead = byte(*i);
-  size_t length = lead < 0x80 ? 1 : lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3
-                : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
+  size_t length = lead < 0x80                    ? 1
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4
+                  : lead >= 0xE0                 ? 3
+                  : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                 : 0;
   if (length == 0 || *i + length > text.size()) {
     ++*i;
     return length == 1 ? lead : kReplacement;

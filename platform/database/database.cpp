@@ -74,8 +74,10 @@ int Compare(const Property* a, const Property* b) {
       uint64_t y = uint64_t(b->time.dwHighDateTime) << 32 | b->time.dwLowDateTime;
       return x < y ? -1 : x > y;
     }
-    case CEVT_LPWSTR: return _wcsicmp(a->text.c_str(), b->text.c_str());
-    default: return a->number < b->number ? -1 : a->number > b->number;
+    case CEVT_LPWSTR:
+      return _wcsicmp(a->text.c_str(), b->text.c_str());
+    default:
+      return a->number < b->number ? -1 : a->number > b->number;
   }
 }
 
@@ -119,13 +121,16 @@ void Fill(BYTE* block, const std::vector<CEPROPID>& ids, const Record& r) {
       continue;
     }
     switch (TypeFromPropID(p->id)) {
-      case CEVT_FILETIME: v.val.filetime = p->time; break;
+      case CEVT_FILETIME:
+        v.val.filetime = p->time;
+        break;
       case CEVT_LPWSTR:
         std::memcpy(text, p->text.c_str(), TextBytes(p));
         v.val.lpwstr = reinterpret_cast<LPWSTR>(text);
         text += TextBytes(p);
         break;
-      default: v.val.lVal = p->number;
+      default:
+        v.val.lVal = p->number;
     }
   }
 }
@@ -204,8 +209,8 @@ HANDLE CeOpenDatabaseInSession(HANDLE, PCEGUID volume, PCEOID oid, LPWSTR name,
   return kernel::Insert(db);
 }
 
-CEOID CeReadRecordPropsEx(HANDLE handle, DWORD flags, LPWORD count, CEPROPID* ids,
-                          LPBYTE* buffer, LPDWORD size, HANDLE heap) {
+CEOID CeReadRecordPropsEx(HANDLE handle, DWORD flags, LPWORD count, CEPROPID* ids, LPBYTE* buffer,
+                          LPDWORD size, HANDLE heap) {
   auto db = kernel::LookupAs<Database>(handle, kernel::Kind::Database);
   if (!db || !count || !buffer || !size) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -91,5 +91,5 @@ HANDLE CeOpenDatabaseInSession(HANDLE session, PCEGUID volume, PCEOID oid, LPWST
 // *buffer: the CEPROPVALs, then their strings. With CEDB_ALLOWREALLOC the buffer is allocated or
 // grown from `heap` (the process heap when null). The record's oid, or 0 with ERROR_NO_MORE_ITEMS
 // past the last.
-CEOID CeReadRecordPropsEx(HANDLE database, DWORD flags, LPWORD count, CEPROPID* ids,
-                          LPBYTE* buffer, LPDWORD size, HANDLE heap);
+CEOID CeReadRecordPropsEx(HANDLE database, DWORD flags, LPWORD count, CEPROPID* ids, LPBYTE* buffer,
+                          LPDWORD size, HANDLE heap);

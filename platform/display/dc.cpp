@@ -20,8 +20,8 @@ namespace display {
 namespace {
 
 struct DisplayDC {
-  HWND window = nullptr;  // null: the screen's
-  store::Mapping store;   // a window's pixels
+  HWND window = nullptr;       // null: the screen's
+  store::Mapping store;        // a window's pixels
   std::vector<BYTE> turned;    // the screen's, in its orientation, while the panel is turned
   std::vector<BYTE> as_taken;  // ... and as they were when the DC was made
 };

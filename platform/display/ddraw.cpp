@@ -120,8 +120,11 @@ HRESULT IDirectDraw::GetCaps(DDCAPS* driver, DDCAPS* emulation) {
   // Video memory for the primary surface and as much again.
   const DWORD video = DWORD(p->pixel_bytes() * 2);
   if (driver) {
-    *driver = DDCAPS{sizeof(DDCAPS), 0, {DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY |
-                                         DDSCAPS_SYSTEMMEMORY}, video, video};
+    *driver = DDCAPS{sizeof(DDCAPS),
+                     0,
+                     {DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY | DDSCAPS_SYSTEMMEMORY},
+                     video,
+                     video};
   }
   if (emulation) {
     *emulation = DDCAPS{sizeof(DDCAPS), 0, {DDSCAPS_PRIMARYSURFACE | DDSCAPS_SYSTEMMEMORY}, 0, 0};

@@ -131,9 +131,12 @@ int GetSystemMetrics(int index) {
   const panel::Mapping* p = display::Panel();
   if (!p) return 0;
   switch (index) {
-    case SM_CXSCREEN: return p->LogicalWidth();
-    case SM_CYSCREEN: return p->LogicalHeight();
-    default: return 0;
+    case SM_CXSCREEN:
+      return p->LogicalWidth();
+    case SM_CYSCREEN:
+      return p->LogicalHeight();
+    default:
+      return 0;
   }
 }
 

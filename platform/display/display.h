@@ -65,12 +65,12 @@ LONG ChangeDisplaySettingsEx(LPCWSTR device, DEVMODEW* mode, HWND window, DWORD 
 #define FORMAT_555 2
 
 struct RAWFRAMEBUFFERINFO {
-  WORD wFormat;          // FORMAT_565 or FORMAT_555
-  WORD wBPP;             // 16
+  WORD wFormat;         // FORMAT_565 or FORMAT_555
+  WORD wBPP;            // 16
   void* pFramePointer;  // the panel's first pixel, writable for the process's life
-  int cxStride;          // bytes from one pixel to the next along x
-  int cyStride;          // bytes from one row to the next
-  int cxPixels;          // the panel as it is mounted (not turned with the orientation)
+  int cxStride;         // bytes from one pixel to the next along x
+  int cyStride;         // bytes from one row to the next
+  int cxPixels;         // the panel as it is mounted (not turned with the orientation)
   int cyPixels;
 };
 

@@ -22,20 +22,29 @@ bool ValidOrientation(uint32_t code) {
 
 uint32_t OrientationOfDegrees(int degrees) {
   switch (degrees) {
-    case 0: return kOrient0;
-    case 90: return kOrient90;
-    case 180: return kOrient180;
-    case 270: return kOrient270;
-    default: return 0xFF;
+    case 0:
+      return kOrient0;
+    case 90:
+      return kOrient90;
+    case 180:
+      return kOrient180;
+    case 270:
+      return kOrient270;
+    default:
+      return 0xFF;
   }
 }
 
 int DegreesOfOrientation(uint32_t code) {
   switch (code) {
-    case kOrient90: return 90;
-    case kOrient180: return 180;
-    case kOrient270: return 270;
-    default: return 0;
+    case kOrient90:
+      return 90;
+    case kOrient180:
+      return 180;
+    case kOrient270:
+      return 270;
+    default:
+      return 0;
   }
 }
 
@@ -80,7 +89,7 @@ bool Mapping::Create(const std::string& path, const Header& d) {
 bool Mapping::Open(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat st{};
+  struct stat st {};
   SharedFile mapped;
   bool ok = ::fstat(fd, &st) == 0 && size_t(st.st_size) >= kPixelOffset &&
             mapped.Map(fd, size_t(st.st_size));

@@ -40,10 +40,10 @@ constexpr int kPlatformChars = 32;
 struct Header {
   uint32_t magic;
   uint32_t version;
-  uint32_t width;   // physical pixels, as the panel is mounted (orientation 0)
+  uint32_t width;  // physical pixels, as the panel is mounted (orientation 0)
   uint32_t height;
   uint32_t dpi;
-  uint32_t format;  // kRgb565 or kRgb555
+  uint32_t format;            // kRgb565 or kRgb555
   uint32_t raw_frame_buffer;  // 1: the GETRAWFRAMEBUFFER escape answers
   uint32_t os_major;
   uint32_t os_minor;
@@ -64,7 +64,6 @@ size_t FileSize(uint32_t width, uint32_t height);
 // A mapping of the panel file. Moves, does not copy.
 class Mapping {
  public:
-
   // phoned: makes the file from `description` (its atomics are ignored) with black pixels.
   bool Create(const std::string& path, const Header& description);
   // A program: maps the file phoned made; false when there is none or it is not a panel.

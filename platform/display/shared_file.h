@@ -17,7 +17,8 @@ class SharedFile {
   SharedFile(const SharedFile&) = delete;
   SharedFile& operator=(const SharedFile&) = delete;
 
-  // Maps `size` bytes of the open file `fd` (the caller closes it), in place of any earlier mapping.
+  // Maps `size` bytes of the open file `fd` (the caller closes it), in place of any earlier
+  // mapping.
   bool Map(int fd, size_t size);
   void Reset();
   void* data() const { return data_; }

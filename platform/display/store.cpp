@@ -65,15 +65,15 @@ bool Mapping::Create(const std::string& path, LONG side, uint32_t format) {
 bool Mapping::Open(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat st{};
+  struct stat st {};
   SharedFile mapped;
   bool ok = ::fstat(fd, &st) == 0 && size_t(st.st_size) >= kPixelOffset &&
             mapped.Map(fd, size_t(st.st_size));
   ::close(fd);
   if (!ok) return false;
   const Header& h = *static_cast<const Header*>(mapped.data());
-  if (h.magic != kMagic || LONG(h.width) <= 0 || LONG(h.width) > kMaxSide ||
-      LONG(h.height) <= 0 || LONG(h.height) > kMaxSide || mapped.size() < FileSize(h.width, h.height))
+  if (h.magic != kMagic || LONG(h.width) <= 0 || LONG(h.width) > kMaxSide || LONG(h.height) <= 0 ||
+      LONG(h.height) > kMaxSide || mapped.size() < FileSize(h.width, h.height))
     return false;
   file_ = std::move(mapped);
   header_ = static_cast<Header*>(file_.data());

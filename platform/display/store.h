@@ -34,7 +34,6 @@ std::string FileName(uint32_t hwnd);  // relative to the device folder
 // Moves, does not copy.
 class Mapping {
  public:
-
   bool Create(const std::string& path, LONG side, uint32_t format);
   bool Open(const std::string& path);
   bool valid() const { return header_ != nullptr; }

@@ -76,7 +76,6 @@ struct PropertyItem {
   LPVOID value;  // in the same block, after the item
 };
 
-
 // A picture from a file, a stream or a thumbnail: it is decoded each time it is drawn or made into
 // a bitmap, at the size asked for.
 class IImage {

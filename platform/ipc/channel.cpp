@@ -16,8 +16,8 @@ namespace ipc {
 
 void FutexWait(std::atomic<uint32_t>* word, uint32_t seen, int64_t timeout_ns) {
   timespec timeout{time_t(timeout_ns / 1000000000), long(timeout_ns % 1000000000)};
-  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, seen, timeout_ns < 0 ? nullptr : &timeout,
-            nullptr, 0);
+  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, seen,
+            timeout_ns < 0 ? nullptr : &timeout, nullptr, 0);
 }
 
 void FutexWake(std::atomic<uint32_t>* word) {
@@ -39,7 +39,8 @@ bool Pipe::WritePart(const uint8_t* data, size_t size, int timeout_ms) {
       if (timeout_ms >= 0) {
         auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return false;
-        left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
+        left =
+            int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
       }
       reader_.Ring();  // what is there already may not have been announced
       counts_->room.Wait(seen, left);

@@ -33,7 +33,9 @@ struct Bell {
     Bump();
     FutexWake(&rung);
   }
-  void Wait(uint32_t seen, int timeout_ms) { FutexWait(&rung, seen, timeout_ms < 0 ? -1 : int64_t(timeout_ms) * 1000000); }
+  void Wait(uint32_t seen, int timeout_ms) {
+    FutexWait(&rung, seen, timeout_ms < 0 ? -1 : int64_t(timeout_ms) * 1000000);
+  }
 };
 
 // Who is told that a pipe has something: the bell its reader sleeps on while `sleepers` counts
@@ -99,9 +101,9 @@ class Pipe {
 
 // The shared memory of one connection.
 struct ChannelLayout {
-  Bell waiters_bell;                  // the program's waiting threads sleep on it
+  Bell waiters_bell;                 // the program's waiting threads sleep on it
   std::atomic<int32_t> sleepers{0};  // how many do (the program's count)
-  Bell reader_bell;                   // the program's reader thread sleeps on it
+  Bell reader_bell;                  // the program's reader thread sleeps on it
   PipeCounts to_program;
   PipeCounts to_phoned;
   alignas(64) uint8_t to_program_data[kPipeBytes];

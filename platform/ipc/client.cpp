@@ -34,8 +34,8 @@ struct Link {
   SharedMemory channel;
   SharedMemory device_bell;
   ChannelLayout* layout = nullptr;
-  Pipe to_phoned;    // written by the program's threads, under Connection::write_lock
-  Pipe to_program;   // read by one thread at a time, the one that set `taking`
+  Pipe to_phoned;   // written by the program's threads, under Connection::write_lock
+  Pipe to_program;  // read by one thread at a time, the one that set `taking`
   FrameBuffer in;
   std::atomic<bool> taking{false};
   std::atomic<bool> gone{false};
@@ -62,7 +62,7 @@ struct Connection {
   uint32_t process_id = 0;
   std::map<uint32_t, Pending*> pending;
   std::atomic<EventHandler> handlers[1024] = {};
-  bool reconnect = false;  // a connection was up before: a new device may be behind the socket
+  bool reconnect = false;    // a connection was up before: a new device may be behind the socket
   std::u16string tool_name;  // "@phone": the phone command or a test harness
 };
 
@@ -205,7 +205,8 @@ std::shared_ptr<Link> SayHello(Connection& c, int fd) {
   Hello::Args hello;
   if (!c.tool_name.empty()) hello = {.tool_name = c.tool_name, .tool_key = ToolKey()};
   Writer out = Encode(hello);
-  FrameHeader sent{uint32_t(out.bytes().size()), uint16_t(Request::Hello), kWantsReply, c.next_seq++};
+  FrameHeader sent{uint32_t(out.bytes().size()), uint16_t(Request::Hello), kWantsReply,
+                   c.next_seq++};
   if (!SendFrame(fd, sent, out.bytes(), -1)) return nullptr;
   auto link = std::make_shared<Link>();
   std::vector<int> files;
@@ -216,15 +217,16 @@ std::shared_ptr<Link> SayHello(Connection& c, int fd) {
   Hello::Reply reply;
   Reader r(body, body ? h.size : 0);
   bool ok = body && Decode(r, reply) && !reply.error && files.size() == 2 &&
-            link->channel.Map(files[0], sizeof(ChannelLayout)) && link->device_bell.Map(files[1], sizeof(DeviceBell));
+            link->channel.Map(files[0], sizeof(ChannelLayout)) &&
+            link->device_bell.Map(files[1], sizeof(DeviceBell));
   for (size_t i = ok ? 2 : 0; i < files.size(); ++i) ::close(files[i]);
   if (!ok) return nullptr;
   link->in = FrameBuffer();
   link->socket = fd;
   link->layout = static_cast<ChannelLayout*>(link->channel.address());
   auto* device = static_cast<DeviceBell*>(link->device_bell.address());
-  link->to_phoned = Pipe(&link->layout->to_phoned, link->layout->to_phoned_data, {&device->bell, &device->sleepers},
-                         &link->gone);
+  link->to_phoned = Pipe(&link->layout->to_phoned, link->layout->to_phoned_data,
+                         {&device->bell, &device->sleepers}, &link->gone);
   link->to_program = Pipe(&link->layout->to_program, link->layout->to_program_data, {});
   c.process_id = reply.process_id;
   return link;
@@ -318,14 +320,16 @@ void WakeWaiters() {
   if (Sleepers(link).load() > 0) FutexWake(&bell.rung);
 }
 
-void SleepUnlocked(std::unique_lock<std::mutex>& lock, std::optional<std::chrono::nanoseconds> timeout) {
+void SleepUnlocked(std::unique_lock<std::mutex>& lock,
+                   std::optional<std::chrono::nanoseconds> timeout) {
   std::shared_ptr<Link> link = CurrentLink(Conn());  // held while its bell is slept on
   Bell& bell = WaitersBell(link);
   std::atomic<int32_t>& sleepers = Sleepers(link);
   uint32_t seen = bell.Seen();
   sleepers.fetch_add(1);
   lock.unlock();
-  int64_t timeout_ns = timeout ? std::max<int64_t>(timeout->count(), 0) : -1;  // a deadline past: none
+  int64_t timeout_ns =
+      timeout ? std::max<int64_t>(timeout->count(), 0) : -1;  // a deadline past: none
   if (!link || !TakeIn(*link)) FutexWait(&bell.rung, seen, timeout_ns);
   sleepers.fetch_sub(1);
   if (link) TakeIn(*link);  // phoned may have written while this thread counted as waiting

@@ -53,7 +53,8 @@ void ActAsTool(const std::u16string& name);
 void WakeWaiters();
 // With `lock` (the one the caller looked under) released meanwhile: takes in what phoned sent,
 // then sleeps until the bell rings or `timeout` passes (nullopt: no limit). It may return early.
-void SleepUnlocked(std::unique_lock<std::mutex>& lock, std::optional<std::chrono::nanoseconds> timeout);
+void SleepUnlocked(std::unique_lock<std::mutex>& lock,
+                   std::optional<std::chrono::nanoseconds> timeout);
 
 // ---- the untyped frames beneath
 

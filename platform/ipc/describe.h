@@ -25,10 +25,8 @@ void Show(std::string& out, const std::u16string& v);
 void Show(std::string& out, const bytes& v);
 
 template <class E>
-  requires std::is_enum_v<E>
-void Show(std::string& out, E v) {
-  Show(out, std::underlying_type_t<E>(v));
-}
+requires std::is_enum_v<E>
+void Show(std::string& out, E v) { Show(out, std::underlying_type_t<E>(v)); }
 template <InProtocol T>
 void Show(std::string& out, const T& v) {
   out += '{';
@@ -54,10 +52,10 @@ void ShowField(std::string& out, const char* name, const T& v) {
   Show(out, v);
 }
 
-#define IPC_RECORD(name)      \
-  template <>                 \
-  struct Describer<name> {    \
-    using S = name;           \
+#define IPC_RECORD(name)   \
+  template <>              \
+  struct Describer<name> { \
+    using S = name;        \
     static void Show([[maybe_unused]] std::string& out, [[maybe_unused]] const S& v) {
 #define IPC_END_RECORD \
   }                    \
@@ -70,9 +68,10 @@ void ShowField(std::string& out, const char* name, const T& v) {
     static void Show([[maybe_unused]] std::string& out, [[maybe_unused]] const S::Args& v) {
 #define IPC_EVENT(name, number) IPC_REQUEST(name, number)
 #define IPC_FIELD(type, name) ::ipc::ShowField(out, #name, v.name);
-#define IPC_REPLY \
-  }               \
-  static void Show(std::string& out, [[maybe_unused]] const S::Reply& v) { ::ipc::ShowField(out, "error", v.error);
+#define IPC_REPLY                                                          \
+  }                                                                        \
+  static void Show(std::string& out, [[maybe_unused]] const S::Reply& v) { \
+    ::ipc::ShowField(out, "error", v.error);
 #define IPC_NO_REPLY IPC_REPLY
 #define IPC_END IPC_END_RECORD
 #include "platform/ipc/protocol.def"

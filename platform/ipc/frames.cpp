@@ -16,7 +16,8 @@ constexpr size_t kMostFiles = 4;  // passed with one frame
 
 }  // namespace
 
-bool SendFrame(int fd, const FrameHeader& header, const std::vector<uint8_t>& payload, int timeout_ms) {
+bool SendFrame(int fd, const FrameHeader& header, const std::vector<uint8_t>& payload,
+               int timeout_ms) {
   iovec parts[2] = {{const_cast<FrameHeader*>(&header), sizeof header},
                     {const_cast<uint8_t*>(payload.data()), payload.size()}};
   msghdr message{};

@@ -13,7 +13,8 @@ namespace ipc {
 
 // Sends a frame. A non-blocking socket that stays full for timeout_ms fails it (and a failure may
 // leave part of the frame sent: the connection is then of no more use).
-bool SendFrame(int fd, const FrameHeader& header, const std::vector<uint8_t>& payload, int timeout_ms);
+bool SendFrame(int fd, const FrameHeader& header, const std::vector<uint8_t>& payload,
+               int timeout_ms);
 // The same with file descriptors passed along (SCM_RIGHTS), on a blocking socket.
 bool SendFrameWithFiles(int fd, const FrameHeader& header, const std::vector<uint8_t>& payload,
                         const std::vector<int>& files);

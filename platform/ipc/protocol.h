@@ -86,28 +86,30 @@ constexpr uint32_t kPhoneCallOn = 16;
 #define IPC_RECORD(name) \
   struct name {          \
     using Declared = name;
-#define IPC_END_RECORD };
-#define IPC_REQUEST(name, number)                    \
-  struct name {                                      \
-    using Self = name;                               \
-    static constexpr Request kType = Request::name;  \
-    static constexpr const char* kName = #name;      \
-    struct Args {                                    \
+#define IPC_END_RECORD \
+  }                    \
+  ;
+#define IPC_REQUEST(name, number)                   \
+  struct name {                                     \
+    using Self = name;                              \
+    static constexpr Request kType = Request::name; \
+    static constexpr const char* kName = #name;     \
+    struct Args {                                   \
       using Declared = Self;
-#define IPC_EVENT(name, number)                  \
-  struct name {                                  \
-    using Self = name;                           \
-    static constexpr Event kType = Event::name;  \
-    static constexpr const char* kName = #name;  \
-    struct Args {                                \
+#define IPC_EVENT(name, number)                 \
+  struct name {                                 \
+    using Self = name;                          \
+    static constexpr Event kType = Event::name; \
+    static constexpr const char* kName = #name; \
+    struct Args {                               \
       using Declared = Self;
 #define IPC_FIELD(type, name) type name{};
-#define IPC_REPLIES(replies)                  \
-  }                                           \
-  ;                                           \
-  static constexpr bool kReplies = replies;   \
-  struct Reply {                              \
-    using Declared = Self;                    \
+#define IPC_REPLIES(replies)                \
+  }                                         \
+  ;                                         \
+  static constexpr bool kReplies = replies; \
+  struct Reply {                            \
+    using Declared = Self;                  \
     uint32_t error = 0;
 #define IPC_REPLY IPC_REPLIES(true)
 #define IPC_NO_REPLY IPC_REPLIES(false)
@@ -121,10 +123,10 @@ constexpr uint32_t kPhoneCallOn = 16;
 
 // ---- their encoding: each field in order, through wire.h's Put and Get
 
-#define IPC_RECORD(name)    \
-  template <>               \
-  struct Encoder<name> {    \
-    using S = name;         \
+#define IPC_RECORD(name) \
+  template <>            \
+  struct Encoder<name> { \
+    using S = name;      \
     static void Put([[maybe_unused]] Writer& w, [[maybe_unused]] const S& v) {
 #define IPC_END_RECORD \
   }                    \
@@ -137,17 +139,18 @@ constexpr uint32_t kPhoneCallOn = 16;
     static void Put([[maybe_unused]] Writer& w, [[maybe_unused]] const S::Args& v) {
 #define IPC_EVENT(name, number) IPC_REQUEST(name, number)
 #define IPC_FIELD(type, name) ::ipc::Put(w, v.name);
-#define IPC_REPLY \
-  }               \
-  static void Put(Writer& w, [[maybe_unused]] const S::Reply& v) { ::ipc::Put(w, v.error);
+#define IPC_REPLY                                                  \
+  }                                                                \
+  static void Put(Writer& w, [[maybe_unused]] const S::Reply& v) { \
+    ::ipc::Put(w, v.error);
 #define IPC_NO_REPLY IPC_REPLY
 #define IPC_END IPC_END_RECORD
 #include "platform/ipc/protocol.def"
 
-#define IPC_RECORD(name)    \
-  template <>               \
-  struct Decoder<name> {    \
-    using S = name;         \
+#define IPC_RECORD(name) \
+  template <>            \
+  struct Decoder<name> { \
+    using S = name;      \
     static void Get([[maybe_unused]] Reader& r, [[maybe_unused]] S& v) {
 #define IPC_END_RECORD \
   }                    \
@@ -160,9 +163,10 @@ constexpr uint32_t kPhoneCallOn = 16;
     static void Get([[maybe_unused]] Reader& r, [[maybe_unused]] S::Args& v) {
 #define IPC_EVENT(name, number) IPC_REQUEST(name, number)
 #define IPC_FIELD(type, name) ::ipc::Get(r, v.name);
-#define IPC_REPLY \
-  }               \
-  static void Get(Reader& r, [[maybe_unused]] S::Reply& v) { ::ipc::Get(r, v.error);
+#define IPC_REPLY                                            \
+  }                                                          \
+  static void Get(Reader& r, [[maybe_unused]] S::Reply& v) { \
+    ::ipc::Get(r, v.error);
 #define IPC_NO_REPLY IPC_REPLY
 #define IPC_END IPC_END_RECORD
 #include "platform/ipc/protocol.def"
@@ -173,8 +177,8 @@ constexpr uint32_t kPhoneCallOn = 16;
 template <class F>
 bool VisitRequest(uint16_t type, F&& f) {
   switch (type) {
-#define IPC_REQUEST(name, number) \
-  case number:                    \
+#define IPC_REQUEST(name, number)  \
+  case number:                     \
     f.template operator()<name>(); \
     return true;
 #include "platform/ipc/protocol.def"
@@ -185,8 +189,8 @@ bool VisitRequest(uint16_t type, F&& f) {
 template <class F>
 bool VisitEvent(uint16_t type, F&& f) {
   switch (type) {
-#define IPC_EVENT(name, number) \
-  case number:                  \
+#define IPC_EVENT(name, number)    \
+  case number:                     \
     f.template operator()<name>(); \
     return true;
 #include "platform/ipc/protocol.def"
@@ -199,7 +203,7 @@ constexpr bool IsToolOnly(uint16_t type) {
   switch (Request(type)) {
 #define IPC_TOOL_ONLY(name) case Request::name:
 #include "platform/ipc/protocol.def"
-      return true;
+    return true;
     default:
       return false;
   }

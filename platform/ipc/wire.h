@@ -19,7 +19,7 @@ using u32 = uint32_t;
 using u64 = uint64_t;
 using i32 = int32_t;
 using i64 = int64_t;
-using str = std::string;     // UTF-8 (trace members, JSON, file names)
+using str = std::string;      // UTF-8 (trace members, JSON, file names)
 using wstr = std::u16string;  // the device's UTF-16
 using bytes = std::vector<uint8_t>;
 template <class T>
@@ -124,7 +124,9 @@ struct Encoder;
 template <class T>
 struct Decoder;
 template <class T>
-concept InProtocol = requires { typename T::Declared; };
+concept InProtocol = requires {
+  typename T::Declared;
+};
 
 template <InProtocol T>
 void Put(Writer& w, const T& v) {
@@ -145,10 +147,8 @@ inline void Put(Writer& w, const std::string& v) { w.Str(v); }
 inline void Put(Writer& w, const std::u16string& v) { w.WStr(v); }
 inline void Put(Writer& w, const bytes& v) { w.Bytes(v.data(), v.size()); }
 template <class E>
-  requires std::is_enum_v<E>
-void Put(Writer& w, E v) {
-  Put(w, std::underlying_type_t<E>(v));
-}
+requires std::is_enum_v<E>
+void Put(Writer& w, E v) { Put(w, std::underlying_type_t<E>(v)); }
 template <class T>
 void Put(Writer& w, const std::vector<T>& items) {
   w.U32(uint32_t(items.size()));
@@ -165,7 +165,7 @@ inline void Get(Reader& r, std::string& v) { v = r.Str(); }
 inline void Get(Reader& r, std::u16string& v) { v = r.WStr(); }
 inline void Get(Reader& r, bytes& v) { v = r.Bytes(); }
 template <class E>
-  requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void Get(Reader& r, E& v) {
   std::underlying_type_t<E> raw{};
   Get(r, raw);

@@ -39,7 +39,8 @@ void InitLocal() {
 }
 
 Shared* MapFile(const std::string& path, bool writable) {
-  int fd = open(path.c_str(), writable ? (O_RDWR | O_CREAT | O_CLOEXEC) : (O_RDONLY | O_CLOEXEC), 0600);
+  int fd =
+      open(path.c_str(), writable ? (O_RDWR | O_CREAT | O_CLOEXEC) : (O_RDONLY | O_CLOEXEC), 0600);
   if (fd < 0) return nullptr;
   // Its blocks reserved: a full disk must not turn a write through the mapping into SIGBUS.
   if (int error = writable ? posix_fallocate(fd, 0, sizeof(Shared)) : 0) {
@@ -47,7 +48,7 @@ Shared* MapFile(const std::string& path, bool writable) {
     errno = error;
     return nullptr;
   }
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(Shared))) {
     close(fd);
     return nullptr;
@@ -102,7 +103,7 @@ bool Write(F change) {
 
 void Reanchor(Shared& c) {
   Snapshot s{c.anchor_host_ns.load(), c.anchor_device_ms.load(), c.wall_at_boot_ms.load(),
-             c.speed_milli.load(), c.stepped.load() != 0, c.timezone_bias_min.load()};
+             c.speed_milli.load(),    c.stepped.load() != 0,     c.timezone_bias_min.load()};
   int64_t now = HostNowNs();
   c.anchor_device_ms = DeviceMsAt(s, now);
   c.anchor_host_ns = now;
@@ -127,9 +128,9 @@ Snapshot Read() {
     // Acquire loads keep the second look at the sequence after them (a fence would do the same,
     // but ThreadSanitizer does not follow fences).
     constexpr auto kAcquire = std::memory_order_acquire;
-    Snapshot s{c->anchor_host_ns.load(kAcquire), c->anchor_device_ms.load(kAcquire),
+    Snapshot s{c->anchor_host_ns.load(kAcquire),  c->anchor_device_ms.load(kAcquire),
                c->wall_at_boot_ms.load(kAcquire), c->speed_milli.load(kAcquire),
-               c->stepped.load(kAcquire) != 0, c->timezone_bias_min.load(kAcquire)};
+               c->stepped.load(kAcquire) != 0,    c->timezone_bias_min.load(kAcquire)};
     if (c->sequence.load(std::memory_order_relaxed) == before) return s;
   }
 }

@@ -17,13 +17,14 @@ constexpr uint64_t kMagic = 0x4B434F4C43564156ull;  // "VAVCLOCK"
 // Laid out in the shared file. Written only by phoned, under the seqlock `sequence`.
 struct Shared {
   uint64_t magic;
-  std::atomic<uint64_t> sequence;    // odd while phoned writes
-  std::atomic<int64_t> anchor_host_ns;  // host CLOCK_MONOTONIC at the anchor
+  std::atomic<uint64_t> sequence;          // odd while phoned writes
+  std::atomic<int64_t> anchor_host_ns;     // host CLOCK_MONOTONIC at the anchor
   std::atomic<uint64_t> anchor_device_ms;  // device ms since boot at the anchor
-  std::atomic<int64_t> wall_at_boot_ms;  // UTC ms since 1970 at device ms 0
-  std::atomic<uint32_t> speed_milli;     // 1000 = real time
-  std::atomic<uint32_t> stepped;         // 1: device time moves only when phoned advances it
-  std::atomic<int32_t> timezone_bias_min;  // UTC = local + bias (minutes), as the platform counts it
+  std::atomic<int64_t> wall_at_boot_ms;    // UTC ms since 1970 at device ms 0
+  std::atomic<uint32_t> speed_milli;       // 1000 = real time
+  std::atomic<uint32_t> stepped;           // 1: device time moves only when phoned advances it
+  std::atomic<int32_t>
+      timezone_bias_min;  // UTC = local + bias (minutes), as the platform counts it
   std::atomic<uint32_t> reserved;
 };
 
@@ -36,10 +37,10 @@ struct Snapshot {
   int32_t timezone_bias_min;
 };
 
-int64_t HostNowNs();                 // host monotonic clock
-Snapshot Read();                     // consistent copy of the clock
-uint64_t NowMs();                    // device milliseconds since boot
-int64_t WallNowMs();                 // UTC milliseconds since 1970
+int64_t HostNowNs();  // host monotonic clock
+Snapshot Read();      // consistent copy of the clock
+uint64_t NowMs();     // device milliseconds since boot
+int64_t WallNowMs();  // UTC milliseconds since 1970
 int32_t TimezoneBiasMin();
 
 // The host moment at which the device reaches `device_ms` at the clock's current speed (now when
@@ -64,8 +65,8 @@ constexpr uint32_t kMaxSpeedMilli = 1000000;
 // value outside the limits above, and a change that would take the clock outside them.
 bool Publish(const std::string& path, uint64_t uptime_ms, int64_t wall_now_ms, uint32_t speed_milli,
              bool stepped, int32_t timezone_bias_min);
-bool SetWall(int64_t wall_now_ms);     // the wall clock now reads this (device ms unchanged)
-bool Advance(uint64_t ms);             // moves device time forward (any mode)
+bool SetWall(int64_t wall_now_ms);  // the wall clock now reads this (device ms unchanged)
+bool Advance(uint64_t ms);          // moves device time forward (any mode)
 bool SetSpeed(uint32_t speed_milli);
 
 // Follows the clock file at `path` from now on (the connection does this when it reaches a device

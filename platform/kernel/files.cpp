@@ -58,19 +58,39 @@ struct Resolved {
 
 DWORD ErrorFromErrno(int e) {
   switch (e) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES: case EPERM: case EROFS: case EISDIR: case ELOOP: return ERROR_ACCESS_DENIED;
-    case EEXIST: return ERROR_ALREADY_EXISTS;
-    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
-    case ENOSPC: case EDQUOT: case EFBIG: return ERROR_DISK_FULL;
-    case EMFILE: case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case EBADF: return ERROR_INVALID_HANDLE;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case EBUSY: return ERROR_SHARING_VIOLATION;
-    default: return ERROR_GEN_FAILURE;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ELOOP:
+      return ERROR_ACCESS_DENIED;
+    case EEXIST:
+      return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY:
+      return ERROR_DIR_NOT_EMPTY;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ERROR_DISK_FULL;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case EBADF:
+      return ERROR_INVALID_HANDLE;
+    case EINVAL:
+      return ERROR_INVALID_PARAMETER;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case EBUSY:
+      return ERROR_SHARING_VIOLATION;
+    default:
+      return ERROR_GEN_FAILURE;
   }
 }
 
@@ -90,7 +110,7 @@ ULONGLONG BytesOfFiles(const std::string& folder);
 bool StoreFull(int fd, DWORD bytes) {
   ULONGLONG size = 0;
   if (!StoreSize(&size)) return false;
-  struct stat st{};
+  struct stat st {};
   off_t position = lseek(fd, 0, SEEK_CUR);
   if (fstat(fd, &st) != 0 || position < 0) return false;
   uint64_t end = uint64_t(position) + bytes;
@@ -150,7 +170,7 @@ bool InsideRoot(const std::string& real_root, const std::string& real) {
 // smallest matching host name, so that the choice does not depend on the folder's order.
 bool FindEntry(const std::string& dir, const std::u16string& name, std::string* found) {
   std::string exact = utf::ToUtf8(name);
-  struct stat st{};
+  struct stat st {};
   if (lstat((dir + "/" + exact).c_str(), &st) == 0) {
     *found = exact;
     return true;
@@ -172,7 +192,7 @@ bool FindEntry(const std::string& dir, const std::u16string& name, std::string* 
 // Where the entry `host` leads when followed: itself, or a link's target, which must stay inside
 // the root. False (access denied) for a link leading out, dangling or looping.
 bool FollowInside(const std::string& real_root, const std::string& host, std::string* target) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(host.c_str(), &st) != 0) return Fail(ErrorFromErrno(errno), false);
   if (!S_ISLNK(st.st_mode)) {
     *target = host;
@@ -211,7 +231,7 @@ bool Resolve(const WCHAR* path, bool for_create, Resolved* out) {
       out->name = entry;
       return true;
     }
-    struct stat st{};
+    struct stat st {};
     if (stat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
       return Fail(ERROR_PATH_NOT_FOUND, false);
     current = target;  // a real path: the root's, then real names or resolved links
@@ -267,7 +287,7 @@ DWORD AttributesOf(const std::string& host, const struct stat& st) {
 }
 
 FILETIME CreationTime(const std::string& host, const struct stat& st) {
-  struct statx sx{};
+  struct statx sx {};
   if (statx(AT_FDCWD, host.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
     return ToFileTime(timespec{time_t(sx.stx_btime.tv_sec), long(sx.stx_btime.tv_nsec)});
   return ToFileTime(st.st_mtim);
@@ -336,12 +356,12 @@ std::vector<WIN32_FIND_DATAW> ListFolder(const std::string& real_root, const std
   std::vector<WIN32_FIND_DATAW> entries;
   for (const std::string& name : names) {
     std::string host = dir + "/" + name;
-    struct stat link{};
-    struct stat st{};
+    struct stat link {};
+    struct stat st {};
     std::string target;
     if (lstat(host.c_str(), &link) != 0 || stat(host.c_str(), &st) != 0) continue;
-    if (S_ISLNK(link.st_mode) && (S_ISDIR(st.st_mode) || !RealPath(host, &target) ||
-                                  !InsideRoot(real_root, target)))
+    if (S_ISLNK(link.st_mode) &&
+        (S_ISDIR(st.st_mode) || !RealPath(host, &target) || !InsideRoot(real_root, target)))
       continue;
     if (utf::ToUtf16(name).size() >= MAX_PATH) continue;
     entries.emplace_back();
@@ -359,7 +379,8 @@ std::shared_ptr<FileObject> LookupFile(HANDLE handle) {
 int OpenFlags(DWORD access, DWORD disposition) {
   int flags = O_CLOEXEC;
   bool truncate = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
-  if ((access & GENERIC_WRITE) || truncate) flags |= (access & GENERIC_READ) || truncate ? O_RDWR : O_WRONLY;
+  if ((access & GENERIC_WRITE) || truncate)
+    flags |= (access & GENERIC_READ) || truncate ? O_RDWR : O_WRONLY;
   if (disposition == CREATE_NEW) flags |= O_CREAT | O_EXCL;
   if (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) flags |= O_CREAT;
   if (truncate) flags |= O_TRUNC;
@@ -375,7 +396,7 @@ int OpenRegular(const std::string& host, int flags, mode_t mode) {
     if (errno == ENXIO) errno = EACCES;  // a FIFO without a reader, opened for writing
     return -1;
   }
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     close(fd);
     errno = EACCES;
@@ -428,8 +449,9 @@ BOOL CopyInto(const Resolved& from, const struct stat& from_st, const std::strin
   close(out);
   if (copied) {
     StoreAttributes(temp, StoredAttributes(from.host));
-    int moved = replace ? rename(temp.c_str(), target.c_str())
-                        : renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    int moved = replace
+                    ? rename(temp.c_str(), target.c_str())
+                    : renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
     if (moved == 0) return TRUE;
     saved = errno;
   }
@@ -459,17 +481,17 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTR
   (void)template_file;
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
     return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
-  bool may_create = disposition == CREATE_NEW || disposition == CREATE_ALWAYS ||
-                    disposition == OPEN_ALWAYS;
+  bool may_create =
+      disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
   Resolved r;
   if (!Resolve(path, may_create, &r)) return INVALID_HANDLE_VALUE;
-  struct stat st{};
+  struct stat st {};
   bool existed = r.exists && stat(r.host.c_str(), &st) == 0;
   if (r.exists && !existed) return Fail(ErrorFromErrno(errno), INVALID_HANDLE_VALUE);
   if (existed && S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
   if (existed && disposition == CREATE_NEW) return Fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
-  bool writes = (access & GENERIC_WRITE) || disposition == CREATE_ALWAYS ||
-                disposition == TRUNCATE_EXISTING;
+  bool writes =
+      (access & GENERIC_WRITE) || disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
   if (existed && writes && IsReadOnly(st)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
   if (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE))
     return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
@@ -530,13 +552,17 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWORD method) {
   auto f = LookupFile(file);
   if (!f) return INVALID_SET_FILE_POINTER;
-  int64_t offset = distance_high ? int64_t((uint64_t(uint32_t(*distance_high)) << 32) | uint32_t(distance))
-                                 : int64_t(distance);
+  int64_t offset = distance_high
+                       ? int64_t((uint64_t(uint32_t(*distance_high)) << 32) | uint32_t(distance))
+                       : int64_t(distance);
   int64_t base = 0;
-  struct stat st{};
-  if (method == FILE_CURRENT) base = lseek(f->fd, 0, SEEK_CUR);
-  else if (method == FILE_END) base = fstat(f->fd, &st) == 0 ? int64_t(st.st_size) : -1;
-  else if (method != FILE_BEGIN) return Fail(ERROR_INVALID_PARAMETER, INVALID_SET_FILE_POINTER);
+  struct stat st {};
+  if (method == FILE_CURRENT)
+    base = lseek(f->fd, 0, SEEK_CUR);
+  else if (method == FILE_END)
+    base = fstat(f->fd, &st) == 0 ? int64_t(st.st_size) : -1;
+  else if (method != FILE_BEGIN)
+    return Fail(ERROR_INVALID_PARAMETER, INVALID_SET_FILE_POINTER);
   if (base < 0) return Fail(ErrorFromErrno(errno), INVALID_SET_FILE_POINTER);
   if (base + offset < 0) return Fail(ERROR_NEGATIVE_SEEK, INVALID_SET_FILE_POINTER);
   off_t position = lseek(f->fd, off_t(base + offset), SEEK_SET);
@@ -549,7 +575,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWORD meth
 DWORD GetFileSize(HANDLE file, LPDWORD size_high) {
   auto f = LookupFile(file);
   if (!f) return INVALID_FILE_SIZE;
-  struct stat st{};
+  struct stat st {};
   if (fstat(f->fd, &st) != 0) return Fail(ErrorFromErrno(errno), INVALID_FILE_SIZE);
   if (size_high) *size_high = DWORD(uint64_t(st.st_size) >> 32);
   SetLastError(NO_ERROR);
@@ -575,11 +601,12 @@ BOOL FlushFileBuffers(HANDLE file) {
 BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME last_access, LPFILETIME last_write) {
   auto f = LookupFile(file);
   if (!f) return FALSE;
-  struct stat st{};
+  struct stat st {};
   if (fstat(f->fd, &st) != 0) return FailErrno();
   if (creation) {
-    struct statx sx{};
-    bool born = statx(f->fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME);
+    struct statx sx {};
+    bool born =
+        statx(f->fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME);
     *creation = born ? ToFileTime(timespec{time_t(sx.stx_btime.tv_sec), long(sx.stx_btime.tv_nsec)})
                      : ToFileTime(st.st_mtim);
   }
@@ -603,14 +630,14 @@ BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* last_acc
 
 DWORD GetFileAttributesW(LPCWSTR path) {
   Resolved r;
-  struct stat st{};
+  struct stat st {};
   if (!ResolveExisting(path, &r, &st)) return INVALID_FILE_ATTRIBUTES;
   return AttributesOf(r.host, st);
 }
 
 BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
   Resolved r;
-  struct stat st{};
+  struct stat st {};
   if (!ResolveExisting(path, &r, &st)) return FALSE;
   if (r.is_root) return Fail(ERROR_ACCESS_DENIED, FALSE);
   mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & ~mode_t(0222))
@@ -631,21 +658,22 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATA data) {
   auto find = std::make_shared<FindObject>();
   if (std::none_of(name.begin(), name.end(), IsWildcard)) {
     Resolved r;
-    struct stat st{};
+    struct stat st {};
     if (!ResolveExisting(pattern, &r, &st)) return INVALID_HANDLE_VALUE;
     if (r.is_root) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
     find->entries.emplace_back();
     FillFindData(r.host, r.name, st, &find->entries.back());
   } else {
     Resolved r;
-    struct stat st{};
+    struct stat st {};
     std::string real_root;
     std::string dir;
     if (!ResolveExisting(folder.c_str(), &r, &st)) {
       if (GetLastError() == ERROR_FILE_NOT_FOUND) SetLastError(ERROR_PATH_NOT_FOUND);
       return INVALID_HANDLE_VALUE;
     }
-    if (!S_ISDIR(st.st_mode) || !RealPath(device_fs::HostRoot(), &real_root) || !RealPath(r.host, &dir))
+    if (!S_ISDIR(st.st_mode) || !RealPath(device_fs::HostRoot(), &real_root) ||
+        !RealPath(r.host, &dir))
       return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
     find->entries = ListFolder(real_root, dir, name);
   }
@@ -674,7 +702,7 @@ BOOL FindClose(HANDLE handle) {
 
 BOOL DeleteFileW(LPCWSTR path) {
   Resolved r;
-  struct stat st{};
+  struct stat st {};
   if (!Resolve(path, false, &r)) return FALSE;
   if (lstat(r.host.c_str(), &st) != 0) return FailErrno();
   if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && IsReadOnly(st)))
@@ -704,10 +732,10 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR target) {
 BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL fail_if_exists) {
   Resolved from;
   Resolved to;
-  struct stat from_st{};
+  struct stat from_st {};
   if (!ResolveExisting(existing, &from, &from_st) || !Resolve(target, true, &to)) return FALSE;
   if (S_ISDIR(from_st.st_mode) || to.is_root) return Fail(ERROR_ACCESS_DENIED, FALSE);
-  struct stat to_st{};
+  struct stat to_st {};
   if (to.exists && stat(to.host.c_str(), &to_st) == 0) {
     if (fail_if_exists) return Fail(ERROR_FILE_EXISTS, FALSE);
     if (S_ISDIR(to_st.st_mode) || IsReadOnly(to_st)) return Fail(ERROR_ACCESS_DENIED, FALSE);
@@ -727,7 +755,7 @@ BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security) {
 
 BOOL RemoveDirectoryW(LPCWSTR path) {
   Resolved r;
-  struct stat st{};
+  struct stat st {};
   if (!Resolve(path, false, &r)) return FALSE;
   if (r.is_root) return Fail(ERROR_ACCESS_DENIED, FALSE);
   if (lstat(r.host.c_str(), &st) != 0) return FailErrno();
@@ -759,9 +787,9 @@ ULONGLONG BytesOfFiles(const std::string& folder) {
 BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER free_to_caller,
                          PULARGE_INTEGER total_bytes, PULARGE_INTEGER total_free) {
   Resolved r;
-  struct stat st{};
+  struct stat st {};
   if (!ResolveExisting(directory ? directory : u"\\", &r, &st)) return FALSE;
-  struct statvfs vfs{};
+  struct statvfs vfs {};
   if (statvfs(r.host.c_str(), &vfs) != 0) return FailErrno();
   ULONGLONG total = ULONGLONG(vfs.f_blocks) * vfs.f_frsize;
   ULONGLONG available = ULONGLONG(vfs.f_bavail) * vfs.f_frsize;
@@ -798,9 +826,10 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
   bool creates = narrow_mode.find_first_of("wa") != std::string::npos;
   Resolved r;
   if (!Resolve(path, creates, &r)) return nullptr;
-  struct stat st{};
+  struct stat st {};
   if (r.exists && stat(r.host.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || (writes && IsReadOnly(st))) return Fail(ERROR_ACCESS_DENIED, nullptr);
+    if (S_ISDIR(st.st_mode) || (writes && IsReadOnly(st)))
+      return Fail(ERROR_ACCESS_DENIED, nullptr);
   }
   int fd = OpenRegular(r.host, StdioFlags(narrow_mode), 0644);
   FILE* file = fd < 0 ? nullptr : fdopen(fd, narrow_mode.c_str());

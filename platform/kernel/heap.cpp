@@ -16,7 +16,8 @@ HANDLE GetProcessHeap() { return &g_process_heap; }
 
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, size_t bytes) {
   if (!Known(heap)) return nullptr;
-  return (flags & HEAP_ZERO_MEMORY) ? std::calloc(1, bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
+  return (flags & HEAP_ZERO_MEMORY) ? std::calloc(1, bytes ? bytes : 1)
+                                    : std::malloc(bytes ? bytes : 1);
 }
 
 LPVOID HeapReAlloc(HANDLE heap, DWORD, LPVOID block, size_t bytes) {

@@ -24,7 +24,9 @@ BOOL FreeLibrary(HMODULE module);
 
 // NULL with ERROR_PROC_NOT_FOUND when the module exports no such name (or ordinal).
 FARPROC GetProcAddressW(HMODULE module, LPCWSTR name);
-inline FARPROC GetProcAddress(HMODULE module, LPCWSTR name) { return GetProcAddressW(module, name); }
+inline FARPROC GetProcAddress(HMODULE module, LPCWSTR name) {
+  return GetProcAddressW(module, name);
+}
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 
 // An entry point as the function type the caller knows it has (through void (*)(), which stands

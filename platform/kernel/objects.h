@@ -10,7 +10,18 @@
 
 namespace kernel {
 
-enum class Kind : uint8_t { Event, Mutex, Thread, Process, File, Find, MsgQueue, Module, Database, Other };
+enum class Kind : uint8_t {
+  Event,
+  Mutex,
+  Thread,
+  Process,
+  File,
+  Find,
+  MsgQueue,
+  Module,
+  Database,
+  Other
+};
 
 // Base of every kernel object. Waitable objects override the three wait members; they are called
 // with WaitMutex() held, and whoever changes a waitable object's state calls NotifyWaiters().
@@ -21,18 +32,21 @@ struct Object {
   Object& operator=(const Object&) = delete;
 
   virtual bool Waitable() const { return false; }
-  virtual bool Signaled(DWORD thread_id) const { (void)thread_id; return false; }
+  virtual bool Signaled(DWORD thread_id) const {
+    (void)thread_id;
+    return false;
+  }
   virtual void Acquire(DWORD thread_id) { (void)thread_id; }  // auto-reset, mutex ownership
-  virtual void OnClose() {}  // the last handle to it was closed
+  virtual void OnClose() {}                                   // the last handle to it was closed
 
   const Kind kind;
   std::atomic<int> handles{0};  // handles naming it in the table
 };
 
-HANDLE Insert(std::shared_ptr<Object> object);     // a new handle naming the object
-std::shared_ptr<Object> Lookup(HANDLE handle);     // null for an invalid handle
-bool Close(HANDLE handle);                         // false for an invalid handle
-HANDLE Duplicate(HANDLE handle);                   // another handle to the same object
+HANDLE Insert(std::shared_ptr<Object> object);  // a new handle naming the object
+std::shared_ptr<Object> Lookup(HANDLE handle);  // null for an invalid handle
+bool Close(HANDLE handle);                      // false for an invalid handle
+HANDLE Duplicate(HANDLE handle);                // another handle to the same object
 
 template <typename T>
 std::shared_ptr<T> LookupAs(HANDLE handle, Kind kind) {

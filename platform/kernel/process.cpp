@@ -70,7 +70,8 @@ HANDLE WatchProcess(uint32_t pid) {
 
 uint32_t Start(LPCWSTR application, LPCWSTR arguments, int show, uint32_t* pid) {
   if (!application || !*application) return ERROR_INVALID_PARAMETER;
-  auto started = ipc::Call<ipc::CreateProcess>({application, arguments ? arguments : u"", uint32_t(show)});
+  auto started =
+      ipc::Call<ipc::CreateProcess>({application, arguments ? arguments : u"", uint32_t(show)});
   if (started.error == ERROR_DEVICE_NOT_CONNECTED) return ERROR_NOT_SUPPORTED;
   *pid = started.process_id;
   return started.error;

@@ -20,7 +20,8 @@ struct PROCESS_INFORMATION {
 typedef PROCESS_INFORMATION* LPPROCESS_INFORMATION;
 
 // Starts the device program `application` (a device path) with `command_line` (its arguments).
-BOOL CreateProcess(LPCWSTR application, LPCWSTR command_line, LPSECURITY_ATTRIBUTES process_attributes,
+BOOL CreateProcess(LPCWSTR application, LPCWSTR command_line,
+                   LPSECURITY_ATTRIBUTES process_attributes,
                    LPSECURITY_ATTRIBUTES thread_attributes, BOOL inherit_handles, DWORD flags,
                    LPVOID environment, LPCWSTR current_directory, LPSTARTUPINFO startup_info,
                    LPPROCESS_INFORMATION process_information);
@@ -39,7 +40,7 @@ DWORD GetProcessIdOfHandle(HANDLE process);
 // allows), and the answer is that program's device path. Returns the characters copied (without
 // the terminator), 0 on failure.
 DWORD GetModuleFileName(HMODULE module, LPWSTR file_name, DWORD size);
-LPWSTR GetCommandLine();  // the arguments, without the program name
+LPWSTR GetCommandLine();      // the arguments, without the program name
 int GetStartupShowCommand();  // the show command the program was started with
 
 // With EWX_REBOOT the soft reset: every program ends (this one too, soon after the call returns)

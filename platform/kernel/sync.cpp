@@ -26,13 +26,15 @@ void ReleaseDeviceName(uint32_t device_id) {
 }
 
 struct EventObject : Object {
-  EventObject(bool manual, bool initial) : Object(Kind::Event), manual_reset(manual), signaled(initial) {}
+  EventObject(bool manual, bool initial)
+      : Object(Kind::Event), manual_reset(manual), signaled(initial) {}
   bool Waitable() const override { return true; }
   bool Signaled(DWORD) const override { return signaled; }
   void Acquire(DWORD) override {
     if (manual_reset) return;
     signaled = false;
-    if (device_id) ipc::Send<ipc::NamedSignal>({device_id, kNamedReset});  // the others see it consumed
+    if (device_id)
+      ipc::Send<ipc::NamedSignal>({device_id, kNamedReset});  // the others see it consumed
   }
   void OnClose() override { ReleaseDeviceName(device_id); }
 
@@ -145,7 +147,8 @@ std::optional<DWORD> TryAcquire(Waiter& waiter) {
   for (size_t i = 0; i < waiter.objects.size(); ++i) {
     Object& object = *waiter.objects[i];
     if (!object.Signaled(waiter.thread_id)) continue;
-    return (TakeWasAbandoned(object, waiter.thread_id) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + DWORD(i);
+    return (TakeWasAbandoned(object, waiter.thread_id) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) +
+           DWORD(i);
   }
   return std::nullopt;
 }
@@ -183,7 +186,8 @@ std::optional<DWORD> WaitLocked(Waiter& waiter, std::optional<uint64_t> deadline
     if (device_clock::NowMs() >= *deadline) return WAIT_TIMEOUT;
     // Until the deadline in host time; in stepped mode until the clock moves.
     std::optional<std::chrono::nanoseconds> left;
-    if (auto host = device_clock::HostDeadline(*deadline)) left = *host - std::chrono::steady_clock::now();
+    if (auto host = device_clock::HostDeadline(*deadline))
+      left = *host - std::chrono::steady_clock::now();
     ipc::SleepUnlocked(lock, left);
   }
 }
@@ -320,7 +324,8 @@ bool HasDuplicates(const std::vector<std::shared_ptr<Object>>& objects) {
 
 }  // namespace
 
-DWORD WaitObjects(std::span<const std::shared_ptr<Object>> objects, bool wait_all, DWORD timeout_ms) {
+DWORD WaitObjects(std::span<const std::shared_ptr<Object>> objects, bool wait_all,
+                  DWORD timeout_ms) {
   CheckTerminate();
   Waiter waiter{GetCurrentThreadId(), objects, wait_all, std::nullopt};
   std::optional<uint64_t> deadline;
@@ -349,7 +354,8 @@ size_t BlockedThreadCount() {
 
 }  // namespace kernel
 
-HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, BOOL initial_state, LPCWSTR name) {
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, BOOL initial_state,
+                    LPCWSTR name) {
   (void)attributes;
   return kernel::CreateObject(name, kernel::Kind::Event, [&] {
     return std::make_shared<kernel::EventObject>(manual_reset != FALSE, initial_state != FALSE);
@@ -369,8 +375,9 @@ BOOL EventModify(HANDLE handle, DWORD function) {
   if (event->device_id) {
     // phoned changes it in every program holding it, this one included, and answers after: the
     // change has reached this program's copy when the call returns.
-    uint8_t op = function == EVENT_SET ? kernel::kNamedSet
-                 : function == EVENT_RESET ? kernel::kNamedReset : kernel::kNamedPulse;
+    uint8_t op = function == EVENT_SET     ? kernel::kNamedSet
+                 : function == EVENT_RESET ? kernel::kNamedReset
+                                           : kernel::kNamedPulse;
     if (!ipc::Call<ipc::NamedSignal>({event->device_id, op}).error) return TRUE;
   }
   {

@@ -21,7 +21,8 @@
 // A named object that already existed is opened (its settings are kept) and GetLastError() then
 // reads ERROR_ALREADY_EXISTS; a new one leaves 0. A name held by another kind of object fails with
 // ERROR_INVALID_HANDLE.
-HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, BOOL initial_state, LPCWSTR name);
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, BOOL initial_state,
+                    LPCWSTR name);
 inline HANDLE CreateEvent(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, BOOL initial_state,
                           LPCWSTR name) {
   return CreateEventW(attributes, manual_reset, initial_state, name);
@@ -55,7 +56,8 @@ namespace kernel {
 // Throws ThreadTerminated (threads.h) when the thread is terminated, so call it with no lock held.
 // An object's state changes under WaitMutex(), followed by NotifyWaiters(); a change made outside
 // the lock can be missed by a wait without timeout.
-DWORD WaitObjects(std::span<const std::shared_ptr<Object>> objects, bool wait_all, DWORD timeout_ms);
+DWORD WaitObjects(std::span<const std::shared_ptr<Object>> objects, bool wait_all,
+                  DWORD timeout_ms);
 
 // Mutexes the calling thread owns become abandoned; runs when a thread ends.
 void AbandonOwnedMutexes();

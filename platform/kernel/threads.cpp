@@ -97,8 +97,9 @@ std::shared_ptr<Object> ResolveHandle(HANDLE handle) {
 
 }  // namespace kernel
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, DWORD stack_size, LPTHREAD_START_ROUTINE start,
-                    LPVOID parameter, DWORD flags, LPDWORD thread_id) {
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, DWORD stack_size,
+                    LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                    LPDWORD thread_id) {
   (void)attributes;
   (void)stack_size;
   if (!start || flags != 0) {
@@ -173,4 +174,6 @@ BOOL SetThreadPriority(HANDLE handle, int priority) {
   return FALSE;
 }
 
-BOOL CeSetThreadPriority(HANDLE handle, int priority) { return SetThreadPriority(handle, priority); }
+BOOL CeSetThreadPriority(HANDLE handle, int priority) {
+  return SetThreadPriority(handle, priority);
+}

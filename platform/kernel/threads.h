@@ -11,8 +11,8 @@ typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID parameter);
 #define STILL_ACTIVE 259u
 
 // `flags` must be 0 (threads start at once); the stack size is the host's default.
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, DWORD stack_size, LPTHREAD_START_ROUTINE start,
-                    LPVOID parameter, DWORD flags, LPDWORD thread_id);
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, DWORD stack_size,
+                    LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags, LPDWORD thread_id);
 
 // Ends the thread at its next platform wait (Sleep, WaitFor..., the message loop), never inside a
 // platform lock; its handle is then signalled with `exit_code`. A thread that never waits again
@@ -20,8 +20,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, DWORD stack_size, LPTHREAD
 BOOL TerminateThread(HANDLE thread, DWORD exit_code);
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exit_code);  // STILL_ACTIVE while it runs
 
-DWORD GetCurrentThreadId();   // small numbers from 1, unique in this process
-HANDLE GetCurrentThread();    // pseudo-handle naming the calling thread
+DWORD GetCurrentThreadId();  // small numbers from 1, unique in this process
+HANDLE GetCurrentThread();   // pseudo-handle naming the calling thread
 DWORD GetCurrentProcessId();
 
 // Accepted for valid thread handles; the emulated device schedules all threads alike.

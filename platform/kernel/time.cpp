@@ -16,9 +16,9 @@ constexpr uint64_t kMaxFileTime = 0x7FFFFFFFFFFFFFFFull;
 
 constexpr const char16_t* kDayNames[] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                          u"Thursday", u"Friday", u"Saturday"};
-constexpr const char16_t* kMonthNames[] = {u"January", u"February", u"March",     u"April",
-                                           u"May",     u"June",     u"July",      u"August",
-                                           u"September", u"October", u"November", u"December"};
+constexpr const char16_t* kMonthNames[] = {u"January",   u"February", u"March",    u"April",
+                                           u"May",       u"June",     u"July",     u"August",
+                                           u"September", u"October",  u"November", u"December"};
 
 BOOL Fail(DWORD error) {
   SetLastError(error);
@@ -76,7 +76,9 @@ void SetDate(int64_t days_since_1970, SYSTEMTIME* t) {
   t->wDayOfWeek = DayOfWeek(days_since_1970);
 }
 
-uint64_t Ticks(const FILETIME& ft) { return (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
+uint64_t Ticks(const FILETIME& ft) {
+  return (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
 
 FILETIME FromTicks(uint64_t ticks) { return FILETIME{DWORD(ticks), DWORD(ticks >> 32)}; }
 
@@ -173,12 +175,18 @@ std::u16string Number(unsigned value, int min_digits) {
 std::u16string TimeField(const Token& token, const SYSTEMTIME& t) {
   int count = token.count > 2 ? 2 : token.count;
   switch (token.letter) {
-    case u'h': return Number(t.wHour % 12 ? t.wHour % 12 : 12, count);
-    case u'H': return Number(t.wHour, count);
-    case u'm': return Number(t.wMinute, count);
-    case u's': return Number(t.wSecond, count);
-    case u't': return std::u16string(t.wHour < 12 ? u"AM" : u"PM").substr(0, size_t(count));
-    default: return token.text;
+    case u'h':
+      return Number(t.wHour % 12 ? t.wHour % 12 : 12, count);
+    case u'H':
+      return Number(t.wHour, count);
+    case u'm':
+      return Number(t.wMinute, count);
+    case u's':
+      return Number(t.wSecond, count);
+    case u't':
+      return std::u16string(t.wHour < 12 ? u"AM" : u"PM").substr(0, size_t(count));
+    default:
+      return token.text;
   }
 }
 
@@ -227,7 +235,9 @@ void GetSystemTime(LPSYSTEMTIME time) {
 }
 
 void GetLocalTime(LPSYSTEMTIME time) {
-  if (time) TimeFromUnixMs(device_clock::WallNowMs() - int64_t(device_clock::TimezoneBiasMin()) * 60000, time);
+  if (time)
+    TimeFromUnixMs(device_clock::WallNowMs() - int64_t(device_clock::TimezoneBiasMin()) * 60000,
+                   time);
 }
 
 BOOL SystemTimeToFileTime(const SYSTEMTIME* time, LPFILETIME file_time) {
@@ -267,7 +277,8 @@ LONG CompareFileTime(const FILETIME* a, const FILETIME* b) {
 }
 
 INT SystemTimeToVariantTime(LPSYSTEMTIME time, double* variant_time) {
-  if (!time || !variant_time || !ValidDate(*time, 100, 9999) || !ValidTimeOfDay(*time)) return FALSE;
+  if (!time || !variant_time || !ValidDate(*time, 100, 9999) || !ValidTimeOfDay(*time))
+    return FALSE;
   int64_t days = DaysFromCivil(time->wYear, time->wMonth, time->wDay) + kDays1899To1970;
   double fraction = (time->wHour * 3600 + time->wMinute * 60 + time->wSecond) / 86400.0;
   // Before day 0 the whole part counts back and the fraction still counts forward in the day.
@@ -301,8 +312,10 @@ int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR for
   if (flags & ~kKnown) return Fail(ERROR_INVALID_FLAGS);
   if (capacity < 0 || (capacity > 0 && !out)) return Fail(ERROR_INVALID_PARAMETER);
   SYSTEMTIME t;
-  if (time) t = *time;
-  else GetLocalTime(&t);
+  if (time)
+    t = *time;
+  else
+    GetLocalTime(&t);
   if (!ValidTimeOfDay(t)) return Fail(ERROR_INVALID_PARAMETER);
 
   std::vector<Token> tokens = Tokenize(format ? format : u"h:mm:ss tt", u"hHmst");
@@ -326,12 +339,16 @@ int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR for
     return Fail(ERROR_INVALID_FLAGS);
   if (capacity < 0 || (capacity > 0 && !out)) return Fail(ERROR_INVALID_PARAMETER);
   SYSTEMTIME t;
-  if (time) t = *time;
-  else GetLocalTime(&t);
+  if (time)
+    t = *time;
+  else
+    GetLocalTime(&t);
   if (!ValidDate(t, 1601, 30827)) return Fail(ERROR_INVALID_PARAMETER);
   t.wDayOfWeek = DayOfWeek(DaysFromCivil(t.wYear, t.wMonth, t.wDay));
 
-  const WCHAR* picture = format ? format : kind == DATE_LONGDATE ? u"dddd, MMMM d, yyyy" : u"M/d/yyyy";
+  const WCHAR* picture = format                  ? format
+                         : kind == DATE_LONGDATE ? u"dddd, MMMM d, yyyy"
+                                                 : u"M/d/yyyy";
   std::u16string text;
   for (const Token& token : Tokenize(picture, u"dMyg")) text += DateField(token, t);
   return CopyOut(text, out, capacity);

@@ -16,10 +16,10 @@ namespace mapi {
 // One property of a row.
 struct Cell {
   ULONG tag = 0;
-  LONG number = 0;        // PT_LONG
-  uint64_t time = 0;      // PT_SYSTIME
-  std::u16string text;    // PT_UNICODE
-  EntryId binary;         // PT_BINARY
+  LONG number = 0;      // PT_LONG
+  uint64_t time = 0;    // PT_SYSTIME
+  std::u16string text;  // PT_UNICODE
+  EntryId binary;       // PT_BINARY
 };
 using Row = std::vector<Cell>;
 
@@ -70,9 +70,12 @@ size_t RoundUp(size_t n) { return (n + 7) & ~size_t(7); }
 
 size_t DataBytes(const Cell& c) {
   switch (PROP_TYPE(c.tag)) {
-    case PT_UNICODE: return RoundUp((c.text.size() + 1) * sizeof(WCHAR));
-    case PT_BINARY: return RoundUp(c.binary.size());
-    default: return 0;
+    case PT_UNICODE:
+      return RoundUp((c.text.size() + 1) * sizeof(WCHAR));
+    case PT_BINARY:
+      return RoundUp(c.binary.size());
+    default:
+      return 0;
   }
 }
 
@@ -87,7 +90,9 @@ SPropValue Value(const Cell* c, ULONG column, BYTE** data) {
   }
   v.ulPropTag = c->tag;
   switch (PROP_TYPE(c->tag)) {
-    case PT_LONG: v.Value.l = c->number; break;
+    case PT_LONG:
+      v.Value.l = c->number;
+      break;
     case PT_SYSTIME:
       v.Value.ft = FILETIME{DWORD(c->time), DWORD(c->time >> 32)};
       break;
@@ -139,10 +144,14 @@ int Compare(const Row& a, const Row& b, ULONG tag) {
   if (!x || !y) return int(bool(x)) - int(bool(y));
   auto order = [](auto l, auto r) { return l < r ? -1 : r < l ? 1 : 0; };
   switch (PROP_TYPE(tag)) {
-    case PT_LONG: return order(x->number, y->number);
-    case PT_SYSTIME: return order(x->time, y->time);
-    case PT_UNICODE: return order(x->text, y->text);
-    default: return 0;
+    case PT_LONG:
+      return order(x->number, y->number);
+    case PT_SYSTIME:
+      return order(x->time, y->time);
+    case PT_UNICODE:
+      return order(x->text, y->text);
+    default:
+      return 0;
   }
 }
 
@@ -336,8 +345,8 @@ HRESULT IMAPISession::GetMsgStoresTable(ULONG, LPMAPITABLE* table) {
   return S_OK;
 }
 
-HRESULT IMAPISession::OpenMsgStore(ULONG_PTR, ULONG entry_bytes, LPENTRYID entry, const IID*,
-                                   ULONG, LPMDB* store) {
+HRESULT IMAPISession::OpenMsgStore(ULONG_PTR, ULONG entry_bytes, LPENTRYID entry, const IID*, ULONG,
+                                   LPMDB* store) {
   if (!entry || !store) return E_INVALIDARG;
   if (!logged_on_) return MAPI_E_END_OF_SESSION;
   std::optional<ipc::MessageStore> found = mapi::StoreOf(mapi::Bytes(entry_bytes, entry));

@@ -235,8 +235,8 @@ class IMsgStore : public IUnknown {
  public:
   // The entry id of the folder that receives messages (one buffer for MAPIFreeBuffer). Every
   // class of message goes to the store's one receive folder.
-  HRESULT GetReceiveFolder(LPWSTR message_class, ULONG flags, ULONG* entry_bytes,
-                           LPENTRYID* entry, LPWSTR* explicit_class);
+  HRESULT GetReceiveFolder(LPWSTR message_class, ULONG flags, ULONG* entry_bytes, LPENTRYID* entry,
+                           LPWSTR* explicit_class);
   // The receive folder (MAPI_FOLDER) or one of the store's messages (MAPI_MESSAGE).
   HRESULT OpenEntry(ULONG entry_bytes, LPENTRYID entry, const IID* iid, ULONG flags,
                     ULONG* object_type, LPUNKNOWN* object);

@@ -51,8 +51,8 @@ HANDLE CeSetUserNotificationEx(HANDLE notification, PCE_NOTIFICATION_TRIGGER tri
     return nullptr;
   }
   ipc::TimeNotification note;
-  if (!trigger || trigger->dwSize != sizeof(CE_NOTIFICATION_TRIGGER) || trigger->dwType != CNT_TIME ||
-      !trigger->lpszApplication || !trigger->lpszApplication[0] ||
+  if (!trigger || trigger->dwSize != sizeof(CE_NOTIFICATION_TRIGGER) ||
+      trigger->dwType != CNT_TIME || !trigger->lpszApplication || !trigger->lpszApplication[0] ||
       !Moment(trigger->stStartTime, &note.start) ||
       (!IsZero(trigger->stEndTime) && !Moment(trigger->stEndTime, &note.end))) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -101,8 +101,13 @@ BOOL CeGetUserNotification(HANDLE notification, UINT size, LPDWORD needed, LPBYT
   auto* arguments = reinterpret_cast<LPWSTR>(buffer + fixed + TextBytes(note.application));
   std::memcpy(application, note.application.c_str(), TextBytes(note.application));
   std::memcpy(arguments, note.arguments.c_str(), TextBytes(note.arguments));
-  *trigger = CE_NOTIFICATION_TRIGGER{sizeof(CE_NOTIFICATION_TRIGGER), note.type, 0, application,
-                                     arguments, SystemTimeOf(note.start), SystemTimeOf(note.end)};
+  *trigger = CE_NOTIFICATION_TRIGGER{sizeof(CE_NOTIFICATION_TRIGGER),
+                                     note.type,
+                                     0,
+                                     application,
+                                     arguments,
+                                     SystemTimeOf(note.start),
+                                     SystemTimeOf(note.end)};
   *header = CE_NOTIFICATION_INFO_HEADER{HandleOf(note.handle), 0, trigger, nullptr};
   return TRUE;
 }

@@ -18,7 +18,7 @@ struct CE_NOTIFICATION_TRIGGER {
   DWORD dwType;   // CNT_TIME
   DWORD dwEvent;  // 0 for a time notification
   LPWSTR lpszApplication;
-  LPWSTR lpszArguments;  // may be null
+  LPWSTR lpszArguments;    // may be null
   SYSTEMTIME stStartTime;  // local time
   SYSTEMTIME stEndTime;
 };

@@ -10,9 +10,12 @@
 #include "platform/outlook/recurrence.h"
 #include "platform/outlook/restriction.h"
 
-const IID IID_IItem = {0xFB8998D0, 0x38F0, 0x4D12, {0xAC, 0x56, 0x4E, 0xC8, 0xFC, 0xE9, 0xF3, 0xD5}};
-const IID IID_IAppointment = {0x4C0B2D91, 0x6E7A, 0x4F3B, {0x9A, 0x31, 0x52, 0x8D, 0x17, 0x0C, 0xA4, 0x6E}};
-const IID IID_ITask = {0x37C78CE0, 0x202C, 0x11D2, {0x8F, 0x18, 0x00, 0x00, 0xF8, 0x7A, 0x43, 0x35}};
+const IID IID_IItem = {
+    0xFB8998D0, 0x38F0, 0x4D12, {0xAC, 0x56, 0x4E, 0xC8, 0xFC, 0xE9, 0xF3, 0xD5}};
+const IID IID_IAppointment = {
+    0x4C0B2D91, 0x6E7A, 0x4F3B, {0x9A, 0x31, 0x52, 0x8D, 0x17, 0x0C, 0xA4, 0x6E}};
+const IID IID_ITask = {
+    0x37C78CE0, 0x202C, 0x11D2, {0x8F, 0x18, 0x00, 0x00, 0xF8, 0x7A, 0x43, 0x35}};
 
 namespace outlook {
 
@@ -26,10 +29,12 @@ struct Entry {
 
 namespace {
 
-constexpr uint64_t kTicksAt1899 = 94353120000000000ull;  // 30 December 1899, as DATE 0
+constexpr uint64_t kTicksAt1899 = 94353120000000000ull;   // 30 December 1899, as DATE 0
 constexpr uint64_t kExpansionTicks = 366 * kTicksPerDay;  // occurrences either side of now
 
-DATE DateOf(uint64_t ticks) { return (double(ticks) - double(kTicksAt1899)) / double(kTicksPerDay); }
+DATE DateOf(uint64_t ticks) {
+  return (double(ticks) - double(kTicksAt1899)) / double(kTicksPerDay);
+}
 
 uint64_t LocalNow() {
   SYSTEMTIME now;
@@ -52,19 +57,29 @@ std::optional<double> ValueOf(const Entry& e, Property p) {
   if (e.appointment) {
     const ipc::Appointment& a = *e.appointment;
     switch (p) {
-      case Property::Start: return DateOf(e.start);
-      case Property::End: return DateOf(e.end);
-      case Property::AllDayEvent: return a.all_day ? 1 : 0;
-      case Property::IsRecurring: return a.recurring ? 1 : 0;
-      case Property::ReminderSet: return a.reminder_set ? 1 : 0;
-      default: return std::nullopt;
+      case Property::Start:
+        return DateOf(e.start);
+      case Property::End:
+        return DateOf(e.end);
+      case Property::AllDayEvent:
+        return a.all_day ? 1 : 0;
+      case Property::IsRecurring:
+        return a.recurring ? 1 : 0;
+      case Property::ReminderSet:
+        return a.reminder_set ? 1 : 0;
+      default:
+        return std::nullopt;
     }
   }
   switch (p) {
-    case Property::DueDate: return DateOf(e.task->due);
-    case Property::Complete: return e.task->complete ? 1 : 0;
-    case Property::Importance: return double(e.task->importance);
-    default: return std::nullopt;
+    case Property::DueDate:
+      return DateOf(e.task->due);
+    case Property::Complete:
+      return e.task->complete ? 1 : 0;
+    case Property::Importance:
+      return double(e.task->importance);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -137,7 +152,8 @@ HRESULT IItem::SetProps(ULONG, WORD count, CEPROPVAL* values) {
   if (!data_->folder) return E_NOTIMPL;
   for (WORD i = 0; i < count; ++i) {
     if (values[i].propid != PIMPR_FOLDERNOTIFICATIONS) return E_INVALIDARG;
-    ipc::OutlookSubscribe::Args subscribe{data_->folder, values[i].val.ulVal, uint32_t(data_->window)};
+    ipc::OutlookSubscribe::Args subscribe{data_->folder, values[i].val.ulVal,
+                                          uint32_t(data_->window)};
     if (ipc::Call<ipc::OutlookSubscribe>(subscribe).error) return E_FAIL;
   }
   return S_OK;
@@ -156,7 +172,8 @@ bool IPOutlookItemCollection::Read() {
   }
   auto reply = ipc::Call<ipc::OutlookTasks>();
   for (const ipc::Task& t : reply.tasks)
-    sources_.push_back(std::make_shared<const Entry>(Entry{nullptr, std::make_shared<const ipc::Task>(t)}));
+    sources_.push_back(
+        std::make_shared<const Entry>(Entry{nullptr, std::make_shared<const ipc::Task>(t)}));
   return reply.error == 0;
 }
 
@@ -170,8 +187,10 @@ void IPOutlookItemCollection::Expand() {
     }
     outlook::Series series{a->start, a->end, true, a->recurrence, a->until};
     uint64_t from = made_ > outlook::kExpansionTicks ? made_ - outlook::kExpansionTicks : 0;
-    for (const outlook::Occurrence& o : outlook::Occurrences(series, from, made_ + outlook::kExpansionTicks))
-      entries_.push_back(std::make_shared<const Entry>(Entry{source->appointment, nullptr, o.start, o.end}));
+    for (const outlook::Occurrence& o :
+         outlook::Occurrences(series, from, made_ + outlook::kExpansionTicks))
+      entries_.push_back(
+          std::make_shared<const Entry>(Entry{source->appointment, nullptr, o.start, o.end}));
   }
   Order();
 }
@@ -187,7 +206,8 @@ void IPOutlookItemCollection::Order() {
 
 HRESULT IPOutlookItemCollection::Sort(BSTR property, VARIANT_BOOL descending) {
   outlook::Property p{};
-  if (!property || !outlook::ParseProperty(property, &p) || !outlook::OfFolder(folder_, p)) return E_INVALIDARG;
+  if (!property || !outlook::ParseProperty(property, &p) || !outlook::OfFolder(folder_, p))
+    return E_INVALIDARG;
   sort_property_ = int(p);
   descending_ = descending != VARIANT_FALSE;
   Order();
@@ -246,8 +266,10 @@ ULONG IPOutlookItemCollection::Release() {
 HRESULT IDispatch::QueryInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
-  if (entry_->appointment && IsEqualGUID(iid, IID_IAppointment)) *object = new IAppointment(entry_);
-  else if (entry_->task && IsEqualGUID(iid, IID_ITask)) *object = new ITask(entry_);
+  if (entry_->appointment && IsEqualGUID(iid, IID_IAppointment))
+    *object = new IAppointment(entry_);
+  else if (entry_->task && IsEqualGUID(iid, IID_ITask))
+    *object = new ITask(entry_);
   return *object ? S_OK : E_NOINTERFACE;
 }
 
@@ -269,7 +291,8 @@ OUTLOOK_GET(IAppointment, DATE, Start, outlook::DateOf(entry_->start))
 OUTLOOK_GET(IAppointment, DATE, End, outlook::DateOf(entry_->end))
 OUTLOOK_GET(IAppointment, VARIANT_BOOL, AllDayEvent, outlook::Flag(entry_->appointment->all_day))
 OUTLOOK_GET(IAppointment, VARIANT_BOOL, IsRecurring, outlook::Flag(entry_->appointment->recurring))
-OUTLOOK_GET(IAppointment, VARIANT_BOOL, ReminderSet, outlook::Flag(entry_->appointment->reminder_set))
+OUTLOOK_GET(IAppointment, VARIANT_BOOL, ReminderSet,
+            outlook::Flag(entry_->appointment->reminder_set))
 OUTLOOK_GET(IAppointment, LONG, Oid, LONG(entry_->appointment->oid))
 OUTLOOK_GET(ITask, DATE, DueDate, outlook::DateOf(entry_->task->due))
 OUTLOOK_GET(ITask, LONG, Importance, LONG(entry_->task->importance))
@@ -277,12 +300,18 @@ OUTLOOK_GET(ITask, VARIANT_BOOL, Complete, outlook::Flag(entry_->task->complete)
 OUTLOOK_GET(ITask, LONG, Oid, LONG(entry_->task->oid))
 OUTLOOK_GET(IRecurrencePattern, LONG, RecurrenceType, LONG(entry_->appointment->recurrence))
 OUTLOOK_GET(IRecurrencePattern, DATE, PatternStartDate,
-            outlook::DateOf(entry_->appointment->start - entry_->appointment->start % outlook::kTicksPerDay))
-OUTLOOK_GET(IRecurrencePattern, VARIANT_BOOL, NoEndDate, outlook::Flag(entry_->appointment->until == 0))
+            outlook::DateOf(entry_->appointment->start -
+                            entry_->appointment->start % outlook::kTicksPerDay))
+OUTLOOK_GET(IRecurrencePattern, VARIANT_BOOL, NoEndDate,
+            outlook::Flag(entry_->appointment->until == 0))
 #undef OUTLOOK_GET
 
-HRESULT IAppointment::get_Subject(BSTR* out) { return outlook::Copy(entry_->appointment->subject, out); }
-HRESULT IAppointment::get_Location(BSTR* out) { return outlook::Copy(entry_->appointment->location, out); }
+HRESULT IAppointment::get_Subject(BSTR* out) {
+  return outlook::Copy(entry_->appointment->subject, out);
+}
+HRESULT IAppointment::get_Location(BSTR* out) {
+  return outlook::Copy(entry_->appointment->location, out);
+}
 HRESULT IAppointment::get_Body(BSTR* out) { return outlook::Copy(entry_->appointment->body, out); }
 HRESULT ITask::get_Subject(BSTR* out) { return outlook::Copy(entry_->task->subject, out); }
 

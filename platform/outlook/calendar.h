@@ -30,15 +30,16 @@ struct Entry;  // one item of a collection
 // An occurrence's series.
 class IRecurrencePattern {
  public:
-  HRESULT get_RecurrenceType(LONG* type);       // OlRecurrenceType
-  HRESULT get_PatternStartDate(DATE* date);     // the day of the first occurrence
+  HRESULT get_RecurrenceType(LONG* type);    // OlRecurrenceType
+  HRESULT get_PatternStartDate(DATE* date);  // the day of the first occurrence
   HRESULT get_NoEndDate(VARIANT_BOOL* no_end);
   ULONG AddRef();
   ULONG Release();
 
  private:
   friend class IAppointment;
-  explicit IRecurrencePattern(std::shared_ptr<const outlook::Entry> entry) : entry_(std::move(entry)) {}
+  explicit IRecurrencePattern(std::shared_ptr<const outlook::Entry> entry)
+      : entry_(std::move(entry)) {}
   ~IRecurrencePattern() = default;
 
   std::shared_ptr<const outlook::Entry> entry_;
@@ -132,9 +133,9 @@ class IPOutlookItemCollection {
   int folder_ = 0;
   std::vector<std::shared_ptr<const outlook::Entry>> sources_;  // one entry an item of the folder
   std::vector<std::shared_ptr<const outlook::Entry>> entries_;  // what the collection holds
-  uint64_t made_ = 0;        // local ticks when it was made
+  uint64_t made_ = 0;                                           // local ticks when it was made
   bool recurrences_ = false;
-  int sort_property_ = -1;   // an outlook::Property, or -1 for the folder's order
+  int sort_property_ = -1;  // an outlook::Property, or -1 for the folder's order
   bool descending_ = false;
   std::atomic<ULONG> references_{1};
 };

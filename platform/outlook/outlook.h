@@ -28,7 +28,7 @@ class IPOutlookApp2;
 namespace outlook {
 struct ItemData;
 IPOutlookApp2* NewApplication();  // for CoCreateInstance
-}
+}  // namespace outlook
 
 // One item of the store; a contact today.
 class IItem {

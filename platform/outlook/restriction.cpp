@@ -14,10 +14,14 @@ struct Name {
   Property property;
 };
 constexpr Name kNames[] = {
-    {u"Start", Property::Start},           {u"End", Property::End},
-    {u"AllDayEvent", Property::AllDayEvent}, {u"IsRecurring", Property::IsRecurring},
-    {u"ReminderSet", Property::ReminderSet}, {u"DueDate", Property::DueDate},
-    {u"Complete", Property::Complete},       {u"Importance", Property::Importance},
+    {u"Start", Property::Start},
+    {u"End", Property::End},
+    {u"AllDayEvent", Property::AllDayEvent},
+    {u"IsRecurring", Property::IsRecurring},
+    {u"ReminderSet", Property::ReminderSet},
+    {u"DueDate", Property::DueDate},
+    {u"Complete", Property::Complete},
+    {u"Importance", Property::Importance},
 };
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
@@ -49,7 +53,8 @@ class Scanner {
   std::u16string_view Word() {
     SkipSpaces();
     size_t start = pos_;
-    while (pos_ < text_.size() && (Lower(text_[pos_]) >= u'a' && Lower(text_[pos_]) <= u'z')) ++pos_;
+    while (pos_ < text_.size() && (Lower(text_[pos_]) >= u'a' && Lower(text_[pos_]) <= u'z'))
+      ++pos_;
     return text_.substr(start, pos_ - start);
   }
 
@@ -66,7 +71,8 @@ class Scanner {
 
  private:
   static bool IsNumberChar(char16_t c) {
-    return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E';
+    return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' ||
+           c == u'E';
   }
   void SkipSpaces() {
     while (pos_ < text_.size() && (text_[pos_] == u' ' || text_[pos_] == u'\t')) ++pos_;
@@ -92,7 +98,9 @@ bool ParseCompare(Scanner& s, Compare* compare) {
   if (s.Take(u'=')) {
     *compare = Compare::Equal;
   } else if (s.Take(u'<')) {
-    *compare = s.Take(u'>') ? Compare::NotEqual : s.Take(u'=') ? Compare::LessOrEqual : Compare::Less;
+    *compare = s.Take(u'>')   ? Compare::NotEqual
+               : s.Take(u'=') ? Compare::LessOrEqual
+                              : Compare::Less;
   } else if (s.Take(u'>')) {
     *compare = s.Take(u'=') ? Compare::GreaterOrEqual : Compare::Greater;
   } else {
@@ -125,7 +133,8 @@ bool ParseRestriction(std::u16string_view text, std::vector<Condition>* conditio
   std::vector<Condition> parsed;
   do {
     Condition c{};
-    if (!ParseProperty(s, &c.property) || !ParseCompare(s, &c.compare) || !ParseValue(s, &c.value)) return false;
+    if (!ParseProperty(s, &c.property) || !ParseCompare(s, &c.compare) || !ParseValue(s, &c.value))
+      return false;
     parsed.push_back(c);
     if (s.AtEnd()) {
       conditions->insert(conditions->end(), parsed.begin(), parsed.end());
@@ -137,12 +146,18 @@ bool ParseRestriction(std::u16string_view text, std::vector<Condition>* conditio
 
 bool Holds(Compare compare, double left, double right) {
   switch (compare) {
-    case Compare::Equal: return left == right;
-    case Compare::NotEqual: return left != right;
-    case Compare::Less: return left < right;
-    case Compare::LessOrEqual: return left <= right;
-    case Compare::Greater: return left > right;
-    case Compare::GreaterOrEqual: return left >= right;
+    case Compare::Equal:
+      return left == right;
+    case Compare::NotEqual:
+      return left != right;
+    case Compare::Less:
+      return left < right;
+    case Compare::LessOrEqual:
+      return left <= right;
+    case Compare::Greater:
+      return left > right;
+    case Compare::GreaterOrEqual:
+      return left >= right;
   }
   return false;
 }

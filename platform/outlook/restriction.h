@@ -9,7 +9,16 @@
 
 namespace outlook {
 
-enum class Property { Start, End, AllDayEvent, IsRecurring, ReminderSet, DueDate, Complete, Importance };
+enum class Property {
+  Start,
+  End,
+  AllDayEvent,
+  IsRecurring,
+  ReminderSet,
+  DueDate,
+  Complete,
+  Importance
+};
 enum class Compare { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
 
 struct Condition {

@@ -155,7 +155,8 @@ BOOL StopPowerNotifications(HANDLE notifications) {
 
 DWORD SetSystemPowerState(LPCWSTR name, DWORD state, DWORD) {
   uint32_t error = ipc::Call<ipc::PowerSetState>({name ? name : u"", state}).error;
-  return error == ERROR_DEVICE_NOT_CONNECTED || error == ERROR_INVALID_DATA ? ERROR_GEN_FAILURE : error;
+  return error == ERROR_DEVICE_NOT_CONNECTED || error == ERROR_INVALID_DATA ? ERROR_GEN_FAILURE
+                                                                            : error;
 }
 
 BOOL PowerPolicyNotify(DWORD message, DWORD data) {

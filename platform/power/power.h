@@ -7,7 +7,7 @@
 
 // System power state flags (the Flags of a PBT_TRANSITION, SetSystemPowerState's state).
 #define POWER_STATE_ON 0x00010000u
-#define POWER_STATE_IDLE 0x00100000u        // the display is off, the system runs
+#define POWER_STATE_IDLE 0x00100000u  // the display is off, the system runs
 #define POWER_STATE_SUSPEND 0x00200000u
 #define POWER_STATE_UNATTENDED 0x00400000u  // after the power button: display off, the system runs
 #define POWER_STATE_PASSWORD 0x10000000u    // with POWER_STATE_ON: the backlight is off
@@ -31,7 +31,7 @@
 #define BATTERY_LIFE_UNKNOWN 0xFFFFFFFFu
 
 struct MSGQUEUEOPTIONS {
-  DWORD dwSize;         // sizeof(MSGQUEUEOPTIONS)
+  DWORD dwSize;  // sizeof(MSGQUEUEOPTIONS)
   DWORD dwFlags;
   DWORD dwMaxMessages;  // 0: no limit of its own
   DWORD cbMaxMessage;   // bytes; a longer message is not queued

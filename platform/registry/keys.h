@@ -10,7 +10,7 @@
 
 namespace regclient {
 
-uint64_t KeyId(HKEY key);  // phoned's id of the key; 0 for an invalid handle
+uint64_t KeyId(HKEY key);           // phoned's id of the key; 0 for an invalid handle
 std::u16string Text(LPCWSTR text);  // null is ""
 
 // A request's reply; without a device its error is ERROR_NOT_SUPPORTED.

@@ -162,8 +162,9 @@ HRESULT RegistryNotifyWindow(HKEY key, LPCWSTR sub_key, LPCWSTR value_name, HWND
                              UINT message, DWORD user_data, NOTIFICATIONCONDITION* condition,
                              HREGNOTIFY* notify) {
   if (!window || !notify) return E_INVALIDARG;
-  Registration r{key, sub_key, value_name, true, uint32_t(reinterpret_cast<uintptr_t>(window)),
-                 message, user_data, 0, condition};
+  Registration r{
+      key,     sub_key,   value_name, true,     uint32_t(reinterpret_cast<uintptr_t>(window)),
+      message, user_data, 0,          condition};
   LONG error = 0;
   uint32_t id = Open(r, &error);
   if (!id) return HRESULT_FROM_WIN32(DWORD(error));
@@ -197,7 +198,8 @@ HRESULT RegistryNotifyCallback(HKEY key, LPCWSTR sub_key, LPCWSTR value_name,
 HRESULT RegistryBatchNotification(HREGNOTIFY notify, DWORD idle_ms, DWORD max_ms) {
   auto object = LookupNotify(notify);
   if (!object) return E_INVALIDARG;
-  return HRESULT_FROM_WIN32(DWORD(regclient::Ask<ipc::RegNotifyBatch>({object->id, idle_ms, max_ms}).error));
+  return HRESULT_FROM_WIN32(
+      DWORD(regclient::Ask<ipc::RegNotifyBatch>({object->id, idle_ms, max_ms}).error));
 }
 
 HRESULT RegistryCloseNotification(HREGNOTIFY notify) {

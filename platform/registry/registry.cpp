@@ -57,7 +57,8 @@ LONG OpenKey(HKEY key, LPCWSTR sub_key, bool create, PHKEY result, LPDWORD dispo
   if (!parent) return ERROR_INVALID_HANDLE;
   auto opened = Ask<ipc::RegOpen>({parent, Text(sub_key), create});
   if (opened.error) return LONG(opened.error);
-  *result = reinterpret_cast<HKEY>(kernel::Insert(std::make_shared<regclient::KeyObject>(opened.key)));
+  *result =
+      reinterpret_cast<HKEY>(kernel::Insert(std::make_shared<regclient::KeyObject>(opened.key)));
   if (disposition) *disposition = opened.disposition;
   return ERROR_SUCCESS;
 }
@@ -86,7 +87,8 @@ LONG CopyValue(const std::vector<uint8_t>& bytes, LPBYTE data, LPDWORD data_byte
 }
 
 // A value of `sub_key` under `key`, opened for the one read.
-LONG ReadValue(HKEY key, LPCWSTR sub_key, LPCWSTR value_name, DWORD* type, std::vector<uint8_t>* data) {
+LONG ReadValue(HKEY key, LPCWSTR sub_key, LPCWSTR value_name, DWORD* type,
+               std::vector<uint8_t>* data) {
   HKEY opened = nullptr;
   if (LONG error = OpenKey(key, sub_key, false, &opened, nullptr)) return error;
   LONG error = Query(opened, value_name, type, data);
@@ -124,7 +126,8 @@ LONG RegQueryValueEx(HKEY key, LPCWSTR value_name, LPDWORD, LPDWORD type, LPBYTE
   return CopyValue(bytes, data, data_bytes);
 }
 
-LONG RegSetValueEx(HKEY key, LPCWSTR value_name, DWORD, DWORD type, const BYTE* data, DWORD data_bytes) {
+LONG RegSetValueEx(HKEY key, LPCWSTR value_name, DWORD, DWORD type, const BYTE* data,
+                   DWORD data_bytes) {
   // Checked before the bytes are read: the size is the caller's word for how many there are.
   if (data_bytes > kRegMaxValueBytes || (!data && data_bytes)) return ERROR_INVALID_PARAMETER;
   uint64_t id = KeyId(key);
@@ -180,7 +183,8 @@ HRESULT RegistryGetDWORD(HKEY key, LPCWSTR sub_key, LPCWSTR value_name, DWORD* v
   if (!value) return E_INVALIDARG;
   DWORD type = 0;
   std::vector<uint8_t> bytes;
-  if (LONG error = ReadValue(key, sub_key, value_name, &type, &bytes)) return HRESULT_FROM_WIN32(DWORD(error));
+  if (LONG error = ReadValue(key, sub_key, value_name, &type, &bytes))
+    return HRESULT_FROM_WIN32(DWORD(error));
   if (type != REG_DWORD || bytes.size() != 4) return E_INVALIDARG;
   std::memcpy(value, bytes.data(), 4);
   return S_OK;
@@ -191,7 +195,8 @@ HRESULT RegistryGetString(HKEY key, LPCWSTR sub_key, LPCWSTR value_name, LPWSTR 
   text[0] = 0;
   DWORD type = 0;
   std::vector<uint8_t> bytes;
-  if (LONG error = ReadValue(key, sub_key, value_name, &type, &bytes)) return HRESULT_FROM_WIN32(DWORD(error));
+  if (LONG error = ReadValue(key, sub_key, value_name, &type, &bytes))
+    return HRESULT_FROM_WIN32(DWORD(error));
   if (type != REG_SZ && type != REG_EXPAND_SZ) return E_INVALIDARG;
   std::u16string stored(bytes.size() / 2, u'\0');  // an odd last byte is no character
   if (!stored.empty()) std::memcpy(stored.data(), bytes.data(), stored.size() * 2);
@@ -204,10 +209,11 @@ HRESULT RegistryGetString(HKEY key, LPCWSTR sub_key, LPCWSTR value_name, LPWSTR 
 HRESULT RegistrySetString(HKEY key, LPCWSTR sub_key, LPCWSTR value_name, LPCWSTR text) {
   if (!text) return E_INVALIDARG;
   HKEY opened = nullptr;
-  if (LONG error = OpenKey(key, sub_key, true, &opened, nullptr)) return HRESULT_FROM_WIN32(DWORD(error));
+  if (LONG error = OpenKey(key, sub_key, true, &opened, nullptr))
+    return HRESULT_FROM_WIN32(DWORD(error));
   std::u16string s(text);
-  LONG error = RegSetValueEx(opened, value_name, 0, REG_SZ, reinterpret_cast<const BYTE*>(s.c_str()),
-                             DWORD((s.size() + 1) * 2));
+  LONG error = RegSetValueEx(opened, value_name, 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(s.c_str()), DWORD((s.size() + 1) * 2));
   RegCloseKey(opened);
   return HRESULT_FROM_WIN32(DWORD(error));
 }

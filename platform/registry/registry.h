@@ -26,14 +26,15 @@ typedef DWORD REGSAM;
 
 // Limits of the device's registry: longer names and larger values are refused with
 // ERROR_INVALID_PARAMETER, as are unknown types and a REG_DWORD that is not 4 bytes.
-constexpr DWORD kRegMaxNameChars = 255;       // a key path component or a value name
+constexpr DWORD kRegMaxNameChars = 255;  // a key path component or a value name
 constexpr DWORD kRegMaxValueBytes = 1u << 20;
 
 // Results are Win32 error codes. A key path is components separated by '\'; an empty path names
-// the key itself, an empty component (a leading, doubled or trailing '\') is ERROR_INVALID_PARAMETER.
-// Without a device every call gives ERROR_NOT_SUPPORTED.
+// the key itself, an empty component (a leading, doubled or trailing '\') is
+// ERROR_INVALID_PARAMETER. Without a device every call gives ERROR_NOT_SUPPORTED.
 LONG RegCreateKeyEx(HKEY key, LPCWSTR sub_key, DWORD reserved, LPWSTR key_class, DWORD options,
-                    REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition);
+                    REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY result,
+                    LPDWORD disposition);
 // ERROR_FILE_NOT_FOUND for a missing key.
 LONG RegOpenKeyEx(HKEY key, LPCWSTR sub_key, DWORD options, REGSAM access, PHKEY result);
 LONG RegCloseKey(HKEY key);

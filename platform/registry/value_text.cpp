@@ -17,9 +17,9 @@ struct TypeEntry {
   DWORD type;
   const char* name;
 };
-constexpr TypeEntry kTypes[] = {{REG_NONE, "REG_NONE"},     {REG_SZ, "REG_SZ"},
+constexpr TypeEntry kTypes[] = {{REG_NONE, "REG_NONE"},           {REG_SZ, "REG_SZ"},
                                 {REG_EXPAND_SZ, "REG_EXPAND_SZ"}, {REG_BINARY, "REG_BINARY"},
-                                {REG_DWORD, "REG_DWORD"},   {REG_MULTI_SZ, "REG_MULTI_SZ"}};
+                                {REG_DWORD, "REG_DWORD"},         {REG_MULTI_SZ, "REG_MULTI_SZ"}};
 
 std::u16string Chars(const std::vector<uint8_t>& data) {
   std::u16string s(data.size() / 2, u'\0');  // an odd last byte is no character
@@ -77,10 +77,20 @@ bool ParseString(const std::string& text, size_t* at, std::string* out) {
     if (i >= text.size()) return false;
     char e = text[i++];
     switch (e) {
-      case 'n': *out += '\n'; break;
-      case 't': *out += '\t'; break;
-      case 'r': *out += '\r'; break;
-      case '"': case '\\': case '/': *out += e; break;
+      case 'n':
+        *out += '\n';
+        break;
+      case 't':
+        *out += '\t';
+        break;
+      case 'r':
+        *out += '\r';
+        break;
+      case '"':
+      case '\\':
+      case '/':
+        *out += e;
+        break;
       case 'u': {
         if (i + 4 > text.size()) return false;
         unsigned v = 0;
@@ -93,7 +103,8 @@ bool ParseString(const std::string& text, size_t* at, std::string* out) {
         *out += utf::ToUtf8(std::u16string(1, char16_t(v)));
         break;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
   if (i >= text.size()) return false;
@@ -181,7 +192,8 @@ std::string DataJson(DWORD type, const std::vector<uint8_t>& data) {
   return Quote(hex);
 }
 
-bool ParseData(DWORD type, const std::string& text, std::vector<uint8_t>* data, std::string* error) {
+bool ParseData(DWORD type, const std::string& text, std::vector<uint8_t>* data,
+               std::string* error) {
   bool ok = false;
   data->clear();
   switch (type) {

@@ -18,7 +18,8 @@
 namespace {
 
 constexpr auto kBurst = std::chrono::milliseconds(100);
-constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+constexpr uint32_t kWatchedEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 
 struct Watch {
   HWND window;

@@ -237,7 +237,8 @@ BOOL NLedGetDeviceInfo(INT id, LPVOID output) {
 BOOL NLedSetDevice(INT id, LPVOID input) {
   if (id != NLED_SETTINGS_INFO_ID || !input) return FALSE;
   const auto* settings = static_cast<const NLED_SETTINGS_INFO*>(input);
-  return ErrorOf<ipc::ShellLed>({uint32_t(settings->LedNum), int32_t(settings->OffOnBlink)}) ? FALSE : TRUE;
+  return ErrorOf<ipc::ShellLed>({uint32_t(settings->LedNum), int32_t(settings->OffOnBlink)}) ? FALSE
+                                                                                             : TRUE;
 }
 
 namespace {
@@ -328,7 +329,8 @@ struct SoundObject : kernel::Object {
 HRESULT SndOpen(LPCWSTR path, HSOUND* sound) {
   if (!path || !sound) return E_INVALIDARG;
   *sound = nullptr;
-  if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return HRESULT_FROM_WIN32(GetLastError());
+  if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
+    return HRESULT_FROM_WIN32(GetLastError());
   *sound = kernel::Insert(std::make_shared<SoundObject>(path));
   return S_OK;
 }

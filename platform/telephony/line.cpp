@@ -99,7 +99,8 @@ bool Dialable(WCHAR c, bool first) {
 LONG lineInitializeEx(HLINEAPP* app, HINSTANCE, LINECALLBACK callback, LPCWSTR, LPDWORD devices,
                       LPDWORD api_version, LINEINITIALIZEEXPARAMS* params) {
   if (!app || !devices || !api_version) return LINEERR_INVALPOINTER;
-  if (params && params->dwTotalSize < sizeof(LINEINITIALIZEEXPARAMS)) return LINEERR_STRUCTURETOOSMALL;
+  if (params && params->dwTotalSize < sizeof(LINEINITIALIZEEXPARAMS))
+    return LINEERR_STRUCTURETOOSMALL;
   if (params && params->dwOptions != LINEINITIALIZEEXOPTION_USEHIDDENWINDOW)
     return LINEERR_OPERATIONUNAVAIL;
   if (!callback) return LINEERR_INVALPOINTER;

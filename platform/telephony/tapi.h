@@ -272,9 +272,8 @@ LONG lineMakeCall(HLINE line, HCALL* call, LPCWSTR address, DWORD country,
 
 // ---- the phone device (one: the handset with its speaker and a headset jack)
 
-LONG phoneInitializeEx(HPHONEAPP* app, HINSTANCE instance, PHONECALLBACK callback,
-                       LPCWSTR app_name, LPDWORD devices, LPDWORD api_version,
-                       PHONEINITIALIZEEXPARAMS* params);
+LONG phoneInitializeEx(HPHONEAPP* app, HINSTANCE instance, PHONECALLBACK callback, LPCWSTR app_name,
+                       LPDWORD devices, LPDWORD api_version, PHONEINITIALIZEEXPARAMS* params);
 LONG phoneShutdown(HPHONEAPP app);
 LONG phoneNegotiateAPIVersion(HPHONEAPP app, DWORD device, DWORD low_version, DWORD high_version,
                               LPDWORD version, LINEEXTENSIONID* extension);

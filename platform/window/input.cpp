@@ -71,7 +71,8 @@ void OnHookCall(const ipc::InputHookCall::Args& asked) {
 }
 
 uint32_t Capture(uint8_t op, HWND hwnd) {
-  return window::Request<ipc::InputCapture>({op, window::Handle(hwnd), GetCurrentThreadId()}).before;
+  return window::Request<ipc::InputCapture>({op, window::Handle(hwnd), GetCurrentThreadId()})
+      .before;
 }
 
 }  // namespace
@@ -91,7 +92,8 @@ HHOOK SetWindowsHookEx(int id, HOOKPROC procedure, HINSTANCE, DWORD thread) {
     hook = next_id++;
     Hooks()[hook] = Hook{GetCurrentThreadId(), procedure};
   }
-  if (!window::Request<ipc::InputHookInstall>({hook, GetCurrentThreadId()}).error) return ToHandle(hook);
+  if (!window::Request<ipc::InputHookInstall>({hook, GetCurrentThreadId()}).error)
+    return ToHandle(hook);
   std::lock_guard<std::mutex> lock(HooksLock());
   Hooks().erase(hook);
   SetLastError(ERROR_GEN_FAILURE);
@@ -129,6 +131,4 @@ BOOL ReleaseCapture() {
 
 HWND GetCapture() { return window::FromHandle(Capture(0, nullptr)); }
 
-void SetInputTraceHidden(BOOL hidden) {
-  ipc::Send<ipc::InputTraceHidden>({hidden != FALSE});
-}
+void SetInputTraceHidden(BOOL hidden) { ipc::Send<ipc::InputTraceHidden>({hidden != FALSE}); }

@@ -11,7 +11,7 @@
 #define VK_CANCEL 0x03
 #define VK_BACK 0x08
 #define VK_CLEAR 0x0C
-#define VK_RETURN 0x0D      // action (the D-pad's centre)
+#define VK_RETURN 0x0D  // action (the D-pad's centre)
 #define VK_ESCAPE 0x1B
 #define VK_PRIOR 0x21
 #define VK_NEXT 0x22
@@ -19,7 +19,7 @@
 #define VK_UP 0x26
 #define VK_RIGHT 0x27
 #define VK_DOWN 0x28
-#define VK_LWIN 0x5B        // Home
+#define VK_LWIN 0x5B  // Home
 #define VK_RWIN 0x5C
 #define VK_NUMPAD0 0x60
 #define VK_NUMPAD9 0x69
@@ -32,12 +32,12 @@
 #define VK_F8 0x77
 #define VK_F9 0x78
 #define VK_PROCESSKEY 0xE5
-#define VK_OFF 0xDF         // the power button
+#define VK_OFF 0xDF  // the power button
 // The phone keys are function keys.
 #define VK_TSOFT1 VK_F1
 #define VK_TSOFT2 VK_F2
-#define VK_TTALK VK_F3      // Send
-#define VK_TEND VK_F4       // End
+#define VK_TTALK VK_F3  // Send
+#define VK_TEND VK_F4   // End
 #define VK_TVOLUMEUP VK_F6
 #define VK_TVOLUMEDOWN VK_F7
 #define VK_TSTAR VK_F8

@@ -62,7 +62,8 @@ struct Queue : kernel::Object {
     if (!sent.empty()) return true;
     if (waiting) return waiting->done;
     if (quit || timers_changed) return true;
-    return std::any_of(posted.begin(), posted.end(), [&](const MSG& m) { return filter.Matches(m); });
+    return std::any_of(posted.begin(), posted.end(),
+                       [&](const MSG& m) { return filter.Matches(m); });
   }
 
   std::deque<MSG> posted;
@@ -70,9 +71,9 @@ struct Queue : kernel::Object {
   std::vector<Timer> timers;
   bool quit = false;
   int quit_code = 0;
-  bool timers_changed = false;    // wakes the owner to look at the deadlines again
-  Filter filter;                  // what the owner's GetMessage is waiting for
-  SendWait* waiting = nullptr;    // the send the owner waits on, while it waits
+  bool timers_changed = false;  // wakes the owner to look at the deadlines again
+  Filter filter;                // what the owner's GetMessage is waiting for
+  SendWait* waiting = nullptr;  // the send the owner waits on, while it waits
 };
 
 struct OwnWindow {
@@ -143,7 +144,9 @@ ipc::Msg Wire(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return {Handle(hwnd), message, uint64_t(wparam), int64_t(lparam)};
 }
 
-void Answer(uint32_t send_id, LRESULT result) { ipc::Send<ipc::WindowSendReply>({send_id, int64_t(result)}); }
+void Answer(uint32_t send_id, LRESULT result) {
+  ipc::Send<ipc::WindowSendReply>({send_id, int64_t(result)});
+}
 
 // ---- events from phoned (on the connection's reader thread: quick, no requests)
 
@@ -289,7 +292,8 @@ bool WaitForAnswer(const std::shared_ptr<SendWait>& wait, DWORD timeout_ms, LRES
     } waiting(*q, wait.get());
     const uint64_t now = Now();
     if (now >= deadline) return false;
-    WaitQueue(q, timeout_ms == INFINITE ? INFINITE : DWORD(std::min<uint64_t>(deadline - now, INFINITE - 1)));
+    WaitQueue(q, timeout_ms == INFINITE ? INFINITE
+                                        : DWORD(std::min<uint64_t>(deadline - now, INFINITE - 1)));
   }
 }
 
@@ -297,8 +301,10 @@ enum class Got { Message, Quit, Nothing };
 
 // Under the lock: the next posted message, WM_QUIT, or a due timer, in that order. *next_due
 // gets the earliest timer deadline when nothing is there.
-Got TakeLocked(Queue& q, MSG* out, const Filter& filter, bool remove, std::optional<uint64_t>* next_due) {
-  auto posted = std::find_if(q.posted.begin(), q.posted.end(), [&](const MSG& m) { return filter.Matches(m); });
+Got TakeLocked(Queue& q, MSG* out, const Filter& filter, bool remove,
+               std::optional<uint64_t>* next_due) {
+  auto posted = std::find_if(q.posted.begin(), q.posted.end(),
+                             [&](const MSG& m) { return filter.Matches(m); });
   if (posted != q.posted.end()) {
     *out = *posted;
     if (remove) q.posted.erase(posted);
@@ -493,7 +499,8 @@ bool SendRemoteWithin(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, boo
       S().remote_waits.erase(token);
     }
   } forget{token};
-  if (!ipc::Send<ipc::WindowSend>({token, Wire(hwnd, message, wparam, lparam), GetCurrentThreadId(), to_owner}))
+  if (!ipc::Send<ipc::WindowSend>(
+          {token, Wire(hwnd, message, wparam, lparam), GetCurrentThreadId(), to_owner}))
     return false;
   return WaitForAnswer(wait, timeout_ms, result);
 }
@@ -518,7 +525,8 @@ void DeliverAll(const std::vector<ipc::Msg>& deliveries) {
       DWORD thread = TargetThreadLocked(hwnd, false);
       mine = thread == me;
       if (thread && !mine) {
-        QueueOfLocked(thread)->sent.push_back(Sent{0, hwnd, d.message, wparam, lparam, false, nullptr, {}});
+        QueueOfLocked(thread)->sent.push_back(
+            Sent{0, hwnd, d.message, wparam, lparam, false, nullptr, {}});
       }
     }
     if (mine)
@@ -555,7 +563,8 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT first, UINT last) {
     if (got == Got::Message) return msg->message == WM_QUIT ? FALSE : TRUE;  // a posted WM_QUIT too
     if (got == Got::Quit) return FALSE;
     DWORD timeout = INFINITE;
-    if (next_due) timeout = DWORD(std::min<uint64_t>(*next_due - std::min(*next_due, Now()), INFINITE - 1));
+    if (next_due)
+      timeout = DWORD(std::min<uint64_t>(*next_due - std::min(*next_due, Now()), INFINITE - 1));
     WaitQueue(q, timeout);
   }
 }
@@ -626,7 +635,8 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 namespace {
 
 // SendMessage with a limit on the wait; false when the answer did not come in time.
-bool SendWithin(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, DWORD timeout_ms, LRESULT* result) {
+bool SendWithin(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, DWORD timeout_ms,
+                LRESULT* result) {
   *result = 0;
   if (!hwnd) return false;
   DWORD me = GetCurrentThreadId();
@@ -636,12 +646,13 @@ bool SendWithin(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, DWORD tim
     auto lock = Lock();
     thread = TargetThreadLocked(hwnd, false);
     auto own = S().windows.find(hwnd);
-    bool elsewhere = own != S().windows.end() && own->second.subclassed_elsewhere &&
-                     !S().subclasses.count(hwnd);
+    bool elsewhere =
+        own != S().windows.end() && own->second.subclassed_elsewhere && !S().subclasses.count(hwnd);
     if (elsewhere) thread = 0;
     if (thread && thread != me) {
       wait = std::make_shared<SendWait>();
-      QueueOfLocked(thread)->sent.push_back(Sent{0, hwnd, message, wparam, lparam, false, wait, {}});
+      QueueOfLocked(thread)->sent.push_back(
+          Sent{0, hwnd, message, wparam, lparam, false, wait, {}});
     }
   }
   if (thread == me) {
@@ -664,8 +675,8 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return result;
 }
 
-LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT, UINT timeout_ms,
-                           DWORD_PTR* result) {
+LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT,
+                           UINT timeout_ms, DWORD_PTR* result) {
   LRESULT answer = 0;
   if (!SendWithin(hwnd, message, wparam, lparam, timeout_ms, &answer)) {
     SetLastError(hwnd ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);

@@ -22,11 +22,16 @@ struct Button {
 
 std::vector<Button> ButtonsFor(UINT type) {
   switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{u"OK", IDOK}, {u"Cancel", IDCANCEL}};
-    case MB_ABORTRETRYIGNORE: return {{u"Abort", IDABORT}, {u"Retry", IDRETRY}, {u"Ignore", IDIGNORE}};
-    case MB_YESNOCANCEL: return {{u"Yes", IDYES}, {u"No", IDNO}, {u"Cancel", IDCANCEL}};
-    case MB_YESNO: return {{u"Yes", IDYES}, {u"No", IDNO}};
-    case MB_RETRYCANCEL: return {{u"Retry", IDRETRY}, {u"Cancel", IDCANCEL}};
+    case MB_OKCANCEL:
+      return {{u"OK", IDOK}, {u"Cancel", IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+      return {{u"Abort", IDABORT}, {u"Retry", IDRETRY}, {u"Ignore", IDIGNORE}};
+    case MB_YESNOCANCEL:
+      return {{u"Yes", IDYES}, {u"No", IDNO}, {u"Cancel", IDCANCEL}};
+    case MB_YESNO:
+      return {{u"Yes", IDYES}, {u"No", IDNO}};
+    case MB_RETRYCANCEL:
+      return {{u"Retry", IDRETRY}, {u"Cancel", IDCANCEL}};
   }
   return {{u"OK", IDOK}};
 }
@@ -74,8 +79,8 @@ Layout LayOut(const std::u16string& text, size_t button_count) {
   int width = std::max(s(120), screen_w - 2 * s(kMargin));
   int text_w = width - 2 * s(kPadding);
   HDC measure = CreateCompatibleDC(nullptr);
-  int text_h = std::max(s(kBodyText),
-                        shelldraw::TextHeight(measure, text, text_w, s(kBodyText), false));
+  int text_h =
+      std::max(s(kBodyText), shelldraw::TextHeight(measure, text, text_w, s(kBodyText), false));
   DeleteDC(measure);
   int height = s(kCaptionHeight) + 3 * s(kPadding) + text_h + s(kButtonHeight);
   height = std::min(height, std::max(s(80), screen_h - 2 * s(kMargin)));

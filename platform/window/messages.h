@@ -9,15 +9,15 @@
 #define WM_DESTROY 0x0002u
 #define WM_MOVE 0x0003u
 #define WM_SIZE 0x0005u
-#define WM_ACTIVATE 0x0006u       // LOWORD(wParam) WA_*, lParam the other window
-#define WM_SETFOCUS 0x0007u       // wParam the window that lost the focus (0 from another thread)
-#define WM_KILLFOCUS 0x0008u      // wParam the window that gets the focus
+#define WM_ACTIVATE 0x0006u   // LOWORD(wParam) WA_*, lParam the other window
+#define WM_SETFOCUS 0x0007u   // wParam the window that lost the focus (0 from another thread)
+#define WM_KILLFOCUS 0x0008u  // wParam the window that gets the focus
 #define WM_ENABLE 0x000Au
 #define WM_SETTEXT 0x000Cu
 #define WM_GETTEXT 0x000Du
 #define WM_PAINT 0x000Fu
 #define WM_CLOSE 0x0010u
-#define WM_QUIT 0x0012u           // wParam the exit code
+#define WM_QUIT 0x0012u  // wParam the exit code
 #define WM_ERASEBKGND 0x0014u
 #define WM_SHOWWINDOW 0x0018u
 #define WM_SETTINGCHANGE 0x001Au
@@ -31,7 +31,7 @@
 #define WM_KEYUP 0x0101u
 #define WM_CHAR 0x0102u
 #define WM_COMMAND 0x0111u
-#define WM_TIMER 0x0113u          // wParam the timer id, lParam its TIMERPROC or 0
+#define WM_TIMER 0x0113u  // wParam the timer id, lParam its TIMERPROC or 0
 #define WM_MOUSEMOVE 0x0200u
 #define WM_LBUTTONDOWN 0x0201u
 #define WM_LBUTTONUP 0x0202u
@@ -56,7 +56,7 @@
 #define SW_MAXIMIZE 3
 #define SW_SHOWNOACTIVATE 4
 #define SW_SHOW 5
-#define SW_MINIMIZE 6             // on the device: hidden and sent to the bottom, still alive
+#define SW_MINIMIZE 6  // on the device: hidden and sent to the bottom, still alive
 #define SW_SHOWNA 8
 #define SW_RESTORE 9
 

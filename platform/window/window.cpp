@@ -115,7 +115,8 @@ int CopyText(const std::u16string& text, LPWSTR out, int size) {
 
 std::vector<HWND> List(HWND parent) {
   std::vector<HWND> list;
-  for (uint32_t h : Request<ipc::WindowList>({Handle(parent)}).windows) list.push_back(FromHandle(h));
+  for (uint32_t h : Request<ipc::WindowList>({Handle(parent)}).windows)
+    list.push_back(FromHandle(h));
   return list;
 }
 
@@ -142,7 +143,8 @@ ATOM RegisterClass(const WNDCLASS* window_class) {
 }
 
 HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y,
-                    int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+                    int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                    LPVOID param) {
   Class cls;
   {
     std::lock_guard<std::mutex> guard(ClassLock());
@@ -173,8 +175,17 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
   AddOwnWindow(hwnd, cls.info.lpfnWndProc);
   RECT rect = GetInfo(hwnd).rect;
   if (x == CW_USEDEFAULT) x = y = 0;
-  CREATESTRUCT create{param, instance, menu, parent, int(rect.bottom - rect.top),
-                      int(rect.right - rect.left), y, x, LONG(style), title, cls.name.c_str(),
+  CREATESTRUCT create{param,
+                      instance,
+                      menu,
+                      parent,
+                      int(rect.bottom - rect.top),
+                      int(rect.right - rect.left),
+                      y,
+                      x,
+                      LONG(style),
+                      title,
+                      cls.name.c_str(),
                       ex_style};
   if (Deliver(hwnd, WM_CREATE, 0, LPARAM(reinterpret_cast<intptr_t>(&create)), false) == -1) {
     DestroyWindow(hwnd);
@@ -206,7 +217,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
 
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int height, UINT flags) {
   uint32_t error = RequestWithDeliveries<ipc::WindowSetPos>(
-                       {Handle(hwnd), int64_t(reinterpret_cast<intptr_t>(insert_after)), x, y, width, height, flags})
+                       {Handle(hwnd), int64_t(reinterpret_cast<intptr_t>(insert_after)), x, y,
+                        width, height, flags})
                        .error;
   if (error) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   return error ? FALSE : TRUE;
@@ -216,7 +228,9 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
   return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-BOOL BringWindowToTop(HWND hwnd) { return Activate(hwnd, ipc::ActivateHow::Top).error ? FALSE : TRUE; }
+BOOL BringWindowToTop(HWND hwnd) {
+  return Activate(hwnd, ipc::ActivateHow::Top).error ? FALSE : TRUE;
+}
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
   Info info = Existing(hwnd);
@@ -333,10 +347,14 @@ LONG_PTR GetWindowLong(HWND hwnd, int index) {
   Info info = Existing(hwnd);
   if (!info.ok) return 0;
   switch (index) {
-    case GWL_STYLE: return LONG_PTR(info.style);
-    case GWL_EXSTYLE: return LONG_PTR(info.ex_style);
-    case GWL_ID: return LONG_PTR(info.id);
-    case GWL_USERDATA: return LONG_PTR(info.user_data);
+    case GWL_STYLE:
+      return LONG_PTR(info.style);
+    case GWL_EXSTYLE:
+      return LONG_PTR(info.ex_style);
+    case GWL_ID:
+      return LONG_PTR(info.id);
+    case GWL_USERDATA:
+      return LONG_PTR(info.user_data);
   }
   SetLastError(ERROR_INVALID_PARAMETER);
   return 0;
@@ -350,7 +368,8 @@ LONG_PTR SubclassForeign(HWND hwnd, LONG_PTR value) {
   WNDPROC earlier = SubclassProcedure(hwnd);
   bool restore = IsOwnerToken(value) || !value;
   Registering registering;
-  uint32_t error = Request<ipc::WindowSubclass>({Handle(hwnd), GetCurrentThreadId(), !restore}).error;
+  uint32_t error =
+      Request<ipc::WindowSubclass>({Handle(hwnd), GetCurrentThreadId(), !restore}).error;
   if (error == ERROR_DEVICE_NOT_CONNECTED) return 0;
   if (error) {
     SetLastError(error);
@@ -366,7 +385,8 @@ LONG_PTR SetWindowLong(HWND hwnd, int index, LONG_PTR value) {
   if (index == GWL_WNDPROC) {
     if (IsOwnWindow(hwnd)) {
       if (!value) return 0;
-      return LONG_PTR(reinterpret_cast<intptr_t>(SetOwnProcedure(hwnd, reinterpret_cast<WNDPROC>(value))));
+      return LONG_PTR(
+          reinterpret_cast<intptr_t>(SetOwnProcedure(hwnd, reinterpret_cast<WNDPROC>(value))));
     }
     return SubclassForeign(hwnd, value);
   }
@@ -387,7 +407,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM, LPARAM) {
   return 0;
 }
 
-BOOL SetForegroundWindow(HWND hwnd) { return Activate(hwnd, ipc::ActivateHow::Foreground).error ? FALSE : TRUE; }
+BOOL SetForegroundWindow(HWND hwnd) {
+  return Activate(hwnd, ipc::ActivateHow::Foreground).error ? FALSE : TRUE;
+}
 
 HWND GetForegroundWindow() { return GetState().foreground; }
 

@@ -56,7 +56,8 @@ ATOM RegisterClass(const WNDCLASS* window_class);
 // window; then WM_SIZE and WM_MOVE; with WS_VISIBLE a top-level window is shown and activated
 // before the call returns. A WM_CREATE answer of -1 destroys the window and gives NULL.
 HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y,
-                    int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+                    int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                    LPVOID param);
 inline HWND CreateWindow(LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, int width,
                          int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   return CreateWindowEx(0, class_name, title, style, x, y, width, height, parent, menu, instance,

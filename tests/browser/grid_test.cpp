@@ -48,13 +48,15 @@ bool ShowsCorrupt(int index) {
   const Surface& g = Grid.GridPicture;
   for (int y = 0; y < Grid.ThumbSize; ++y)
     for (int x = 0; x < Grid.ThumbSize; ++x)
-      if (g.pixels[(at.y + y) * g.width + at.x + x] != Grid.Corrupt.pixels[y * Grid.ThumbSize + x]) return false;
+      if (g.pixels[(at.y + y) * g.width + at.x + x] != Grid.Corrupt.pixels[y * Grid.ThumbSize + x])
+        return false;
   return true;
 }
 
 std::vector<std::u16string> Names() {
   std::vector<std::u16string> names;
-  for (const PictureEntry& e : Grid.PictureList) names.push_back(e.path.substr(e.path.rfind(u'\\') + 1));
+  for (const PictureEntry& e : Grid.PictureList)
+    names.push_back(e.path.substr(e.path.rfind(u'\\') + 1));
   return names;
 }
 
@@ -74,7 +76,8 @@ TEST_F(GridTest, CellsDivideTheScreenWidthAndTheSpareColumnIsNoCell) {
   struct Case {
     int width, shift, columns, step, thumb;
   };
-  const Case cases[] = {{480, 1, 4, 120, 116}, {240, 0, 4, 60, 58}, {800, 0, 13, 61, 59}, {480, 0, 8, 60, 58}};
+  const Case cases[] = {
+      {480, 1, 4, 120, 116}, {240, 0, 4, 60, 58}, {800, 0, 13, 61, 59}, {480, 0, 8, 60, 58}};
   for (const Case& c : cases) {
     Layout.W = c.width;
     Layout.Shift = BYTE(c.shift);
@@ -140,7 +143,8 @@ TEST_F(GridTest, PicturesThatDoNotDecodeShowTheCorruptThumbnailAndThePassGoesOn)
   CopyContent("My Pictures/Holiday/beach 01.jpg", folder + u"\\a good.jpg");
   jpeg = ReadDeviceFile(folder + u"\\a good.jpg");
   WriteDeviceFile(folder + u"\\b corrupt.jpg", std::vector<uint8_t>(3000, 0x5A));
-  WriteDeviceFile(folder + u"\\c truncated.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2));
+  WriteDeviceFile(folder + u"\\c truncated.jpg",
+                  std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2));
   WriteDeviceFile(folder + u"\\d empty.jpg", {});
   WriteDeviceFile(folder + u"\\e giant.png", GiantPngHeader());
   WriteDeviceFile(folder + u"\\f text.gif", {'h', 'e', 'l', 'l', 'o'});
@@ -151,7 +155,8 @@ TEST_F(GridTest, PicturesThatDoNotDecodeShowTheCorruptThumbnailAndThePassGoesOn)
   EXPECT_TRUE(Worker.PassComplete);
   EXPECT_EQ(Worker.Painted, 6);
   EXPECT_FALSE(ShowsCorrupt(0));
-  for (int i = 1; i < 6; ++i) EXPECT_TRUE(ShowsCorrupt(i)) << utf::ToUtf8(Grid.PictureList[size_t(i)].path);
+  for (int i = 1; i < 6; ++i)
+    EXPECT_TRUE(ShowsCorrupt(i)) << utf::ToUtf8(Grid.PictureList[size_t(i)].path);
 }
 
 TEST_F(GridTest, AFolderRemovedWhileItsGridFillsEndsThePassAndEmptiesTheGrid) {
@@ -237,10 +242,12 @@ TEST_F(GridTest, TheGridIsDrawnAndSlidWhileThePassPaintsIt) {
   const RECT back = Layout.TopButtons[BAR_BACK];
   Tap((back.left + back.right) / 2, (back.top + back.bottom) / 2);
   ASSERT_EQ(Browser.Mode, BrowseMode::Grid);
-  EXPECT_TRUE(PumpUntil([] {
-    Redraw();
-    return !Worker.WorkerBusy;
-  }, 30000));
+  EXPECT_TRUE(PumpUntil(
+      [] {
+        Redraw();
+        return !Worker.WorkerBusy;
+      },
+      30000));
   ASSERT_TRUE(Worker.PassComplete);
   Redraw();
   // Every picture is the same photo: each cell shows the middle of the last one decoded.

@@ -19,7 +19,9 @@ namespace {
 int RowsTop() { return Layout.StatusBarHeight + Layout.TitleBandHeight; }
 
 // The centre of the folder list's row `i` at the current offset.
-int RowY(int i) { return RowsTop() + Scroll.ScrollOffset + i * Layout.RowHeight + Layout.RowHeight / 2; }
+int RowY(int i) {
+  return RowsTop() + Scroll.ScrollOffset + i * Layout.RowHeight + Layout.RowHeight / 2;
+}
 
 std::vector<std::u16string> Listed() {
   std::vector<std::u16string> paths;
@@ -38,7 +40,8 @@ void ShowFolderList(const std::u16string& folder) {
 }
 
 std::vector<WORD> BackBuffer() {
-  return std::vector<WORD>(Program.Display.backBuffer, Program.Display.backBuffer + Program.Display.pixelCount);
+  return std::vector<WORD>(Program.Display.backBuffer,
+                           Program.Display.backBuffer + Program.Display.pixelCount);
 }
 
 class ListsTest : public BrowserTest {
@@ -61,7 +64,8 @@ class ListsTest : public BrowserTest {
 
 TEST_F(ListsTest, VisibleSubFoldersInNameOrderWithTheirOwnSubFolderMarks) {
   ShowFolderList(u"\\Test\\Tree");
-  EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"\\Test\\Tree\\a", u"\\Test\\Tree\\B", u"\\Test\\Tree\\d"}));
+  EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"\\Test\\Tree\\a", u"\\Test\\Tree\\B",
+                                                   u"\\Test\\Tree\\d"}));
   ASSERT_EQ(Lists.DisplayList.size(), 3u);
   EXPECT_TRUE(Lists.DisplayList[0].hasSubfolders);
   EXPECT_FALSE(Lists.DisplayList[1].hasSubfolders);

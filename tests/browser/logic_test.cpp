@@ -12,8 +12,10 @@ namespace {
 TEST(Scrolling, TheBounceStepShrinksWithTheDistance) {
   const struct {
     int shift, distance, step;
-  } cases[] = {{0, 100, 25}, {0, 30, 20}, {0, 15, 10}, {0, 5, 5}, {1, 70, 40}, {1, 200, 50}, {1, 30, 20}};
-  for (const auto& c : cases) EXPECT_EQ(BounceStep(c.distance, BYTE(c.shift)), c.step) << c.distance;
+  } cases[] = {{0, 100, 25}, {0, 30, 20},  {0, 15, 10}, {0, 5, 5},
+               {1, 70, 40},  {1, 200, 50}, {1, 30, 20}};
+  for (const auto& c : cases)
+    EXPECT_EQ(BounceStep(c.distance, BYTE(c.shift)), c.step) << c.distance;
 }
 
 TEST(Scrolling, AFlingDecaysByPointEightOneATickAndEndsAtAZeroStep) {
@@ -103,9 +105,11 @@ TEST(StatusBar, SignalOperatorHeadsetAndCellularArithmetic) {
 }
 
 TEST(Names, UpperCaseFormsInOrderAndAPrefixFirst) {
-  std::vector<std::u16string> names = {u"beta", u"Alpha", u"alp", u"Ärger", u"zeta", u"ALPHA2", u"b"};
+  std::vector<std::u16string> names = {u"beta", u"Alpha",  u"alp", u"Ärger",
+                                       u"zeta", u"ALPHA2", u"b"};
   std::sort(names.begin(), names.end(), CompareNames);
-  const std::vector<std::u16string> expected = {u"alp", u"Alpha", u"ALPHA2", u"b", u"beta", u"zeta", u"Ärger"};
+  const std::vector<std::u16string> expected = {u"alp",  u"Alpha", u"ALPHA2", u"b",
+                                                u"beta", u"zeta",  u"Ärger"};
   EXPECT_EQ(names, expected);
   EXPECT_FALSE(CompareNames(u"same", u"SAME"));
   EXPECT_FALSE(CompareNames(u"SAME", u"same"));

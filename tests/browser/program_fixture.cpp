@@ -70,8 +70,8 @@ class DeviceEnvironment : public ::testing::Environment {
   std::unique_ptr<harness::Device> device;
 };
 
-DeviceEnvironment* const Environment = static_cast<DeviceEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new DeviceEnvironment));
+DeviceEnvironment* const Environment =
+    static_cast<DeviceEnvironment*>(::testing::AddGlobalTestEnvironment(new DeviceEnvironment));
 
 }  // namespace
 
@@ -117,7 +117,9 @@ std::vector<uint8_t> ReadDeviceFile(const std::u16string& devicePath) {
 
 bool DeviceFileExists(const std::u16string& devicePath) { return fs::exists(HostPath(devicePath)); }
 
-void MakeDeviceFolder(const std::u16string& devicePath) { fs::create_directories(HostPath(devicePath)); }
+void MakeDeviceFolder(const std::u16string& devicePath) {
+  fs::create_directories(HostPath(devicePath));
+}
 
 void RemoveDeviceTree(const std::u16string& devicePath) {
   std::error_code ignored;
@@ -132,8 +134,8 @@ void CopyContent(const std::string& contentPath, const std::u16string& devicePat
 }
 
 void FillFolder(const std::u16string& folder, int count) {
-  const fs::path source =
-      fs::path(harness::BuildDir()) / "content" / "My Documents" / "My Pictures" / u8"旅行 2024" / u8"海边 日落.jpg";
+  const fs::path source = fs::path(harness::BuildDir()) / "content" / "My Documents" /
+                          "My Pictures" / u8"旅行 2024" / u8"海边 日落.jpg";
   fs::create_directories(HostPath(folder));
   for (int i = 0; i < count; ++i) {
     char name[32];
@@ -176,7 +178,9 @@ void DeleteSetting(const char16_t* name) {
 
 void PumpFor(int ms) { harness::PumpFor(ms); }
 
-bool PumpUntil(const std::function<bool()>& done, int timeout_ms) { return harness::Pump(done, timeout_ms); }
+bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {
+  return harness::Pump(done, timeout_ms);
+}
 
 void AskFor(WPARAM number) {
   PostMessage(Program.Window, WM_BrowseRequest, number, 0);
@@ -250,7 +254,8 @@ class DragClock {
     while (!done_) {
       changed_.wait(guard, [this] { return done_ || handling_; });
       if (done_) return;
-      if (!changed_.wait_for(guard, kHandlerMoment, [this] { return done_ || !handling_; }) && !running_) {
+      if (!changed_.wait_for(guard, kHandlerMoment, [this] { return done_ || !handling_; }) &&
+          !running_) {
         running_ = true;
         Speed(kRunningSpeed);
       }

@@ -35,7 +35,8 @@ struct Case {
 
 TEST_F(RequestTest, EachRequestResolvesItsValueOrItsDefault) {
   const Case cases[] = {
-      {0, nullptr, BrowseMode::Grid, u"\\Program Files\\Varnel\\gfx", u"\\Program Files\\Varnel", u""},
+      {0, nullptr, BrowseMode::Grid, u"\\Program Files\\Varnel\\gfx", u"\\Program Files\\Varnel",
+       u""},
       {0, u"\\Test\\Req\\Pics\\a.jpg", BrowseMode::Grid, u"\\Test\\Req\\Pics", u"\\Test\\Req", u""},
       {0, u"\\Test\\Req\\Pics\\missing.jpg", BrowseMode::Grid, u"\\", u"\\", u""},
       {1, u"\\Test\\Req\\Pics\\", BrowseMode::Grid, u"\\Test\\Req\\Pics", u"\\Test\\Req", u""},
@@ -45,8 +46,8 @@ TEST_F(RequestTest, EachRequestResolvesItsValueOrItsDefault) {
       {2, u"", BrowseMode::FileList, u"\\Program Files\\Varnel", u"\\Program Files",
        u"\\Program Files\\Varnel\\*.wav"},
       {2, u"\\Sounds2\\s.wav", BrowseMode::FileList, u"\\Sounds2", u"\\", u"\\Sounds2\\s.wav"},
-      {3, u"\\Test\\Req\\Sounds\\x.WAV", BrowseMode::FileList, u"\\Test\\Req\\Sounds", u"\\Test\\Req",
-       u"\\Test\\Req\\Sounds\\x.WAV"},
+      {3, u"\\Test\\Req\\Sounds\\x.WAV", BrowseMode::FileList, u"\\Test\\Req\\Sounds",
+       u"\\Test\\Req", u"\\Test\\Req\\Sounds\\x.WAV"},
       {7, u"\\Nowhere\\*.wav", BrowseMode::FileList, u"\\", u"\\", u"\\Nowhere\\*.wav"},
       {4, nullptr, BrowseMode::FileList, u"\\Program Files\\Varnel", u"\\Program Files",
        u"\\Program Files\\Varnel\\*.varnel"},
@@ -56,11 +57,12 @@ TEST_F(RequestTest, EachRequestResolvesItsValueOrItsDefault) {
       // Paths from outside that would leave the device's storage give the default.
       {0, u"\\Test\\..\\Windows\\x.jpg", BrowseMode::Grid, u"\\Program Files\\Varnel\\gfx",
        u"\\Program Files\\Varnel", u""},
-      {0, u"C:\\x.jpg", BrowseMode::Grid, u"\\Program Files\\Varnel\\gfx", u"\\Program Files\\Varnel", u""},
+      {0, u"C:\\x.jpg", BrowseMode::Grid, u"\\Program Files\\Varnel\\gfx",
+       u"\\Program Files\\Varnel", u""},
       {0, u"\\\\server\\share\\x.jpg", BrowseMode::Grid, u"\\Program Files\\Varnel\\gfx",
        u"\\Program Files\\Varnel", u""},
   };
-  const char16_t* names[] = {u"Wallpaper", u"WallpaperL", u"LockSound", u"UnlockSound",
+  const char16_t* names[] = {u"Wallpaper", u"WallpaperL",   u"LockSound",        u"UnlockSound",
                              u"LoadTheme", u"UnlockRunEXE", u"TempExceptionEXE", u"RemindSound"};
   for (const Case& c : cases) {
     const char16_t* name = names[c.request];
@@ -70,7 +72,8 @@ TEST_F(RequestTest, EachRequestResolvesItsValueOrItsDefault) {
       DeleteSetting(name);
     }
     AskFor(c.request);
-    const std::string what = std::to_string(c.request) + " " + utf::ToUtf8(c.value ? c.value : u"(none)");
+    const std::string what =
+        std::to_string(c.request) + " " + utf::ToUtf8(c.value ? c.value : u"(none)");
     EXPECT_EQ(Browser.Mode, c.mode) << what;
     EXPECT_EQ(std::u16string(Request.BrowseFolder), c.browseFolder) << what;
     EXPECT_EQ(std::u16string(Request.ListFolder), c.listFolder) << what;
@@ -120,9 +123,15 @@ TEST(DevicePaths, OnlyPathsRootedInTheDevicesStorage) {
     bool allowed;
   };
   const Path paths[] = {
-      {u"\\My Documents\\a.jpg", true}, {u"\\", true},           {u"\\x..y\\a.jpg", true},
-      {u"\\a\\..\\b", false},          {u"\\..", false},         {u"\\a/../b", false},
-      {u"a.jpg", false},               {u"C:\\a.jpg", false},    {u"\\\\host\\a", false},
+      {u"\\My Documents\\a.jpg", true},
+      {u"\\", true},
+      {u"\\x..y\\a.jpg", true},
+      {u"\\a\\..\\b", false},
+      {u"\\..", false},
+      {u"\\a/../b", false},
+      {u"a.jpg", false},
+      {u"C:\\a.jpg", false},
+      {u"\\\\host\\a", false},
       {u"", false},
   };
   for (const Path& p : paths) EXPECT_EQ(IsDevicePath(p.path), p.allowed) << utf::ToUtf8(p.path);

@@ -26,11 +26,11 @@ constexpr const char* kSettingsPeer = "\\Program Files\\Test\\settings_peer.exe"
 constexpr const char* kKey = "HKCU\\Software\\Tolvane\\Varnel";
 
 // Places on the 480 x 800 screen as the default theme lays them out.
-constexpr int kTopBarButtonsY = 90;     // back, menu, Cancel of the picture view
-constexpr int kPopupButtonsY = 742;     // confirm and wallpaper popups
-constexpr int kFileRow0Y = 124;         // the file list's first row
-constexpr int kPictureMenuItem0Y = 614; // two items
-constexpr int kSoundMenuItem0Y = 422;   // five items
+constexpr int kTopBarButtonsY = 90;      // back, menu, Cancel of the picture view
+constexpr int kPopupButtonsY = 742;      // confirm and wallpaper popups
+constexpr int kFileRow0Y = 124;          // the file list's first row
+constexpr int kPictureMenuItem0Y = 614;  // two items
+constexpr int kSoundMenuItem0Y = 422;    // five items
 
 class BrowserRoad : public ::testing::Test {
  protected:
@@ -52,8 +52,8 @@ class BrowserRoad : public ::testing::Test {
     return pid;
   }
   bool WaitWindow(const std::string& cls, bool visible, int timeout_ms = 5000) {
-    const std::regex pattern("\"class\":\"" + cls + "\",\"title\":\"[^\"]*\",\"visible\":" +
-                             (visible ? "true" : "false"));
+    const std::regex pattern("\"class\":\"" + cls +
+                             "\",\"title\":\"[^\"]*\",\"visible\":" + (visible ? "true" : "false"));
     for (int waited = 0; waited < timeout_ms; waited += 20) {
       if (std::regex_search(device_.PhoneOut({"windows"}), pattern)) return true;
       usleep(20000);
@@ -83,7 +83,9 @@ class BrowserRoad : public ::testing::Test {
     usleep(useconds_t(ms + 300) * 1000);
   }
   void Key(const std::string& name) { ASSERT_EQ(device_.Phone({"key", name}), 0); }
-  std::string Setting(const std::string& name) { return device_.PhoneOut({"reg", "get", kKey, name}); }
+  std::string Setting(const std::string& name) {
+    return device_.PhoneOut({"reg", "get", kKey, name});
+  }
   harness::Picture Shot() { return device_.Shot(); }
   // Asks the browser as the settings program does.
   void Ask(WPARAM request) {
@@ -105,7 +107,10 @@ std::vector<uint32_t> ReadBmp(const std::string& file, int* w, int* h) {
   std::ifstream in(file, std::ios::binary);
   std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (b.size() < 54) return {};
-  auto u32 = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
+  auto u32 = [&](size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+           uint32_t(b[at + 3]) << 24;
+  };
   *w = int(u32(18));
   *h = int(u32(22));
   const size_t row = (size_t(*w) * 3 + 3) & ~size_t(3);
@@ -113,7 +118,8 @@ std::vector<uint32_t> ReadBmp(const std::string& file, int* w, int* h) {
   std::vector<uint32_t> out(size_t(*w) * size_t(*h));
   for (int y = 0; y < *h; ++y) {
     const uint8_t* p = &b[54 + row * size_t(*h - 1 - y)];
-    for (int x = 0; x < *w; ++x, p += 3) out[size_t(y) * size_t(*w) + size_t(x)] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    for (int x = 0; x < *w; ++x, p += 3)
+      out[size_t(y) * size_t(*w) + size_t(x)] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
   }
   return out;
 }
@@ -126,27 +132,31 @@ bool SamePixel(uint32_t a, uint32_t b) {
 }
 
 TEST_F(BrowserRoad, TheSettingsProgramsWallpaperRowOpensTheBrowserAndShowsWhatWasChosen) {
-  ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"}), 0);
+  ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend",
+                           "REG_DWORD", "0"}),
+            0);
   ASSERT_NE(device_.Run("\\Program Files\\Varnel\\VarnelSettings.exe"), 0u);
   ASSERT_TRUE(WaitWindow("VarnelSettings", true));
-  usleep(2500000);  // the notices of a first start are not shown: the key exists
+  usleep(2500000);              // the notices of a first start are not shown: the key exists
   Tap(200, 112 + 65 * 6, 200);  // the menu's Wallpaper page
   usleep(800000);
   Tap(240, 112, 200);  // its first row: File/Directory (Portrait)
   ASSERT_TRUE(WaitWindow("VarnelC", true)) << "the browser opened";
   ASSERT_TRUE(WaitLog("SetAllTimer")) << "on the theme's pictures, after its opening slide";
-  EXPECT_NE(Log().find("ResetFolderParam CMD \\Program Files\\Varnel\\gfx\\wallpaper.jpg"), std::string::npos)
+  EXPECT_NE(Log().find("ResetFolderParam CMD \\Program Files\\Varnel\\gfx\\wallpaper.jpg"),
+            std::string::npos)
       << "started on the default wallpaper";
-  Tap(60, 160);                     // the first thumbnail
-  Tap(240, kTopBarButtonsY);        // the picture menu
-  Tap(240, kPictureMenuItem0Y);     // Set as Varnel Wallpaper
+  Tap(60, 160);                  // the first thumbnail
+  Tap(240, kTopBarButtonsY);     // the picture menu
+  Tap(240, kPictureMenuItem0Y);  // Set as Varnel Wallpaper
   const int64_t since = device_.LastTraceTime();
-  Tap(80, kPopupButtonsY);          // Portrait
+  Tap(80, kPopupButtonsY);  // Portrait
   EXPECT_NE(Setting("Wallpaper").find("\\\\Program Files\\\\Varnel\\\\gfx\\\\"), std::string::npos);
   EXPECT_TRUE(WaitPostToSettings(WM_WallpaperChanged, since)) << "the settings program's watch";
   EXPECT_TRUE(WaitWindow("VarnelC", false));
-  EXPECT_NE(device_.PhoneOut({"windows"}).find(
-                "\"class\":\"VarnelSettings\",\"title\":\"VarnelSettings\",\"visible\":true,\"topmost\":false,\"foreground\":true"),
+  EXPECT_NE(device_.PhoneOut({"windows"})
+                .find("\"class\":\"VarnelSettings\",\"title\":\"VarnelSettings\",\"visible\":true,"
+                      "\"topmost\":false,\"foreground\":true"),
             std::string::npos)
       << "the settings program in front again";
 }
@@ -174,11 +184,13 @@ TEST_F(BrowserRoad, APictureOpenedZoomedAndPannedBecomesTheWallpaperAsTheScreenS
   Tap(240, kPictureMenuItem0Y);
   const int64_t since = device_.LastTraceTime();
   Tap(80, kPopupButtonsY);  // Portrait
-  EXPECT_TRUE(device_.WaitTrace(R"("ev":"reg","key":"HKCU\\\\Software\\\\Tolvane\\\\Varnel","name":"Wallpaper","type":"REG_SZ","data":"\\\\Program Files\\\\Varnel\\\\rimblep.bmp")",
-                                5000, nullptr, since));
+  EXPECT_TRUE(device_.WaitTrace(
+      R"("ev":"reg","key":"HKCU\\\\Software\\\\Tolvane\\\\Varnel","name":"Wallpaper","type":"REG_SZ","data":"\\\\Program Files\\\\Varnel\\\\rimblep.bmp")",
+      5000, nullptr, since));
   EXPECT_TRUE(WaitWindow("VarnelC", false)) << "closed: minimised";
   int w = 0, h = 0;
-  const std::vector<uint32_t> bmp = ReadBmp(device_.folder() + "/root/Program Files/Varnel/rimblep.bmp", &w, &h);
+  const std::vector<uint32_t> bmp =
+      ReadBmp(device_.folder() + "/root/Program Files/Varnel/rimblep.bmp", &w, &h);
   ASSERT_EQ(w, 480);
   ASSERT_EQ(h, 800);
   int different = 0, firstX = -1, firstY = -1;
@@ -188,8 +200,9 @@ TEST_F(BrowserRoad, APictureOpenedZoomedAndPannedBecomesTheWallpaperAsTheScreenS
       if (different++ == 0) firstX = x, firstY = y;
     }
   }
-  EXPECT_EQ(different, 0) << "the cut is the crop view's picture; first at " << firstX << "," << firstY
-                          << std::hex << " bmp " << bmp[size_t(firstY) * 480 + size_t(firstX)] << " shown "
+  EXPECT_EQ(different, 0) << "the cut is the crop view's picture; first at " << firstX << ","
+                          << firstY << std::hex << " bmp "
+                          << bmp[size_t(firstY) * 480 + size_t(firstX)] << " shown "
                           << shown.At(firstX, firstY);
 }
 
@@ -203,7 +216,9 @@ TEST_F(BrowserRoad, ASoundAThemeAndExceptionsAreChosenAsTheSettingsProgramAsks) 
   EXPECT_NE(Setting("LockSound").find("\\\\My Documents\\\\Sounds\\\\bell.wav"), std::string::npos);
   ASSERT_TRUE(WaitWindow("VarnelC", false));
 
-  ASSERT_EQ(device_.Phone({"reg", "set", kKey, "LoadTheme", "REG_SZ", "\\My Documents\\Themes\\*.varnel"}), 0);
+  ASSERT_EQ(device_.Phone(
+                {"reg", "set", kKey, "LoadTheme", "REG_SZ", "\\My Documents\\Themes\\*.varnel"}),
+            0);
   Ask(4);
   Tap(100, kFileRow0Y);
   int64_t since = device_.LastTraceTime();
@@ -233,7 +248,8 @@ TEST_F(BrowserRoad, ASecondStartOnlyBringsTheRunningBrowserForward) {
 TEST_F(BrowserRoad, ClosingWhileTheGridFillsEndsTheWorkerAtOnce) {
   const fs::path folder = fs::path(device_.folder()) / "root" / "Many";
   fs::create_directories(folder);
-  const fs::path picture = fs::path(harness::BuildDir()) / "content" / "My Documents" / "My Pictures" / "Holiday" / "beach 01.jpg";
+  const fs::path picture = fs::path(harness::BuildDir()) / "content" / "My Documents" /
+                           "My Pictures" / "Holiday" / "beach 01.jpg";
   for (int i = 0; i < 400; ++i) fs::copy_file(picture, folder / ("p" + std::to_string(i) + ".jpg"));
   StartSettings();
   const uint32_t pid = StartBrowser("\\Many\\p0.jpg");
@@ -243,8 +259,10 @@ TEST_F(BrowserRoad, ClosingWhileTheGridFillsEndsTheWorkerAtOnce) {
   ASSERT_NE(browser, nullptr);
   PostMessage(browser, WM_CLOSE, 0, 0);
   std::string posted, exit;
-  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "", "VarnelC", WM_CLOSE), 5000, &posted));
-  ASSERT_TRUE(device_.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid) + ",", 5000, &exit));
+  ASSERT_TRUE(
+      device_.WaitTrace(harness::MessageTrace("post", "", "VarnelC", WM_CLOSE), 5000, &posted));
+  ASSERT_TRUE(
+      device_.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid) + ",", 5000, &exit));
   EXPECT_LT(harness::TraceTime(exit) - harness::TraceTime(posted), 300) << exit;
   EXPECT_NE(Log().find("quit"), std::string::npos);
 }

@@ -24,7 +24,9 @@ namespace {
 
 constexpr const char16_t* kPortraitBmp = u"\\Program Files\\Varnel\\rimblep.bmp";
 
-void TapRect(const RECT& r, DWORD holdMs = 120) { Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2, holdMs); }
+void TapRect(const RECT& r, DWORD holdMs = 120) {
+  Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2, holdMs);
+}
 
 bool MenuUp() {
   return PumpUntil([] { return Popups.MenuOpen && Popups.MenuTop == Popups.MenuOpenTop; });
@@ -33,7 +35,8 @@ bool MenuUp() {
 // Pictures whose colour tells them apart: picture i is (40 i, 90, 200 - 40 i).
 std::vector<uint8_t> Numbered(int i, int w = 480, int h = 360) {
   return common_test::MakePng(w, h, false, [i](int x, int y) {
-    return 0xFF000000u | uint32_t(40 * i + (x & 7)) << 16 | uint32_t(90 + (y & 15)) << 8 | uint32_t(200 - 40 * i);
+    return 0xFF000000u | uint32_t(40 * i + (x & 7)) << 16 | uint32_t(90 + (y & 15)) << 8 |
+           uint32_t(200 - 40 * i);
   });
 }
 
@@ -61,7 +64,8 @@ class ViewTest : public BrowserTest {
  protected:
   static void SetUpTestSuite() {
     BrowserTest::SetUpTestSuite();
-    for (int i = 0; i < 3; ++i) WriteDeviceFile(u"\\Test\\Three\\p" + std::u16string(1, u'0' + i) + u".png", Numbered(i));
+    for (int i = 0; i < 3; ++i)
+      WriteDeviceFile(u"\\Test\\Three\\p" + std::u16string(1, u'0' + i) + u".png", Numbered(i));
   }
 };
 
@@ -75,7 +79,8 @@ TEST_F(ViewTest, NeighboursSlideInAndTheEndsBounceBack) {
   Key(VK_RIGHT);
   Key(VK_RIGHT);
   EXPECT_EQ(View.PictureIndex, 2);
-  EXPECT_STREQ(reinterpret_cast<const char*>(CurrentPicturePath()), reinterpret_cast<const char*>(u"\\Test\\Three\\p2.png"));
+  EXPECT_STREQ(reinterpret_cast<const char*>(CurrentPicturePath()),
+               reinterpret_cast<const char*>(u"\\Test\\Three\\p2.png"));
   Key(VK_RIGHT);
   EXPECT_EQ(View.PictureIndex, 2);
   Drag(100, 400, 400, 400, 6, 10);  // a swipe to the right shows the one before
@@ -182,7 +187,8 @@ TEST_F(ViewTest, TheFullZoomCutIsExactlyWhatTheScreenShows) {
   for (int y = 0; y < Layout.H; ++y) {
     for (int x = 0; x < Layout.W; ++x) {
       const int vx = x - px, vy = y - py;
-      const WORD expected = vx >= 0 && vy >= 0 && vx < v.width && vy < v.height ? v.pixels[vy * v.width + vx] : 0;
+      const WORD expected =
+          vx >= 0 && vy >= 0 && vx < v.width && vy < v.height ? v.pixels[vy * v.width + vx] : 0;
       wrong += bmp.pixels[y * Layout.W + x] != expected;
     }
   }
@@ -207,13 +213,15 @@ TEST_F(ViewTest, ATurnedPartialZoomIsCutAsShown) {
   int64_t difference = 0;
   for (int y = 0; y < bmp.height; ++y)
     for (int x = 0; x < bmp.width; ++x)
-      difference += std::abs(int(bmp.pixels[y * bmp.width + x] >> 11) - int(v.pixels[(y + oy) * v.width + x + ox] >> 11));
+      difference += std::abs(int(bmp.pixels[y * bmp.width + x] >> 11) -
+                             int(v.pixels[(y + oy) * v.width + x + ox] >> 11));
   EXPECT_LT(double(difference) / (bmp.width * bmp.height), 1.0);
   LeaveCropView();
 }
 
 TEST_F(ViewTest, AnAnimationIsStoredByItsPathWhateverTheCase) {
-  WriteDeviceFile(u"\\Test\\Anim\\SPIN.GIF", common_test::MakeGif(300, 200, {0xFF0000, 0x00FF00}, {10, 10}));
+  WriteDeviceFile(u"\\Test\\Anim\\SPIN.GIF",
+                  common_test::MakeGif(300, 200, {0xFF0000, 0x00FF00}, {10, 10}));
   OpenPicture(u"\\Test\\Anim", 0);
   Key(VK_UP);
   ASSERT_EQ(Browser.Mode, BrowseMode::CropView);
@@ -238,7 +246,9 @@ TEST_F(ViewTest, ACutThatCannotBeWrittenSaysSoAndKeepsTheOldWallpaper) {
   rlimit small = {200000, old.rlim_max};
   setrlimit(RLIMIT_FSIZE, &small);
   {
-    BoxAnswer box(R"("caption":"Message","text":"Image Crop Failed - There is not enough space on the disk)", "OK");
+    BoxAnswer box(
+        R"("caption":"Message","text":"Image Crop Failed - There is not enough space on the disk)",
+        "OK");
     ZoomStep(VK_UP);
     CropToWallpaper(u"rimblep.bmp", u"Wallpaper");
     EXPECT_TRUE(PumpUntil([&] { return box.Answered(); }));
@@ -252,7 +262,8 @@ TEST_F(ViewTest, ACutThatCannotBeWrittenSaysSoAndKeepsTheOldWallpaper) {
 
 TEST_F(ViewTest, DeletingAMiddlePictureShowsTheOneBeforeAndThenTheOneAfter) {
   const std::u16string folder = u"\\Test\\Delete";
-  for (int i = 0; i < 3; ++i) WriteDeviceFile(folder + u"\\d" + std::u16string(1, u'0' + i) + u".png", Numbered(i, 320, 240));
+  for (int i = 0; i < 3; ++i)
+    WriteDeviceFile(folder + u"\\d" + std::u16string(1, u'0' + i) + u".png", Numbered(i, 320, 240));
   OpenPicture(folder, 1);
   ChooseFromPictureMenu(1);
   ASSERT_EQ(Popups.State, POPUP_DELETE);
@@ -262,7 +273,8 @@ TEST_F(ViewTest, DeletingAMiddlePictureShowsTheOneBeforeAndThenTheOneAfter) {
   EXPECT_EQ(View.PictureIndex, 0);
   EXPECT_EQ(std::u16string(CurrentPicturePath()), folder + u"\\d0.png");
   Surface following;
-  ASSERT_TRUE(following.Load(Program.Display, (folder + u"\\d2.png").c_str(), 3, Layout.W, Layout.H, true));
+  ASSERT_TRUE(
+      following.Load(Program.Display, (folder + u"\\d2.png").c_str(), 3, Layout.W, Layout.H, true));
   const Surface& next = View.Ring[View.Next];
   ASSERT_EQ(next.width, following.width);
   EXPECT_EQ(std::memcmp(next.pixels, following.pixels, size_t(following.PixelCount()) * 2), 0)
@@ -290,7 +302,9 @@ TEST_F(ViewTest, AFailedDeletionSaysWhyAndKeepsThePicture) {
   ChooseFromPictureMenu(1);
   RemoveDeviceTree(folder + u"\\a.png");  // gone before the OK
   {
-    BoxAnswer box(R"("caption":"Message","text":"Deletion Failed - The system cannot find the file specified)", "OK");
+    BoxAnswer box(
+        R"("caption":"Message","text":"Deletion Failed - The system cannot find the file specified)",
+        "OK");
     TapRect(Layout.TwoButtons[0]);
     EXPECT_TRUE(box.Answered() || PumpUntil([&] { return box.Answered(); }));
   }

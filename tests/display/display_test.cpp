@@ -95,7 +95,7 @@ TEST(DisplayBackEnds, EachBackEndShowsExactlyItsPixelsInEveryProfile) {
     bool rgb555;
   };
   const Case cases[] = {
-      {"default", nullptr, 480, 800, false}, {"rgb555", nullptr, 480, 800, true},
+      {"default", nullptr, 480, 800, false},   {"rgb555", nullptr, 480, 800, true},
       {"landscape", nullptr, 800, 480, false}, {"qvga", nullptr, 240, 320, false},
       {"default", "180", 480, 800, false},     {"default", "270", 800, 480, false},
   };
@@ -114,9 +114,9 @@ TEST(DisplayBackEnds, EachBackEndShowsExactlyItsPixelsInEveryProfile) {
       Image shot = Shot(display.device());
       ASSERT_EQ(shot.width, c.width);
       ASSERT_EQ(shot.height, c.height);
-      EXPECT_EQ(FirstDifference(shot, 0, shot.height, [&](int x, int y) {
-                  return Shown(c.rgb555, pattern::Colour(x, y, variant));
-                }),
+      EXPECT_EQ(FirstDifference(
+                    shot, 0, shot.height,
+                    [&](int x, int y) { return Shown(c.rgb555, pattern::Colour(x, y, variant)); }),
                 "");
     }
   }
@@ -236,9 +236,8 @@ TEST(DisplayOrientation, AKeptWindowDcStillShowsAfterTheScreenTurns) {
   Image shot = Shot(display.device());
   ASSERT_EQ(shot.width, 800);
   ASSERT_EQ(shot.height, 480);
-  EXPECT_EQ(FirstDifference(shot, 0, 480, [](int x, int y) {
-              return Shown(false, pattern::Colour(x, y, 1));
-            }),
+  EXPECT_EQ(FirstDifference(shot, 0, 480,
+                            [](int x, int y) { return Shown(false, pattern::Colour(x, y, 1)); }),
             "");
 }
 

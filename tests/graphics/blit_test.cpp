@@ -80,26 +80,25 @@ TEST_P(DrawRule, OnePixel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, DrawRule,
-    testing::Values(
-        RuleCase{"OpacityCopy", -1, DRAW_OPACITY, 32, kWhite, kWhite},
-        RuleCase{"OpacityBlend", -1, DRAW_OPACITY, 16, kWhite, 0x7BEF},
-        RuleCase{"OpacityZero", -1, DRAW_OPACITY, 0, kWhite, 0},
-        RuleCase{"KeySkipped", -1, DRAW_COLORKEY, 32, kKey, 0},
-        RuleCase{"KeyBlendSkipped", -1, DRAW_COLORKEY, 16, kKey, 0},
-        RuleCase{"KeyOtherCopied", -1, DRAW_COLORKEY, 32, kWhite, kWhite},
-        RuleCase{"KeyOtherBlended", -1, DRAW_COLORKEY, 16, kWhite, 0x7BEF},
-        RuleCase{"SrcCopyIgnoresOpacity", -1, SRCCOPY, 0, kWhite, kWhite},
-        RuleCase{"AlphaKeyWithoutAlpha", -1, DRAW_ALPHAKEY, 32, kWhite, 0},
-        RuleCase{"UnknownRop", -1, 7, 32, kWhite, 0},
-        RuleCase{"AlphaWinsOverSrcCopy", 16, SRCCOPY, 32, kWhite, 0x7BEF},
-        RuleCase{"AlphaKeySkipsOpaqueKey", 32, DRAW_ALPHAKEY, 32, kKey, 0},
-        RuleCase{"AlphaKeyDrawsOther", 32, DRAW_ALPHAKEY, 32, kWhite, kWhite},
-        RuleCase{"AlphaOpacityNoKeyTest", 32, DRAW_OPACITY, 32, kKey, kKey},
-        RuleCase{"Alpha32Opacity31Blends", 32, DRAW_OPACITY, 31, kWhite, 0xF7BE},
-        RuleCase{"Alpha1Opacity31Skips", 1, DRAW_OPACITY, 31, kWhite, 0},
-        RuleCase{"Alpha16Opacity16", 16, DRAW_COLORKEY, 16, kWhite, 0x39E7},
-        RuleCase{"AlphaOpacityZero", 32, DRAW_OPACITY, 0, kWhite, 0},
-        RuleCase{"AlphaZero", 0, SRCCOPY, 32, kWhite, 0}),
+    testing::Values(RuleCase{"OpacityCopy", -1, DRAW_OPACITY, 32, kWhite, kWhite},
+                    RuleCase{"OpacityBlend", -1, DRAW_OPACITY, 16, kWhite, 0x7BEF},
+                    RuleCase{"OpacityZero", -1, DRAW_OPACITY, 0, kWhite, 0},
+                    RuleCase{"KeySkipped", -1, DRAW_COLORKEY, 32, kKey, 0},
+                    RuleCase{"KeyBlendSkipped", -1, DRAW_COLORKEY, 16, kKey, 0},
+                    RuleCase{"KeyOtherCopied", -1, DRAW_COLORKEY, 32, kWhite, kWhite},
+                    RuleCase{"KeyOtherBlended", -1, DRAW_COLORKEY, 16, kWhite, 0x7BEF},
+                    RuleCase{"SrcCopyIgnoresOpacity", -1, SRCCOPY, 0, kWhite, kWhite},
+                    RuleCase{"AlphaKeyWithoutAlpha", -1, DRAW_ALPHAKEY, 32, kWhite, 0},
+                    RuleCase{"UnknownRop", -1, 7, 32, kWhite, 0},
+                    RuleCase{"AlphaWinsOverSrcCopy", 16, SRCCOPY, 32, kWhite, 0x7BEF},
+                    RuleCase{"AlphaKeySkipsOpaqueKey", 32, DRAW_ALPHAKEY, 32, kKey, 0},
+                    RuleCase{"AlphaKeyDrawsOther", 32, DRAW_ALPHAKEY, 32, kWhite, kWhite},
+                    RuleCase{"AlphaOpacityNoKeyTest", 32, DRAW_OPACITY, 32, kKey, kKey},
+                    RuleCase{"Alpha32Opacity31Blends", 32, DRAW_OPACITY, 31, kWhite, 0xF7BE},
+                    RuleCase{"Alpha1Opacity31Skips", 1, DRAW_OPACITY, 31, kWhite, 0},
+                    RuleCase{"Alpha16Opacity16", 16, DRAW_COLORKEY, 16, kWhite, 0x39E7},
+                    RuleCase{"AlphaOpacityZero", 32, DRAW_OPACITY, 0, kWhite, 0},
+                    RuleCase{"AlphaZero", 0, SRCCOPY, 32, kWhite, 0}),
     [](const testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
 
 TEST(DrawPart, ColorKeySkipsMagentaInAWindowWithoutTheTopLeftPixel) {
@@ -150,11 +149,19 @@ struct ClipCase {
 
 TEST(DrawPart, ClipsEveryEdgeInEveryViewAndForEveryLoop) {
   const ClipCase cases[] = {
-      {0, 0, 0, 0, 0, 0},          {-2, -1, 0, 0, 0, 0},       {4, 3, 0, 0, 0, 0},
-      {-3, 2, 0, 0, 1, 1},         {1, 1, 2, 2, 3, 2},         {0, 0, 5, 4, -2, -1},
-      {2, 1, 100, 100, 0, 0},      {0, 0, 3, 3, 5, 0},         {0, 0, 3, 3, 0, 9},
-      {INT_MAX, 0, 0, 0, 0, 0},    {INT_MIN, INT_MIN, 0, 0, 0, 0},
-      {0, 0, INT_MAX, INT_MAX, 0, 0}, {-1, -1, INT_MAX, 2, INT_MIN, 0},
+      {0, 0, 0, 0, 0, 0},
+      {-2, -1, 0, 0, 0, 0},
+      {4, 3, 0, 0, 0, 0},
+      {-3, 2, 0, 0, 1, 1},
+      {1, 1, 2, 2, 3, 2},
+      {0, 0, 5, 4, -2, -1},
+      {2, 1, 100, 100, 0, 0},
+      {0, 0, 3, 3, 5, 0},
+      {0, 0, 3, 3, 0, 9},
+      {INT_MAX, 0, 0, 0, 0, 0},
+      {INT_MIN, INT_MIN, 0, 0, 0, 0},
+      {0, 0, INT_MAX, INT_MAX, 0, 0},
+      {-1, -1, INT_MAX, 2, INT_MIN, 0},
       {1, 0, -2, 3, 0, 0},
   };
   struct Mode {
@@ -163,8 +170,8 @@ TEST(DrawPart, ClipsEveryEdgeInEveryViewAndForEveryLoop) {
     BYTE opacity;
   };
   // A copy, a blend, an alpha plane at opacity 32 and below: each has its own loop.
-  const Mode modes[] = {{-1, SRCCOPY, 32}, {-1, DRAW_OPACITY, 16}, {32, DRAW_OPACITY, 32},
-                        {32, DRAW_ALPHAKEY, 16}};
+  const Mode modes[] = {
+      {-1, SRCCOPY, 32}, {-1, DRAW_OPACITY, 16}, {32, DRAW_OPACITY, 32}, {32, DRAW_ALPHAKEY, 16}};
   const WORD background = 0x0841;
   for (BYTE code : {ROTATION_0, ROTATION_90, ROTATION_180, ROTATION_270}) {
     for (const Mode& m : modes) {
@@ -185,13 +192,12 @@ TEST(DrawPart, ClipsEveryEdgeInEveryViewAndForEveryLoop) {
             bool keySkipped = m.rop == DRAW_ALPHAKEY && s == src.pixels[0];
             bool drawn = i >= 0 && i < w && j >= 0 && j < h && sx >= 0 && sx < 4 && sy >= 0 &&
                          sy < 3 && !keySkipped;
-            WORD expected = !drawn ? background
+            WORD expected = !drawn            ? background
                             : m.opacity == 32 ? s
                                               : spread.Blend(background, s, 16);
             ASSERT_EQ(t.View(vx, vy), expected)
-                << "view " << int(code) << " rop " << m.rop << " case " << c.x << "," << c.y
-                << "," << c.w << "," << c.h << "," << c.srcX << "," << c.srcY << " at " << vx
-                << "," << vy;
+                << "view " << int(code) << " rop " << m.rop << " case " << c.x << "," << c.y << ","
+                << c.w << "," << c.h << "," << c.srcX << "," << c.srcY << " at " << vx << "," << vy;
           }
         }
         ASSERT_TRUE(t.GuardsIntact());
@@ -208,12 +214,11 @@ TEST(DrawPart, LongRowsFollowTheRulesPixelByPixel) {
     DWORD rop;
     BYTE opacity;
   };
-  const Mode modes[] = {{false, DRAW_OPACITY, 32}, {false, DRAW_OPACITY, 16},
-                        {false, DRAW_OPACITY, 0},  {false, DRAW_COLORKEY, 32},
-                        {false, DRAW_COLORKEY, 9}, {false, SRCCOPY, 5},
-                        {true, DRAW_OPACITY, 32},  {true, DRAW_OPACITY, 20},
-                        {true, DRAW_ALPHAKEY, 32}, {true, DRAW_ALPHAKEY, 7},
-                        {false, DRAW_OPACITY, 40}, {true, DRAW_OPACITY, 33}};
+  const Mode modes[] = {
+      {false, DRAW_OPACITY, 32},  {false, DRAW_OPACITY, 16}, {false, DRAW_OPACITY, 0},
+      {false, DRAW_COLORKEY, 32}, {false, DRAW_COLORKEY, 9}, {false, SRCCOPY, 5},
+      {true, DRAW_OPACITY, 32},   {true, DRAW_OPACITY, 20},  {true, DRAW_ALPHAKEY, 32},
+      {true, DRAW_ALPHAKEY, 7},   {false, DRAW_OPACITY, 40}, {true, DRAW_OPACITY, 33}};
   for (DWORD format : {SCREEN_FORMAT_RGB565, SCREEN_FORMAT_RGB555}) {
     for (const Mode& m : modes) {
       TestScreen t(45, 3, format);
@@ -249,8 +254,8 @@ TEST(DrawPart, LongRowsFollowTheRulesPixelByPixel) {
               expected = spread.Blend(d, s, m.opacity);
             }
           }
-          ASSERT_EQ(t.View(x, y), expected) << format << " rop " << m.rop << " o "
-                                            << int(m.opacity) << " at " << x << "," << y;
+          ASSERT_EQ(t.View(x, y), expected)
+              << format << " rop " << m.rop << " o " << int(m.opacity) << " at " << x << "," << y;
         }
       }
       ASSERT_TRUE(t.GuardsIntact());
@@ -283,7 +288,7 @@ TEST(Draw, ALongStretchedColumnFollowsTheRulesPixelByPixel) {
     DWORD rop;
     BYTE opacity;
   };
-  const Mode modes[] = {{false, DRAW_OPACITY, 32}, {false, DRAW_OPACITY, 16},
+  const Mode modes[] = {{false, DRAW_OPACITY, 32},  {false, DRAW_OPACITY, 16},
                         {false, DRAW_COLORKEY, 32}, {false, DRAW_COLORKEY, 9},
                         {false, SRCCOPY, 5},        {true, DRAW_OPACITY, 32},
                         {true, DRAW_OPACITY, 20},   {true, DRAW_ALPHAKEY, 7},
@@ -301,7 +306,7 @@ TEST(Draw, ALongStretchedColumnFollowsTheRulesPixelByPixel) {
         src.pixels[i] = WORD(i * 2654435761u >> 13) & valueMask;
         if (m.alpha) src.alpha[i] = BYTE(i * 7 % 33);
       }
-      src.pixels[0] = src.pixels[5];  // row 2's pixel is the key
+      src.pixels[0] = src.pixels[5];    // row 2's pixel is the key
       if (m.alpha) src.alpha[7] = 200;  // beyond the scale: the one-pixel form
       ASSERT_EQ(src.Draw(t.screen, 2, 0, 1, 41, 0, m.rop, m.opacity), 1);
       Spread spread(t.screen);
@@ -320,8 +325,8 @@ TEST(Draw, ALongStretchedColumnFollowsTheRulesPixelByPixel) {
               expected = spread.Blend(d, s, m.opacity);
             }
           }
-          ASSERT_EQ(t.View(x, y), expected) << format << " rop " << m.rop << " o "
-                                            << int(m.opacity) << " at " << x << "," << y;
+          ASSERT_EQ(t.View(x, y), expected)
+              << format << " rop " << m.rop << " o " << int(m.opacity) << " at " << x << "," << y;
         }
       }
       ASSERT_TRUE(t.GuardsIntact());
@@ -431,7 +436,7 @@ TEST(Compose, AlphaDestinationTakesTheSourceShape) {
   Surface::Compose(dest, t.screen, src, 0, 0, 0, 0, 0, 0, DRAW_OPACITY, 32);
   EXPECT_EQ(dest.alpha[0], 32);  // skipped: kept
   EXPECT_EQ(dest.alpha[1], 32);
-  EXPECT_EQ(dest.alpha[2], 8);   // replaced, not combined
+  EXPECT_EQ(dest.alpha[2], 8);  // replaced, not combined
 }
 
 TEST(Compose, Rgb555ColorKeyBlendFoldsWithShift15) {
@@ -454,9 +459,9 @@ TEST(Compose, ClipsNegativeAndOversizedWindows) {
     int x, y, w, h, srcX, srcY;
     WORD key;  // drawn source pixels equal to it are skipped
   };
-  const Case cases[] = {{-2, 0, 0, 0, 0, 0, 0x100},  {0, -1, 0, 0, 1, 0, 0x107},
-                        {-1, -1, 0, 0, 1, 1, 0x10D}, {2, 1, 0, 0, 0, 0, 0x100},
-                        {-3, 0, 9, 9, -2, -1, 0x100}, {0, 0, 3, 2, 5, 3, 0x117},
+  const Case cases[] = {{-2, 0, 0, 0, 0, 0, 0x100},      {0, -1, 0, 0, 1, 0, 0x107},
+                        {-1, -1, 0, 0, 1, 1, 0x10D},     {2, 1, 0, 0, 0, 0, 0x100},
+                        {-3, 0, 9, 9, -2, -1, 0x100},    {0, 0, 3, 2, 5, 3, 0x117},
                         {INT_MIN, 0, 0, 0, 0, 0, 0x100}, {1, 1, INT_MAX, INT_MAX, 0, 0, 0x100}};
   for (const Case& c : cases) {
     Surface dest;

@@ -20,11 +20,13 @@ class ContactPictureTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(device_.booted()); }
 
   // `phone contact add`: the contact's oid.
-  LONG Add(const std::string& name, const std::string& number, const std::vector<uint8_t>& picture) {
+  LONG Add(const std::string& name, const std::string& number,
+           const std::vector<uint8_t>& picture) {
     std::vector<std::string> args = {"contact", "add", name, number};
     if (!picture.empty()) {
       std::string path = device_.folder() + "/" + name + ".pic";
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(picture.data()), long(picture.size()));
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(picture.data()), long(picture.size()));
       args.insert(args.end(), {"--picture", path});
     }
     std::string out;
@@ -41,7 +43,8 @@ TEST_F(ContactPictureTest, APictureLoadsByNumberOrOidIntoItsBoxWithTheName) {
   LONG oid = Add("Alice", "5551234567", fixtures::Jpeg(400, 200, 220, 30, 30));
   Surface s;
   WCHAR name[kContactNameChars] = {};
-  ASSERT_TRUE(s.LoadContactPictureByNumber(display_.screen, u"+15551234567", 120, FMCF_FINDPHONE, name));
+  ASSERT_TRUE(
+      s.LoadContactPictureByNumber(display_.screen, u"+15551234567", 120, FMCF_FINDPHONE, name));
   EXPECT_EQ(s.width, 120);  // the box's side for the wider side
   EXPECT_EQ(s.height, 60);
   EXPECT_EQ(std::u16string(name), u"Alice");
@@ -63,13 +66,16 @@ TEST_F(ContactPictureTest, APictureLoadsByNumberOrOidIntoItsBoxWithTheName) {
 
 TEST_F(ContactPictureTest, NoContactNoPictureOrABadOneLoadsNothing) {
   Add("Bob", "5559876543", {});
-  Add("Carol", "5550001111", std::vector<uint8_t>(400, 0x5A));      // not a picture
+  Add("Carol", "5550001111", std::vector<uint8_t>(400, 0x5A));  // not a picture
   Add("Dave", "5550002222", fixtures::Png(9000, 2, std::vector<uint8_t>(9000 * 2 * 4, 0x80), true));
   struct Case {
     const char16_t* number;
     const char16_t* name;  // what the lookup still tells
-  } cases[] = {{u"5559876543", u"Bob"}, {u"5550001111", u"Carol"}, {u"5550002222", u"Dave"},
-               {u"unknown", u""}, {u"5557777777", u""}};
+  } cases[] = {{u"5559876543", u"Bob"},
+               {u"5550001111", u"Carol"},
+               {u"5550002222", u"Dave"},
+               {u"unknown", u""},
+               {u"5557777777", u""}};
   for (const Case& c : cases) {
     Surface s;
     WCHAR name[kContactNameChars] = {};

@@ -32,21 +32,21 @@ TEST_F(DecodeTest, EveryFitModeGivesItsSizeThroughEachPath) {
     int fitMode, boxWidth, boxHeight, width, height;
   };
   const Case cases[] = {
-      {0, 50, 80, 200, 100},   // own size, DIB path
-      {1, 80, 50, 80, 40},     // wide box: width to its larger side
-      {1, 50, 80, 160, 80},    // high box: height to its larger side
-      {1, 300, 300, 200, 100}, // the box is not smaller: own size
-      {7, 80, 50, 80, 40},     // above 4 counts as 1
-      {1, 80, 41, 80, 41},     // 40 is one off the box's smaller side: snapped
-      {2, 80, 50, 160, 80},    // thumbnail, wide box
-      {2, 50, 80, 80, 40},     // thumbnail, high box
-      {3, 50, 80, 160, 80},    // fit, then filled to the box's height
-      {4, 50, 80, 50, 25},     // fit
-      {4, 0, 0, 480, 240},     // no box: the screen
+      {0, 50, 80, 200, 100},    // own size, DIB path
+      {1, 80, 50, 80, 40},      // wide box: width to its larger side
+      {1, 50, 80, 160, 80},     // high box: height to its larger side
+      {1, 300, 300, 200, 100},  // the box is not smaller: own size
+      {7, 80, 50, 80, 40},      // above 4 counts as 1
+      {1, 80, 41, 80, 41},      // 40 is one off the box's smaller side: snapped
+      {2, 80, 50, 160, 80},     // thumbnail, wide box
+      {2, 50, 80, 80, 40},      // thumbnail, high box
+      {3, 50, 80, 160, 80},     // fit, then filled to the box's height
+      {4, 50, 80, 50, 25},      // fit
+      {4, 0, 0, 480, 240},      // no box: the screen
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "fit " << c.fitMode << " box " << c.boxWidth << "x"
-                                    << c.boxHeight);
+    SCOPED_TRACE(testing::Message()
+                 << "fit " << c.fitMode << " box " << c.boxWidth << "x" << c.boxHeight);
     Surface s;
     ASSERT_TRUE(s.Load(display.screen, kWide.c_str(), c.fitMode, c.boxWidth, c.boxHeight, false));
     EXPECT_EQ(s.width, c.width);
@@ -72,7 +72,8 @@ TEST_F(DecodeTest, TheScreenBoxFollowsATurnedRawFrameBuffer) {
 
 TEST_F(DecodeTest, OnlyPngNamesWithAlphaGetAnAlphaPlane) {
   const BYTE alphas[] = {0, 7, 128, 255};
-  auto picture = MakePng(4, 1, true, [&](int x, int) { return uint32_t(alphas[x]) << 24 | 0xFFFFFF; });
+  auto picture =
+      MakePng(4, 1, true, [&](int x, int) { return uint32_t(alphas[x]) << 24 | 0xFFFFFF; });
   WriteDeviceFile(u"\\pictures\\picture.PNG", picture);
   WriteDeviceFile(u"\\pictures\\picture.dat", picture);
 

@@ -31,7 +31,7 @@ TEST(Orientation, KeysAndPointsTurnByTheRelativeRotation) {
       {0, 2, R, D, L, U, {W - 1 - 10, H - 1 - 20}},
       {1, 0, D, L, U, R, {20, H - 1 - 10}},  // the display turned by 90, drawn for 0
       {4, 0, U, R, D, L, {W - 1 - 20, 10}},
-      {3, 0, L, U, R, D, {10, 20}},          // unknown codes change nothing
+      {3, 0, L, U, R, D, {10, 20}},  // unknown codes change nothing
       {0, 8, L, U, R, D, {10, 20}},
   };
   for (const Case& c : cases) {
@@ -73,9 +73,9 @@ TEST(FileNames, ExtensionTests) {
     bool jpg, png;
   };
   const Case cases[] = {
-      {u"a.jpg", true, false}, {u"A.JPG", true, false}, {u"a.jpeg", false, false},
-      {u"x.PnG", false, true}, {u"png", false, false},  {u".png", false, true},
-      {u"a_png", false, false}, {u"", false, false},    {nullptr, false, false},
+      {u"a.jpg", true, false},  {u"A.JPG", true, false}, {u"a.jpeg", false, false},
+      {u"x.PnG", false, true},  {u"png", false, false},  {u".png", false, true},
+      {u"a_png", false, false}, {u"", false, false},     {nullptr, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsJpgFile(c.name), c.jpg) << utf::ToUtf8(c.name);
@@ -133,7 +133,7 @@ TEST(OwnerInfo, NoOwnerReleasesThePicture) {
   OwnerLine line;
   ASSERT_TRUE(line.picture.Fill(display.screen, 10, 10, 0, false, 0));
   UpdateOwnerInfo(display.screen, line, false, 12, false, 0);
-  EXPECT_NE(line.picture.pixels, nullptr);  // the setting is off: nothing changes
+  EXPECT_NE(line.picture.pixels, nullptr);                    // the setting is off: nothing changes
   UpdateOwnerInfo(display.screen, line, true, 12, false, 0);  // no device: no owner
   EXPECT_EQ(line.picture.pixels, nullptr);
   EXPECT_EQ(line.picture.width, 0);

@@ -28,7 +28,8 @@ class LangTest : public ::testing::Test {
 };
 
 TEST_F(LangTest, ValuesFollowTheFirstLineHoldingTheKey) {
-  Use(Utf16Bytes(u"s_Busy=busy s_Day=inner\r\n"
+  Use(
+      Utf16Bytes(u"s_Busy=busy s_Day=inner\r\n"
                  u"s_Day=jour\r\n"
                  u"s_Owner=Propri\u00e9taire:\r\n"
                  u"s_Empty=\r\n"
@@ -143,7 +144,8 @@ TEST_F(LangTest, LockScreenLabelsHaveEnglishDefaults) {
 }
 
 TEST_F(LangTest, SliderPositionTakesTheShortForms) {
-  Use(Utf16Bytes(u"s_CVelkText=open\r\ns_S2DView=look\r\ns_RimbleText=ignored\r\n"
+  Use(
+      Utf16Bytes(u"s_CVelkText=open\r\ns_S2DView=look\r\ns_RimbleText=ignored\r\n"
                  u"s_Day=a day far too long for it\r\n",
                  true));
   ReadFirstLabels(file);

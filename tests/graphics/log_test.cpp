@@ -29,9 +29,9 @@ std::string WithoutTimes(const std::string& text) {
   size_t at = 0;
   while (at < text.size()) {
     const std::string t = text.substr(at, 8);
-    const bool time = t.size() == 8 && t[2] == ':' && t[5] == ':' &&
-                      std::isdigit(t[0]) && std::isdigit(t[1]) && std::isdigit(t[3]) &&
-                      std::isdigit(t[4]) && std::isdigit(t[6]) && std::isdigit(t[7]);
+    const bool time = t.size() == 8 && t[2] == ':' && t[5] == ':' && std::isdigit(t[0]) &&
+                      std::isdigit(t[1]) && std::isdigit(t[3]) && std::isdigit(t[4]) &&
+                      std::isdigit(t[6]) && std::isdigit(t[7]);
     out += time ? "T" : "?";
     if (time) at += 8;
     const size_t end = text.find('\n', at);
@@ -73,8 +73,7 @@ TEST_F(LogTest, EachProgramWritesItsOwnLineFormat) {
     bool mark = false;
     const std::string text = Text(c.name, &mark);
     EXPECT_EQ(mark, c.mark);
-    EXPECT_EQ(WithoutTimes(text),
-              "T \t" + c.memory + "started\r\nT \t" + c.memory + "quit\r\n");
+    EXPECT_EQ(WithoutTimes(text), "T \t" + c.memory + "started\r\nT \t" + c.memory + "quit\r\n");
   }
 }
 

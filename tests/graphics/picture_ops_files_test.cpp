@@ -18,7 +18,9 @@ namespace {
 
 const std::u16string kPhoto = u"\\pictures\\photo.png";  // 80 x 60, every pixel its own colour
 
-uint32_t PhotoColour(int x, int y) { return 0xFF000000u | uint32_t(x * 3) << 16 | uint32_t(y * 4) << 8 | 0x40; }
+uint32_t PhotoColour(int x, int y) {
+  return 0xFF000000u | uint32_t(x * 3) << 16 | uint32_t(y * 4) << 8 | 0x40;
+}
 
 class PictureOps : public ::testing::Test {
  protected:
@@ -112,7 +114,7 @@ TEST_F(PictureOps, CutWindowTakesWhatTheScreenShowsForEveryTurn) {
     int offX, offY, winW, winH;
   };
   const Case cases[] = {
-      {0, -10, -5, 40, 30}, {1, -7, -11, 40, 30}, {2, -10, -5, 40, 30},
+      {0, -10, -5, 40, 30}, {1, -7, -11, 40, 30},  {2, -10, -5, 40, 30},
       {4, -3, -9, 40, 30},  {0, -50, -40, 40, 30},  // the picture ends inside the window
   };
   Surface photo;

@@ -33,8 +33,8 @@ TEST(RotateAngle, ThirtyDegreesGrowsTheBoxAndFillsTheCorners) {
   EXPECT_NEAR(dest.width, 136, 1);
   EXPECT_NEAR(dest.height, 136, 1);
   const LONG w = dest.width;
-  EXPECT_EQ(dest.pixels[0], 0);                 // top-left corner: fill
-  EXPECT_EQ(dest.alpha[0], 0);                  // and see-through
+  EXPECT_EQ(dest.pixels[0], 0);                         // top-left corner: fill
+  EXPECT_EQ(dest.alpha[0], 0);                          // and see-through
   EXPECT_EQ(dest.pixels[w * (w / 2) + w / 2], 0x1234);  // centre: the picture
   EXPECT_EQ(dest.alpha[w * (w / 2) + w / 2], 32);
   Surface empty;
@@ -61,7 +61,8 @@ TEST(RotateInPlace, TurnsThePictureAndItsAlpha) {
     EXPECT_EQ(s.width, c.w);
     EXPECT_EQ(s.height, c.h);
     EXPECT_EQ(PixelsOf(s), c.out) << "code " << c.code;
-    EXPECT_EQ(std::vector<BYTE>(s.alpha, s.alpha + 6), std::vector<BYTE>(c.out.begin(), c.out.end()));
+    EXPECT_EQ(std::vector<BYTE>(s.alpha, s.alpha + 6),
+              std::vector<BYTE>(c.out.begin(), c.out.end()));
   }
   Surface empty;
   EXPECT_EQ(empty.RotateInPlace(1), 0);

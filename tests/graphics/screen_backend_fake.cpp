@@ -45,5 +45,3 @@ BOOL Screen::Resume() {
 void Screen::RestoreSurface() {}
 
 BYTE GetDisplayOrientation() { return 0; }
-
-

@@ -21,7 +21,8 @@ const InitCase kCases[] = {
     {"default", DISPLAY_RAWFB, DISPLAY_RAWFB, SCREEN_FORMAT_RGB565, 480, 800, 0},
     {"default", DISPLAY_DDRAW, DISPLAY_DDRAW, SCREEN_FORMAT_RGB565, 480, 800, 0},
     {"default", DISPLAY_GDI, DISPLAY_GDI, SCREEN_FORMAT_RGB565, 480, 800, 0},
-    {"hd2", DISPLAY_DDRAW, DISPLAY_DDRAW, SCREEN_FORMAT_RGB565, 480, 800, 0},  // "HTC Touch HD" keeps it
+    {"hd2", DISPLAY_DDRAW, DISPLAY_DDRAW, SCREEN_FORMAT_RGB565, 480, 800,
+     0},  // "HTC Touch HD" keeps it
     {"i770", DISPLAY_RAWFB, DISPLAY_DDRAW, SCREEN_FORMAT_RGB565, 240, 400, 0},  // the table says 2
     {"noddraw", DISPLAY_DDRAW, DISPLAY_RAWFB, SCREEN_FORMAT_RGB565, 480, 800, 0},
     {"gdionly", DISPLAY_RAWFB, 0, 0, 0, 0, 0},
@@ -34,7 +35,9 @@ const InitCase kCases[] = {
     {"default", 7, 0, 0, 0, 0, 0},
 };
 
-void PrintTo(const InitCase& c, std::ostream* os) { *os << c.profile << " mode " << int(c.requested); }
+void PrintTo(const InitCase& c, std::ostream* os) {
+  *os << c.profile << " mode " << int(c.requested);
+}
 
 LRESULT Procedure(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
 

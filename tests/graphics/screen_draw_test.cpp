@@ -18,8 +18,8 @@ TEST(AngleToRotation, ReducesAnglesToCodes) {
     int degrees;
     BYTE code;
   };
-  const Case cases[] = {{0, 0},   {90, 1},  {180, 2}, {270, 4},  {-90, 4},  {-360, 0},
-                        {450, 1}, {360, 0}, {45, 0},  {-270, 1}, {720, 0},  {630, 4}};
+  const Case cases[] = {{0, 0},   {90, 1},  {180, 2}, {270, 4},  {-90, 4}, {-360, 0},
+                        {450, 1}, {360, 0}, {45, 0},  {-270, 1}, {720, 0}, {630, 4}};
   for (const Case& c : cases) EXPECT_EQ(AngleToRotation(c.degrees), c.code) << c.degrees;
 }
 
@@ -134,8 +134,8 @@ TEST(DrawHLine, DrawsOnlyRowsInsideTheViewFromANonNegativeStart) {
     int x1, y1, x2, y2;
     LONG first, end;  // -1: nothing
   };
-  const Case cases[] = {{-5, 2, 5, 2, -1, -1}, {5, 2, -5, 2, 0, 5},   {1, 2, 4, 2, 1, 4},
-                        {4, 2, 1, 2, 1, 4},    {2, 1, 100, 1, 2, -2}, {1, 2, 4, 3, -1, -1},
+  const Case cases[] = {{-5, 2, 5, 2, -1, -1},  {5, 2, -5, 2, 0, 5},    {1, 2, 4, 2, 1, 4},
+                        {4, 2, 1, 2, 1, 4},     {2, 1, 100, 1, 2, -2},  {1, 2, 4, 3, -1, -1},
                         {1, -1, 4, -1, -1, -1}, {1, 99, 4, 99, -1, -1}, {3, 2, 3, 2, -1, -1}};
   for (BYTE code : kRotations) {
     for (const Case& c : cases) {
@@ -171,7 +171,11 @@ TEST(FillRect, PlainAndRoundedShapes) {
       {1, 1, 7, 3, false, {{1, 1}, {1, 7}, {2, 1}, {2, 7}}},
       {7, 3, 1, 1, false, {{1, 1}, {1, 7}, {2, 1}, {2, 7}}},
       {-2, -2, 2, 1, false, {{0, 0}, {0, 2}}},
-      {0, 0, 8, 5, true,
+      {0,
+       0,
+       8,
+       5,
+       true,
        {{0, 2}, {0, 6}, {1, 1}, {1, 7}, {2, 0}, {2, 8}, {3, 1}, {3, 7}, {4, 2}, {4, 6}}},
       {0, 1, 8, 5, true, {{1, 2}, {1, 6}, {2, 1}, {2, 7}, {3, 1}, {3, 7}, {4, 2}, {4, 6}}},
       // Under four rows the rows stay inside the rectangle.
@@ -234,8 +238,8 @@ TEST(ClearAndGrey, WholeBackBuffer) {
   TestScreen t(3, 1);
   t.screen.Clear(0x8000);
   EXPECT_TRUE(t.GuardsIntact());
-  t.screen.backBuffer[0] = WORD(31 << 11 | 0 << 5 | 2);   // (31 + 0 + 2) / 3 = 11
-  t.screen.backBuffer[1] = WORD(1 << 11 | 63 << 5 | 1);   // green's top five bits: 31
+  t.screen.backBuffer[0] = WORD(31 << 11 | 0 << 5 | 2);  // (31 + 0 + 2) / 3 = 11
+  t.screen.backBuffer[1] = WORD(1 << 11 | 63 << 5 | 1);  // green's top five bits: 31
   t.screen.backBuffer[2] = 0;
   ASSERT_EQ(t.screen.ToGrey(), 1);
   EXPECT_EQ(t.screen.backBuffer[0], 11 << 11 | 11 << 6 | 11);
@@ -257,8 +261,8 @@ TEST(ClearAndGrey, ClearReachesEveryPixelOfAnySize) {
       t.screen.Clear(WORD(~colour));
       ASSERT_EQ(t.screen.Clear(colour), 1);
       const WORD* first = t.screen.backBuffer;
-      size_t wrong = size_t(std::count_if(first, first + t.screen.pixelCount,
-                                          [&](WORD p) { return p != colour; }));
+      size_t wrong = size_t(
+          std::count_if(first, first + t.screen.pixelCount, [&](WORD p) { return p != colour; }));
       EXPECT_EQ(wrong, 0u) << size[0] << " x " << size[1] << " colour " << colour;
       EXPECT_TRUE(t.GuardsIntact());
     }
@@ -283,8 +287,8 @@ TEST_F(FadeOutTest, FramesCompoundDownToBlack) {
   };
   std::vector<DWORD> everyLevel;
   for (DWORD level = 31; level >= 6; --level) everyLevel.push_back(level);
-  const Case cases[] = {{4, {31, 27, 23, 19, 15, 11, 7}}, {1, everyLevel}, {0, everyLevel},
-                        {40, {31}}};
+  const Case cases[] = {
+      {4, {31, 27, 23, 19, 15, 11, 7}}, {1, everyLevel}, {0, everyLevel}, {40, {31}}};
   for (const Case& c : cases) {
     TestScreen t(3, 2);
     t.screen.Clear(0xFFFF);

@@ -72,7 +72,7 @@ TEST(SurfaceCache, DamagedOrHostileFilesLoadAsNothing) {
   Surface good;
   Picture(good, 10, 10);
   std::vector<uint8_t> cut = Header(10, 10, 200);
-  cut.resize(20 + 100);  // cut after 100 pixel bytes
+  cut.resize(20 + 100);                                   // cut after 100 pixel bytes
   std::vector<uint8_t> wraps = Header(0x40000000, 2, 0);  // 32-bit product wraps to 0
   std::vector<uint8_t> huge = Header(8192, 8192, 8192u * 8192u * 2u);
   huge.resize(100);  // claims 128 MB, holds almost nothing

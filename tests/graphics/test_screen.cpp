@@ -44,10 +44,14 @@ WORD& TestScreen::View(LONG x, LONG y) {
   const LONG w = screen.screenWidth, h = screen.screenHeight;
   WORD* b = screen.backBuffer;
   switch (screen.rotation) {
-    case ROTATION_90: return b[(h - 1 - x) * w + y];
-    case ROTATION_180: return b[(h - 1 - y) * w + (w - 1 - x)];
-    case ROTATION_270: return b[x * w + (w - 1 - y)];
-    default: return b[y * w + x];
+    case ROTATION_90:
+      return b[(h - 1 - x) * w + y];
+    case ROTATION_180:
+      return b[(h - 1 - y) * w + (w - 1 - x)];
+    case ROTATION_270:
+      return b[x * w + (w - 1 - y)];
+    default:
+      return b[y * w + x];
   }
 }
 

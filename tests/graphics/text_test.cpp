@@ -43,8 +43,8 @@ class TextTest : public ::testing::Test {
 TEST_F(TextTest, APictureIsAsWideAsItsTextAndOpaque) {
   const SIZE extent = Extent(20, 400, u"Hello & you");
   Surface s;
-  ASSERT_TRUE(s.RenderText(display.screen, 20, 400, kWhite, u"Hello & you", 0, 0, 0, 0, kBlue,
-                           false, 0));
+  ASSERT_TRUE(
+      s.RenderText(display.screen, 20, 400, kWhite, u"Hello & you", 0, 0, 0, 0, kBlue, false, 0));
   EXPECT_EQ(s.width, extent.cx + 2);
   EXPECT_GT(s.height, 0);
   EXPECT_LE(s.height, extent.cy + 1);
@@ -56,8 +56,8 @@ TEST_F(TextTest, APictureIsAsWideAsItsTextAndOpaque) {
 TEST_F(TextTest, AGivenWidthFixesThePictureWidth) {
   Surface s;
   for (LPCWSTR text : {u"a", u"a text far too long for the box it is given"}) {
-    ASSERT_TRUE(s.RenderText(display.screen, 16, 400, kWhite, text, DT_SINGLELINE, 60, 30, 4, 0,
-                             false, 0));
+    ASSERT_TRUE(
+        s.RenderText(display.screen, 16, 400, kWhite, text, DT_SINGLELINE, 60, 30, 4, 0, false, 0));
     EXPECT_EQ(s.width, 64);
     EXPECT_LE(s.height, 30);
   }
@@ -92,17 +92,16 @@ TEST_F(TextTest, ShadowCanvasesGrowByTheirGeometry) {
     int extraWidth, extraHeight;  // the result beyond the plain picture
   };
   const Case cases[] = {
-      {1, 24, 4, 4},  // s 4: canvas +6 +8, cut 2 and 4 from it
-      {2, 24, 8, 8},  // q 2, t 4: canvas +16 each way, cut 8
-      {0, 36, 12, 12},
-      {1, 5, 0, 0},   // s 0: no blur to speak of, no division by zero
-      {2, 11, 0, 0},  // q 0
+      {1, 24, 4, 4},                  // s 4: canvas +6 +8, cut 2 and 4 from it
+      {2, 24, 8, 8},                  // q 2, t 4: canvas +16 each way, cut 8
+      {0, 36, 12, 12}, {1, 5, 0, 0},  // s 0: no blur to speak of, no division by zero
+      {2, 11, 0, 0},                  // q 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "shadow " << int(c.textShadow) << " height " << c.height);
     Surface plain, shadowed;
-    ASSERT_TRUE(DrawPlainText(plain, display.screen, c.height, 400, kWhite, u"12:45", 0, 0, 0, 0,
-                              0));
+    ASSERT_TRUE(
+        DrawPlainText(plain, display.screen, c.height, 400, kWhite, u"12:45", 0, 0, 0, 0, 0));
     ASSERT_TRUE(DrawShadowText(shadowed, display.screen, c.textShadow, c.height, 400, kWhite,
                                u"12:45", 0, 0, 0, 0, 0));
     EXPECT_EQ(shadowed.width, plain.width + c.extraWidth);
@@ -145,8 +144,8 @@ TEST_F(TextTest, FontShadowsFollowTheResolutionShift) {
 TEST_F(TextTest, BadArgumentsFailWithoutDrawing) {
   Surface s;
   EXPECT_FALSE(s.RenderText(display.screen, 20, 400, kWhite, nullptr, 0, 0, 0, 0, 0, false, 0));
-  EXPECT_FALSE(s.RenderTextWithFont(display.screen, nullptr, kWhite, u"x", 0, 0, 0, 0, 0, false,
-                                    0));
+  EXPECT_FALSE(
+      s.RenderTextWithFont(display.screen, nullptr, kWhite, u"x", 0, 0, 0, 0, 0, false, 0));
   EXPECT_FALSE(s.RenderText(display.screen, 20, 400, kWhite, u"x", 0, -50, 10, 0, 0, false, 0));
   EXPECT_EQ(s.pixels, nullptr);
 }

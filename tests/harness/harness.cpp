@@ -52,7 +52,8 @@ int64_t TraceTime(const std::string& line) {
 
 std::string MessageTrace(const std::string& ev, const std::string& from, const std::string& to,
                          unsigned message) {
-  std::string line = "\"ev\":\"" + ev + "\",\"from\":" + (from.empty() ? "\"[^\"]*\"" : "\"" + from + "\"") +
+  std::string line = "\"ev\":\"" + ev +
+                     "\",\"from\":" + (from.empty() ? "\"[^\"]*\"" : "\"" + from + "\"") +
                      ",\"to\":\"" + to + "\",\"msg\":" + std::to_string(message) + ",";
   const ProtocolMessage* known = FindProtocolMessage(utf::ToUtf16(to).c_str(), message);
   if (known) line += "\"name\":\"" + std::string(known->name) + "\",";
@@ -74,7 +75,9 @@ bool Pump(const std::function<bool()>& done, int timeout_ms) {
   }
 }
 
-void PumpFor(int ms) { Pump([] { return false; }, ms); }
+void PumpFor(int ms) {
+  Pump([] { return false; }, ms);
+}
 
 std::string BuildDir() {
   if (const char* b = std::getenv("VARNEL_BUILD")) return b;
@@ -106,9 +109,10 @@ Device::~Device() {
 
 bool Device::Boot(const BootOptions& options) {
   if (options.install && Phone({"install", "--profile", options.profile}) != 0) return false;
-  std::vector<std::string> args = {"boot", "--headless", "--profile", options.profile, "--uptime",
-                                   std::to_string(options.uptime_ms), "--speed",
-                                   std::to_string(options.speed)};
+  std::vector<std::string> args = {"boot",      "--headless",
+                                   "--profile", options.profile,
+                                   "--uptime",  std::to_string(options.uptime_ms),
+                                   "--speed",   std::to_string(options.speed)};
   if (options.stepped) args.push_back("--stepped");
   if (options.trace_requests) args.push_back("--trace-requests");
   booted_ = Phone(args) == 0;
@@ -200,9 +204,9 @@ Picture Device::Panel(bool* lit) const {
 bool Device::WaitTrace(const std::string& pattern, int timeout_ms, std::string* line,
                        int64_t since) const {
   std::string out;
-  int rc = Phone({"wait", pattern, "--timeout", std::to_string(timeout_ms), "--since",
-                  std::to_string(since)},
-                 &out);
+  int rc = Phone(
+      {"wait", pattern, "--timeout", std::to_string(timeout_ms), "--since", std::to_string(since)},
+      &out);
   while (!out.empty() && out.back() == '\n') out.pop_back();
   if (line) *line = out;
   return rc == 0;

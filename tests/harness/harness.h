@@ -21,7 +21,7 @@ struct Picture {
   }
 };
 
-Picture ReadPng(const std::string& file);  // empty when the file is not a readable PNG
+Picture ReadPng(const std::string& file);    // empty when the file is not a readable PNG
 int64_t TraceTime(const std::string& line);  // a trace line's "t", -1 without one
 // A regular expression for the start of a message's trace line: `ev` ("post" or "send"), the
 // sender's window class or program (any when empty), the receiving window's class, the number and,
@@ -35,8 +35,8 @@ bool Pump(const std::function<bool()>& done, int timeout_ms = 5000);
 // Handles what is queued now, and what that queues in turn, for `ms` of real time.
 void PumpFor(int ms);
 
-std::string BuildDir();                             // the build the tests belong to
-std::string TestProgram(const std::string& name);   // a test program of tests/programs/
+std::string BuildDir();                            // the build the tests belong to
+std::string TestProgram(const std::string& name);  // a test program of tests/programs/
 
 struct BootOptions {
   std::string profile = "default";

@@ -251,9 +251,10 @@ TEST(ImagingGif, FramesAreComposedWithTheirDisposalAndDelays) {
 
 TEST(ImagingGif, FramesReachingPastTheScreenAreClipped) {
   IImageDecoder* raw = nullptr;
-  const Bytes gif = fixtures::Gif(4, 4, {{0, 0, 4, 4, std::vector<uint8_t>(16, 1), 1, 10, -1},
-                                         {200, 0, 2, 2, {2, 2, 2, 2}, 1, 10, -1},
-                                         {3, 3, 2, 2, {3, 3, 3, 3}, 1, 10, -1}});
+  const Bytes gif = fixtures::Gif(4, 4,
+                                  {{0, 0, 4, 4, std::vector<uint8_t>(16, 1), 1, 10, -1},
+                                   {200, 0, 2, 2, {2, 2, 2, 2}, 1, 10, -1},
+                                   {3, 3, 2, 2, {3, 3, 3, 3}, 1, 10, -1}});
   ASSERT_EQ(Factory()->CreateImageDecoder(StreamOf(gif).get(), 0, &raw), S_OK);
   Ref<IImageDecoder> decoder(raw);
   IBitmapImage* sink = nullptr;

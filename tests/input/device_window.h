@@ -73,7 +73,6 @@ class DeviceTest : public ::testing::Test {
     return hwnd;
   }
 
-
   // The messages in [first, last] received so far, in order.
   static std::vector<Received> Only(UINT first, UINT last) {
     std::vector<Received> out;

@@ -45,7 +45,9 @@ TEST_F(InputTest, TapReachesTheTopmostWindowUnderThePenInClientCoordinates) {
       EXPECT_EQ(PointOf(r.lparam).y, c.cy);
     }
   }
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"pen\",\"kind\":\"down\",\"x\":10,\"y\":400,\"outcome\":\"delivered\",\"to\":\"InputTest\""));
+  EXPECT_TRUE(
+      device_.WaitTrace("\"ev\":\"pen\",\"kind\":\"down\",\"x\":10,\"y\":400,\"outcome\":"
+                        "\"delivered\",\"to\":\"InputTest\""));
 }
 
 TEST_F(InputTest, DragMovesInStepsOverDeviceTime) {
@@ -110,8 +112,9 @@ TEST_F(InputTest, KeysGoToTheFocusWindowWithRepeatsWhileHeld) {
   struct Named {
     const char* name;
     WPARAM vk;
-  } names[] = {{"send", 0x72}, {"end", 0x73}, {"volup", 0x75}, {"voldown", 0x76}, {"softleft", 0x70},
-               {"softright", 0x71}, {"action", 0x0D}, {"7", '7'}, {"star", 0x77}, {"hash", 0x78}};
+  } names[] = {{"send", 0x72},     {"end", 0x73},       {"volup", 0x75},  {"voldown", 0x76},
+               {"softleft", 0x70}, {"softright", 0x71}, {"action", 0x0D}, {"7", '7'},
+               {"star", 0x77},     {"hash", 0x78}};
   for (const Named& n : names) {
     device_window::Log().clear();
     Phone({"key", n.name});
@@ -153,7 +156,8 @@ TEST_F(InputTest, AHookInAnotherProgramSeesKeysFirstAndCanSwallowThem) {
   std::vector<Received> keys = Only(WM_KEYDOWN, WM_KEYUP);
   ASSERT_EQ(keys.size(), 2u);
   EXPECT_EQ(keys[0].wparam, WPARAM(VK_LEFT));
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"key\",\"vk\":117,\"up\":false,\"injected\":false,\"outcome\":\"swallowed\""));
+  EXPECT_TRUE(device_.WaitTrace(
+      "\"ev\":\"key\",\"vk\":117,\"up\":false,\"injected\":false,\"outcome\":\"swallowed\""));
 
   StopPeer();  // its hook goes with it: keys flow on
   device_window::Log().clear();
@@ -185,7 +189,8 @@ TEST_F(InputTest, HooksRunNewestFirstAndCallNextHookExHandsTheKeyOn) {
   // The service takes the hook calls from the system library by name.
   HMODULE coredll = LoadLibrary(u"\\Windows\\coredll.dll");
   ASSERT_NE(coredll, nullptr);
-  auto set_hook = ProcAs<HHOOK (*)(int, HOOKPROC, HINSTANCE, DWORD)>(GetProcAddress(coredll, "SetWindowsHookExW"));
+  auto set_hook = ProcAs<HHOOK (*)(int, HOOKPROC, HINSTANCE, DWORD)>(
+      GetProcAddress(coredll, "SetWindowsHookExW"));
   ASSERT_NE(set_hook, nullptr);
   ASSERT_NE(GetProcAddress(coredll, "CallNextHookEx"), nullptr);
   HHOOK older = set_hook(WH_KEYBOARD_LL, OlderHook, nullptr, 0);

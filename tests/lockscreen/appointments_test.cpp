@@ -43,7 +43,8 @@ class AppointmentsTest : public PanelTest {
   }
   static void ClearCache() {
     HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel", 0, 0, &key) != ERROR_SUCCESS) return;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel", 0, 0, &key) != ERROR_SUCCESS)
+      return;
     RegDeleteKey(key, u"Appointments");
     RegCloseKey(key);
   }
@@ -111,7 +112,8 @@ TEST_F(AppointmentsTest, TimeLinesAreWordedByWhenTheAppointmentIs) {
 }
 
 TEST_F(AppointmentsTest, EndedRecurringAndBrokenEntries) {
-  Write(0, {days_.Now - days_.Today - 2 * kHour, days_.Now - days_.Today - kHour, false, u"Standup", nullptr, 3});
+  Write(0, {days_.Now - days_.Today - 2 * kHour, days_.Now - days_.Today - kHour, false, u"Standup",
+            nullptr, 3});
   Time(0);
   EXPECT_TRUE(flags_.Ended);
   EXPECT_EQ(Subject(0), u"Standup (3)");
@@ -121,7 +123,8 @@ TEST_F(AppointmentsTest, EndedRecurringAndBrokenEntries) {
   EXPECT_EQ(Subject(1), u"Weekly");
   EXPECT_TRUE(flags_.Recurring);
   // A start time of the wrong size, or no entry at all, is no entry.
-  SetBinary(HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel\\Appointments\\1", u"StartTime", "abc", 3);
+  SetBinary(HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel\\Appointments\\1", u"StartTime", "abc",
+            3);
   EXPECT_EQ(Time(1), u"(none)");
   EXPECT_EQ(Time(5), u"(none)");
   // The prompt keeps the calendar's parameters of the day.
@@ -140,7 +143,8 @@ TEST_F(AppointmentsTest, TheSwipeCollapsesToTheFirstEntryAndBack) {
   LayoutTopBar();
   EXPECT_EQ(AppointmentsShown(), 3);  // ShowAppointment, not the four cached
   const int top = Layout.AppointmentTop;
-  const int entry = Appointments.Entries[0].Subject.height + Appointments.Entries[0].TimeLine.height + 3;
+  const int entry =
+      Appointments.Entries[0].Subject.height + Appointments.Entries[0].TimeLine.height + 3;
   EXPECT_EQ(HitTestAppointment(top + 2), 0);
   EXPECT_EQ(HitTestAppointment(top + entry + 2), 1);
   EXPECT_EQ(HitTestAppointment(top + 3 * entry + 2), -1);

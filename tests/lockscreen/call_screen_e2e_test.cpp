@@ -45,13 +45,16 @@ class CallScreenE2E : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(device_.booted());
     ASSERT_EQ(device_.Phone({"install"}), 0);
-    ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"}), 0);
+    ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend",
+                             "REG_DWORD", "0"}),
+              0);
     Set("DebugOn", "01");
     Set("CallerID", "01");
     Set("CanonicalFormat", "01");
     std::string picture = device_.folder() + "/alice.jpg";
     std::vector<uint8_t> jpeg = fixtures::Jpeg(200, 200, 240, 140, 40);
-    std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), long(jpeg.size()));
+    std::ofstream(picture, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), long(jpeg.size()));
     ASSERT_EQ(device_.Phone({"contact", "add", "Alice", "5551234567", "--picture", picture}), 0);
     ASSERT_EQ(device_.Phone({"sim", "add", "5557654321", "Carol"}), 0);
   }
@@ -61,15 +64,18 @@ class CallScreenE2E : public ::testing::Test {
   }
   void StartSuite() {
     ASSERT_NE(device_.Run("\\Program Files\\Varnel\\Kestrin.exe"), 0u);
-    ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_RefreshBattery), 8000));
+    ASSERT_TRUE(device_.WaitTrace(
+        harness::MessageTrace("post", "Varnel", "Kestrin", WM_RefreshBattery), 8000));
   }
   // Locked as a person locks: the power button, then the display back on.
   void Lock() {
     int64_t since = device_.LastTraceTime();
     ASSERT_EQ(device_.Phone({"power"}), 0);
-    ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_Locked), 5000, nullptr, since));
+    ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_Locked),
+                                  5000, nullptr, since));
     ASSERT_EQ(device_.Phone({"power"}), 0);
-    ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_SETFOCUS), 5000, nullptr, since));
+    ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_SETFOCUS),
+                                  5000, nullptr, since));
   }
   // A call in, and its call screen up (kind in *kind).
   void Ring(const std::vector<std::string>& call, int* kind = nullptr) {
@@ -78,14 +84,19 @@ class CallScreenE2E : public ::testing::Test {
     args.insert(args.end(), call.begin(), call.end());
     ASSERT_EQ(device_.Phone(args), 0);
     std::string line;
-    ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_RunCaller), 5000, &line, since));
+    ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_RunCaller),
+                                  5000, &line, since));
     if (kind) *kind = std::stoi(line.substr(line.find("\"lParam\":") + 9));
     ASSERT_TRUE(WaitLog("AwakeCallerID"));
     harness::PumpFor(600);  // the entry's six frames
   }
   bool WaitState(const std::string& state, int timeout_ms = 5000) {
-    return harness::Pump([&] { return device_.PhoneOut({"calls"}).find("\"state\":\"" + state + "\"") != std::string::npos; },
-                         timeout_ms);
+    return harness::Pump(
+        [&] {
+          return device_.PhoneOut({"calls"}).find("\"state\":\"" + state + "\"") !=
+                 std::string::npos;
+        },
+        timeout_ms);
   }
   std::string Log() {
     std::ifstream in(device_.folder() + "/root/Program Files/Varnel/varnel.log", std::ios::binary);
@@ -99,7 +110,8 @@ class CallScreenE2E : public ::testing::Test {
   }
   bool LockScreenShown() {
     std::string windows = device_.PhoneOut({"windows"});
-    return windows.find("\"class\":\"Varnel\",\"title\":\"Varnel\",\"visible\":true") != std::string::npos;
+    return windows.find("\"class\":\"Varnel\",\"title\":\"Varnel\",\"visible\":true") !=
+           std::string::npos;
   }
   void Drag(int x1, int x2) {
     ASSERT_EQ(device_.Phone({"drag", std::to_string(x1), std::to_string(KnobY), std::to_string(x2),
@@ -124,14 +136,17 @@ TEST_F(CallScreenE2E, ALockedPhoneShowsTheCallerSlidesToAnswerAndIsLockedAfterTh
   EXPECT_GT(LitPixels(call, 100, 160), 50) << "the number";
   EXPECT_NE(Log().find("RunCaller:5551234567"), std::string::npos);
   // The phone's own dialog stays out of sight behind the call screen.
-  EXPECT_EQ(device_.PhoneOut({"windows"}).find("\"title\":\"Phone - Incoming...\",\"visible\":true"), std::string::npos);
+  EXPECT_EQ(
+      device_.PhoneOut({"windows"}).find("\"title\":\"Phone - Incoming...\",\"visible\":true"),
+      std::string::npos);
 
   Drag(40, 470);  // to the answering end
   ASSERT_TRUE(WaitState("connected"));
   EXPECT_TRUE(device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"answer\",.*\"by\":\"cprog.exe\""));
   int64_t since = device_.LastTraceTime();
   ASSERT_EQ(device_.Phone({"call", "hangup"}), 0);
-  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_LastCall), 5000, nullptr, since));
+  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_LastCall),
+                                5000, nullptr, since));
   ASSERT_TRUE(harness::Pump([&] { return LockScreenShown(); }, 5000)) << "locked again";
   EXPECT_TRUE(WaitLog("Update Last Call"));
 }
@@ -149,7 +164,8 @@ TEST_F(CallScreenE2E, AnUnlockedPhoneShowsTheCallScreenAndGoesBackAfterTheCall) 
   EXPECT_GT(Red(call.At(EndX, ButtonY)), 180) << "the end button";
   ASSERT_EQ(device_.Phone({"tap", std::to_string(AnswerX), std::to_string(ButtonY)}), 0);
   ASSERT_TRUE(WaitState("connected"));
-  ASSERT_TRUE(harness::Pump([&] { return !LockScreenShown(); }, 5000)) << "the phone program shows the call";
+  ASSERT_TRUE(harness::Pump([&] { return !LockScreenShown(); }, 5000))
+      << "the phone program shows the call";
   ASSERT_EQ(device_.Phone({"call", "hangup"}), 0);
   harness::PumpFor(2500);
   EXPECT_FALSE(LockScreenShown()) << "an unlocked phone stays unlocked";
@@ -164,7 +180,7 @@ TEST_F(CallScreenE2E, CallersWithoutANameOrNumberAreShownAsTheyAre) {
   } cases[] = {
       {{"5551234567", "--withheld"}, "RunCaller:unknown", false},
       {{"5551234567", "--outofarea"}, "RunCaller:Out of Area", false},
-      {{"5557654321"}, "RunCaller:5557654321", true},  // Carol on the SIM
+      {{"5557654321"}, "RunCaller:5557654321", true},   // Carol on the SIM
       {{"5550001111"}, "RunCaller:5550001111", false},  // nobody
   };
   for (const Case& c : cases) {
@@ -176,7 +192,8 @@ TEST_F(CallScreenE2E, CallersWithoutANameOrNumberAreShownAsTheyAre) {
     EXPECT_EQ(LitPixels(call, 100, 160) > 20, c.name) << c.logged;
     int64_t since = device_.LastTraceTime();
     ASSERT_EQ(device_.Phone({"call", "hangup"}), 0);
-    ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_EndCaller), 5000, nullptr, since));
+    ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_EndCaller),
+                                  5000, nullptr, since));
     harness::PumpFor(300);
   }
 }
@@ -190,10 +207,13 @@ TEST_F(CallScreenE2E, ASecondCallGetsThreeButtonsAndEndAndAnswerSwapsTheCalls) {
   EXPECT_EQ(kind, 3);
   // The wide button at the bottom: end the call and answer the new one.
   ASSERT_EQ(device_.Phone({"tap", "240", std::to_string(ButtonY)}), 0);
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"drop\",.*5551234567.*\"by\":\"Kestrin.exe\""));
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"answer\",.*5550001111.*\"by\":\"cprog.exe\""));
+  EXPECT_TRUE(
+      device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"drop\",.*5551234567.*\"by\":\"Kestrin.exe\""));
+  EXPECT_TRUE(
+      device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"answer\",.*5550001111.*\"by\":\"cprog.exe\""));
   ASSERT_TRUE(harness::Pump([&] {
-    return device_.PhoneOut({"calls"}).find("\"number\":\"5550001111\",\"name\":\"\",\"state\":\"connected\"") !=
+    return device_.PhoneOut({"calls"}).find(
+               "\"number\":\"5550001111\",\"name\":\"\",\"state\":\"connected\"") !=
            std::string::npos;
   }));
   ASSERT_EQ(device_.Phone({"call", "hangup"}), 0);
@@ -204,8 +224,10 @@ TEST_F(CallScreenE2E, TheSendAndEndKeysAnswerAndIgnore) {
   Ring({"5551234567"});
   int64_t since = device_.LastTraceTime();
   ASSERT_EQ(device_.Phone({"key", "end"}), 0);
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"call\",.*\"state\":\"disconnected\"", 5000, nullptr, since));
-  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_EndCaller), 5000, nullptr, since));
+  EXPECT_TRUE(
+      device_.WaitTrace("\"ev\":\"call\",.*\"state\":\"disconnected\"", 5000, nullptr, since));
+  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_EndCaller),
+                                5000, nullptr, since));
   harness::PumpFor(300);
   Ring({"5551234567"});
   ASSERT_EQ(device_.Phone({"key", "send"}), 0);
@@ -221,7 +243,8 @@ TEST_F(CallScreenE2E, AnOutgoingCallWhileLockedShowsTheCalleeAndItsUnlockEndAsks
   int64_t since = device_.LastTraceTime();
   ASSERT_EQ(device_.Phone({"call", "out", "5551234567"}), 0);
   std::string line;
-  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_RunCaller), 5000, &line, since));
+  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_RunCaller),
+                                5000, &line, since));
   EXPECT_NE(line.find("\"lParam\":4"), std::string::npos);
   EXPECT_TRUE(WaitLog("Name:Alice No:5551234567"));
   EXPECT_TRUE(WaitLog("found CallerPic"));
@@ -252,8 +275,10 @@ TEST_F(NoPhoneWindowsE2E, TheCallScreenShowsAndIgnoringDropsTheCall) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   int64_t since = device_.LastTraceTime();
   ASSERT_EQ(device_.Phone({"tap", std::to_string(EndX), std::to_string(ButtonY)}), 0);
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"drop\",.*\"by\":\"Kestrin.exe\"", 5000, nullptr, since));
-  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_EndCaller), 5000, nullptr, since));
+  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"drop\",.*\"by\":\"Kestrin.exe\"", 5000,
+                                nullptr, since));
+  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_EndCaller),
+                                5000, nullptr, since));
 }
 
 }  // namespace

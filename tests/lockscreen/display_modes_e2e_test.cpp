@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWM_RefreshBattery = 0x8000 + 4;
 constexpr int kWM_Locked = 0x8000 + 25;
-constexpr int kKnobY = 737;   // the default theme's knob, at rest around x 88
+constexpr int kKnobY = 737;  // the default theme's knob, at rest around x 88
 constexpr int kRestX = 88;
 
 std::string Post(const char* from, const char* to, int message) {

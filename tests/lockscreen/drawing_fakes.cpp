@@ -148,7 +148,6 @@ BOOL Screen::Resume() {
 void Screen::RestoreSurface() {}
 BYTE GetDisplayOrientation() { return drawing_test::g_displayAngle; }
 
-
 // ---- The program's state.
 LockSettings Settings;
 ProgramState Program;
@@ -161,7 +160,8 @@ NoticeIconState Notices;
 // ---- The program's functions, recorded.
 void PostToService(UINT message, WPARAM wParam, LPARAM) {
   const ProtocolMessage* known = FindProtocolMessage(ServiceWindowName, message);
-  Record(std::string("PostToService ") + (known ? known->name : "?") + " " + std::to_string(wParam));
+  Record(std::string("PostToService ") + (known ? known->name : "?") + " " +
+         std::to_string(wParam));
 }
 void SetLockTimer(LockTimer id, UINT ms) {
   Record("SetTimer " + std::to_string(UINT_PTR(id)) + " " + std::to_string(ms));
@@ -208,7 +208,9 @@ void ConfirmShutDown() { Record("ConfirmShutDown"); }
 bool ShutDownPenDown(int, int) { return false; }
 void ShutDownCancelRelease(int, int) {}
 void DrawShutDownScreen(BYTE) {}
-int PadKeyLabel(int index) { return index >= 0 && index < kPadKeys ? kDefaultPadLabels[index] : -1; }
+int PadKeyLabel(int index) {
+  return index >= 0 && index < kPadKeys ? kDefaultPadLabels[index] : -1;
+}
 void PasswordKey(int label) { Record("PasswordKey " + std::to_string(label)); }
 void PasswordEraseKey() { Record("PasswordEraseKey"); }
 bool DialPadPenDown(int, int) { return false; }

@@ -39,8 +39,8 @@ WORD PixelAt(int x, int y) { return Display.backBuffer[size_t(y) * Layout.Screen
 WORD BackgroundPixel() { return PixelAt(0, Layout.ScreenHeight / 2); }
 
 void RecordFrame(int y, BYTE opacity) {
-  g_frames.push_back(
-      {y, Layout.DateTop, Layout.KnobTop, SliderImages.LeftLabel.GetTop(), opacity, BackgroundPixel(), GetTickCount()});
+  g_frames.push_back({y, Layout.DateTop, Layout.KnobTop, SliderImages.LeftLabel.GetTop(), opacity,
+                      BackgroundPixel(), GetTickCount()});
   if (g_drawMs) device_clock::Advance(g_drawMs);
 }
 
@@ -57,15 +57,28 @@ struct Positions {
 };
 
 Positions Current() {
-  return {Layout.CurtainTop,    Layout.MusicPanelTop, Layout.DateTop,         Layout.AppointmentTop,     Layout.AppointmentBottom,
-          Layout.SliderBandTop, Layout.SliderRowTop,  Layout.KnobTop,         Layout.IconRowTop,         Layout.WeatherTop,
-          Layout.CurrentWeatherY, SliderImages.LeftLabel.GetTop(), SliderImages.RightLabel.GetTop(), Layout.CurtainHeight, Slider.KnobX};
+  return {Layout.CurtainTop,
+          Layout.MusicPanelTop,
+          Layout.DateTop,
+          Layout.AppointmentTop,
+          Layout.AppointmentBottom,
+          Layout.SliderBandTop,
+          Layout.SliderRowTop,
+          Layout.KnobTop,
+          Layout.IconRowTop,
+          Layout.WeatherTop,
+          Layout.CurrentWeatherY,
+          SliderImages.LeftLabel.GetTop(),
+          SliderImages.RightLabel.GetTop(),
+          Layout.CurtainHeight,
+          Slider.KnobX};
 }
 
 void ExpectSame(const Positions& a, const Positions& b) {
   const int* x = &a.curtainTop;
   const int* y = &b.curtainTop;
-  for (size_t i = 0; i < sizeof(Positions) / sizeof(int); ++i) EXPECT_EQ(x[i], y[i]) << "field " << i;
+  for (size_t i = 0; i < sizeof(Positions) / sizeof(int); ++i)
+    EXPECT_EQ(x[i], y[i]) << "field " << i;
 }
 
 // Device time that moves only while the test's thread sleeps on it, a millisecond at a time, so
@@ -84,7 +97,8 @@ class SleepDrivenClock {
 
  private:
   void Publish(bool stepped, uint32_t speed) {
-    EXPECT_TRUE(device_clock::Publish(file_, device_clock::NowMs(), device_clock::WallNowMs(), speed, stepped, 0));
+    EXPECT_TRUE(device_clock::Publish(file_, device_clock::NowMs(), device_clock::WallNowMs(),
+                                      speed, stepped, 0));
   }
   // The thread is in an interruptible sleep: the state after the name in its stat line.
   bool Asleep() const {
@@ -209,23 +223,17 @@ TEST_F(FlyTest, FlyOutSendsBothGroupsAwayAndRestoresWithoutDrawing) {
     std::vector<BYTE> body;
   } cases[] = {
       // 6 frames; up by max(85 / 6, 30) = 30; knob down by (320 - 270) / 6 + 1 = 9.
-      {0, 0, 60,
+      {0,
+       0,
+       60,
        {-7, -37, -67, -97, -127, -157},
        {58, 28, -2, -32, -62, -92},
        {279, 288, 297, 306, 315, 324},
        {25, 20, 15, 10, 5, 0}},
       // 4 frames; up by max(170 / 4, 60) = 60; knob down by (640 - 540) / 4 + 1 = 26.
-      {1, 1, 60,
-       {-14, -74, -134, -194},
-       {116, 56, -4, -64},
-       {566, 592, 618, 644},
-       {24, 16, 8, 0}},
+      {1, 1, 60, {-14, -74, -134, -194}, {116, 56, -4, -64}, {566, 592, 618, 644}, {24, 16, 8, 0}},
       // A tall curtain (185): up by max(185 / 4, 30) = 46.
-      {0, 1, 160,
-       {-23, -69, -115, -161},
-       {142, 96, 50, 4},
-       {283, 296, 309, 322},
-       {24, 16, 8, 0}},
+      {0, 1, 160, {-23, -69, -115, -161}, {142, 96, 50, 4}, {283, 296, 309, 322}, {24, 16, 8, 0}},
   };
   for (const auto& c : cases) {
     Start(c.shift, c.clockHeight);

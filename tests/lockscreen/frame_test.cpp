@@ -32,8 +32,8 @@ TEST(DrawScreen, DrawsAndPresentsByState) {
   const struct {
     ScreenStateValue state;
     int presents;
-  } cases[] = {{SCREEN_LOCK, 1},        {SCREEN_INCOMING_CALL, 1},  {SCREEN_PIN, 1},
-               {SCREEN_REMINDER, 1},    {SCREEN_SHUTDOWN, 1},       {ScreenStateValue(5), 0},
+  } cases[] = {{SCREEN_LOCK, 1},          {SCREEN_INCOMING_CALL, 1}, {SCREEN_PIN, 1},
+               {SCREEN_REMINDER, 1},      {SCREEN_SHUTDOWN, 1},      {ScreenStateValue(5), 0},
                {ScreenStateValue(15), 0}, {ScreenStateValue(20), 0}};
   for (const auto& c : cases) {
     ResetProgram(240, 320, 0);

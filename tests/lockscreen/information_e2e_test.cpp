@@ -84,10 +84,12 @@ class InformationDevice : public ::testing::Test {
 };
 
 TEST_F(InformationDevice, TodaysAndTomorrowsAppointmentsShowUnderTheClockAndASwipeCollapsesThem) {
-  ASSERT_EQ(device_.Phone({"appt", "add", "2026-12-19T14:00", "2026-12-19T15:00", "Dentist", "--location",
-                           "Main Street"}),
+  ASSERT_EQ(device_.Phone({"appt", "add", "2026-12-19T14:00", "2026-12-19T15:00", "Dentist",
+                           "--location", "Main Street"}),
             0);
-  ASSERT_EQ(device_.Phone({"appt", "add", "2026-12-20T09:00", "2026-12-20T10:00", "Breakfast with Anna"}), 0);
+  ASSERT_EQ(
+      device_.Phone({"appt", "add", "2026-12-20T09:00", "2026-12-20T10:00", "Breakfast with Anna"}),
+      0);
   ASSERT_EQ(device_.Phone({"appt", "add", "2026-12-23T18:00", "2026-12-23T21:00", "Concert"}), 0);
   StartLocked();
   ASSERT_TRUE(LogHas("AP2 Concert"));
@@ -116,33 +118,38 @@ TEST_F(InformationDevice, AnArrivingSmsShowsItsIconWithTheCountUntilItIsRead) {
   ASSERT_EQ(device_.Phone({"sms", "in", "5551234", "Hello"}), 0);
   ASSERT_EQ(device_.Phone({"sms", "in", "5551234", "Again"}), 0);
   ASSERT_TRUE(LogHas("WM_CHANGE_MESSAGINGSMSUNREAD 2"));
-  EXPECT_TRUE(RowsShow(kRowTop, kRowBottom, 40, true, kIconLeft, kIconRight)) << "the SMS icon and its 2";
+  EXPECT_TRUE(RowsShow(kRowTop, kRowBottom, 40, true, kIconLeft, kIconRight))
+      << "the SMS icon and its 2";
   ASSERT_EQ(device_.Phone({"read", "sms"}), 0);
   ASSERT_TRUE(LogHas("WM_CHANGE_MESSAGINGSMSUNREAD 0"));
   EXPECT_TRUE(RowsShow(kRowTop, kRowBottom, 40, false, kIconLeft, kIconRight)) << "faded out";
 }
 
 // A still press on the icon puts the slider into slide-to-view; at its end the phone unlocks and
-// the messaging program is asked for the account's inbox, the account one argument whatever it holds.
+// the messaging program is asked for the account's inbox, the account one argument whatever it
+// holds.
 TEST_F(InformationDevice, TheIconsSlideToViewOpensTheInboxOfItsKind) {
   StartLocked();
   ASSERT_EQ(device_.Phone({"sms", "in", "5551234", "Hello"}), 0);
   ASSERT_TRUE(LogHas("WM_CHANGE_MESSAGINGSMSUNREAD 1"));
   ASSERT_EQ(device_.Phone({"mail", "in", "Work \"x\"", "Ann <ann@example.com>", "Hi"}), 0);
   ASSERT_TRUE(LogHas("WM_CHANGE_MESSAGINGTOTALEMAILUNREAD 1"));
-  // E-mail rightmost, the SMS one step (1.2 icon widths) to its left: a still press on the e-mail one.
-  const int icon = harness::ReadPng(device_.folder() + "/root/Program Files/Varnel/gfx/notice.png").width / 9;
+  // E-mail rightmost, the SMS one step (1.2 icon widths) to its left: a still press on the e-mail
+  // one.
+  const int icon =
+      harness::ReadPng(device_.folder() + "/root/Program Files/Varnel/gfx/notice.png").width / 9;
   ASSERT_GT(icon, 0);
   const int emailX = kWidth - (30 << 1) + icon / 2, rowY = 800 - (60 << 1) - 30;
   const int64_t since = device_.LastTraceTime();
-  ASSERT_EQ(device_.Phone({"drag", std::to_string(emailX), std::to_string(rowY), std::to_string(emailX + 1),
-                           std::to_string(rowY + 1), "--ms", "150"}),
+  ASSERT_EQ(device_.Phone({"drag", std::to_string(emailX), std::to_string(rowY),
+                           std::to_string(emailX + 1), std::to_string(rowY + 1), "--ms", "150"}),
             0);
   ASSERT_TRUE(LogHas("UnreadAction 4(0)"));
   ASSERT_EQ(device_.Phone({"drag", "110", "740", "470", "740", "--ms", "400"}), 0);
   std::string line;
   ASSERT_TRUE(device_.WaitTrace("\"path\":\"tmail.exe\"", 5000, &line, since));
-  EXPECT_NE(line.find(R"("args":"-service \"Work x\" -open \"inbox\"")"), std::string::npos) << line;
+  EXPECT_NE(line.find(R"("args":"-service \"Work x\" -open \"inbox\"")"), std::string::npos)
+      << line;
 }
 
 }  // namespace

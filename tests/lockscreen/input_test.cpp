@@ -114,9 +114,12 @@ TEST_F(InputTest, KeyboardKeysOnThePads) {
     UINT key;
     const char* call;
   } cases[] = {
-      {SCREEN_PIN, '4', "PasswordKey 4"},       {SCREEN_PIN, VK_NUMPAD9, "PasswordKey 9"},
-      {SCREEN_PIN, VK_BACK, "PasswordEraseKey"},  {SCREEN_DIAL_PAD, VK_F8, "DialPadKey 10"},
-      {SCREEN_DIAL_PAD, VK_F9, "DialPadKey 11"},     {SCREEN_DIAL_PAD, VK_BACK, "DialPadErase 0"},
+      {SCREEN_PIN, '4', "PasswordKey 4"},
+      {SCREEN_PIN, VK_NUMPAD9, "PasswordKey 9"},
+      {SCREEN_PIN, VK_BACK, "PasswordEraseKey"},
+      {SCREEN_DIAL_PAD, VK_F8, "DialPadKey 10"},
+      {SCREEN_DIAL_PAD, VK_F9, "DialPadKey 11"},
+      {SCREEN_DIAL_PAD, VK_BACK, "DialPadErase 0"},
       {SCREEN_DIAL_PAD, VK_NUMPAD0, "DialPadKey 0"},
   };
   for (const auto& c : cases) {

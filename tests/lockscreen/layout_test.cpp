@@ -102,8 +102,8 @@ TEST(CalcLayout, PromptBoxNeverReachesIntoTheSlider) {
   Sizes.promptBoxHeight = 120;
   CalcLayout();
   EXPECT_EQ(Layout.PromptBoxX, 8);
-  EXPECT_EQ(Layout.PromptBoxY, 100);   // centred: (320 - 120) / 2
-  Sizes.promptBoxHeight = 240;  // centred, its bottom would reach 280
+  EXPECT_EQ(Layout.PromptBoxY, 100);  // centred: (320 - 120) / 2
+  Sizes.promptBoxHeight = 240;        // centred, its bottom would reach 280
   CalcLayout();
   EXPECT_EQ(Layout.PromptBoxY, 268 - 240);
 }

@@ -59,7 +59,8 @@ bool AllBlack(const harness::Picture& p) {
 
 class LockFaults : public ::testing::Test {
  protected:
-  explicit LockFaults(const std::string& profile = "default") : profile_(profile), device_(Options(profile)) {}
+  explicit LockFaults(const std::string& profile = "default")
+      : profile_(profile), device_(Options(profile)) {}
 
   static harness::BootOptions Options(const std::string& profile) {
     harness::BootOptions o;
@@ -122,7 +123,8 @@ class LockFaults : public ::testing::Test {
   void StartSuite() {
     int64_t since = device_.LastTraceTime();
     ASSERT_NE(device_.Run(kKestrin), 0u);
-    ASSERT_TRUE(device_.WaitTrace(Post("Varnel", "Kestrin", WM_RefreshBattery), 5000, nullptr, since));
+    ASSERT_TRUE(
+        device_.WaitTrace(Post("Varnel", "Kestrin", WM_RefreshBattery), 5000, nullptr, since));
   }
   // The power button, and again: the display is back on over the locked screen.
   void Lock() {
@@ -157,13 +159,13 @@ class LockFaults : public ::testing::Test {
     ASSERT_NE(pid, 0u);
     int64_t since = device_.LastTraceTime();
     ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
-    ASSERT_TRUE(device_.WaitTrace("\"ev\":\"start\",\"pid\":[0-9]+,\"path\":\"[^\"]*varnel\\.exe\"", 3000,
-                                  nullptr, since));
+    ASSERT_TRUE(device_.WaitTrace("\"ev\":\"start\",\"pid\":[0-9]+,\"path\":\"[^\"]*varnel\\.exe\"",
+                                  3000, nullptr, since));
   }
   // `text` as the trace writes it (its backslashes doubled).
   bool WaitBox(const std::string& text, int timeout_ms = 5000) const {
-    return device_.WaitTrace("\"ev\":\"box\",\"caption\":\"Varnel\",\"text\":\"" + Escaped(text) + "\"",
-                             timeout_ms);
+    return device_.WaitTrace(
+        "\"ev\":\"box\",\"caption\":\"Varnel\",\"text\":\"" + Escaped(text) + "\"", timeout_ms);
   }
   // A tap at (x, y) reaches the window of class `windowClass`.
   bool TapReaches(int x, int y, const std::string& windowClass) const {
@@ -176,9 +178,10 @@ class LockFaults : public ::testing::Test {
     return device_.PhoneOut({"windows"}).find("\"class\":\"Kestrin\"") != std::string::npos;
   }
   bool LockScreenInFront() const {
-    return std::regex_search(device_.PhoneOut({"windows"}),
-                             std::regex("\"class\":\"Varnel\",\"title\":\"Varnel\",\"visible\":true,"
-                                        "\"topmost\":(true|false),\"foreground\":true"));
+    return std::regex_search(
+        device_.PhoneOut({"windows"}),
+        std::regex("\"class\":\"Varnel\",\"title\":\"Varnel\",\"visible\":true,"
+                   "\"topmost\":(true|false),\"foreground\":true"));
   }
   bool WaitKnobShown() const {
     for (int i = 0; i < 100; ++i) {
@@ -227,12 +230,13 @@ TEST_P(LockFaultsPasswordLock, AnythingButAOneByteZeroKeepsThePin) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachType, LockFaultsPasswordLock,
-                         ::testing::Values(PasswordLockCase{"OneByteZero", "REG_BINARY", "00", true},
-                                           PasswordLockCase{"Dword", "REG_DWORD", "1", false},
-                                           PasswordLockCase{"Text", "REG_SZ", "1", false},
-                                           PasswordLockCase{"TwoBytes", "REG_BINARY", "0101", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    EachType, LockFaultsPasswordLock,
+    ::testing::Values(PasswordLockCase{"OneByteZero", "REG_BINARY", "00", true},
+                      PasswordLockCase{"Dword", "REG_DWORD", "1", false},
+                      PasswordLockCase{"Text", "REG_SZ", "1", false},
+                      PasswordLockCase{"TwoBytes", "REG_BINARY", "0101", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // With a PIN set, a theme picture that does not load while the phone is locked: the restarted lock
 // screen names it in its box over its own black window (nothing behind takes a tap), then comes up
@@ -254,7 +258,8 @@ TEST_F(LockFaults, WithAPinABrokenThemePictureKeepsThePhoneLocked) {
       {"arrows.png", "", "", "arrows.png) is missed, please reinstall Varnel."},
       {"arrows.png", "", "fifo", "arrows.png) is missed, please reinstall Varnel."},
       {"system.png", "", harness::BuildDir() + "/theme/shift0/gfx/system.png",
-       "You have installed the wrong resolution version of Varnel. Please reinstall the correct one."},
+       "You have installed the wrong resolution version of Varnel. Please reinstall the correct "
+       "one."},
       {"arrows.png", arrows.substr(0, 80), "", nullptr},  // its header reads, its pixels do not
       {"arrows.png", std::string(onePixel.begin(), onePixel.end()), "", nullptr},  // too narrow
   };
@@ -299,7 +304,9 @@ TEST_F(LockFaults, WithAPinAndNothingToStandInTheScreenStaysCovered) {
   WriteFile(Gfx("system.png"), "not a picture");
   fs::remove(DefaultGfx("system.png"));
   RestartLockScreen();
-  ASSERT_TRUE(WaitBox("File (\\\\Program Files\\\\Varnel\\\\gfx\\\\system.png) is missed, please reinstall Varnel."));
+  ASSERT_TRUE(
+      WaitBox("File (\\\\Program Files\\\\Varnel\\\\gfx\\\\system.png) is missed, please reinstall "
+              "Varnel."));
   ASSERT_EQ(device_.Phone({"box", "answer", "OK"}), 0);
   EXPECT_TRUE(WaitLog("PW Varnel cannot start: the screen stays locked"));
   for (int round = 0; round < 2; ++round) {
@@ -325,13 +332,15 @@ TEST_F(LockFaults, WhileThePinPadIsUpTheTraceKeepsKeysAndPositionsOut) {
   Lock();
   ASSERT_FALSE(SlideUnlocks());
   const int64_t opened = device_.LastTraceTime();
-  for (const char* key : {"1", "2", "3", "4"}) ASSERT_EQ(device_.Phone({"key", key}), 0);  // a wrong PIN
+  for (const char* key : {"1", "2", "3", "4"})
+    ASSERT_EQ(device_.Phone({"key", key}), 0);  // a wrong PIN
   ASSERT_EQ(device_.Phone({"tap", "123", "456"}), 0);
   ASSERT_EQ(device_.Phone({"drag", "100", "600", "300", "610", "--ms", "100"}), 0);
   // Left alone, the display goes off and the pad with it; a key brings the locked screen back.
   ASSERT_EQ(device_.Phone({"power", "timeout", "500"}), 0);
   std::string closing;
-  ASSERT_TRUE(device_.WaitTrace(Post("Kestrin", "Varnel", WM_IdleCloseOverlays), 5000, &closing, opened));
+  ASSERT_TRUE(
+      device_.WaitTrace(Post("Kestrin", "Varnel", WM_IdleCloseOverlays), 5000, &closing, opened));
   const int64_t padGone = harness::TraceTime(closing);
   ASSERT_EQ(device_.Phone({"power", "timeout", "0"}), 0);
   ASSERT_EQ(device_.Phone({"key", "action"}), 0);
@@ -355,7 +364,8 @@ TEST_F(LockFaults, WhileThePinPadIsUpTheTraceKeepsKeysAndPositionsOut) {
   }
   EXPECT_EQ(hiddenKeys, 8) << "four digits, down and up";
   EXPECT_GE(hiddenPens, 5) << "a tap and a drag";
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"pen\",\"kind\":\"up\",\"x\":123,\"y\":456", 2000, nullptr, closed))
+  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"pen\",\"kind\":\"up\",\"x\":123,\"y\":456", 2000, nullptr,
+                                closed))
       << "traced again once the pad is gone";
 }
 
@@ -370,7 +380,8 @@ TEST_P(LockFaultsLangFile, TheStartStaysQuick) {
   const std::string path = HostPath("\\Program Files\\Varnel\\lang.ini");
   if (GetParam() == LangFault::Huge) {
     std::u16string text = u"\ufeffs_VelkText=glide\r\n";
-    const std::u16string filler = u"l_Filler=a line of a language pack that holds no wanted key\r\n";
+    const std::u16string filler =
+        u"l_Filler=a line of a language pack that holds no wanted key\r\n";
     while (text.size() * 2 < (20u << 20)) text += filler;
     WriteFile(path, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
   } else {
@@ -380,8 +391,8 @@ TEST_P(LockFaultsLangFile, TheStartStaysQuick) {
   int64_t since = device_.LastTraceTime();
   ASSERT_NE(device_.Run(kKestrin), 0u);
   std::string started, up;
-  ASSERT_TRUE(device_.WaitTrace("\"ev\":\"start\",\"pid\":[0-9]+,\"path\":\"[^\"]*varnel\\.exe\"", 5000,
-                                &started, since));
+  ASSERT_TRUE(device_.WaitTrace("\"ev\":\"start\",\"pid\":[0-9]+,\"path\":\"[^\"]*varnel\\.exe\"",
+                                5000, &started, since));
   ASSERT_TRUE(device_.WaitTrace(Post("Varnel", "Kestrin", WM_RefreshBattery), 5000, &up, since));
   EXPECT_LT(harness::TraceTime(up) - harness::TraceTime(started), 1000);
   if (GetParam() == LangFault::Huge) {
@@ -393,8 +404,7 @@ TEST_P(LockFaultsLangFile, TheStartStaysQuick) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFault, LockFaultsLangFile,
-                         ::testing::Values(LangFault::Huge, LangFault::Fifo),
-                         [](const auto& info) {
+                         ::testing::Values(LangFault::Huge, LangFault::Fifo), [](const auto& info) {
                            return std::string(info.param == LangFault::Huge ? "Huge" : "Fifo");
                          });
 
@@ -416,7 +426,8 @@ TEST_F(LockFaultsGdiOnly, WithAPinAFailedDisplayBackEndFallsBackToTheWindow) {
   EXPECT_EQ(box.find("Error 183"), std::string::npos) << box;
   EXPECT_TRUE(TapReaches(240, 700, "Varnel"));
   ASSERT_EQ(device_.Phone({"box", "answer", "OK"}), 0);
-  ASSERT_TRUE(device_.WaitTrace(Post("Varnel", "Kestrin", WM_RefreshBattery), 5000, nullptr, since));
+  ASSERT_TRUE(
+      device_.WaitTrace(Post("Varnel", "Kestrin", WM_RefreshBattery), 5000, nullptr, since));
   Lock();
   EXPECT_TRUE(WaitKnobShown());
   EXPECT_FALSE(SlideUnlocks());

@@ -104,12 +104,14 @@ TEST_F(NoticeIconsTest, TheProgramListOverridesTheDefaultProgramOnlyWithAFile) {
 TEST_F(NoticeIconsTest, SnoozeDismissAndMarkReadReachTheBubbleTheServiceAndThePhone) {
   const BYTE savedSnooze = Settings.SnoozeTime;
   const std::string toBubble = harness::MessageTrace("post", "", "WinCENotify", WM_COMMAND);
-  for (auto [snooze, command] : {std::pair{1, 8236}, std::pair{2, 8231}, std::pair{3, 8232}, std::pair{0, 8230}}) {
+  for (auto [snooze, command] :
+       {std::pair{1, 8236}, std::pair{2, 8231}, std::pair{3, 8232}, std::pair{0, 8230}}) {
     Settings.SnoozeTime = BYTE(snooze);
     const int64_t since = TheDevice().LastTraceTime();
     SnoozeNotification();
     std::string line;
-    ASSERT_TRUE(TheDevice().WaitTrace(toBubble + "\"wParam\":" + std::to_string(command) + ",", 3000, &line, since))
+    ASSERT_TRUE(TheDevice().WaitTrace(toBubble + "\"wParam\":" + std::to_string(command) + ",",
+                                      3000, &line, since))
         << snooze;
   }
   Settings.SnoozeTime = savedSnooze;
@@ -137,7 +139,8 @@ TEST_F(NoticeIconsTest, SnoozeDismissAndMarkReadReachTheBubbleTheServiceAndThePh
   SetDword(HKEY_CURRENT_USER, u"System\\State\\Phone", u"Missed Call Count", 3);
   DismissNotification();
   DWORD count = 7;
-  ASSERT_TRUE(SUCCEEDED(RegistryGetDWORD(HKEY_CURRENT_USER, u"System\\State\\Phone", u"Missed Call Count", &count)));
+  ASSERT_TRUE(SUCCEEDED(
+      RegistryGetDWORD(HKEY_CURRENT_USER, u"System\\State\\Phone", u"Missed Call Count", &count)));
   EXPECT_EQ(count, 0u);
   State.ScreenState = ScreenStateValue(savedState);
 }

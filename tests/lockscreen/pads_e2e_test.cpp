@@ -21,7 +21,8 @@ constexpr const char* kSettingsKey = "HKCU\\Software\\Tolvane\\Varnel";
 constexpr const char* kService = "\\Program Files\\Varnel\\Kestrin.exe";
 constexpr const char* kLockScreen = "\\Program Files\\Varnel\\varnel.exe";
 constexpr const char* kPin = "2580";
-constexpr const char* kPinBytes = "32353830";  // the four ASCII digits, as older versions stored them
+constexpr const char* kPinBytes =
+    "32353830";  // the four ASCII digits, as older versions stored them
 constexpr int kKnobY = 800 - (47 << 1) + (17 << 1);
 constexpr int kKnobStart = 240 - (100 << 1) + 40;
 
@@ -59,7 +60,9 @@ class PadsE2E : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(device_.booted());
     ASSERT_EQ(device_.Phone({"install"}), 0);
-    ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"}), 0);
+    ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend",
+                             "REG_DWORD", "0"}),
+              0);
     Set("DebugOn", "REG_BINARY", "01");
     Set("PasswordLock", "REG_BINARY", "01");
     Set("SavedPassword", "REG_BINARY", kPinBytes);
@@ -70,7 +73,8 @@ class PadsE2E : public ::testing::Test {
   }
   void StartSuite() {
     ASSERT_NE(device_.Run(kService), 0u);
-    ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_RefreshBattery), 8000));
+    ASSERT_TRUE(device_.WaitTrace(
+        harness::MessageTrace("post", "Varnel", "Kestrin", WM_RefreshBattery), 8000));
   }
   // Locked as a person locks: the power button, then the display back on. Two seconds of device
   // time first: the service does not lock again within 1.6 s of an unlock.
@@ -78,9 +82,11 @@ class PadsE2E : public ::testing::Test {
     ASSERT_EQ(device_.Phone({"clock", "advance", "2000"}), 0);
     int64_t since = device_.LastTraceTime();
     ASSERT_EQ(device_.Phone({"power"}), 0);
-    ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_Locked), 5000, nullptr, since));
+    ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_Locked),
+                                  5000, nullptr, since));
     ASSERT_EQ(device_.Phone({"power"}), 0);
-    ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_SETFOCUS), 5000, nullptr, since));
+    ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_SETFOCUS),
+                                  5000, nullptr, since));
     harness::PumpFor(500);  // the fly-in
   }
   // The knob to the right end; back once the pen is up.
@@ -91,13 +97,20 @@ class PadsE2E : public ::testing::Test {
               0);
     ASSERT_TRUE(device_.WaitTrace("\"ev\":\"pen\",\"kind\":\"up\"", 5000, nullptr, since));
   }
-  void Tap(Point p) { ASSERT_EQ(device_.Phone({"tap", std::to_string(p.x), std::to_string(p.y)}), 0); }
+  void Tap(Point p) {
+    ASSERT_EQ(device_.Phone({"tap", std::to_string(p.x), std::to_string(p.y)}), 0);
+  }
   void Key(const std::string& name) { ASSERT_EQ(device_.Phone({"key", name}), 0); }
 
-  std::string LockLog() { return Utf16FileAsText(device_.folder() + "/root/Program Files/Varnel/varnel.log"); }
-  std::string ServiceLog() { return Utf16FileAsText(device_.folder() + "/root/Program Files/Varnel/Kestrin.log"); }
+  std::string LockLog() {
+    return Utf16FileAsText(device_.folder() + "/root/Program Files/Varnel/varnel.log");
+  }
+  std::string ServiceLog() {
+    return Utf16FileAsText(device_.folder() + "/root/Program Files/Varnel/Kestrin.log");
+  }
   bool WaitLog(const std::string& line, size_t from = 0, int timeout_ms = 8000) {
-    return harness::Pump([&] { return LockLog().find(line, from) != std::string::npos; }, timeout_ms);
+    return harness::Pump([&] { return LockLog().find(line, from) != std::string::npos; },
+                         timeout_ms);
   }
   size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -106,7 +119,8 @@ class PadsE2E : public ::testing::Test {
   }
   // WM_Unlock posted since `since`, and the lock window gone once its unlock has played.
   bool Unlocked(int64_t since) {
-    return device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_Unlock), 5000, nullptr, since) &&
+    return device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_Unlock), 5000,
+                             nullptr, since) &&
            harness::Pump([&] { return !LockScreenShown(); }, 8000);
   }
   bool UnlockPosted(int64_t since) {
@@ -116,7 +130,8 @@ class PadsE2E : public ::testing::Test {
     return false;
   }
   bool LockScreenShown() {
-    return device_.PhoneOut({"windows"}).find("\"class\":\"Varnel\",\"title\":\"Varnel\",\"visible\":true") !=
+    return device_.PhoneOut({"windows"})
+               .find("\"class\":\"Varnel\",\"title\":\"Varnel\",\"visible\":true") !=
            std::string::npos;
   }
   bool WaitCall(const std::string& number, const std::string& state) {
@@ -138,7 +153,8 @@ class PadsE2E : public ::testing::Test {
     for (size_t i = data; i < out.size() && hex.size() < 16; ++i)
       if (std::isxdigit(static_cast<unsigned char>(out[i])) && i > data + 6) hex += out[i];
     uint64_t seconds = 0;
-    for (int byte = 7; byte >= 0 && hex.size() == 16; --byte) seconds = seconds << 8 | std::stoul(hex.substr(2 * byte, 2), nullptr, 16);
+    for (int byte = 7; byte >= 0 && hex.size() == 16; --byte)
+      seconds = seconds << 8 | std::stoul(hex.substr(2 * byte, 2), nullptr, 16);
     return time_t(seconds - 11644473600ull);
   }
   static std::string WallText(time_t wall) {
@@ -160,7 +176,7 @@ class PadsE2E : public ::testing::Test {
 struct UnlockPath {
   const char* name;
   std::vector<std::vector<std::string>> before;  // phone commands before the suite starts
-  std::function<void(harness::Device&)> act;  // what the person or the device does
+  std::function<void(harness::Device&)> act;     // what the person or the device does
 };
 
 void PrintTo(const UnlockPath& path, std::ostream* out) { *out << path.name; }
@@ -168,7 +184,8 @@ void PrintTo(const UnlockPath& path, std::ostream* out) { *out << path.name; }
 class UnlockPathsE2E : public PadsE2E, public ::testing::WithParamInterface<UnlockPath> {
  public:
   void Run() {
-    for (const auto& command : GetParam().before) ASSERT_EQ(device_.Phone(command), 0) << command[0];
+    for (const auto& command : GetParam().before)
+      ASSERT_EQ(device_.Phone(command), 0) << command[0];
     StartSuite();
     Lock();
     const int64_t since = device_.LastTraceTime();
@@ -189,16 +206,23 @@ std::vector<std::string> SetSetting(const char* name, const char* type, const ch
 }
 
 const UnlockPath kUnlockPaths[] = {
-    {"Slide", {}, [](harness::Device& d) {
-       d.Phone({"drag", std::to_string(kKnobStart), std::to_string(kKnobY), "470", std::to_string(kKnobY), "--ms",
-                "400"});
+    {"Slide",
+     {},
+     [](harness::Device& d) {
+       d.Phone({"drag", std::to_string(kKnobStart), std::to_string(kKnobY), "470",
+                std::to_string(kKnobY), "--ms", "400"});
      }},
-    {"SlideUp", {SetSetting("SlideUpUnlock", "REG_BINARY", "01")}, [](harness::Device& d) {
+    {"SlideUp",
+     {SetSetting("SlideUpUnlock", "REG_BINARY", "01")},
+     [](harness::Device& d) {
        d.Phone({"drag", "240", "780", "240", "300", "--ms", "300"});
      }},
     {"SecondStartUnlock", {}, [](harness::Device& d) { d.Run(kService, {"-unlock"}); }},
-    {"AcPower", {SetSetting("ActionOnAC", "REG_BINARY", "01"), {"battery", "60", "--no-ac"}},
-     [](harness::Device& d) { d.Phone({"battery", "60", "--ac"}); }},
+    {"AcPower",
+     {SetSetting("ActionOnAC", "REG_BINARY", "01"), {"battery", "60", "--no-ac"}},
+     [](harness::Device& d) {
+       d.Phone({"battery", "60", "--ac"});
+     }},
     {"StylusOut",
      {SetSetting("StylusOutUnlock", "REG_BINARY", "01"),
       {"reg", "set", "HKCU\\ControlPanel\\Keybd", "StylusOutStatus", "REG_DWORD", "0"}},
@@ -230,7 +254,9 @@ const UnlockPath kUnlockPaths[] = {
 TEST_P(UnlockPathsE2E, AsksThePinFirstAndThePinUnlocks) { Run(); }
 
 INSTANTIATE_TEST_SUITE_P(Paths, UnlockPathsE2E, ::testing::ValuesIn(kUnlockPaths),
-                         [](const ::testing::TestParamInfo<UnlockPath>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<UnlockPath>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---- The keypad itself
 
@@ -304,12 +330,15 @@ TEST_F(PadsE2E, NothingLoggedHoldsTheTypedPinOrThePensPlace) {
   harness::PumpFor(300);
   const std::string logs[] = {LockLog().substr(lockFrom), ServiceLog().substr(serviceFrom)};
   for (const std::string& log : logs) {
-    for (const char* text : {kPin, "x=", "y=", "WM_KEYDOWN", "WM_KEYUP", "vk"}) EXPECT_EQ(log.find(text), std::string::npos) << text;
+    for (const char* text : {kPin, "x=", "y=", "WM_KEYDOWN", "WM_KEYUP", "vk"})
+      EXPECT_EQ(log.find(text), std::string::npos) << text;
   }
   // The trace's own key and pen lines are the emulated hardware; nothing the programs posted or
   // wrote carries the PIN.
   for (const std::string& line : device_.Trace(since)) {
-    if (line.find("\"ev\":\"key\"") != std::string::npos || line.find("\"ev\":\"pen\"") != std::string::npos) continue;
+    if (line.find("\"ev\":\"key\"") != std::string::npos ||
+        line.find("\"ev\":\"pen\"") != std::string::npos)
+      continue;
     EXPECT_EQ(line.find(kPin), std::string::npos) << line;
   }
 }
@@ -323,7 +352,8 @@ TEST_F(PadsE2E, AnEmergencyCallRunsToItsEndAndThePhoneStaysLocked) {
   OpenKeypad();
   size_t from = LockLog().size();
   Key("send");
-  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_DialPad), 5000, nullptr, since));
+  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_DialPad),
+                                5000, nullptr, since));
   harness::PumpFor(800);
 
   TypeByKeys("5551234");
@@ -334,13 +364,15 @@ TEST_F(PadsE2E, AnEmergencyCallRunsToItsEndAndThePhoneStaysLocked) {
   // End goes back to the keypad, Send opens the dial pad again with an empty number.
   int64_t reopened = device_.LastTraceTime();
   Key("end");
-  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_DialPad) + "\"wParam\":0", 5000,
-                                nullptr, reopened));
+  ASSERT_TRUE(device_.WaitTrace(
+      harness::MessageTrace("post", "Varnel", "Kestrin", WM_DialPad) + "\"wParam\":0", 5000,
+      nullptr, reopened));
   harness::PumpFor(800);
   reopened = device_.LastTraceTime();
   Key("send");
-  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_DialPad) + "\"wParam\":1", 5000,
-                                nullptr, reopened));
+  ASSERT_TRUE(device_.WaitTrace(
+      harness::MessageTrace("post", "Varnel", "Kestrin", WM_DialPad) + "\"wParam\":1", 5000,
+      nullptr, reopened));
   harness::PumpFor(800);
 
   TypeByKeys("112");
@@ -355,11 +387,13 @@ TEST_F(PadsE2E, AnEmergencyCallRunsToItsEndAndThePhoneStaysLocked) {
   const int64_t ringing = device_.LastTraceTime();
   ASSERT_EQ(device_.Phone({"call", "in", "5550001111"}), 0);
   std::string offered;
-  ASSERT_TRUE(device_.WaitTrace("\"ev\":\"call\",\"id\":[0-9]+,\"number\":\"5550001111\"", 5000, &offered, ringing));
+  ASSERT_TRUE(device_.WaitTrace("\"ev\":\"call\",\"id\":[0-9]+,\"number\":\"5550001111\"", 5000,
+                                &offered, ringing));
   harness::PumpFor(2000);
   EXPECT_TRUE(WaitCall("112", "connected"));
   EXPECT_TRUE(LockScreenShown());
-  const std::string id = offered.substr(offered.find("\"id\":") + 5, offered.find(",\"number") - offered.find("\"id\":") - 5);
+  const std::string id = offered.substr(offered.find("\"id\":") + 5,
+                                        offered.find(",\"number") - offered.find("\"id\":") - 5);
   ASSERT_EQ(device_.Phone({"call", "hangup", id}), 0);  // the caller gives up
   harness::PumpFor(500);
   EXPECT_TRUE(WaitCall("112", "connected"));
@@ -367,13 +401,16 @@ TEST_F(PadsE2E, AnEmergencyCallRunsToItsEndAndThePhoneStaysLocked) {
   // End Call hangs up; the idle dial pad's End goes back to the keypad.
   const int64_t ending = device_.LastTraceTime();
   Key("end");
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"call\",.*\"number\":\"112\",\"state\":\"disconnected\"", 5000, nullptr, ending));
-  EXPECT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_CallDisconnected), 5000, nullptr,
-                                ending));
+  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"call\",.*\"number\":\"112\",\"state\":\"disconnected\"",
+                                5000, nullptr, ending));
+  EXPECT_TRUE(
+      device_.WaitTrace(harness::MessageTrace("post", "Kestrin", "Varnel", WM_CallDisconnected),
+                        5000, nullptr, ending));
   harness::PumpFor(500);
   Key("end");
-  EXPECT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_DialPad) + "\"wParam\":0", 8000,
-                                nullptr, ending));
+  EXPECT_TRUE(device_.WaitTrace(
+      harness::MessageTrace("post", "Varnel", "Kestrin", WM_DialPad) + "\"wParam\":0", 8000,
+      nullptr, ending));
   harness::PumpFor(800);
   EXPECT_TRUE(LockScreenShown());
   EXPECT_FALSE(UnlockPosted(since)) << "locked throughout";
@@ -407,8 +444,9 @@ TEST_F(PowerOffE2E, ThePowerButtonAndCancelCloseItAndTheSlideResetsThePhone) {
   Open();
   int64_t since = device_.LastTraceTime();
   Key("power");
-  EXPECT_TRUE(device_.WaitTrace(harness::MessageTrace("send", "Kestrin", "Varnel", WM_ShutDown) + "\"wParam\":1", 5000,
-                                nullptr, since));
+  EXPECT_TRUE(device_.WaitTrace(
+      harness::MessageTrace("send", "Kestrin", "Varnel", WM_ShutDown) + "\"wParam\":1", 5000,
+      nullptr, since));
   EXPECT_TRUE(WaitClosed(from));
 
   Lock();
@@ -420,8 +458,8 @@ TEST_F(PowerOffE2E, ThePowerButtonAndCancelCloseItAndTheSlideResetsThePhone) {
 
   since = device_.LastTraceTime();
   Open();
-  ASSERT_EQ(device_.Phone({"drag", std::to_string(kKnobX), std::to_string(kKnobY), "470", std::to_string(kKnobY),
-                           "--ms", "400"}),
+  ASSERT_EQ(device_.Phone({"drag", std::to_string(kKnobX), std::to_string(kKnobY), "470",
+                           std::to_string(kKnobY), "--ms", "400"}),
             0);
   EXPECT_TRUE(device_.WaitTrace("\"ev\":\"reset\",.*\"flags\":2", 8000, nullptr, since))
       << "no maker's library here: the soft reset";

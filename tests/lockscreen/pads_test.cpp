@@ -98,13 +98,18 @@ TEST(PadShuffle, DrawsProbeForwardAndKeepTheTwoBottomCorners) {
 }
 
 TEST(DialPadText, EmergencyListCallTimeAndFontFit) {
-  const WCHAR list[] = u"112\0" u"911\0" u"08\0";
+  const WCHAR list[] =
+      u"112\0"
+      u"911\0"
+      u"08\0";
   const int chars = int(std::size(list));  // three entries and the empty one that ends the list
   const struct {
     const char16_t* number;
     bool listed;
-  } numbers[] = {{u"112", true}, {u"911", true}, {u"08", true}, {u"11", false}, {u"1120", false}, {u"", false}};
-  for (const auto& n : numbers) EXPECT_EQ(NumberInList(list, chars, n.number), n.listed) << utf::ToUtf8(n.number);
+  } numbers[] = {{u"112", true}, {u"911", true},   {u"08", true},
+                 {u"11", false}, {u"1120", false}, {u"", false}};
+  for (const auto& n : numbers)
+    EXPECT_EQ(NumberInList(list, chars, n.number), n.listed) << utf::ToUtf8(n.number);
   // A list that runs to the end of its buffer without its terminator: nothing is read past it.
   const WCHAR cut[3] = {u'1', u'1', u'2'};
   EXPECT_FALSE(NumberInList(cut, 3, u"112"));
@@ -112,8 +117,8 @@ TEST(DialPadText, EmergencyListCallTimeAndFontFit) {
   const struct {
     DWORD seconds;
     const char* text;
-  } times[] = {{0, "00:00"}, {61, "01:01"}, {3599, "59:59"}, {3600, "01:00:00"}, {86399, "23:59:59"},
-               {360000, "100:00:00"}};
+  } times[] = {{0, "00:00"},       {61, "01:01"},       {3599, "59:59"},
+               {3600, "01:00:00"}, {86399, "23:59:59"}, {360000, "100:00:00"}};
   for (const auto& t : times) {
     WCHAR text[16];
     FormatCallTime(t.seconds, text, 16);
@@ -121,9 +126,12 @@ TEST(DialPadText, EmergencyListCallTimeAndFontFit) {
   }
 
   // Ten pixels a character at any height: 50 digits fit 200 pixels never, 20 at once.
-  auto tenEach = [](int, LPCWSTR text) { return 10 * int(std::char_traits<char16_t>::length(text)); };
+  auto tenEach = [](int, LPCWSTR text) {
+    return 10 * int(std::char_traits<char16_t>::length(text));
+  };
   EXPECT_EQ(FitFontHeight(40, 22, 200, tenEach, u"12345678901234567890"), 40);
-  EXPECT_EQ(FitFontHeight(40, 22, 200, tenEach, u"123456789012345678901"), 22) << "never below the smallest";
+  EXPECT_EQ(FitFontHeight(40, 22, 200, tenEach, u"123456789012345678901"), 22)
+      << "never below the smallest";
   auto byHeight = [](int height, LPCWSTR) { return 5 * height; };
   EXPECT_EQ(FitFontHeight(40, 22, 150, byHeight, u"x"), 30);
 }
@@ -148,7 +156,8 @@ class PadsTest : public ProgramTest {
   }
   void Lock() {
     Post(WM_SETFOCUS, 0);
-    ASSERT_TRUE(Pump([] { return State.LockScreenUp == 1 && !ServiceMessages(WM_Locked).empty(); }));
+    ASSERT_TRUE(
+        Pump([] { return State.LockScreenUp == 1 && !ServiceMessages(WM_Locked).empty(); }));
     ServiceLog().clear();
   }
   void OpenKeypad() {
@@ -175,7 +184,8 @@ class PadsTest : public ProgramTest {
     PumpFor(2);
   }
   void Dial(const std::u16string& number) {
-    for (char16_t c : number) DialPadKey(c == u'*' ? kDialLabelStar : c == u'#' ? kDialLabelHash : int(c - u'0'));
+    for (char16_t c : number)
+      DialPadKey(c == u'*' ? kDialLabelStar : c == u'#' ? kDialLabelHash : int(c - u'0'));
     PumpFor(2);
   }
   std::u16string Number() { return DialPad.Number; }
@@ -188,7 +198,8 @@ TEST_F(PadsTest, DigitsFillTheBoxesEraseTakesOneOrAllAndCancelSlidesOut) {
   Type("258");
   EXPECT_EQ(Entry(), "258_") << "three digits and nothing is compared";
   DrawScreen(32, 32);
-  EXPECT_EQ(PadKeyLabel(kPadEraseKey), kPinLabelErase) << "the bottom-right key erases once a digit is in";
+  EXPECT_EQ(PadKeyLabel(kPadEraseKey), kPinLabelErase)
+      << "the bottom-right key erases once a digit is in";
 
   Input.TapTick = GetTickCount();  // a quick tap
   PasswordKey(kPinLabelErase);
@@ -231,7 +242,9 @@ TEST_F(PadsTest, AWrongPinShakesAndStaysTheRightOneUnlocks) {
 
 // The busy SMS's Send waits for the PIN; a cancelled PIN drops it, so a later unlock sends nothing.
 TEST_F(PadsTest, ACancelledPinDropsTheBusySmsThatWaitedForIt) {
-  ASSERT_EQ(TheDevice().Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "IncomingNumber", "REG_SZ", "5550100"}), 0);
+  ASSERT_EQ(TheDevice().Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "IncomingNumber",
+                               "REG_SZ", "5550100"}),
+            0);
   OpenKeypad();
   Prompts.SendOnUnlock = 1;
   PasswordKey(kPinLabelDelete);
@@ -242,14 +255,16 @@ TEST_F(PadsTest, ACancelledPinDropsTheBusySmsThatWaitedForIt) {
   Type(kPin);
   EXPECT_EQ(Count(WM_Unlock), 1u);
   EXPECT_EQ(Prompts.SendOnUnlock, 0);
-  for (const std::string& line : TheDevice().Trace()) EXPECT_EQ(line.find("tmail.exe"), std::string::npos) << line;
+  for (const std::string& line : TheDevice().Trace())
+    EXPECT_EQ(line.find("tmail.exe"), std::string::npos) << line;
 }
 
 TEST_F(PadsTest, FourStoredAsciiDigitsStillOpenAndKeysWaitForTheCheck) {
   const BYTE legacy[] = {'4', '7', '1', '1'};
   HKEY key = nullptr;
   DWORD disposition = 0;
-  RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition);
+  RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                 &disposition);
   RegSetValueEx(key, u"SavedPassword", 0, REG_BINARY, legacy, 4);
   RegCloseKey(key);
   OpenKeypad();
@@ -291,7 +306,8 @@ TEST_F(PadsTest, AStoredPinThatCannotBeReadNeverUnlocks) {
     if (c.type) {
       HKEY key = nullptr;
       DWORD disposition = 0;
-      RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition);
+      RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                     &key, &disposition);
       RegSetValueEx(key, u"SavedPassword", 0, c.type, reinterpret_cast<const BYTE*>(c.bytes.data()),
                     DWORD(c.bytes.size()));
       RegCloseKey(key);
@@ -406,7 +422,8 @@ TEST_F(PadsTest, EveryWayOutGivesTheLabelSlotsBack) {
     w.leave(*this);
     EXPECT_NE(State.ScreenState, SCREEN_PIN) << w.way;
     EXPECT_NE(State.ScreenState, SCREEN_DIAL_PAD) << w.way;
-    for (int label = 0; label < kPadLabels; ++label) EXPECT_EQ(PadLabel(label).width, 0) << w.way << " label " << label;
+    for (int label = 0; label < kPadLabels; ++label)
+      EXPECT_EQ(PadLabel(label).width, 0) << w.way << " label " << label;
     EXPECT_EQ(PadImages.Key.width, 0) << w.way;
     EXPECT_EQ(Layout.KeypadBottomRowTop, Layout.ScreenHeight - Sizes.keyHeight) << w.way;
     UpdateTime(true);
@@ -434,7 +451,8 @@ TEST_F(PadsTest, DialPadTakesDigitsStarAndHashAndPlaysTheirTones) {
   Dial(std::u16string(kDialNumberChars + 1, u'7'));
   EXPECT_EQ(Number().size(), size_t(kDialNumberChars)) << "the 51st key only plays its tone";
   EXPECT_EQ(Count(WM_PlayDtmf), 3u + kDialNumberChars + 1);
-  EXPECT_GE(DialPad.NumberFontHeight, PinPad.L) << "the long number's font shrinks to the label height at most";
+  EXPECT_GE(DialPad.NumberFontHeight, PinPad.L)
+      << "the long number's font shrinks to the label height at most";
   EXPECT_LE(DialImages.NumberText.width, Layout.ScreenWidth);
 
   DialPadCallKey(VK_F4);  // End while idle: back to the keypad
@@ -457,7 +475,7 @@ TEST_F(PadsTest, OnlyAnEmergencyNumberIsDialled) {
   DialPadErase(true);
   WCHAR list[1024] = {};
   ASSERT_TRUE(SUCCEEDED(SHGetEmergencyCallList(list, 1024)));
-  Dial(list);  // the device's first emergency number
+  Dial(list);               // the device's first emergency number
   Post(WM_KEYDOWN, VK_F3);  // Talk dials
   PumpFor(2);
   ASSERT_EQ(Count(WM_Dial), 1u);
@@ -484,7 +502,8 @@ TEST_F(PadsTest, TheDialPadsCallRunsToItsEnd) {
   ASSERT_TRUE(Pump([] { return DialPad.CallSeconds >= 2; }));
   EXPECT_NE(DialImages.StatusText.width, 0) << "the running time";
 
-  for (UINT message : {WM_RunCaller, WM_CloseOverlays, WM_IdleCloseOverlays, WM_BACKLIGHT_OFF, WM_Unlock}) {
+  for (UINT message :
+       {WM_RunCaller, WM_CloseOverlays, WM_IdleCloseOverlays, WM_BACKLIGHT_OFF, WM_Unlock}) {
     Post(message, 0, message == WM_RunCaller ? CALL_INCOMING_LOCKED : 0);
     EXPECT_EQ(State.ScreenState, SCREEN_DIAL_PAD) << message;
   }
@@ -504,7 +523,8 @@ TEST_F(PadsTest, TheDialPadsCallRunsToItsEnd) {
   EXPECT_EQ(State.ScreenState, SCREEN_DIAL_PAD);
   EXPECT_EQ(Count(WM_Unlock), 0u);
   TheDevice().Phone({"clock", "advance", "4100"});
-  ASSERT_TRUE(Pump([] { return DialImages.StatusText.width == 0; })) << "the call's time goes after four seconds";
+  ASSERT_TRUE(Pump([] { return DialImages.StatusText.width == 0; }))
+      << "the call's time goes after four seconds";
 }
 
 TEST_F(PadsTest, ConnectedKeysGoToThePhoneProgram) {
@@ -516,12 +536,12 @@ TEST_F(PadsTest, ConnectedKeysGoToThePhoneProgram) {
   DialPadKey(kDialLabelStar);
   DialPadKey(5);
   EXPECT_EQ(Count(WM_PlayDtmf), 0u);
-  ASSERT_TRUE(TheDevice().WaitTrace(harness::MessageTrace("post", "", "MSCprog", WM_PhoneDialKey) +
-                                        "\"wParam\":53",
-                                    3000, nullptr, since));
-  EXPECT_TRUE(TheDevice().WaitTrace(harness::MessageTrace("post", "", "MSCprog", WM_PhoneDialKey) +
-                                        "\"wParam\":42",
-                                    1000, nullptr, since))
+  ASSERT_TRUE(TheDevice().WaitTrace(
+      harness::MessageTrace("post", "", "MSCprog", WM_PhoneDialKey) + "\"wParam\":53", 3000,
+      nullptr, since));
+  EXPECT_TRUE(TheDevice().WaitTrace(
+      harness::MessageTrace("post", "", "MSCprog", WM_PhoneDialKey) + "\"wParam\":42", 1000,
+      nullptr, since))
       << "star as '*'";
 }
 
@@ -584,7 +604,8 @@ TEST_F(ShutDownTest, ItsTextSaysWhatTheSlideWillDo) {
   EXPECT_FALSE(CanPowerOff());
   HKEY key = nullptr;
   DWORD disposition = 0;
-  RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition);
+  RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                 &disposition);
   const std::u16string missing = u"\\Windows\\nothere.exe";
   RegSetValueEx(key, u"ShutDownEXE", 0, REG_SZ, reinterpret_cast<const BYTE*>(missing.c_str()),
                 DWORD((missing.size() + 1) * 2));
@@ -619,8 +640,8 @@ TEST_F(ShutDownTest, ClosingGoesBackToTheWindowInFrontButNeverUncoversALockedPho
   wc.lpfnWndProc = DefWindowProc;
   wc.lpszClassName = u"PadsTestFront";
   RegisterClass(&wc);
-  HWND front = CreateWindowEx(0, u"PadsTestFront", u"front", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr,
-                              nullptr);
+  HWND front = CreateWindowEx(0, u"PadsTestFront", u"front", WS_VISIBLE, 0, 0, 240, 320, nullptr,
+                              nullptr, nullptr, nullptr);
   ASSERT_NE(front, nullptr);
   for (BYTE locked : {0, 1}) {
     ResetLockScreen();

@@ -295,7 +295,8 @@ TEST_F(PanelsDevice, AWallpaperShowsAFolderCyclesAndAGifPlaysFromItsCache) {
       if (!fs::exists(cache / (std::to_string(frame) + ".bmp"))) return false;
     return true;
   };
-  EXPECT_TRUE(harness::Pump(cached, 15000)) << "the three frames in gfx\\gif";  // generous: a busy host
+  EXPECT_TRUE(harness::Pump(cached, 15000))
+      << "the three frames in gfx\\gif";  // generous: a busy host
   std::set<uint32_t> seen;
   for (int i = 0; i < 40 && seen.size() < 3; ++i) {
     seen.insert(device_.Panel().At(kWidth / 2, kHeight / 2));

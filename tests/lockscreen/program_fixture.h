@@ -1,6 +1,6 @@
-// One booted device (96 dpi) with the lock screen's theme for the whole test binary, the lock window made
-// in this process by InitInstance (started hidden), and a stand-in service window "Kestrin" that
-// records what the lock screen posts to it.
+// One booted device (96 dpi) with the lock screen's theme for the whole test binary, the lock
+// window made in this process by InitInstance (started hidden), and a stand-in service window
+// "Kestrin" that records what the lock screen posts to it.
 #pragma once
 
 #include <gtest/gtest.h>

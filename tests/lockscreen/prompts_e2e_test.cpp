@@ -31,7 +31,8 @@ class PromptDevice : public ::testing::Test {
     ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend",
                              "REG_DWORD", "0"}),
               0);
-    for (const char* name : {"TextShadow", "OffLCD", "ACOffLCD", "ShowAppointment"}) Setting(name, "00");
+    for (const char* name : {"TextShadow", "OffLCD", "ACOffLCD", "ShowAppointment"})
+      Setting(name, "00");
     Setting("DebugOn", "01");
     Setting("LockNotification", "01");
     ASSERT_EQ(device_.Phone({"clock", "set", "2026-12-19T09:30:00"}), 0);
@@ -66,11 +67,12 @@ class PromptDevice : public ::testing::Test {
   }
   // A still press on the icon `fromRight` steps left of the rightmost one.
   void TapIcon(int fromRight) {
-    const int icon = harness::ReadPng(device_.folder() + "/root/Program Files/Varnel/gfx/notice.png").width / 9;
+    const int icon =
+        harness::ReadPng(device_.folder() + "/root/Program Files/Varnel/gfx/notice.png").width / 9;
     ASSERT_GT(icon, 0);
     const int x = kWidth - (30 << 1) + icon / 2 - fromRight * icon * 12 / 10;
-    ASSERT_EQ(device_.Phone({"drag", std::to_string(x), std::to_string(kIconRowY), std::to_string(x + 1),
-                             std::to_string(kIconRowY + 1), "--ms", "150"}),
+    ASSERT_EQ(device_.Phone({"drag", std::to_string(x), std::to_string(kIconRowY),
+                             std::to_string(x + 1), std::to_string(kIconRowY + 1), "--ms", "150"}),
               0);
   }
   // Pixels between the date and the icon row (the prompt's box) for which `test` holds.
@@ -99,7 +101,8 @@ class PromptDevice : public ::testing::Test {
 TEST_F(PromptDevice, ATapOnTheSmsIconShowsTheMessageWithTheSendersContactNameAndPicture) {
   const std::string picture = device_.folder() + "/anna.jpg";
   const fixtures::Bytes jpeg = fixtures::Jpeg(64, 64, 230, 20, 20);
-  std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), long(jpeg.size()));
+  std::ofstream(picture, std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), long(jpeg.size()));
   ASSERT_EQ(device_.Phone({"contact", "add", "Anna Berg", "5551234", "--picture", picture}), 0);
   StartLocked();
   const int whiteBefore = BoxPixels(White);
@@ -112,14 +115,18 @@ TEST_F(PromptDevice, ATapOnTheSmsIconShowsTheMessageWithTheSendersContactNameAnd
   EXPECT_TRUE(LogHas("Msg 9(14)")) << "sender \"Anna Berg\", 14 characters of text";
   EXPECT_EQ(Log().find("Lunch"), std::string::npos);
   EXPECT_TRUE(BoxShows(whiteBefore + 300, White)) << "the sender, date and text in white";
-  EXPECT_TRUE(BoxShows(200, [](uint32_t c) { return Red(c) > 180 && Green(c) < 80; })) << "Anna's picture";
-  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_ShowNotification), 5000));
+  EXPECT_TRUE(BoxShows(200, [](uint32_t c) { return Red(c) > 180 && Green(c) < 80; }))
+      << "Anna's picture";
+  ASSERT_TRUE(device_.WaitTrace(
+      harness::MessageTrace("post", "Varnel", "Kestrin", WM_ShowNotification), 5000));
 }
 
 TEST_F(PromptDevice, AReminderDueNowShowsItsTimeAndLocationAboveTheSlider) {
   StartLocked();
   const int whiteBefore = BoxPixels(White);
-  ASSERT_EQ(device_.Phone({"reminder", "add", "Bring the papers", "--time", "10:00 AM", "--location", "Room 4"}), 0);
+  ASSERT_EQ(device_.Phone({"reminder", "add", "Bring the papers", "--time", "10:00 AM",
+                           "--location", "Room 4"}),
+            0);
   ASSERT_TRUE(LogHas("Nt loading gfx"));
   EXPECT_TRUE(BoxShows(whiteBefore + 300, White)) << "the time, the location and the description";
   ASSERT_EQ(device_.Phone({"reminder", "dismiss"}), 0);

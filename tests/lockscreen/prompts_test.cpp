@@ -28,7 +28,8 @@ class PromptsTest : public PanelTest {
     State.ScreenState = SCREEN_LOCK;
   }
   static void AddTask(int n, LPCWSTR subject, uint64_t due, DWORD importance) {
-    const std::u16string key = std::u16string(kTasks) + u"\\" + std::u16string(1, char16_t(u'0' + n));
+    const std::u16string key =
+        std::u16string(kTasks) + u"\\" + std::u16string(1, char16_t(u'0' + n));
     SetText(HKEY_CURRENT_USER, key.c_str(), u"Subject", subject);
     SetBinary(HKEY_CURRENT_USER, key.c_str(), u"DueDate", &due, sizeof(due));
     SetDword(HKEY_CURRENT_USER, key.c_str(), u"Importance", importance);
@@ -113,7 +114,8 @@ TEST_F(PromptsTest, AMessageWithoutSenderOrTextGivesNoPromptAndAHugeOneStaysInsi
   EXPECT_EQ(Prompts.IconSourceX, 2 * Sizes.iconWidth);
   EXPECT_GE(Layout.PromptBoxY, 0);
   EXPECT_LE(Layout.PromptBoxY + Prompts.BoxPicture.height, Layout.ScreenHeight);
-  EXPECT_LE(Prompts.BoxPicture.height, (20 + 8) * Settings.TextHeight) << "the text cut at 20 lines";
+  EXPECT_LE(Prompts.BoxPicture.height, (20 + 8) * Settings.TextHeight)
+      << "the text cut at 20 lines";
 }
 
 }  // namespace

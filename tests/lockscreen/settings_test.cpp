@@ -16,11 +16,12 @@ namespace {
 class SettingsTest : public ProgramTest {
  protected:
   void TearDown() override {
-    for (LPCWSTR name : {u"OffLCD", u"ACOffLCD", u"SliderPosition", u"Slide2Ring",
-                         u"LockNotification", u"LockMsgPreview", u"TextSize", u"SlideTextSize",
-                         u"PasswordTime", u"WakeupDelayMS", u"ShowAppointment", u"GifSpeed",
-                         u"SnoozeTime", u"ClockPath", u"TimeFormat", u"CanonicalPrefix",
-                         u"DisplayMode", u"CurtainAlpha", u"ShowWeather", u"PasswordLock"})
+    for (LPCWSTR name :
+         {u"OffLCD",           u"ACOffLCD",       u"SliderPosition",  u"Slide2Ring",
+          u"LockNotification", u"LockMsgPreview", u"TextSize",        u"SlideTextSize",
+          u"PasswordTime",     u"WakeupDelayMS",  u"ShowAppointment", u"GifSpeed",
+          u"SnoozeTime",       u"ClockPath",      u"TimeFormat",      u"CanonicalPrefix",
+          u"DisplayMode",      u"CurtainAlpha",   u"ShowWeather",     u"PasswordLock"})
       DeleteSetting(name);
     RegDeleteKey(HKEY_LOCAL_MACHINE, u"ControlPanel\\Password");
     LoadSettings();
@@ -42,11 +43,16 @@ TEST_F(SettingsTest, ClampsAndForcedValues) {
     BYTE expected;
   };
   const Case cases[] = {
-      {u"OffLCD", 3, &Settings.OffLCD, 5},          {u"OffLCD", 0, &Settings.OffLCD, 0},
-      {u"OffLCD", 4, &Settings.OffLCD, 5},          {u"OffLCD", 30, &Settings.OffLCD, 30},
-      {u"ACOffLCD", 1, &Settings.ACOffLCD, 5},      {u"TextSize", 7, &Settings.TextSize, 2},
-      {u"TextSize", 4, &Settings.TextSize, 4},      {u"SlideTextSize", 5, &Settings.SlideTextSize, 2},
-      {u"ShowAppointment", 9, &Settings.ShowAppointment, 6}, {u"GifSpeed", 40, &Settings.GifSpeed, 10},
+      {u"OffLCD", 3, &Settings.OffLCD, 5},
+      {u"OffLCD", 0, &Settings.OffLCD, 0},
+      {u"OffLCD", 4, &Settings.OffLCD, 5},
+      {u"OffLCD", 30, &Settings.OffLCD, 30},
+      {u"ACOffLCD", 1, &Settings.ACOffLCD, 5},
+      {u"TextSize", 7, &Settings.TextSize, 2},
+      {u"TextSize", 4, &Settings.TextSize, 4},
+      {u"SlideTextSize", 5, &Settings.SlideTextSize, 2},
+      {u"ShowAppointment", 9, &Settings.ShowAppointment, 6},
+      {u"GifSpeed", 40, &Settings.GifSpeed, 10},
   };
   for (const Case& c : cases) {
     SetSettingByte(c.name, c.stored);
@@ -97,11 +103,16 @@ TEST_F(SettingsTest, NumbersOutsideTheStoresRangeTakeItsDefault) {
     DWORD expected;
   };
   const Case cases[] = {
-      {u"DisplayMode", 3, false, 2},     {u"DisplayMode", 255, false, 2},
-      {u"DisplayMode", 0, false, 0},     {u"CurtainAlpha", 40, false, 15},
-      {u"ShowWeather", 9, false, 0},     {u"OffLCD", 61, false, 17},
-      {u"OffLCD", 60, false, 60},        {u"ShowAppointment", 200, false, 6},  // clamped first
-      {u"WakeupDelayMS", 5000, true, 500}, {u"CanonicalPrefix", 0, true, 1},
+      {u"DisplayMode", 3, false, 2},
+      {u"DisplayMode", 255, false, 2},
+      {u"DisplayMode", 0, false, 0},
+      {u"CurtainAlpha", 40, false, 15},
+      {u"ShowWeather", 9, false, 0},
+      {u"OffLCD", 61, false, 17},
+      {u"OffLCD", 60, false, 60},
+      {u"ShowAppointment", 200, false, 6},  // clamped first
+      {u"WakeupDelayMS", 5000, true, 500},
+      {u"CanonicalPrefix", 0, true, 1},
       {u"PasswordTime", 50000, true, 50000},  // its own bound of a day
   };
   auto read = [](LPCWSTR name) -> DWORD {
@@ -179,7 +190,8 @@ TEST_F(SettingsTest, TextsAreTrimmedAndClockFoldersChecked) {
   LoadSettings();
   EXPECT_EQ(std::u16string(Settings.TimeFormat), u"hh':'mm");
   EXPECT_EQ(std::u16string(Settings.ClockFormat), u"hh':'mm");
-  EXPECT_EQ(std::u16string(Settings.ClockPath), u"clock\\") << "a path that leaves the theme is refused";
+  EXPECT_EQ(std::u16string(Settings.ClockPath), u"clock\\")
+      << "a path that leaves the theme is refused";
 
   SetText(u"ClockPath", u"digits_2\\");
   SetText(u"TimeFormat", u"");

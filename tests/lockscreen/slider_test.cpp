@@ -74,15 +74,18 @@ TEST_F(SliderTest, EndsOfTheSpecialScreens) {
     const char* call;
   };
   const Case cases[] = {
-      {"outgoing left unlocks (through the PIN test)", SCREEN_OUTGOING_CALL, 4, 0, 0, 0, 0, 0, -1, "RequestUnlock 0"},
-      {"outgoing right ends the call", SCREEN_OUTGOING_CALL, 4, 0, 0, 0, 0, 0, 1, "PostToService WM_EndCall 0"},
+      {"outgoing left unlocks (through the PIN test)", SCREEN_OUTGOING_CALL, 4, 0, 0, 0, 0, 0, -1,
+       "RequestUnlock 0"},
+      {"outgoing right ends the call", SCREEN_OUTGOING_CALL, 4, 0, 0, 0, 0, 0, 1,
+       "PostToService WM_EndCall 0"},
       {"answer slider right answers", SCREEN_INCOMING_CALL, 1, 1, 0, 0, 0, 0, 1, "SetOffLCD 0 0"},
       {"shutdown left confirms", SCREEN_SHUTDOWN, 0, 0, 0, 1, 0, 0, -1, "ConfirmShutDown"},
       {"shutdown right confirms", SCREEN_SHUTDOWN, 0, 0, 0, 0, 0, 0, 1, "ConfirmShutDown"},
       {"reminder left snoozes", SCREEN_REMINDER, 0, 0, 0, 0, 0, 1, -1, "SnoozeNotification"},
       {"prompt left views", SCREEN_MESSAGE, 0, 0, 0, 0, 0, 1, -1, "RequestUnlock 0"},
       {"prompt right dismisses", SCREEN_MESSAGE, 0, 0, 0, 0, 0, 1, 1, "DismissNotification"},
-      {"in-call lock right ends the call", SCREEN_LOCK, 0, 0, 0, 1, 2, 0, 1, "PostToService WM_EndCall 0"},
+      {"in-call lock right ends the call", SCREEN_LOCK, 0, 0, 0, 1, 2, 0, 1,
+       "PostToService WM_EndCall 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -87,7 +87,9 @@ class LockScreenDevice : public ::testing::Test {
     return false;
   }
   void SetSetting(const std::string& name, const std::string& byte) {
-    ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", name, "REG_BINARY", byte}), 0);
+    ASSERT_EQ(
+        device_.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", name, "REG_BINARY", byte}),
+        0);
   }
   // Waits for the lock screen's message box with `text` (as the trace writes it) and answers it.
   bool AnswerBox(const std::string& text, int timeout_ms = 5000) {
@@ -161,8 +163,9 @@ TEST_F(LockScreenDevice, AMissingThemePictureIsNamedInTheListsOrder) {
   std::filesystem::remove(HostPath("\\Program Files\\Varnel\\gfx\\stbg.png"));
   std::filesystem::remove(HostPath("\\Program Files\\Varnel\\gfx\\arrows.png"));
   ASSERT_NE(device_.Run(kLockScreen), 0u);
-  EXPECT_TRUE(AnswerBox("File (\\\\Program Files\\\\Varnel\\\\gfx\\\\arrows.png) is missed, "
-                        "please reinstall Varnel."));
+  EXPECT_TRUE(
+      AnswerBox("File (\\\\Program Files\\\\Varnel\\\\gfx\\\\arrows.png) is missed, "
+                "please reinstall Varnel."));
   EXPECT_TRUE(WaitPost("Kestrin", WM_CLOSE));
 }
 
@@ -170,10 +173,12 @@ TEST_F(LockScreenDevice, AMissingThemePictureIsNamedInTheListsOrder) {
 // service is closed (it was reported as the wrong resolution).
 TEST_F(LockScreenDevice, APictureThatDoesNotDecodeIsNamedAsMissing) {
   StartService();
-  std::ofstream(HostPath("\\Program Files\\Varnel\\gfx\\system.png"), std::ios::trunc) << "not a picture";
+  std::ofstream(HostPath("\\Program Files\\Varnel\\gfx\\system.png"), std::ios::trunc)
+      << "not a picture";
   ASSERT_NE(device_.Run(kLockScreen), 0u);
-  EXPECT_TRUE(AnswerBox("File (\\\\Program Files\\\\Varnel\\\\gfx\\\\system.png) is missed, "
-                        "please reinstall Varnel."));
+  EXPECT_TRUE(
+      AnswerBox("File (\\\\Program Files\\\\Varnel\\\\gfx\\\\system.png) is missed, "
+                "please reinstall Varnel."));
   EXPECT_TRUE(WaitPost("Kestrin", WM_CLOSE));
 }
 
@@ -183,8 +188,9 @@ TEST_F(LockScreenDevice, SystemPictureOfTheOtherResolutionIsRefused) {
                              HostPath("\\Program Files\\Varnel\\gfx\\system.png"),
                              std::filesystem::copy_options::overwrite_existing);
   ASSERT_NE(device_.Run(kLockScreen), 0u);
-  EXPECT_TRUE(AnswerBox("You have installed the wrong resolution version of Varnel. Please reinstall "
-                      "the correct one."));
+  EXPECT_TRUE(
+      AnswerBox("You have installed the wrong resolution version of Varnel. Please reinstall "
+                "the correct one."));
 }
 
 TEST_F(LockScreenDevice, SecondStartForwardsItsRequestAndEnds) {
@@ -205,9 +211,12 @@ TEST_F(LockScreenDevice, SecondStartForwardsItsRequestAndEnds) {
     const int64_t since = device_.LastTraceTime() + 1;
     uint32_t pid = device_.Run(kLockScreen, c.args);
     ASSERT_NE(pid, 0u);
-    ASSERT_TRUE(device_.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid) + ",", 5000, nullptr, since));
+    ASSERT_TRUE(device_.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid) + ",", 5000,
+                                  nullptr, since));
     std::vector<std::pair<int, int>> seen;
-    std::regex post("\"ev\":\"post\",\"from\":\"(?!Varnel\")[^\"]*\",\"to\":\"Varnel\",\"msg\":([0-9]+),(?:\"name\":\"[^\"]*\",)?\"wParam\":([0-9]+)");
+    std::regex post(
+        "\"ev\":\"post\",\"from\":\"(?!Varnel\")[^\"]*\",\"to\":\"Varnel\",\"msg\":([0-9]+),(?:"
+        "\"name\":\"[^\"]*\",)?\"wParam\":([0-9]+)");
     for (const std::string& line : device_.Trace(since)) {
       std::smatch m;
       if (std::regex_search(line, m, post)) seen.emplace_back(std::stoi(m[1]), std::stoi(m[2]));
@@ -226,9 +235,10 @@ void ShowAndSlide(harness::Device& device, int width, int height, int shift,
   int leftEnd = width / 2 - (100 << shift);
   int rightEnd = leftEnd + (152 << shift);
   int grab = leftEnd + (20 << shift);
-  ASSERT_EQ(device.Phone({"drag", std::to_string(grab), std::to_string(knobY),
-                          std::to_string(grab + (60 << shift)), std::to_string(knobY), "--ms", "300"}),
-            0);
+  ASSERT_EQ(
+      device.Phone({"drag", std::to_string(grab), std::to_string(knobY),
+                    std::to_string(grab + (60 << shift)), std::to_string(knobY), "--ms", "300"}),
+      0);
   usleep(800000);
   EXPECT_TRUE(unlocks().empty()) << "let go early: the knob slides back";
   ASSERT_EQ(device.Phone({"drag", std::to_string(grab), std::to_string(knobY),
@@ -291,7 +301,9 @@ TEST_F(LandscapeDevice, TurnedToPortraitWhileLockedItUnlocks) {
 TEST_F(FastDevice, TheClockKeepsTheTimeAfterTheFramesStop) {
   StartService();
   // Neither the lock screen nor the power manager turns the display off meanwhile.
-  ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "OffLCD", "REG_BINARY", "00"}), 0);
+  ASSERT_EQ(device_.Phone(
+                {"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "OffLCD", "REG_BINARY", "00"}),
+            0);
   ASSERT_EQ(device_.Phone({"power", "timeout", "3600000"}), 0);
   ASSERT_EQ(device_.Phone({"clock", "set", "2026-12-24T07:58:30"}), 0);
   ASSERT_NE(device_.Run(kLockScreen), 0u);

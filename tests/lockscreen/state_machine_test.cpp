@@ -28,7 +28,8 @@ class StateMachineTest : public ProgramTest {
   void Lock() {
     Unlocking.UnlockTick = GetTickCount() - 600000;  // long after the last unlock
     Post(WM_SETFOCUS, 0);
-    ASSERT_TRUE(Pump([] { return State.LockScreenUp == 1 && !ServiceMessages(WM_Locked).empty(); }));
+    ASSERT_TRUE(
+        Pump([] { return State.LockScreenUp == 1 && !ServiceMessages(WM_Locked).empty(); }));
     ServiceLog().clear();
   }
   size_t Count(UINT message) { return ServiceMessages(message).size(); }
@@ -66,8 +67,8 @@ TEST_F(StateMachineTest, FocusTwoActsOnlyWhileInFront) {
   wc.lpszClassName = u"OtherProgram";
   static const bool registered = RegisterClass(&wc) != 0;
   ASSERT_TRUE(registered);
-  HWND other = CreateWindowEx(0, u"OtherProgram", u"", WS_VISIBLE, 0, 0, 480, 800, nullptr,
-                              nullptr, nullptr, nullptr);
+  HWND other = CreateWindowEx(0, u"OtherProgram", u"", WS_VISIBLE, 0, 0, 480, 800, nullptr, nullptr,
+                              nullptr, nullptr);
   ASSERT_NE(other, nullptr);
   SetForegroundWindow(other);
   Post(WM_SETFOCUS, 2);
@@ -84,9 +85,8 @@ TEST_F(StateMachineTest, ServiceUnlockIsRefusedWhereItWouldCutAScreenShort) {
     bool unlocks;
   };
   const Case cases[] = {
-      {SCREEN_LOCK, 1, true},           {SCREEN_LOCK, 0, false},
-      {SCREEN_INCOMING_CALL, 1, false}, {SCREEN_PIN, 1, false},
-      {SCREEN_DIAL_PAD, 1, false},      {SCREEN_SHUTDOWN, 1, false},
+      {SCREEN_LOCK, 1, true},     {SCREEN_LOCK, 0, false},     {SCREEN_INCOMING_CALL, 1, false},
+      {SCREEN_PIN, 1, false},     {SCREEN_DIAL_PAD, 1, false}, {SCREEN_SHUTDOWN, 1, false},
       {SCREEN_REMINDER, 1, true},
   };
   for (const Case& c : cases) {

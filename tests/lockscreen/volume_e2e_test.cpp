@@ -134,8 +134,9 @@ TEST_F(VolumeE2E, DuringACallItIsTheInCallVolume) {
       harness::MessageTrace("post", "Varnel", "Kestrin", WM_VolumeControl) + "\"wParam\":1", 2000,
       nullptr, since));
   int before = 0;
-  EXPECT_TRUE(harness::Pump([&] { return (before = FilledRows(InCallBarX, true, InCallBarTop)) > 0; }))
-      << "the in-call bar drawn";
+  EXPECT_TRUE(harness::Pump([&] {
+    return (before = FilledRows(InCallBarX, true, InCallBarTop)) > 0;
+  })) << "the in-call bar drawn";
   EXPECT_FALSE(KeySwallowed("volup"));
   EXPECT_TRUE(device_.WaitTrace("\"ev\":\"phone-level\",\"device\":1,\"kind\":\"gain\"", 2000,
                                 nullptr, since));

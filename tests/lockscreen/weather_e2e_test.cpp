@@ -31,7 +31,8 @@ class WeatherDevice : public ::testing::Test {
     ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend",
                              "REG_DWORD", "0"}),
               0);
-    for (const char* name : {"TextShadow", "OffLCD", "ACOffLCD", "CurrentWeather"}) Setting(name, "00");
+    for (const char* name : {"TextShadow", "OffLCD", "ACOffLCD", "CurrentWeather"})
+      Setting(name, "00");
     Setting("DebugOn", "01");
   }
   void Setting(const std::string& name, const std::string& byte) {
@@ -60,7 +61,8 @@ class WeatherDevice : public ::testing::Test {
     for (int i = 0; i < 100; ++i) {
       const std::string log = Log();
       int found = 0;
-      for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++found;
+      for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+        ++found;
       if (found >= times) return true;
       usleep(100000);
     }
@@ -98,7 +100,9 @@ TEST_F(WeatherDevice, TheUsersOwnTextShowsItsIconAndANewTextReplacesIt) {
 TEST_F(WeatherDevice, TouchFloReadsItsDatabasesWithTheCurrentTemperature) {
   Setting("ShowWeather", "07");
   Setting("CurrentWeather", "01");
-  ASSERT_EQ(device_.Phone({"weather", "7", "--icon", "3", "--high", "22", "--low", "11", "--current", "19"}), 0);
+  ASSERT_EQ(device_.Phone(
+                {"weather", "7", "--icon", "3", "--high", "22", "--low", "11", "--current", "19"}),
+            0);
   StartLocked();
   ASSERT_TRUE(LogHas("SQL End"));
   const std::string log = Log();

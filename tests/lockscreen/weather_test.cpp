@@ -55,9 +55,9 @@ class WeatherTest : public PanelTest {
     return staging;
   }
   static bool ReadFor(int source, WeatherStaging& out) {
-    bool (*const readers[])(WeatherStaging&) = {ReadSpbWeather,     ReadWeatherPanel,    ReadPocketWeather,
-                                                ReadHtcHomeWeather, ReadUserWeather,     ReadManila2DWeather,
-                                                ReadManilaWeather,  ReadElecontWeather};
+    bool (*const readers[])(WeatherStaging&) = {
+        ReadSpbWeather,  ReadWeatherPanel,    ReadPocketWeather, ReadHtcHomeWeather,
+        ReadUserWeather, ReadManila2DWeather, ReadManilaWeather, ReadElecontWeather};
     return readers[source - 1](out);
   }
   LockSettings saved_;
@@ -69,7 +69,8 @@ TEST_F(WeatherTest, ConversionsRoundHalvesAwayFromZero) {
     double in;
     int celsiusToFahrenheit, fahrenheitToCelsius;
   } cases[] = {
-      {21.5, 71, -6}, {33, 91, 1}, {31, 88, -1}, {32, 90, 0}, {0, 32, -18}, {-40, -40, -40}, {2.5, 37, -16},
+      {21.5, 71, -6}, {33, 91, 1},     {31, 88, -1},   {32, 90, 0},
+      {0, 32, -18},   {-40, -40, -40}, {2.5, 37, -16},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CelsiusToFahrenheit(c.in), c.celsiusToFahrenheit) << c.in;
@@ -78,8 +79,10 @@ TEST_F(WeatherTest, ConversionsRoundHalvesAwayFromZero) {
 }
 
 TEST_F(WeatherTest, ConditionCodesReduceToTheThemesIcons) {
-  const int in[] = {0, 2, 4, 17, 35, 47, 18, 24, 27, 29, 44, 31, 33, 38, 39, 40, 41, 42, 45, 46, 48, -1, 12, 32};
-  const int out[] = {0, 1, 3, 3, 3, 3, 6, 23, 28, 30, 30, 32, 34, 37, 12, 12, 16, 16, 11, 14, 0, 0, 12, 32};
+  const int in[] = {0,  2,  4,  17, 35, 47, 18, 24, 27, 29, 44, 31,
+                    33, 38, 39, 40, 41, 42, 45, 46, 48, -1, 12, 32};
+  const int out[] = {0,  1,  3,  3,  3,  3,  6,  23, 28, 30, 30, 32,
+                     34, 37, 12, 12, 16, 16, 11, 14, 0,  0,  12, 32};
   for (size_t i = 0; i < std::size(in); ++i) EXPECT_EQ(MapWeatherIcon(in[i]), out[i]) << in[i];
 }
 
@@ -136,16 +139,17 @@ TEST_F(WeatherTest, UserWeatherFormsPickTheirPictures) {
 
 // A day record of Weather Panel's forecast file: 17 lines.
 std::string Record(long day, long high, long low, long condition) {
-  std::string text = std::to_string(day) + "\r\n" + std::to_string(high) + "\r\n" + std::to_string(low) +
-                     "\r\n1\r\n2\r\n3\r\n" + std::to_string(condition) + "\r\n";
+  std::string text = std::to_string(day) + "\r\n" + std::to_string(high) + "\r\n" +
+                     std::to_string(low) + "\r\n1\r\n2\r\n3\r\n" + std::to_string(condition) +
+                     "\r\n";
   for (int i = 8; i <= 17; ++i) text += "0\r\n";
   return text;
 }
 
 TEST_F(WeatherTest, WeatherPanelFindsTodaysRecordAndDashesMissingValues) {
   WeatherStaging out;
-  ASSERT_TRUE(ParseWeatherPanelForecast(Record(46000, 20, 10, 30) + Record(46001, -9999, 12, 33), 46001,
-                                        false, out));
+  ASSERT_TRUE(ParseWeatherPanelForecast(Record(46000, 20, 10, 30) + Record(46001, -9999, 12, 33),
+                                        46001, false, out));
   EXPECT_EQ(Text(out.Forecast), u"-/12\u00B0");
   EXPECT_EQ(out.IconId, 34);
   EXPECT_EQ(Text(out.IconName), u"34.png");
@@ -171,8 +175,8 @@ TEST_F(WeatherTest, WeatherPanelSurvivesTruncatedAndBinaryFiles) {
   WeatherStaging out;
   EXPECT_FALSE(ParseWeatherPanelForecast(binary, 46001, false, out));
   // Numbers far outside every range stay numbers.
-  ASSERT_TRUE(ParseWeatherPanelForecast(Record(46001, 99999999999L, -99999999999L, -99999999999L), 46001,
-                                        false, out));
+  ASSERT_TRUE(ParseWeatherPanelForecast(Record(46001, 99999999999L, -99999999999L, -99999999999L),
+                                        46001, false, out));
   EXPECT_EQ(out.IconId, 0);
 }
 
@@ -185,16 +189,42 @@ TEST_F(WeatherTest, EverySourceReadsItsProgramsData) {
     LPCWSTR forecast;
     WeatherForm form;
   } cases[] = {
-      {1, {"--icon", "12", "--high", "24", "--low", "8"}, 12, u"", u"24\u00B0/8\u00B0", WeatherForm::Strip},
-      {2, {"--icon", "33", "--high", "21", "--low", "9"}, 34, u"34.png", u"21\u00B0/9\u00B0", WeatherForm::Centred},
-      {4, {"--icon", "7", "--high", "18", "--low", "6"}, 7, u"HH_WEATHER_07.png", u"18\u00B0/6\u00B0",
+      {1,
+       {"--icon", "12", "--high", "24", "--low", "8"},
+       12,
+       u"",
+       u"24\u00B0/8\u00B0",
+       WeatherForm::Strip},
+      {2,
+       {"--icon", "33", "--high", "21", "--low", "9"},
+       34,
+       u"34.png",
+       u"21\u00B0/9\u00B0",
+       WeatherForm::Centred},
+      {4,
+       {"--icon", "7", "--high", "18", "--low", "6"},
+       7,
+       u"HH_WEATHER_07.png",
+       u"18\u00B0/6\u00B0",
        WeatherForm::Below},
       {5, {"--text", "P|33|20|11"}, 34, u"34.png", u"20\u00B0/11\u00B0", WeatherForm::Centred},
-      {6, {"--icon", "12", "--high", "17", "--low", "4"}, 12, u"HH_WEATHER_12.png", u"17\u00B0/4\u00B0",
+      {6,
+       {"--icon", "12", "--high", "17", "--low", "4"},
+       12,
+       u"HH_WEATHER_12.png",
+       u"17\u00B0/4\u00B0",
        WeatherForm::Below},
-      {7, {"--icon", "3", "--high", "22", "--low", "11"}, 3, u"HH_WEATHER_03.png", u"22\u00B0/11\u00B0",
+      {7,
+       {"--icon", "3", "--high", "22", "--low", "11"},
+       3,
+       u"HH_WEATHER_03.png",
+       u"22\u00B0/11\u00B0",
        WeatherForm::Offset},
-      {8, {"--icon", "14", "--high", "25", "--low", "13"}, 14, u"HH_WEATHER_14.png", u"25\u00B0C/13\u00B0C",
+      {8,
+       {"--icon", "14", "--high", "25", "--low", "13"},
+       14,
+       u"HH_WEATHER_14.png",
+       u"25\u00B0C/13\u00B0C",
        WeatherForm::Offset},
   };
   for (const Case& c : cases) {
@@ -272,7 +302,8 @@ TEST_F(WeatherTest, TouchFloDatabasesMissingLockedOrHostileLeaveNoWeather) {
   Read(7, {"--icon", "3"});
   ASSERT_TRUE(read_);
   // A city code made of SQL is only a value: no city matches and the cities are still there.
-  SetText(HKEY_CURRENT_USER, kManila, u"Weather.CityList", u"x' OR '1'='1; DROP TABLE cities; --,y");
+  SetText(HKEY_CURRENT_USER, kManila, u"Weather.CityList",
+          u"x' OR '1'='1; DROP TABLE cities; --,y");
   WeatherStaging hostile;
   ReadManilaWeather(hostile);
   EXPECT_EQ(hostile.IconId, 0);
@@ -283,7 +314,8 @@ TEST_F(WeatherTest, TouchFloDatabasesMissingLockedOrHostileLeaveNoWeather) {
   Read(7, {"--icon", "3"});
   sqlite3* cache = nullptr;
   ASSERT_EQ(sqlite3_open(HostPath(kForecastDb).c_str(), &cache), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(cache, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(cache, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr,
+                         nullptr, nullptr),
             SQLITE_OK);
   WeatherStaging locked;
   EXPECT_FALSE(ReadManilaWeather(locked));

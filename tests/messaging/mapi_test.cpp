@@ -78,10 +78,10 @@ class Mapi : public ::testing::Test {
     for (Row& row : Stores()) {
       if (row.name != name) continue;
       LPMDB store = nullptr;
-      EXPECT_EQ(session_->OpenMsgStore(0, ULONG(row.entry.size()),
-                                       reinterpret_cast<LPENTRYID>(row.entry.data()), nullptr, 0,
-                                       &store),
-                S_OK);
+      EXPECT_EQ(
+          session_->OpenMsgStore(0, ULONG(row.entry.size()),
+                                 reinterpret_cast<LPENTRYID>(row.entry.data()), nullptr, 0, &store),
+          S_OK);
       return store;
     }
     return nullptr;
@@ -118,7 +118,8 @@ class Mapi : public ::testing::Test {
     EXPECT_EQ(table->QueryRows(100, 0, &rows), S_OK);
     for (ULONG i = 0; i < rows->cRows; ++i) {
       const SPropValue* v = rows->aRow[i].lpProps;
-      out.push_back({v[0].Value.lpszW, {v[1].Value.bin.lpb, v[1].Value.bin.lpb + v[1].Value.bin.cb}});
+      out.push_back(
+          {v[0].Value.lpszW, {v[1].Value.bin.lpb, v[1].Value.bin.lpb + v[1].Value.bin.cb}});
     }
     FreeProws(rows);
     table->Release();
@@ -151,8 +152,8 @@ TEST_F(Mapi, TheStoresAreSmsMmsAndOneAnAccountInTheOrderTheyAppeared) {
 
   std::vector<BYTE> bogus(16, 0x5A);
   LPMDB store = nullptr;
-  EXPECT_EQ(session_->OpenMsgStore(0, ULONG(bogus.size()), reinterpret_cast<LPENTRYID>(bogus.data()),
-                                   nullptr, 0, &store),
+  EXPECT_EQ(session_->OpenMsgStore(0, ULONG(bogus.size()),
+                                   reinterpret_cast<LPENTRYID>(bogus.data()), nullptr, 0, &store),
             MAPI_E_NOT_FOUND);
 }
 
@@ -163,9 +164,10 @@ TEST_F(Mapi, TheContentsTableGivesTheNewestFirstInTheColumnsAskedFor) {
   LPMDB store = OpenStore(u"SMS");
   ASSERT_NE(store, nullptr);
   // PR_DISPLAY_NAME is not a message's: it comes as an error value.
-  SizedSPropTagArray(6, columns) = {6, {PR_SUBJECT, PR_MESSAGE_FLAGS, PR_DISPLAY_NAME,
-                                        PR_SENDER_EMAIL_ADDRESS, PR_MESSAGE_DELIVERY_TIME,
-                                        PR_SENDER_NAME}};
+  SizedSPropTagArray(6, columns) = {
+      6,
+      {PR_SUBJECT, PR_MESSAGE_FLAGS, PR_DISPLAY_NAME, PR_SENDER_EMAIL_ADDRESS,
+       PR_MESSAGE_DELIVERY_TIME, PR_SENDER_NAME}};
   LPMAPITABLE table = Contents(store, reinterpret_cast<LPSPropTagArray>(&columns));
   std::vector<std::u16string> subjects;
   uint64_t previous = ~0ull;
@@ -244,7 +246,8 @@ TEST_F(Mapi, MarkingAMessageReadNeedsWriteAccessAndLowersTheCounts) {
   store->Release();
   EXPECT_EQ(ReadCount(HKEY_CURRENT_USER, sms), 1u);
   EXPECT_EQ(ReadCount(HKEY_LOCAL_MACHINE, sms), 1u);
-  EXPECT_TRUE(device_.WaitTrace(R"("ev":"message","op":"flags","store":"SMS","id":\d+,"from":"\+442222","flags":1)"));
+  EXPECT_TRUE(device_.WaitTrace(
+      R"("ev":"message","op":"flags","store":"SMS","id":\d+,"from":"\+442222","flags":1)"));
 }
 
 TEST_F(Mapi, TheMessagingProgramShowsAMessageAndTheUserHasReadIt) {
@@ -260,7 +263,8 @@ TEST_F(Mapi, TheMessagingProgramShowsAMessageAndTheUserHasReadIt) {
             S_OK);
   EXPECT_EQ(ReadCount(HKEY_CURRENT_USER, mms), 0u);
   // An MMS keeps its parts as attachments: reading it keeps that flag.
-  EXPECT_TRUE(device_.WaitTrace(R"("ev":"message","op":"display","store":"MMS","id":\d+,"from":"\+445555","flags":17)"));
+  EXPECT_TRUE(device_.WaitTrace(
+      R"("ev":"message","op":"display","store":"MMS","id":\d+,"from":"\+445555","flags":17)"));
   EXPECT_EQ(device_.PhoneOut({"notifications"}), "[]\n");
   std::vector<BYTE> gone = messages[0].entry;
   gone.back() ^= 0x40;

@@ -66,7 +66,8 @@ class TimeNotifications : public ::testing::Test {
 };
 
 TEST_F(TimeNotifications, AreReadBackReplacedAndClearedByHandle) {
-  CE_NOTIFICATION_TRIGGER first = Trigger(u"\\\\.\\Notifications\\NamedEvents\\KestrinNotifySMS", LocalIn(600));
+  CE_NOTIFICATION_TRIGGER first =
+      Trigger(u"\\\\.\\Notifications\\NamedEvents\\KestrinNotifySMS", LocalIn(600));
   WCHAR arguments[] = u"-wake";
   CE_NOTIFICATION_TRIGGER second = Trigger(u"\\Windows\\clock.exe", LocalIn(1200), arguments);
   HANDLE a = CeSetUserNotificationEx(nullptr, &first, nullptr);
@@ -103,7 +104,9 @@ TEST_F(TimeNotifications, AreReadBackReplacedAndClearedByHandle) {
   EXPECT_EQ(Handles(), (std::vector<HANDLE>{b}));
   std::string list = device_.PhoneOut({"notifications"});
   EXPECT_NE(list.find(R"("type":"time","handle":)"), std::string::npos) << list;
-  EXPECT_NE(list.find(R"("application":"\\Windows\\clock.exe","arguments":"-wake")"), std::string::npos) << list;
+  EXPECT_NE(list.find(R"("application":"\\Windows\\clock.exe","arguments":"-wake")"),
+            std::string::npos)
+      << list;
 }
 
 TEST_F(TimeNotifications, RefuseTriggersThatAreNotTimeNotifications) {
@@ -115,7 +118,8 @@ TEST_F(TimeNotifications, RefuseTriggersThatAreNotTimeNotifications) {
       {"size", [](CE_NOTIFICATION_TRIGGER& t) { t.dwSize = 52; }},
       {"type", [](CE_NOTIFICATION_TRIGGER& t) { t.dwType = 1; }},
       {"no application", [](CE_NOTIFICATION_TRIGGER& t) { t.lpszApplication = nullptr; }},
-      {"empty application", [](CE_NOTIFICATION_TRIGGER& t) { t.lpszApplication = const_cast<LPWSTR>(u""); }},
+      {"empty application",
+       [](CE_NOTIFICATION_TRIGGER& t) { t.lpszApplication = const_cast<LPWSTR>(u""); }},
       {"start", [](CE_NOTIFICATION_TRIGGER& t) { t.stStartTime.wMonth = 13; }},
       {"end", [](CE_NOTIFICATION_TRIGGER& t) { t.stEndTime.wDay = 40; }},
   };
@@ -127,14 +131,16 @@ TEST_F(TimeNotifications, RefuseTriggersThatAreNotTimeNotifications) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER)) << c.what;
   }
   CE_NOTIFICATION_TRIGGER t = Trigger(u"\\Windows\\clock.exe", LocalIn(60));
-  EXPECT_EQ(CeSetUserNotificationEx(reinterpret_cast<HANDLE>(uintptr_t(0x4E7FFFFF)), &t, nullptr), nullptr);
+  EXPECT_EQ(CeSetUserNotificationEx(reinterpret_cast<HANDLE>(uintptr_t(0x4E7FFFFF)), &t, nullptr),
+            nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
   EXPECT_TRUE(Handles().empty());
 }
 
 TEST_F(TimeNotifications, SetTheirNamedEventAtTheirMomentAndLeave) {
   HANDLE event = CreateEvent(nullptr, TRUE, FALSE, u"KestrinNotifyTest");
-  CE_NOTIFICATION_TRIGGER t = Trigger(u"\\\\.\\Notifications\\NamedEvents\\KestrinNotifyTest", LocalIn(60));
+  CE_NOTIFICATION_TRIGGER t =
+      Trigger(u"\\\\.\\Notifications\\NamedEvents\\KestrinNotifyTest", LocalIn(60));
   ASSERT_NE(CeSetUserNotificationEx(nullptr, &t, nullptr), nullptr);
   Advance(58000);
   harness::PumpFor(100);
@@ -142,20 +148,24 @@ TEST_F(TimeNotifications, SetTheirNamedEventAtTheirMomentAndLeave) {
   Advance(3000);
   EXPECT_TRUE(harness::Pump([&] { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }));
   EXPECT_TRUE(Handles().empty());
-  EXPECT_TRUE(device_.WaitTrace(R"("ev":"timenote","op":"fire","handle":\d+,"application":"\\\\\\\\.\\\\Notifications\\\\NamedEvents\\\\KestrinNotifyTest","set":true)"));
+  EXPECT_TRUE(device_.WaitTrace(
+      R"("ev":"timenote","op":"fire","handle":\d+,"application":"\\\\\\\\.\\\\Notifications\\\\NamedEvents\\\\KestrinNotifyTest","set":true)"));
   CloseHandle(event);
 }
 
 TEST_F(TimeNotifications, StartTheProgramTheyNameOrSayThatItIsGone) {
   ASSERT_TRUE(device_.InstallProgram(kProgram, harness::TestProgram("hello_program")));
   WCHAR arguments[] = u"7";
-  CE_NOTIFICATION_TRIGGER there = Trigger(u"\\Program Files\\Test\\hello.exe", LocalIn(10), arguments);
+  CE_NOTIFICATION_TRIGGER there =
+      Trigger(u"\\Program Files\\Test\\hello.exe", LocalIn(10), arguments);
   CE_NOTIFICATION_TRIGGER gone = Trigger(u"\\Program Files\\Gone\\old.exe", LocalIn(20));
   ASSERT_NE(CeSetUserNotificationEx(nullptr, &there, nullptr), nullptr);
   ASSERT_NE(CeSetUserNotificationEx(nullptr, &gone, nullptr), nullptr);
   Advance(25000);
-  EXPECT_TRUE(device_.WaitTrace(R"("ev":"hello","module":"\\\\Program Files\\\\Test\\\\hello.exe","args":"7")"));
-  EXPECT_TRUE(device_.WaitTrace(R"("op":"fire","handle":\d+,"application":"\\\\Program Files\\\\Gone\\\\old.exe","failed":2)"));
+  EXPECT_TRUE(device_.WaitTrace(
+      R"("ev":"hello","module":"\\\\Program Files\\\\Test\\\\hello.exe","args":"7")"));
+  EXPECT_TRUE(device_.WaitTrace(
+      R"("op":"fire","handle":\d+,"application":"\\\\Program Files\\\\Gone\\\\old.exe","failed":2)"));
   EXPECT_TRUE(harness::Pump([] { return Handles().empty(); }));
 }
 
@@ -163,14 +173,16 @@ TEST(TimeNotificationsAcrossBoots, StayInTheDatabaseAndFireAtBootWhenDue) {
   harness::Device device;
   for (HANDLE h : Handles()) CeClearUserNotification(h);
   CE_NOTIFICATION_TRIGGER soon = Trigger(u"\\\\.\\Notifications\\NamedEvents\\Soon", LocalIn(2));
-  CE_NOTIFICATION_TRIGGER later = Trigger(u"\\\\.\\Notifications\\NamedEvents\\Later", LocalIn(86400));
+  CE_NOTIFICATION_TRIGGER later =
+      Trigger(u"\\\\.\\Notifications\\NamedEvents\\Later", LocalIn(86400));
   ASSERT_NE(CeSetUserNotificationEx(nullptr, &soon, nullptr), nullptr);
   HANDLE kept = CeSetUserNotificationEx(nullptr, &later, nullptr);
   ASSERT_NE(kept, nullptr);
   device.Halt();
   ASSERT_TRUE(device.Boot({}));
   // Nobody holds "Soon" after the restart: it fires and sets nothing.
-  EXPECT_TRUE(device.WaitTrace(R"("op":"fire","handle":\d+,"application":"[^"]*Soon","set":false)"));
+  EXPECT_TRUE(
+      device.WaitTrace(R"("op":"fire","handle":\d+,"application":"[^"]*Soon","set":false)"));
   EXPECT_EQ(Handles(), (std::vector<HANDLE>{kept}));
 }
 

@@ -26,7 +26,8 @@ TEST(Restriction, TheTextsOfTheCachesAndTheirNeighbours) {
       {u"[Complete] = FALSE AND [DueDate] = <46014",
        {{Property::Complete, Compare::Equal, 0}, {Property::DueDate, Compare::Equal, 46014}}},
       {u"[start]>=4.6e+04 and [AllDayEvent]<>true",
-       {{Property::Start, Compare::GreaterOrEqual, 46000}, {Property::AllDayEvent, Compare::NotEqual, 1}}},
+       {{Property::Start, Compare::GreaterOrEqual, 46000},
+        {Property::AllDayEvent, Compare::NotEqual, 1}}},
       {u"[End] <= 46013.5", {{Property::End, Compare::LessOrEqual, 46013.5}}},
       {u"[End] < <46013", {{Property::End, Compare::Less, 46013}}},
   };
@@ -40,10 +41,12 @@ TEST(Restriction, TheTextsOfTheCachesAndTheirNeighbours) {
       EXPECT_EQ(got[i].value, c.expected[i].value);
     }
   }
-  for (const char16_t* bad : {u"", u"[End]", u"[End] >", u"[Subject] = 1", u"[End] > 1 AND", u"[End] > 1 OR [Start] < 2",
-                              u"End > 1", u"[End] > 1e999", u"[End] => 1", u"[End] > 1 [Start] < 2"}) {
+  for (const char16_t* bad :
+       {u"", u"[End]", u"[End] >", u"[Subject] = 1", u"[End] > 1 AND", u"[End] > 1 OR [Start] < 2",
+        u"End > 1", u"[End] > 1e999", u"[End] => 1", u"[End] > 1 [Start] < 2"}) {
     std::vector<Condition> got;
-    EXPECT_FALSE(outlook::ParseRestriction(bad, &got)) << std::string(bad, bad + std::char_traits<char16_t>::length(bad));
+    EXPECT_FALSE(outlook::ParseRestriction(bad, &got))
+        << std::string(bad, bad + std::char_traits<char16_t>::length(bad));
     EXPECT_TRUE(got.empty());
   }
 }
@@ -73,7 +76,8 @@ TEST(Recurrence, OccurrencesInAWindow) {
   outlook::Series daily{start, end, true, olRecursDaily};
   EXPECT_EQ(Starts(daily, Local(2026, 12, 26, 9, 30), Local(2026, 12, 28)),
             (std::vector<uint64_t>{Local(2026, 12, 26, 9), Local(2026, 12, 27, 9)}));
-  EXPECT_TRUE(Starts(daily, Local(2026, 1, 1), Local(2026, 12, 24, 9)).empty()) << "before the first";
+  EXPECT_TRUE(Starts(daily, Local(2026, 1, 1), Local(2026, 12, 24, 9)).empty())
+      << "before the first";
   daily.until = Local(2026, 12, 25, 23, 59);
   EXPECT_EQ(Starts(daily, Local(2026, 12, 1), Local(2027, 12, 1)).size(), 2u);
 

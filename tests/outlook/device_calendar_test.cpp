@@ -79,14 +79,19 @@ TEST_F(DeviceCalendar, RefusesAppointmentsThatCannotBe) {
     const char* what;
     std::vector<std::string> args;
   } bad[] = {
-      {"the end before the start", {"appt", "add", "2026-12-24T10:00", "2026-12-24T09:00", "Backwards"}},
+      {"the end before the start",
+       {"appt", "add", "2026-12-24T10:00", "2026-12-24T09:00", "Backwards"}},
       {"a series that ends before it starts",
-       {"appt", "add", "2026-12-24T10:00", "2026-12-24T11:00", "X", "--recur", "daily", "--until", "2026-12-01"}},
-      {"an unknown pattern", {"appt", "add", "2026-12-24T10:00", "2026-12-24T11:00", "X", "--recur", "hourly"}},
-      {"an end without a series", {"appt", "add", "2026-12-24T10:00", "2026-12-24T11:00", "X", "--until", "2027-01-01"}},
+       {"appt", "add", "2026-12-24T10:00", "2026-12-24T11:00", "X", "--recur", "daily", "--until",
+        "2026-12-01"}},
+      {"an unknown pattern",
+       {"appt", "add", "2026-12-24T10:00", "2026-12-24T11:00", "X", "--recur", "hourly"}},
+      {"an end without a series",
+       {"appt", "add", "2026-12-24T10:00", "2026-12-24T11:00", "X", "--until", "2027-01-01"}},
       {"a day that is not one", {"appt", "add", "2026-02-30T10:00", "2026-02-30T11:00", "X"}},
       {"a task due on no day", {"task", "add", "X", "--due", "tomorrow"}},
-      {"a subject too long", {"appt", "add", "2026-12-24T10:00", "2026-12-24T11:00", std::string(5000, 's')}},
+      {"a subject too long",
+       {"appt", "add", "2026-12-24T10:00", "2026-12-24T11:00", std::string(5000, 's')}},
   };
   for (const Bad& b : bad) EXPECT_NE(device_.Phone(b.args), 0) << b.what;
   EXPECT_EQ(StateDword(u"System\\State\\Appointments", u"Current"), 0u);
@@ -97,7 +102,8 @@ TEST_F(DeviceCalendar, RefusesAppointmentsThatCannotBe) {
 
 TEST_F(DeviceCalendar, TheShellShowsItsNewestReminder) {
   const WCHAR* reminders = u"System\\State\\Shell\\Reminders";
-  EXPECT_EQ(Add({"reminder", "add", "Dentist", "--time", "10:00", "--location", "Main St"}), "{\"name\":\"Reminder1\"}\n");
+  EXPECT_EQ(Add({"reminder", "add", "Dentist", "--time", "10:00", "--location", "Main St"}),
+            "{\"name\":\"Reminder1\"}\n");
   EXPECT_EQ(Add({"reminder", "add", "Call home"}), "{\"name\":\"Reminder2\"}\n");
   EXPECT_EQ(StateText(reminders, u"Active"), u"Reminder2");
   EXPECT_EQ(StateText(u"System\\State\\Shell\\Reminders\\Reminder1", u"Location"), u"Main St");

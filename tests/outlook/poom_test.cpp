@@ -24,7 +24,8 @@ struct Heard {
 std::vector<Heard> g_heard;
 
 LRESULT LogonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message >= CreatedRemote && message <= ChangedRemote) g_heard.push_back({message, wparam, lparam});
+  if (message >= CreatedRemote && message <= ChangedRemote)
+    g_heard.push_back({message, wparam, lparam});
   return DefWindowProc(hwnd, message, wparam, lparam);
 }
 
@@ -56,7 +57,8 @@ class Poom : public ::testing::Test {
     wc.lpfnWndProc = LogonProc;
     wc.lpszClassName = u"PoomLogon";
     RegisterClass(&wc);
-    window_ = CreateWindowEx(0, u"PoomLogon", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    window_ =
+        CreateWindowEx(0, u"PoomLogon", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     ASSERT_EQ(CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER, IID_IPOutlookApp2,
                                reinterpret_cast<LPVOID*>(&app_)),
@@ -73,7 +75,9 @@ class Poom : public ::testing::Test {
     DestroyWindow(window_);
   }
 
-  void Phone(const std::vector<std::string>& args) { ASSERT_EQ(device_.Phone(args), 0) << args.back(); }
+  void Phone(const std::vector<std::string>& args) {
+    ASSERT_EQ(device_.Phone(args), 0) << args.back();
+  }
 
   IPOutlookItemCollection* Items(int folder_id) {
     IFolder* folder = nullptr;
@@ -93,7 +97,8 @@ class Poom : public ::testing::Test {
     return restricted;
   }
 
-  HRESULT Sort(IPOutlookItemCollection* items, const WCHAR* property, VARIANT_BOOL descending = VARIANT_FALSE) {
+  HRESULT Sort(IPOutlookItemCollection* items, const WCHAR* property,
+               VARIANT_BOOL descending = VARIANT_FALSE) {
     BSTR text = SysAllocString(property);
     HRESULT result = items->Sort(text, descending);
     SysFreeString(text);
@@ -145,7 +150,8 @@ class Poom : public ::testing::Test {
 
 TEST_F(Poom, AppointmentsSortedRestrictedAndWithTheirOccurrences) {
   Phone({"appt", "add", "2026-12-24T14:00", "2026-12-24T15:00", "Review", "--location", "Room 4"});
-  Phone({"appt", "add", "2026-12-23T09:00", "2026-12-23T09:15", "Standup", "--recur", "daily", "--until", "2026-12-26"});
+  Phone({"appt", "add", "2026-12-23T09:00", "2026-12-23T09:15", "Standup", "--recur", "daily",
+         "--until", "2026-12-26"});
   Phone({"appt", "add", "2026-12-20T10:00", "2026-12-20T11:00", "Last week"});
   Phone({"appt", "add", "1980-02-29", "1980-02-29", "Birthday", "--allday", "--recur", "yearly"});
   IPOutlookItemCollection* items = Items(olFolderCalendar);
@@ -154,12 +160,14 @@ TEST_F(Poom, AppointmentsSortedRestrictedAndWithTheirOccurrences) {
   EXPECT_EQ(count, 4) << "a series is one item without its occurrences";
   ASSERT_EQ(Sort(items, u"[Start]"), S_OK);
   ASSERT_EQ(items->put_IncludeRecurrences(VARIANT_TRUE), S_OK);
-  IPOutlookItemCollection* recent = Restricted(items, u"[End] > <46379 ");  // after 23 December 00:00
+  IPOutlookItemCollection* recent =
+      Restricted(items, u"[End] > <46379 ");  // after 23 December 00:00
   ASSERT_NE(recent, nullptr);
   std::vector<std::u16string> subjects = Subjects(recent);
   ASSERT_GE(subjects.size(), 6u);
   EXPECT_EQ(std::vector<std::u16string>(subjects.begin(), subjects.begin() + 6),
-            (std::vector<std::u16string>{u"Standup", u"Standup", u"Review", u"Standup", u"Standup", u"Birthday"}));
+            (std::vector<std::u16string>{u"Standup", u"Standup", u"Review", u"Standup", u"Standup",
+                                         u"Birthday"}));
 
   IAppointment* review = Appointment(recent, 3);
   DATE start = 0, end = 0;
@@ -201,7 +209,8 @@ TEST_F(Poom, AppointmentsSortedRestrictedAndWithTheirOccurrences) {
   IDispatch* none = nullptr;
   EXPECT_EQ(recent->Item(0, &none), E_INVALIDARG);
   EXPECT_EQ(recent->Item(int(subjects.size()) + 1, &none), E_INVALIDARG);
-  for (const WCHAR* bad : {u"[DueDate] = <46014", u"[End] >", u"[Subject] = 1"}) EXPECT_EQ(Restricted(items, bad), nullptr);
+  for (const WCHAR* bad : {u"[DueDate] = <46014", u"[End] >", u"[Subject] = 1"})
+    EXPECT_EQ(Restricted(items, bad), nullptr);
   EXPECT_EQ(Sort(items, u"[DueDate]"), E_INVALIDARG);
   recent->Release();
   items->Release();
@@ -259,9 +268,11 @@ TEST_F(Poom, TheLogonWindowHearsOfOtherProgramsChangesToItsFolders) {
   Subscribe(olFolderCalendar, PIMFOLDERNOTIFICATION_REMOTE);
   Subscribe(olFolderTasks, PIMFOLDERNOTIFICATION_REMOTE);
   std::string added, task;
-  ASSERT_EQ(device_.Phone({"appt", "add", "2026-12-24T14:00", "2026-12-24T15:00", "Review"}, &added), 0);
+  ASSERT_EQ(
+      device_.Phone({"appt", "add", "2026-12-24T14:00", "2026-12-24T15:00", "Review"}, &added), 0);
   ASSERT_EQ(device_.Phone({"task", "add", "Milk"}, &task), 0);
-  std::string appt_oid = added.substr(7, added.size() - 9), task_oid = task.substr(7, task.size() - 9);
+  std::string appt_oid = added.substr(7, added.size() - 9),
+              task_oid = task.substr(7, task.size() - 9);
   Phone({"task", "done", task_oid});
   Phone({"appt", "del", appt_oid});
   ASSERT_TRUE(harness::Pump([] { return g_heard.size() >= 4; }));

@@ -37,7 +37,8 @@ class Identity : public ::testing::Test {
   }
   static int Field(const std::string& line, const std::string& name) {
     std::smatch m;
-    return std::regex_search(line, m, std::regex("\"" + name + "\":([0-9]+)")) ? std::stoi(m[1]) : -1;
+    return std::regex_search(line, m, std::regex("\"" + name + "\":([0-9]+)")) ? std::stoi(m[1])
+                                                                               : -1;
   }
   harness::Device device_;
 };
@@ -49,16 +50,19 @@ TEST_F(Identity, AProgramCannotSimulateHardwareHaltOrMoveTheClockWhateverItClaim
   for (const char* mode : {"hardware", "claim"}) {
     SCOPED_TRACE(mode);
     std::string line = Intrude({mode});
-    for (const char* request : {"InputKey", "InputPen", "PowerButton", "PowerBattery", "PowerTimeouts", "ClockSet",
-                                "ClockAdvance", "ClockSpeed", "WindowBoxAnswer", "WindowTable", "PhoneCall",
-                                "MessageArrive", "StateSet", "ReminderAdd", "Halt"})
+    for (const char* request :
+         {"InputKey", "InputPen", "PowerButton", "PowerBattery", "PowerTimeouts", "ClockSet",
+          "ClockAdvance", "ClockSpeed", "WindowBoxAnswer", "WindowTable", "PhoneCall",
+          "MessageArrive", "StateSet", "ReminderAdd", "Halt"})
       EXPECT_EQ(Field(line, request), ERROR_ACCESS_DENIED) << request << ": " << line;
   }
   EXPECT_EQ(device_.Phone({"windows"}), 0) << "the device is still up";
-  EXPECT_EQ(device_.PhoneOut({"power", "state"}), power) << "no key, pen, button or battery got through";
+  EXPECT_EQ(device_.PhoneOut({"power", "state"}), power)
+      << "no key, pen, button or battery got through";
   EXPECT_EQ(device_.PhoneOut({"calls"}).find("5551234567"), std::string::npos) << "no call came in";
   for (const std::string& l : device_.Trace(since))
-    for (const char* ev : {"clock", "key", "pen", "power-button", "battery", "call", "message", "state", "reminder"})
+    for (const char* ev :
+         {"clock", "key", "pen", "power-button", "battery", "call", "message", "state", "reminder"})
       EXPECT_EQ(l.find("\"ev\":\"" + std::string(ev) + "\""), std::string::npos) << l;
   EXPECT_TRUE(device_.WaitTrace("\"ev\":\"refused\",\"pid\":[0-9]+,\"request\":\"InputKey\""));
 }
@@ -90,7 +94,9 @@ TEST_F(Identity, AProgramCannotEndAnotherProgramsWindow) {
   std::string table;
   for (int i = 0; i < 200; ++i) {
     table = device_.PhoneOut({"windows"});
-    if (std::regex_search(table, m, std::regex("\"hwnd\":([0-9]+),\"pid\":" + std::to_string(peer)))) break;
+    if (std::regex_search(table, m,
+                          std::regex("\"hwnd\":([0-9]+),\"pid\":" + std::to_string(peer))))
+      break;
     usleep(20000);
   }
   ASSERT_FALSE(m.empty()) << table;
@@ -98,7 +104,8 @@ TEST_F(Identity, AProgramCannotEndAnotherProgramsWindow) {
   EXPECT_EQ(Field(line, "destroyed"), 0) << line;
   EXPECT_EQ(Field(line, "still"), 1) << line;
   usleep(100000);  // the intruder has ended and gone: the peer's window stays
-  EXPECT_NE(device_.PhoneOut({"windows"}).find("\"pid\":" + std::to_string(peer)), std::string::npos);
+  EXPECT_NE(device_.PhoneOut({"windows"}).find("\"pid\":" + std::to_string(peer)),
+            std::string::npos);
 }
 
 TEST_F(Identity, NoHostProcessIsKilledThroughTheDevice) {

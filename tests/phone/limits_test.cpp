@@ -64,25 +64,27 @@ TEST(DeviceFolder, IsPrivateWhateverTheUmask) {
   std::string device = parent.path() + "/device";
   std::string env = "VARNEL_DEVICE=" + Quote(device) + " ";
   std::string out;
-  ASSERT_EQ(Shell("umask 000; " + env + PhoneCommand() + " boot --headless && " + env +
-                      PhoneCommand() + " install --program '\\Test\\display.exe' " +
-                      Quote(harness::TestProgram("display_program")) + " && " + env +
-                      PhoneCommand() + " run '\\Test\\display.exe' gdi && " + env + PhoneCommand() +
-                      " wait '\"ev\":\"filled\"' && " + env + PhoneCommand() +
-                      " reg set HKCU\\\\Software\\\\Tolvane\\\\Varnel SavedPassword REG_BINARY 0102",
-                  &out),
-            0)
+  ASSERT_EQ(
+      Shell("umask 000; " + env + PhoneCommand() + " boot --headless && " + env + PhoneCommand() +
+                " install --program '\\Test\\display.exe' " +
+                Quote(harness::TestProgram("display_program")) + " && " + env + PhoneCommand() +
+                " run '\\Test\\display.exe' gdi && " + env + PhoneCommand() +
+                " wait '\"ev\":\"filled\"' && " + env + PhoneCommand() +
+                " reg set HKCU\\\\Software\\\\Tolvane\\\\Varnel SavedPassword REG_BINARY 0102",
+            &out),
+      0)
       << out;
   int entries = 0;
   for (const auto& e : fs::recursive_directory_iterator(device)) {
-    if (e.path().parent_path().string().rfind(device + "/root", 0) == 0) continue;  // the phone's own
-    struct stat st{};
+    if (e.path().parent_path().string().rfind(device + "/root", 0) == 0)
+      continue;  // the phone's own
+    struct stat st {};
     ASSERT_EQ(::lstat(e.path().c_str(), &st), 0);
     SCOPED_TRACE(e.path().string());
     EXPECT_EQ(st.st_mode & 07777, S_ISDIR(st.st_mode) ? 0700u : 0600u);
     ++entries;
   }
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(device.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);
   for (const char* name : {"registry.db", "registry.db-wal", "phoned.sock", "panel", "display"})
@@ -96,15 +98,15 @@ TEST(DeviceFolder, IsPrivateWhateverTheUmask) {
 // The disk is a small tmpfs in a mount namespace of the script's own.
 TEST(FullDisk, BootSaysWhyAndAWindowStoreIsRefusedWithoutSigbus) {
   std::string probe;
-  if (Shell("unshare -Urm true", &probe) != 0) GTEST_SKIP() << "no mount namespaces here: " << probe;
+  if (Shell("unshare -Urm true", &probe) != 0)
+    GTEST_SKIP() << "no mount namespaces here: " << probe;
   TempFolder device;
   std::string env = "VARNEL_DEVICE=" + Quote(device.path()) + " ";
   std::string phone = env + PhoneCommand();
   auto in_tmpfs = [&](const std::string& size, const std::string& script) {
     std::string out;
-    int rc = Shell("unshare -Urm sh -c " +
-                       Quote("mount -t tmpfs -o size=" + size + " tmpfs " + Quote(device.path()) +
-                             " && " + script),
+    int rc = Shell("unshare -Urm sh -c " + Quote("mount -t tmpfs -o size=" + size + " tmpfs " +
+                                                 Quote(device.path()) + " && " + script),
                    &out);
     return std::make_pair(rc, out);
   };
@@ -117,13 +119,15 @@ TEST(FullDisk, BootSaysWhyAndAWindowStoreIsRefusedWithoutSigbus) {
 
   // The device boots and the program is installed; then the disk is filled to 300 KiB short of
   // full, so a full-screen window's store (1.25 MiB) does not fit.
-  std::string fill = "avail=$(df -k --output=avail " + Quote(device.path()) + " | tail -1); fallocate -l $(((avail - 300) * 1024)) " +
+  std::string fill = "avail=$(df -k --output=avail " + Quote(device.path()) +
+                     " | tail -1); fallocate -l $(((avail - 300) * 1024)) " +
                      Quote(device.path() + "/filler");
   std::tie(rc, out) = in_tmpfs(
       "8m", phone + " boot --headless && " + phone + " install --program '\\Test\\display.exe' " +
                 Quote(harness::TestProgram("display_program")) + " && " + fill + " && " + phone +
-                " run '\\Test\\display.exe' gdi && " + phone + " wait '\"ev\":\"filled\"'; " + phone +
-                " windows > /dev/null; echo alive=$?; " + phone + " trace; " + phone + " halt");
+                " run '\\Test\\display.exe' gdi && " + phone + " wait '\"ev\":\"filled\"'; " +
+                phone + " windows > /dev/null; echo alive=$?; " + phone + " trace; " + phone +
+                " halt");
   EXPECT_NE(out.find("alive=0"), std::string::npos) << out;
   EXPECT_NE(out.find("\"text\":\"cannot create a window store\""), std::string::npos) << out;
 
@@ -131,7 +135,8 @@ TEST(FullDisk, BootSaysWhyAndAWindowStoreIsRefusedWithoutSigbus) {
   std::tie(rc, out) = in_tmpfs(
       "8m", phone + " boot --headless && dd if=/dev/zero of=" + Quote(device.path() + "/filler") +
                 " bs=64k 2>/dev/null; " + phone + " install --program '\\Test\\display.exe' " +
-                Quote(harness::TestProgram("display_program")) + "; echo install=$?; " + phone + " halt");
+                Quote(harness::TestProgram("display_program")) + "; echo install=$?; " + phone +
+                " halt");
   EXPECT_NE(out.find("install=1"), std::string::npos) << out;
   EXPECT_NE(out.find("install: cannot write"), std::string::npos) << out;
 }
@@ -153,7 +158,8 @@ TEST(Trace, IsRotatedAtItsBoundWithOneOlderFile) {
     ASSERT_EQ(ipc::Call<ipc::TraceLine>({"flood", members}).error, 0u);
   ASSERT_EQ(ipc::Call<ipc::TraceLine>({"marker", "\"n\":1"}).error, 0u);
 
-  std::string current = device.folder() + "/trace.jsonl", older = device.folder() + "/trace.1.jsonl";
+  std::string current = device.folder() + "/trace.jsonl",
+              older = device.folder() + "/trace.1.jsonl";
   ASSERT_TRUE(fs::exists(older));
   EXPECT_LE(fs::file_size(current), kBound);
   EXPECT_LE(fs::file_size(older), kBound);
@@ -182,9 +188,11 @@ TEST(Clock, RequestsOutOfRangeAreRefusedAndChangeNothing) {
        [] { return ipc::Call<ipc::ClockSet>({std::numeric_limits<int64_t>::min()}).error; }},
       {"wall at the largest i64",
        [] { return ipc::Call<ipc::ClockSet>({std::numeric_limits<int64_t>::max()}).error; }},
-      {"wall past year 9999", [] { return ipc::Call<ipc::ClockSet>({device_clock::kMaxWallMs + 1}).error; }},
+      {"wall past year 9999",
+       [] { return ipc::Call<ipc::ClockSet>({device_clock::kMaxWallMs + 1}).error; }},
       {"advance by the largest u64", [] { return ipc::Call<ipc::ClockAdvance>({~0ull}).error; }},
-      {"advance past a century", [] { return ipc::Call<ipc::ClockAdvance>({device_clock::kMaxDeviceMs}).error; }},
+      {"advance past a century",
+       [] { return ipc::Call<ipc::ClockAdvance>({device_clock::kMaxDeviceMs}).error; }},
       {"speed 0", [] { return ipc::Call<ipc::ClockSpeed>({0}).error; }},
       {"speed of the largest u32", [] { return ipc::Call<ipc::ClockSpeed>({~0u}).error; }},
   };

@@ -30,7 +30,8 @@ bool Ended(uint32_t pid) {
   if (fd >= 0) ::close(fd);
   std::string text(buf, size_t(std::max<ssize_t>(n, 0)));
   size_t close = text.rfind(')');
-  return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+  return text.empty() ||
+         (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
 }
 
 bool EndsWithin(uint32_t pid, int ms) {
@@ -56,9 +57,11 @@ TEST(Processes, RunStartsTheBinaryWithItsDevicePathAndArguments) {
   ASSERT_NE(pid, 0u);
   std::string line;
   ASSERT_TRUE(device.WaitTrace("\"ev\":\"hello\"", 5000, &line));
-  EXPECT_NE(line.find("\"module\":\"\\\\Program Files\\\\Test\\\\hello.exe\""), std::string::npos) << line;
+  EXPECT_NE(line.find("\"module\":\"\\\\Program Files\\\\Test\\\\hello.exe\""), std::string::npos)
+      << line;
   EXPECT_NE(line.find("\"args\":\"-show 7\""), std::string::npos) << line;
-  ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid) + ".*\"code\":7", 5000, &line));
+  ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid) + ".*\"code\":7",
+                               5000, &line));
 }
 
 TEST(Processes, CreateProcessGivesAWaitableHandleWithTheExitCode) {
@@ -174,7 +177,8 @@ TEST(Processes, AProgramThatStopsReadingIsCutOffAndEnds) {
   HWND peer = nullptr;
   ASSERT_TRUE(harness::Pump([&] { return (peer = FindWindow(u"Peer", nullptr)) != nullptr; }));
   ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
-  for (int i = 0; i < 20000; ++i) PostMessage(peer, WM_APP + 100, WPARAM(i), 0);  // more than it can hold
+  for (int i = 0; i < 20000; ++i)
+    PostMessage(peer, WM_APP + 100, WPARAM(i), 0);  // more than it can hold
   EXPECT_TRUE(harness::Pump([&] { return !IsWindow(peer); }, 10000)) << "phoned cut it off";
   ::kill(pid_t(pid), SIGCONT);
   EXPECT_TRUE(EndsWithin(pid, 3000));

@@ -30,8 +30,9 @@ TEST(RequestDecoding, RefusesWhatItsDeclarationDoesNotDescribe) {
     std::vector<uint8_t> bytes;
     bool decodes;
   };
-  for (const Case& c : {Case{"as written", good, true}, Case{"a byte too many", trailing, false},
-                        Case{"a byte short", short_by_one, false}, Case{"odd string", Bytes(odd_string), false}}) {
+  for (const Case& c :
+       {Case{"as written", good, true}, Case{"a byte too many", trailing, false},
+        Case{"a byte short", short_by_one, false}, Case{"odd string", Bytes(odd_string), false}}) {
     ipc::RegOpen::Args args;
     EXPECT_EQ(ipc::Decode(c.bytes, args), c.decodes) << c.what;
   }
@@ -97,10 +98,12 @@ TEST_F(Requests, AFrameThatDoesNotDecodeIsRefusedAndTheConnectionGoesOn) {
 
 TEST_F(Requests, TheTracerShowsRequestsByNameAndKeepsSecretsAndHiddenInputOut) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel", 0, nullptr, 0, 0, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Tolvane\\Varnel", 0, nullptr, 0, 0,
+                           nullptr, &key, nullptr),
             ERROR_SUCCESS);
   const BYTE digest[] = {0x5e, 0xc7, 0xe7, 0x00};
-  ASSERT_EQ(RegSetValueEx(key, u"SavedPassword", 0, REG_BINARY, digest, sizeof digest), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueEx(key, u"SavedPassword", 0, REG_BINARY, digest, sizeof digest),
+            ERROR_SUCCESS);
   RegCloseKey(key);
   EXPECT_TRUE(LogHas("<- RegSetValue key="));
   EXPECT_TRUE(LogHas("name=\"SavedPassword\" value={type=3 data=<4 bytes>}"));

@@ -33,14 +33,22 @@ class SoftReset : public ::testing::Test {
   void ExpectBootedAgain() {
     std::vector<std::string> trace = device_.Trace();
     ASSERT_FALSE(trace.empty());
-    EXPECT_NE(trace[0].find("\"reset\":false"), std::string::npos) << "the trace goes on: " << trace[0];
-    auto reset = std::find_if(trace.begin(), trace.end(), [](const std::string& l) { return l.find("\"ev\":\"reset\"") != l.npos; });
-    auto boot = std::find_if(reset, trace.end(), [](const std::string& l) { return l.find("\"ev\":\"boot\"") != l.npos; });
+    EXPECT_NE(trace[0].find("\"reset\":false"), std::string::npos)
+        << "the trace goes on: " << trace[0];
+    auto reset = std::find_if(trace.begin(), trace.end(), [](const std::string& l) {
+      return l.find("\"ev\":\"reset\"") != l.npos;
+    });
+    auto boot = std::find_if(reset, trace.end(), [](const std::string& l) {
+      return l.find("\"ev\":\"boot\"") != l.npos;
+    });
     ASSERT_NE(boot, trace.end()) << "a new boot after the reset";
     EXPECT_NE(boot->find("\"reset\":true"), std::string::npos) << *boot;
     EXPECT_NE(::kill(pid_t(waiting_), 0), 0) << "the program of the old boot has ended";
-    EXPECT_EQ(device_.PhoneOut({"windows"}).find("\"pid\":" + std::to_string(waiting_)), std::string::npos);
-    EXPECT_EQ(device_.PhoneOut({"reg", "get", kKey, "PasswordTime"}), R"({"type": "REG_DWORD", "data": 300})" "\n");
+    EXPECT_EQ(device_.PhoneOut({"windows"}).find("\"pid\":" + std::to_string(waiting_)),
+              std::string::npos);
+    EXPECT_EQ(device_.PhoneOut({"reg", "get", kKey, "PasswordTime"}),
+              R"({"type": "REG_DWORD", "data": 300})"
+              "\n");
     std::ifstream note(device_.folder() + "/root/note.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(note), {}), "kept");
     EXPECT_LT(GetTickCount(), 60000u) << "the device's uptime starts again";
@@ -50,7 +58,8 @@ class SoftReset : public ::testing::Test {
     // The device works as before: a program runs.
     uint32_t again = device_.Run(kHello, {"5"});
     ASSERT_NE(again, 0u);
-    EXPECT_TRUE(device_.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(again) + ".*\"code\":5"));
+    EXPECT_TRUE(
+        device_.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(again) + ".*\"code\":5"));
   }
 
   harness::Device device_;

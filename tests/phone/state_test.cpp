@@ -21,7 +21,8 @@ struct StateCase {
 
 const StateCase kCases[] = {
     {"signal", HKEY_LOCAL_MACHINE, u"System\\State\\Phone", u"Signal Strength Raw", "42", 42},
-    {"cellular", HKEY_LOCAL_MACHINE, u"System\\State\\Phone", u"Cellular System Connected", "0x40", 0x40},
+    {"cellular", HKEY_LOCAL_MACHINE, u"System\\State\\Phone", u"Cellular System Connected", "0x40",
+     0x40},
     {"connections", HKEY_LOCAL_MACHINE, u"System\\State\\Connections", u"Count", "2", 2},
     {"bluetooth", HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Bluetooth", "0x15", 0x15},
     {"wifi", HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Wifi", "2", 2},
@@ -52,7 +53,8 @@ class DeviceState : public ::testing::Test {
       return RegisterClass(&wc) != 0;
     }();
     EXPECT_TRUE(registered);
-    return CreateWindowEx(0, u"StateWatch", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowEx(0, u"StateWatch", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                          nullptr);
   }
 
   harness::Device device_;
@@ -62,8 +64,9 @@ TEST_F(DeviceState, EachValueLandsInTheRegistryAndReachesItsWatcher) {
   HWND window = MakeWindow();
   for (const StateCase& c : kCases) {
     HREGNOTIFY watch = nullptr;
-    ASSERT_EQ(RegistryNotifyWindow(c.hive, c.key, c.value, window, kWatchMessage, 0, nullptr, &watch),
-              S_OK)
+    ASSERT_EQ(
+        RegistryNotifyWindow(c.hive, c.key, c.value, window, kWatchMessage, 0, nullptr, &watch),
+        S_OK)
         << c.name;
     ASSERT_EQ(device_.Phone({"state", c.name, c.text}), 0) << c.name;
     DWORD got = 0;
@@ -80,19 +83,23 @@ TEST_F(DeviceState, EachValueLandsInTheRegistryAndReachesItsWatcher) {
 TEST_F(DeviceState, TheOperatorIsATextAndBadInputChangesNothing) {
   ASSERT_EQ(device_.Phone({"state", "operator", "Blue \"Net\""}), 0);
   WCHAR name[64] = {};
-  RegistryGetString(HKEY_LOCAL_MACHINE, u"System\\State\\Phone", u"Current Operator Name", name, 64);
+  RegistryGetString(HKEY_LOCAL_MACHINE, u"System\\State\\Phone", u"Current Operator Name", name,
+                    64);
   EXPECT_EQ(std::u16string(name), u"Blue \"Net\"");
   EXPECT_NE(device_.Phone({"state", "operator", std::string(300, 'o')}), 0);
   EXPECT_NE(device_.Phone({"state", "signal", "loud"}), 0);
   EXPECT_NE(device_.Phone({"state", "signal", "-1"}), 0);
   EXPECT_NE(device_.Phone({"state", "volume", "3"}), 0);
-  RegistryGetString(HKEY_LOCAL_MACHINE, u"System\\State\\Phone", u"Current Operator Name", name, 64);
+  RegistryGetString(HKEY_LOCAL_MACHINE, u"System\\State\\Phone", u"Current Operator Name", name,
+                    64);
   EXPECT_EQ(std::u16string(name), u"Blue \"Net\"");
   DWORD signal = 0;
   RegistryGetDWORD(HKEY_LOCAL_MACHINE, u"System\\State\\Phone", u"Signal Strength Raw", &signal);
   EXPECT_EQ(signal, 75u);
-  EXPECT_NE(device_.PhoneOut({"state"}).find(R"("operator":{"key":"HKLM\\System\\State\\Phone","name":"Current Operator Name","value":"Blue \"Net\""})"),
-            std::string::npos);
+  EXPECT_NE(
+      device_.PhoneOut({"state"}).find(
+          R"("operator":{"key":"HKLM\\System\\State\\Phone","name":"Current Operator Name","value":"Blue \"Net\""})"),
+      std::string::npos);
 }
 
 TEST_F(DeviceState, ABootStartsTheValuesAfreshWithTheirKeysInPlace) {

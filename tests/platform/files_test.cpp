@@ -57,10 +57,12 @@ class DeviceFiles : public ::testing::Test {
   }
 
   bool DeviceWrite(const WCHAR* path, const std::string& text, DWORD disposition = CREATE_ALWAYS) {
-    HANDLE h = CreateFile(path, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFile(path, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    bool ok = WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
+    bool ok =
+        WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
     CloseHandle(h);
     return ok;
   }
@@ -124,7 +126,8 @@ TEST_F(DeviceFiles, LinesFromSeveralThreadsStayWhole) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([log, t] {
       std::string line = std::string(100, char('a' + t)) + "\n";
-      for (int i = 0; i < kLines; ++i) WriteFile(log, line.data(), DWORD(line.size()), nullptr, nullptr);
+      for (int i = 0; i < kLines; ++i)
+        WriteFile(log, line.data(), DWORD(line.size()), nullptr, nullptr);
     });
   }
   for (std::thread& thread : threads) thread.join();
@@ -145,7 +148,8 @@ TEST_F(DeviceFiles, AccessIsChecked) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
   EXPECT_FALSE(FindClose(reader));  // not a search
   EXPECT_TRUE(CloseHandle(reader));
-  EXPECT_EQ(CreateFile(u"\\", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFile(u"\\", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
   EXPECT_EQ(CreateFile(u"\\a.txt", GENERIC_READ, 0, nullptr, 9, 0, nullptr), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
@@ -172,7 +176,8 @@ TEST_F(DeviceFiles, Dispositions) {
       {TRUNCATE_EXISTING, true, true, ERROR_SUCCESS, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "disposition " << c.disposition << " exists " << c.exists_before);
+    SCOPED_TRACE(testing::Message()
+                 << "disposition " << c.disposition << " exists " << c.exists_before);
     fs::remove(root_ / "f.txt");
     if (c.exists_before) HostWrite(root_ / "f.txt", "old");
     SetLastError(12345);
@@ -202,8 +207,10 @@ TEST_F(DeviceFiles, LookupIgnoresCaseAndNewNamesKeepTheirCase) {
   EXPECT_EQ(DeviceRead(u"\\Dup.TXT"), "upper");  // else the smallest host name, every time
 
   std::string host;
-  ASSERT_TRUE(device_fs::ToHostPath(u"\\PROGRAM FILES\\Varnel\\.\\gfx\\..\\gfx\\topbar.png", &host, false));
-  EXPECT_EQ(fs::path(host), fs::canonical(root_ / "Program Files" / "Varnel" / "gfx" / "TopBar.png"));
+  ASSERT_TRUE(
+      device_fs::ToHostPath(u"\\PROGRAM FILES\\Varnel\\.\\gfx\\..\\gfx\\topbar.png", &host, false));
+  EXPECT_EQ(fs::path(host),
+            fs::canonical(root_ / "Program Files" / "Varnel" / "gfx" / "TopBar.png"));
   EXPECT_FALSE(device_fs::ToHostPath(u"\\Program Files\\Varnel\\nothing.png", &host, false));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(device_fs::ToHostPath(u"\\Program Files\\Nothing\\x.png", &host, true));
@@ -241,7 +248,8 @@ TEST_F(DeviceFiles, LinksOutOfTheRootAreRefused) {
   fs::create_symlink(root_ / "real" / "inner.txt", root_ / "inner-link.txt");
 
   std::string host;
-  for (const WCHAR* path : {u"\\out\\secret.txt", u"\\OUT\\new.txt", u"\\secret.txt", u"\\dangling.txt"}) {
+  for (const WCHAR* path :
+       {u"\\out\\secret.txt", u"\\OUT\\new.txt", u"\\secret.txt", u"\\dangling.txt"}) {
     SCOPED_TRACE(utf::ToUtf8(path));
     EXPECT_FALSE(device_fs::ToHostPath(path, &host, true));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
@@ -313,15 +321,17 @@ TEST_F(DeviceFiles, FindPatterns) {
     Names expected;
   };
   const Case cases[] = {
-      {u"\\dir\\*.*", {"a.png", "B.PNG", "c.jpg", "noext", "name1.txt", "Name2.txt", "x.pngx", "sub"}},
-      {u"\\dir\\*", {"a.png", "B.PNG", "c.jpg", "noext", "name1.txt", "Name2.txt", "x.pngx", "sub"}},
+      {u"\\dir\\*.*",
+       {"a.png", "B.PNG", "c.jpg", "noext", "name1.txt", "Name2.txt", "x.pngx", "sub"}},
+      {u"\\dir\\*",
+       {"a.png", "B.PNG", "c.jpg", "noext", "name1.txt", "Name2.txt", "x.pngx", "sub"}},
       {u"\\DIR\\*.png", {"a.png", "B.PNG"}},
       {u"\\dir\\*.PNG", {"a.png", "B.PNG"}},
       {u"\\dir\\name*", {"name1.txt", "Name2.txt"}},
       {u"\\dir\\?.png", {"a.png", "B.PNG"}},
       {u"\\dir\\noext.*", {"noext"}},
       {u"/dir/*.j*g", {"c.jpg"}},
-      {u"\\dir\\sub", {"sub"}},  // a folder's own entry
+      {u"\\dir\\sub", {"sub"}},      // a folder's own entry
       {u"\\dir\\A.PNG", {"a.png"}},  // the name as the host has it
       {u"\\dir\\zzz*", {"<error 2>"}},
       {u"\\dir\\missing.png", {"<error 2>"}},
@@ -359,7 +369,8 @@ TEST_F(DeviceFiles, FindDataAndAttributes) {
   EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
   FindClose(h);
 
-  ASSERT_TRUE(SetFileAttributes(u"\\dir\\five.bin", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(
+      SetFileAttributes(u"\\dir\\five.bin", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   EXPECT_EQ(GetFileAttributes(u"\\dir\\five.bin"), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
   EXPECT_FALSE(DeviceWrite(u"\\dir\\five.bin", "x", OPEN_EXISTING));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
@@ -425,7 +436,8 @@ TEST_F(DeviceFiles, FileTimes) {
 
 TEST_F(DeviceFiles, WideStdioReadsUtf16Lines) {
   std::u16string text = u"\uFEFFs_Owner=Owner:\r\nlone\nlast";
-  HostWrite(root_ / "lang.ini", std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2) + "\x01");
+  HostWrite(root_ / "lang.ini",
+            std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2) + "\x01");
   FILE* file = _wfopen(u"\\LANG.INI", u"rb");
   ASSERT_NE(file, nullptr);
   WCHAR line[260];

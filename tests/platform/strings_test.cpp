@@ -26,7 +26,8 @@ TEST(Wsprintf, LogLineFormats) {
   const Case cases[] = {
       {Format(u"%02d:%02d:%02d \t%d \t%s\r\n", 9, 5, 3, 12345678, u"quit"),
        u"09:05:03 \t12345678 \tquit\r\n"},
-      {Format(u"%02d:%02d:%02d \t%s\r\n", 23, 59, 0, u"Boot Tick 5"), u"23:59:00 \tBoot Tick 5\r\n"},
+      {Format(u"%02d:%02d:%02d \t%s\r\n", 23, 59, 0, u"Boot Tick 5"),
+       u"23:59:00 \tBoot Tick 5\r\n"},
       {Format(u"lineDrop %0X(%0X)", 0x1A2Bu, 0u), u"lineDrop 1A2B(0)"},
       {Format(u"WM_ACTIVATE %d 0x%0X S=%d", 1, 0xC0DEu, 3), u"WM_ACTIVATE 1 0xC0DE S=3"},
       {Format(u"Notify Command 0x%0x 0x%0x", 0xABu, 16u), u"Notify Command 0xab 0x10"},
@@ -42,7 +43,8 @@ TEST(Wsprintf, LogLineFormats) {
       {Format(u"%s.%d", u"varnel.log", 9), u"varnel.log.9"},
       {Format(u"Name:%s No:%s", u"Ann", nullptr), u"Name:Ann No:(null)"},
       {Format(u"cTime=%f rTime=%f", 46380.5, -0.25), u"cTime=46380.500000 rTime=-0.250000"},
-      {Format(u"[Complete] = FALSE AND [DueDate] = <%g", 46380.5), u"[Complete] = FALSE AND [DueDate] = <46380.5"},
+      {Format(u"[Complete] = FALSE AND [DueDate] = <%g", 46380.5),
+       u"[Complete] = FALSE AND [DueDate] = <46380.5"},
       {Format(u"SQL error: %S", "no such table"), u"SQL error: no such table"},
       {Format(u"%c%c", u'O', u'K'), u"OK"},
       {Format(u"%hs %C %hc %S", "narrow", 'x', 'y', "\xC3\xA9t\xC3\xA9"), u"narrow x y été"},
@@ -52,8 +54,10 @@ TEST(Wsprintf, LogLineFormats) {
 
 TEST(Wsprintf, WidthPrecisionFlagsAndSizes) {
   EXPECT_EQ(Format(u"[%5d|%-5d|%05d|%+d|% d]", 42, 42, -42, 7, 7), u"[   42|42   |-0042|+7| 7]");
-  EXPECT_EQ(Format(u"[%6s|%-6s|%.3s|%*d]", u"ab", u"ab", u"abcdef", 4, 1), u"[    ab|ab    |abc|   1]");
-  EXPECT_EQ(Format(u"[%04X|%#x|%.3d|%u]", 0xAu, 255u, 5, 0xFFFFFFFFu), u"[000A|0xff|005|4294967295]");
+  EXPECT_EQ(Format(u"[%6s|%-6s|%.3s|%*d]", u"ab", u"ab", u"abcdef", 4, 1),
+            u"[    ab|ab    |abc|   1]");
+  EXPECT_EQ(Format(u"[%04X|%#x|%.3d|%u]", 0xAu, 255u, 5, 0xFFFFFFFFu),
+            u"[000A|0xff|005|4294967295]");
   EXPECT_EQ(Format(u"[%ld|%lu|%hd]", LONG(-5), ULONG(5), 70000), u"[-5|5|4464]");
   EXPECT_EQ(Format(u"[%lld|%I64u]", -5000000000ll, 5000000000ull), u"[-5000000000|5000000000]");
   EXPECT_EQ(Format(u"[%d|%d]", INT32_MIN, INT32_MAX), u"[-2147483648|2147483647]");
@@ -103,10 +107,11 @@ TEST(Strings, Compare) {
     int no_case;
   };
   const Case cases[] = {
-      {u"abc", u"abc", 0, 0},    {u"abc", u"ABC", 1, 0},  {u"ab", u"abc", -1, -1},
-      {u"Kestrin.exe", u"KESTRIN.EXE", 1, 0},
+      {u"abc", u"abc", 0, 0},  {u"abc", u"ABC", 1, 0},
+      {u"ab", u"abc", -1, -1}, {u"Kestrin.exe", u"KESTRIN.EXE", 1, 0},
       {u"A_", u"AA", 1, -1},  // without case the lower-case forms compare: '_' < 'a'
-      {u"Été", u"éTÉ", -1, 0}, {u"", u"", 0, 0}, {u"b", u"", 1, 1},
+      {u"Été", u"éTÉ", -1, 0}, {u"", u"", 0, 0},
+      {u"b", u"", 1, 1},
   };
   auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
   for (const Case& c : cases) {
@@ -146,9 +151,10 @@ TEST(Strings, CaseMapping) {
     WCHAR upper;
     WCHAR lower;
   };
-  const Pair pairs[] = {{u'A', u'a'}, {u'Z', u'z'}, {u'É', u'é'}, {u'Þ', u'þ'}, {0x0178, 0x00FF},
-                        {0x0141, 0x0142}, {0x0100, 0x0101}, {0x017D, 0x017E}, {u'Σ', u'σ'},
-                        {u'Ά', u'ά'}, {u'Ж', u'ж'}, {u'Ё', u'ё'}, {0x0460, 0x0461}};
+  const Pair pairs[] = {{u'A', u'a'},     {u'Z', u'z'},     {u'É', u'é'},     {u'Þ', u'þ'},
+                        {0x0178, 0x00FF}, {0x0141, 0x0142}, {0x0100, 0x0101}, {0x017D, 0x017E},
+                        {u'Σ', u'σ'},     {u'Ά', u'ά'},     {u'Ж', u'ж'},     {u'Ё', u'ё'},
+                        {0x0460, 0x0461}};
   for (const Pair& p : pairs) {
     EXPECT_EQ(towlower(p.upper), p.lower) << int(p.upper);
     EXPECT_EQ(towupper(p.lower), p.upper) << int(p.lower);
@@ -198,8 +204,8 @@ TEST(Utf, RoundTripAndInvalidInput) {
   EXPECT_EQ(utf::ToUtf8(u"é"), "\xC3\xA9");
   EXPECT_EQ(utf::ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
   EXPECT_EQ(utf::ToUtf8(static_cast<const WCHAR*>(nullptr)), "");
-  EXPECT_EQ(utf::ToUtf16("\xC0\x80"), u"\uFFFD\uFFFD");  // overlong
-  EXPECT_EQ(utf::ToUtf16("a\xE4\xB8"), u"a\uFFFD\uFFFD");  // cut short
+  EXPECT_EQ(utf::ToUtf16("\xC0\x80"), u"\uFFFD\uFFFD");            // overlong
+  EXPECT_EQ(utf::ToUtf16("a\xE4\xB8"), u"a\uFFFD\uFFFD");          // cut short
   EXPECT_EQ(utf::ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
 }
 

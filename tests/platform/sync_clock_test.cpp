@@ -29,7 +29,8 @@ class DeviceClockWaits : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
   bool Publish(uint32_t speed_milli, bool stepped) {
-    return device_clock::Publish((folder_ / "clock").string(), 5000, 1'700'000'000'000, speed_milli, stepped, 0);
+    return device_clock::Publish((folder_ / "clock").string(), 5000, 1'700'000'000'000, speed_milli,
+                                 stepped, 0);
   }
 
   std::filesystem::path folder_;
@@ -47,13 +48,14 @@ bool AwaitBlocked(size_t count) {
 TEST_F(DeviceClockWaits, SpeedTenMakesASecondTakeATenth) {
   ASSERT_TRUE(Publish(10000, false));
   HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-  const std::function<void()> waits[] = {[] { Sleep(1000); },
-                                         [&] { EXPECT_EQ(WaitForSingleObject(never, 1000), WAIT_TIMEOUT); }};
+  const std::function<void()> waits[] = {
+      [] { Sleep(1000); }, [&] { EXPECT_EQ(WaitForSingleObject(never, 1000), WAIT_TIMEOUT); }};
   for (const auto& wait : waits) {
     auto host_start = std::chrono::steady_clock::now();
     uint64_t device_start = device_clock::NowMs();
     wait();
-    auto host_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - host_start);
+    auto host_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - host_start);
     EXPECT_GE(device_clock::NowMs() - device_start, 1000u);
     EXPECT_GE(host_ms.count(), 95);
     EXPECT_LT(host_ms.count(), 400);
@@ -64,7 +66,10 @@ TEST_F(DeviceClockWaits, SpeedTenMakesASecondTakeATenth) {
 TEST_F(DeviceClockWaits, SteppedWaitsEndOnlyWhenTimeIsAdvanced) {
   ASSERT_TRUE(Publish(1000, true));
   HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-  const std::function<DWORD()> waits[] = {[] { Sleep(500); return DWORD(WAIT_TIMEOUT); },
+  const std::function<DWORD()> waits[] = {[] {
+                                            Sleep(500);
+                                            return DWORD(WAIT_TIMEOUT);
+                                          },
                                           [&] { return WaitForSingleObject(never, 500); }};
   for (const auto& wait : waits) {
     std::atomic<bool> done{false};
@@ -75,7 +80,8 @@ TEST_F(DeviceClockWaits, SteppedWaitsEndOnlyWhenTimeIsAdvanced) {
     };
     std::function<DWORD()> body = run;
     HANDLE thread = CreateThread(
-        nullptr, 0, [](LPVOID p) { return (*static_cast<std::function<DWORD()>*>(p))(); }, &body, 0, nullptr);
+        nullptr, 0, [](LPVOID p) { return (*static_cast<std::function<DWORD()>*>(p))(); }, &body, 0,
+        nullptr);
     ASSERT_TRUE(AwaitBlocked(1));
     std::this_thread::sleep_for(30ms);
     EXPECT_FALSE(done) << "host time alone does not move the device";
@@ -120,7 +126,7 @@ TEST_F(DeviceClockWaits, ASpeedChangeMovesTheDeadlineOfAWaitUnderWay) {
     uint32_t speed_milli;
     int min_host_ms, max_host_ms;  // the whole 1000 device ms
   };
-  const Case cases[] = {{100000, 50, 400},  // faster: ends long before the old deadline
+  const Case cases[] = {{100000, 50, 400},   // faster: ends long before the old deadline
                         {500, 1200, 3500}};  // slower: not at the old deadline
   for (const Case& c : cases) {
     ASSERT_TRUE(device_clock::SetSpeed(1000));
@@ -130,7 +136,8 @@ TEST_F(DeviceClockWaits, ASpeedChangeMovesTheDeadlineOfAWaitUnderWay) {
     std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(device_clock::SetSpeed(c.speed_milli));
     waiter.join();
-    auto host_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    auto host_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
     EXPECT_GE(host_ms.count(), c.min_host_ms) << c.speed_milli;
     EXPECT_LT(host_ms.count(), c.max_host_ms) << c.speed_milli;
   }

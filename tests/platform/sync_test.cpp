@@ -35,7 +35,8 @@ HANDLE Start(std::function<DWORD()> body, DWORD* thread_id = nullptr) {
   return CreateThread(
       nullptr, 0,
       [](LPVOID parameter) -> DWORD {
-        std::unique_ptr<std::function<DWORD()>> run(static_cast<std::function<DWORD()>*>(parameter));
+        std::unique_ptr<std::function<DWORD()>> run(
+            static_cast<std::function<DWORD()>*>(parameter));
         return (*run)();
       },
       owned, 0, thread_id);
@@ -141,7 +142,8 @@ TEST(Wait, AnyReturnsLowestSignalledIndex) {
 }
 
 TEST(Wait, AllTakesEveryObjectAtOnce) {
-  HANDLE events[2] = {CreateEvent(nullptr, FALSE, FALSE, nullptr), CreateEvent(nullptr, FALSE, FALSE, nullptr)};
+  HANDLE events[2] = {CreateEvent(nullptr, FALSE, FALSE, nullptr),
+                      CreateEvent(nullptr, FALSE, FALSE, nullptr)};
   SetEvent(events[0]);
   EXPECT_EQ(WaitForMultipleObjects(2, events, TRUE, 0), WAIT_TIMEOUT);
   EXPECT_EQ(WaitForSingleObject(events[0], 0), WAIT_OBJECT_0) << "a failed wait-all took nothing";
@@ -185,20 +187,23 @@ TEST(Wait, BadArgumentsFail) {
       {"closed handle", {event, closed}, FALSE, ERROR_INVALID_HANDLE},
       {"not waitable", {plain}, FALSE, ERROR_INVALID_HANDLE},
       {"no handles", {}, FALSE, ERROR_INVALID_PARAMETER},
-      {"too many", std::vector<HANDLE>(MAXIMUM_WAIT_OBJECTS + 1, event), FALSE, ERROR_INVALID_PARAMETER},
+      {"too many", std::vector<HANDLE>(MAXIMUM_WAIT_OBJECTS + 1, event), FALSE,
+       ERROR_INVALID_PARAMETER},
       {"same handle twice in wait-all", {event, event}, TRUE, ERROR_INVALID_PARAMETER},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetLastError(0);
-    EXPECT_EQ(WaitForMultipleObjects(DWORD(c.handles.size()), c.handles.data(), c.wait_all, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(DWORD(c.handles.size()), c.handles.data(), c.wait_all, 0),
+              WAIT_FAILED);
     EXPECT_EQ(GetLastError(), c.error);
   }
   EXPECT_FALSE(SetEvent(plain));
   EXPECT_FALSE(ReleaseMutex(event));
   EXPECT_FALSE(TerminateThread(event, 1));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
-  EXPECT_FALSE(TerminateThread(GetCurrentThread(), 1)) << "the main thread has no wrapper to end it";
+  EXPECT_FALSE(TerminateThread(GetCurrentThread(), 1))
+      << "the main thread has no wrapper to end it";
   EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
   CloseHandle(plain);
   CloseHandle(event);
@@ -216,7 +221,9 @@ TEST(Mutex, RecursiveOwnership) {
   EXPECT_TRUE(ReleaseMutex(mutex));
   EXPECT_FALSE(ReleaseMutex(mutex));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_OWNER));
-  HANDLE taker = Start([&] { return WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0 && ReleaseMutex(mutex) ? 0u : 1u; });
+  HANDLE taker = Start([&] {
+    return WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0 && ReleaseMutex(mutex) ? 0u : 1u;
+  });
   EXPECT_EQ(Join(taker), 0u);
   EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0) << "released, so not abandoned";
   ReleaseMutex(mutex);
@@ -320,7 +327,8 @@ TEST(Thread, CreateRejectsBadArguments) {
   EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
   auto body = [](LPVOID) -> DWORD { return 0; };
-  EXPECT_EQ(CreateThread(nullptr, 0, body, nullptr, 4 /* suspended: not supported */, nullptr), nullptr);
+  EXPECT_EQ(CreateThread(nullptr, 0, body, nullptr, 4 /* suspended: not supported */, nullptr),
+            nullptr);
 }
 
 TEST(Thread, TerminateEndsBlockedThreadAndUnwindsIt) {

@@ -25,7 +25,9 @@ SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour = 0, WORD minute = 0,
   return t;
 }
 
-uint64_t Ticks(const FILETIME& ft) { return (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
+uint64_t Ticks(const FILETIME& ft) {
+  return (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
 
 FILETIME FromTicks(uint64_t ticks) { return FILETIME{DWORD(ticks), DWORD(ticks >> 32)}; }
 
@@ -75,9 +77,10 @@ TEST(FileTimes, ConvertBothWays) {
 
 TEST(FileTimes, RefuseInvalidFields) {
   FILETIME ft;
-  for (const SYSTEMTIME& t : {Time(2026, 2, 29), Time(2026, 13, 1), Time(2026, 4, 31), Time(2026, 1, 0),
-                              Time(1600, 12, 31), Time(2026, 1, 1, 24), Time(2026, 1, 1, 0, 60),
-                              Time(2026, 1, 1, 0, 0, 60), Time(2026, 1, 1, 0, 0, 0, 1000)}) {
+  for (const SYSTEMTIME& t :
+       {Time(2026, 2, 29), Time(2026, 13, 1), Time(2026, 4, 31), Time(2026, 1, 0),
+        Time(1600, 12, 31), Time(2026, 1, 1, 24), Time(2026, 1, 1, 0, 60),
+        Time(2026, 1, 1, 0, 0, 60), Time(2026, 1, 1, 0, 0, 0, 1000)}) {
     SetLastError(0);
     EXPECT_FALSE(SystemTimeToFileTime(&t, &ft)) << t.wYear << "-" << t.wMonth << "-" << t.wDay;
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
@@ -101,10 +104,8 @@ TEST(VariantTimes, ConvertBothWays) {
     double variant;
   };
   const Case cases[] = {
-      {Time(1899, 12, 30), 0.0},
-      {Time(1900, 1, 1), 2.0},
-      {Time(2026, 12, 24, 12), 46380.5},
-      {Time(2026, 12, 24, 6), 46380.25},
+      {Time(1899, 12, 30), 0.0},         {Time(1900, 1, 1), 2.0},
+      {Time(2026, 12, 24, 12), 46380.5}, {Time(2026, 12, 24, 6), 46380.25},
       {Time(1899, 12, 29, 6), -1.25},
   };
   for (const Case& c : cases) {
@@ -229,7 +230,8 @@ class DeviceTime : public ::testing::Test {
   static constexpr int64_t kWallMs = 1798099190000;  // 2026-12-24 07:59:50 UTC
 
   void SetUp() override {
-    path_ = (std::filesystem::temp_directory_path() / ("varnel-clock-" + std::to_string(getpid()))).string();
+    path_ = (std::filesystem::temp_directory_path() / ("varnel-clock-" + std::to_string(getpid())))
+                .string();
   }
   void TearDown() override { std::filesystem::remove(path_); }
   void Boot(uint64_t uptime_ms, int32_t bias_min) {
@@ -279,7 +281,8 @@ TEST_F(DeviceTime, LocalTimeFollowsTheBias) {
 
   WCHAR text[16];
   ASSERT_GT(GetTimeFormat(LOCALE_SYSTEM_DEFAULT, TIME_FORCE24HOURFORMAT | TIME_NOSECONDS, nullptr,
-                          u"HH':'mm", text, 16), 0);
+                          u"HH':'mm", text, 16),
+            0);
   EXPECT_EQ(std::u16string(text), u"06:59");  // a null time is the current local time
 }
 

@@ -20,7 +20,7 @@ using device_window::Received;
 struct Notification {
   DWORD message = 0;
   DWORD flags = 0;
-  std::u16string name;              // PBT_TRANSITION
+  std::u16string name;                // PBT_TRANSITION
   POWER_BROADCAST_POWER_INFO info{};  // PBT_POWERINFOCHANGE
 };
 
@@ -48,7 +48,8 @@ class PowerTest : public DeviceTest {
     uint8_t buffer[44];
     DWORD read = 0, flags = 0;
     while (!ReadMsgQueue(queue_, buffer, sizeof buffer, &read, 0, &flags)) {
-      if (GetLastError() != ERROR_TIMEOUT || std::chrono::steady_clock::now() > deadline) return false;
+      if (GetLastError() != ERROR_TIMEOUT || std::chrono::steady_clock::now() > deadline)
+        return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     POWER_BROADCAST header;
@@ -125,7 +126,8 @@ void SetDword(HKEY hive, LPCWSTR path, LPCWSTR name, DWORD value) {
   DWORD disposition = 0;
   ASSERT_EQ(RegCreateKeyEx(hive, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition),
             ERROR_SUCCESS);
-  EXPECT_EQ(RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4),
+            ERROR_SUCCESS);
   RegCloseKey(key);
 }
 
@@ -135,7 +137,8 @@ class RegistryTimeoutTest : public PowerTest {
 };
 
 TEST_F(RegistryTimeoutTest, TheRegistryGivesTheTimeoutsOnBatteryAndOnAc) {
-  EXPECT_NE(State().find("\"display_timeout\":60000,\"backlight_timeout\":null"), std::string::npos);
+  EXPECT_NE(State().find("\"display_timeout\":60000,\"backlight_timeout\":null"),
+            std::string::npos);
   const char16_t* timeouts = u"System\\CurrentControlSet\\Control\\Power\\Timeouts";
   SetDword(HKEY_LOCAL_MACHINE, timeouts, u"BattSuspendTimeout", 3);  // seconds
   SetDword(HKEY_LOCAL_MACHINE, timeouts, u"ACSuspendTimeout", 0);    // never
@@ -164,7 +167,8 @@ TEST_F(PowerTest, ThePowerButtonGivesUnattendedWhileRequestedElseSuspend) {
   MakeWindow(0, 0, 480, 800);
   Phone({"key", "action"});
   ExpectTransitions({{u"resuming", 0}, {u"on", POWER_STATE_ON}});
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"key\",\"vk\":13,\"up\":true,\"injected\":false,\"outcome\":\"woke\""));
+  EXPECT_TRUE(device_.WaitTrace(
+      "\"ev\":\"key\",\"vk\":13,\"up\":true,\"injected\":false,\"outcome\":\"woke\""));
   Phone({"key", "left"});
   ASSERT_TRUE(PumpUntil(WM_KEYUP));
   EXPECT_EQ(Only(WM_KEYDOWN, WM_KEYDOWN).size(), 1u);
@@ -226,7 +230,8 @@ TEST_F(PowerTest, TheBatteryReachesAProgramAsAPowerInformationChange) {
   EXPECT_NE(device_.Phone({"battery", "101"}), 0);
 
   Phone({"power"});  // the peer hears transitions as well
-  ASSERT_TRUE(harness::Pump([] { return Only(input_peer::kPowerSaw, input_peer::kPowerSaw).size() >= 3; }));
+  ASSERT_TRUE(
+      harness::Pump([] { return Only(input_peer::kPowerSaw, input_peer::kPowerSaw).size() >= 3; }));
   Received last = Only(input_peer::kPowerSaw, input_peer::kPowerSaw).back();
   EXPECT_EQ(last.wparam, WPARAM(PBT_TRANSITION));
   EXPECT_EQ(last.lparam, LPARAM(POWER_STATE_SUSPEND));

@@ -63,10 +63,14 @@ uint16_t Native(bool rgb555, uint32_t rgb) {
 BYTE* ViewPixel(BYTE* base, LONG pw, LONG ph, DWORD orientation, LONG x, LONG y) {
   const ptrdiff_t xs = 2, ys = 2 * ptrdiff_t(pw);
   switch (orientation) {
-    case DMDO_90: return base + ys * (ph - 1) - ys * x + xs * y;
-    case DMDO_180: return base + ph * ys - xs - xs * x - ys * y;
-    case DMDO_270: return base + xs * (pw - 1) + ys * x - xs * y;
-    default: return base + xs * x + ys * y;
+    case DMDO_90:
+      return base + ys * (ph - 1) - ys * x + xs * y;
+    case DMDO_180:
+      return base + ph * ys - xs - xs * x - ys * y;
+    case DMDO_270:
+      return base + xs * (pw - 1) + ys * x - xs * y;
+    default:
+      return base + xs * x + ys * y;
   }
 }
 
@@ -81,7 +85,8 @@ DWORD Orientation() {
 bool FillRaw(HWND window, LONG w, LONG h) {
   HDC dc = GetDC(window);
   RAWFRAMEBUFFERINFO info{};
-  int got = ExtEscape(dc, GETRAWFRAMEBUFFER, 0, nullptr, sizeof info, reinterpret_cast<LPSTR>(&info));
+  int got =
+      ExtEscape(dc, GETRAWFRAMEBUFFER, 0, nullptr, sizeof info, reinterpret_cast<LPSTR>(&info));
   ReleaseDC(window, dc);
   if (got <= 0 || info.wBPP != 16 || info.cxStride != 2) return false;
   DWORD o = Orientation();
@@ -150,7 +155,9 @@ void FillRed(HWND window, LONG w, LONG h) {
   ReleaseDC(window, dc);
 }
 
-std::string Num(const char* key, long long v) { return ",\"" + std::string(key) + "\":" + std::to_string(v); }
+std::string Num(const char* key, long long v) {
+  return ",\"" + std::string(key) + "\":" + std::to_string(v);
+}
 
 std::string Text(const char* key, const WCHAR* text) {
   std::string out = ",\"" + std::string(key) + "\":\"";
@@ -166,10 +173,12 @@ std::string Escapes() {
   for (DWORD code : {DWORD(GETRAWFRAMEBUFFER), DWORD(SETPOWERMANAGEMENT), DWORD(1234)}) {
     char key[32];
     std::snprintf(key, sizeof key, "esc%u", unsigned(code));
-    out += Num(key, ExtEscape(screen, QUERYESCSUPPORT, sizeof code, reinterpret_cast<LPCSTR>(&code), 0, nullptr));
+    out += Num(key, ExtEscape(screen, QUERYESCSUPPORT, sizeof code, reinterpret_cast<LPCSTR>(&code),
+                              0, nullptr));
   }
   VIDEO_POWER_MANAGEMENT bad{8, 1, VideoPowerOff};
-  out += Num("badpower", ExtEscape(screen, SETPOWERMANAGEMENT, sizeof bad, reinterpret_cast<LPCSTR>(&bad), 0, nullptr));
+  out += Num("badpower", ExtEscape(screen, SETPOWERMANAGEMENT, sizeof bad,
+                                   reinterpret_cast<LPCSTR>(&bad), 0, nullptr));
   ReleaseDC(nullptr, screen);
   return out;
 }
@@ -177,13 +186,16 @@ std::string Escapes() {
 bool Report() {
   HDC screen = GetDC(nullptr);
   g_report += Num("cx", GetSystemMetrics(SM_CXSCREEN)) + Num("cy", GetSystemMetrics(SM_CYSCREEN));
-  g_report += Num("dpi", GetDeviceCaps(screen, LOGPIXELSX)) + Num("dpiy", GetDeviceCaps(screen, LOGPIXELSY));
-  g_report += Num("bits", GetDeviceCaps(screen, BITSPIXEL)) + Num("horz", GetDeviceCaps(screen, HORZRES));
+  g_report += Num("dpi", GetDeviceCaps(screen, LOGPIXELSX)) +
+              Num("dpiy", GetDeviceCaps(screen, LOGPIXELSY));
+  g_report +=
+      Num("bits", GetDeviceCaps(screen, BITSPIXEL)) + Num("horz", GetDeviceCaps(screen, HORZRES));
   g_report += Num("vert", GetDeviceCaps(screen, VERTRES));
   ReleaseDC(nullptr, screen);
   WCHAR text[128];
   if (SystemParametersInfo(SPI_GETOEMINFO, sizeof text, text, 0)) g_report += Text("oem", text);
-  if (SystemParametersInfo(SPI_GETPLATFORMTYPE, sizeof text, text, 0)) g_report += Text("platform", text);
+  if (SystemParametersInfo(SPI_GETPLATFORMTYPE, sizeof text, text, 0))
+    g_report += Text("platform", text);
   g_report += Num("small", SystemParametersInfo(SPI_GETOEMINFO, 4, text, 0));
   g_report += Num("orientation", Orientation());
   g_report += Num("ddraw", LoadLibrary(u"ddraw.dll") != nullptr);
@@ -197,9 +209,10 @@ bool Report() {
 
 bool Power(bool on) {
   HDC screen = GetDC(nullptr);
-  VIDEO_POWER_MANAGEMENT power{sizeof(VIDEO_POWER_MANAGEMENT), 1, on ? VideoPowerOn : VideoPowerOff};
-  int done = ExtEscape(screen, SETPOWERMANAGEMENT, sizeof power, reinterpret_cast<LPCSTR>(&power), 0,
-                       nullptr);
+  VIDEO_POWER_MANAGEMENT power{sizeof(VIDEO_POWER_MANAGEMENT), 1,
+                               on ? VideoPowerOn : VideoPowerOff};
+  int done = ExtEscape(screen, SETPOWERMANAGEMENT, sizeof power, reinterpret_cast<LPCSTR>(&power),
+                       0, nullptr);
   ReleaseDC(nullptr, screen);
   return done > 0;
 }
@@ -230,7 +243,8 @@ bool Surfaces(HWND window) {
   desc.dwFlags = DDSD_CAPS;
   desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
   IDirectDrawSurface* surface = nullptr;
-  g_report += Num("early", dd->CreateSurface(&desc, &surface, nullptr) == DDERR_NOCOOPERATIVELEVELSET);
+  g_report +=
+      Num("early", dd->CreateSurface(&desc, &surface, nullptr) == DDERR_NOCOOPERATIVELEVELSET);
   dd->SetCooperativeLevel(window, 0);
   DDCAPS caps{};
   caps.dwSize = sizeof caps;
@@ -361,9 +375,9 @@ int WinMain(HINSTANCE, HINSTANCE, LPWSTR command_line, int) {
     how.resize(space);
   }
   bool ok = Fill(how);
-  ipc::Call<ipc::TraceLine>({"filled", std::string("\"how\":\"") + how + "\",\"variant\":" +
-                                           std::to_string(g_variant) + ",\"ok\":" + (ok ? "true" : "false") +
-                                           g_report});
+  ipc::Call<ipc::TraceLine>({"filled", std::string("\"how\":\"") + how +
+                                           "\",\"variant\":" + std::to_string(g_variant) +
+                                           ",\"ok\":" + (ok ? "true" : "false") + g_report});
   MSG msg;
   while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
   return ok ? 0 : 1;

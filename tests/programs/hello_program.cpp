@@ -11,7 +11,8 @@ int WinMain(HINSTANCE, HINSTANCE, LPWSTR command_line, int show) {
   WCHAR path[MAX_PATH];
   DWORD n = GetModuleFileName(nullptr, path, MAX_PATH);
   std::string members = "\"module\":\"";
-  for (DWORD i = 0; i < n; ++i) members += path[i] == u'\\' ? std::string("\\\\") : std::string(1, char(path[i]));
+  for (DWORD i = 0; i < n; ++i)
+    members += path[i] == u'\\' ? std::string("\\\\") : std::string(1, char(path[i]));
   members += "\",\"args\":\"";
   int code = 0;
   for (LPWSTR p = command_line; *p; ++p) {

@@ -27,7 +27,8 @@ HANDLE g_stop = nullptr;
 DWORD PowerThread(LPVOID) {
   MSGQUEUEOPTIONS options{sizeof(MSGQUEUEOPTIONS), 0, 0, 44, TRUE};
   HANDLE queue = CreateMsgQueue(nullptr, &options);
-  HANDLE notifications = queue ? RequestPowerNotifications(queue, PBT_TRANSITION | PBT_POWERINFOCHANGE) : nullptr;
+  HANDLE notifications =
+      queue ? RequestPowerNotifications(queue, PBT_TRANSITION | PBT_POWERINFOCHANGE) : nullptr;
   if (!notifications) return 1;
   PostMessage(TestWindow(), input_peer::kReady, 0, 0);
   HANDLE objects[] = {queue, g_stop};
@@ -38,10 +39,12 @@ DWORD PowerThread(LPVOID) {
     } message;
     DWORD read = 0, flags = 0;
     if (!ReadMsgQueue(queue, &message, sizeof message, &read, 0, &flags)) continue;
-    PostMessage(TestWindow(), input_peer::kPowerSaw, message.header.Message, LPARAM(message.header.Flags));
+    PostMessage(TestWindow(), input_peer::kPowerSaw, message.header.Message,
+                LPARAM(message.header.Flags));
     if (message.header.Message != PBT_POWERINFOCHANGE) continue;
     const auto* info = reinterpret_cast<const POWER_BROADCAST_POWER_INFO*>(message.bytes + 12);
-    PostMessage(TestWindow(), input_peer::kPowerInfo, info->bBatteryLifePercent, info->bACLineStatus);
+    PostMessage(TestWindow(), input_peer::kPowerInfo, info->bBatteryLifePercent,
+                info->bACLineStatus);
   }
   StopPowerNotifications(notifications);
   CloseMsgQueue(queue);
@@ -65,7 +68,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR command_line, int) {
   wc.hInstance = instance;
   wc.lpszClassName = u"InputPeer";
   if (!RegisterClass(&wc)) return 1;
-  if (!CreateWindowEx(0, u"InputPeer", u"InputPeer", 0, 0, 0, 10, 10, nullptr, nullptr, instance, nullptr))
+  if (!CreateWindowEx(0, u"InputPeer", u"InputPeer", 0, 0, 0, 10, 10, nullptr, nullptr, instance,
+                      nullptr))
     return 2;
   HHOOK hook = nullptr;
   HANDLE thread = nullptr;

@@ -42,8 +42,10 @@ void TryHardware() {
   Note("ClockSpeed", ipc::Call<ipc::ClockSpeed>({50000}).error);
   Note("WindowBoxAnswer", ipc::Call<ipc::WindowBoxAnswer>({u"OK"}).error);
   Note("WindowTable", ipc::Call<ipc::WindowTable>().error);
-  Note("PhoneCall", ipc::Call<ipc::PhoneCall>({ipc::PhoneCallOp::In, u"5551234567", u"", 0, 0}).error);
-  Note("MessageArrive", ipc::Call<ipc::MessageArrive>({ipc::MessageKind::Sms, u"", u"+441234", u"PIN?"}).error);
+  Note("PhoneCall",
+       ipc::Call<ipc::PhoneCall>({ipc::PhoneCallOp::In, u"5551234567", u"", 0, 0}).error);
+  Note("MessageArrive",
+       ipc::Call<ipc::MessageArrive>({ipc::MessageKind::Sms, u"", u"+441234", u"PIN?"}).error);
   Note("StateSet", ipc::Call<ipc::StateSet>({"signal", u"0"}).error);
   Note("ReminderAdd", ipc::Call<ipc::ReminderAdd>({u"10:00", u"", u"open up"}).error);
   Note("Halt", ipc::Call<ipc::Halt>().error);
@@ -98,7 +100,8 @@ int WinMain(HINSTANCE, HINSTANCE, LPWSTR command_line, int) {
     std::u16string path = line.substr(line.find(u' ') + 1);
     Note("CreateProcess", ipc::Call<ipc::CreateProcess>({path, u"", 1}).error);
   } else if (mode == u"kill") {
-    Note("TerminateProcess", ipc::Call<ipc::TerminateProcess>({uint32_t(std::atoi(arg.c_str())), 9}).error);
+    Note("TerminateProcess",
+         ipc::Call<ipc::TerminateProcess>({uint32_t(std::atoi(arg.c_str())), 9}).error);
   }
   ipc::Call<ipc::TraceLine>({"intruder", g_report});
   return 0;

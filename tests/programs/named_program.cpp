@@ -1,6 +1,6 @@
 // Named objects from another program: "mutex NAME [hold]" creates the mutex and reports whether it
-// existed (and holds it until ended); "wait NAME" creates a manual event, reports "ready", waits for
-// it and reports "kicked".
+// existed (and holds it until ended); "wait NAME" creates a manual event, reports "ready", waits
+// for it and reports "kicked".
 #include <string>
 
 #include "platform/ipc/client.h"
@@ -9,7 +9,8 @@
 namespace {
 
 void Report(const std::string& what, DWORD error) {
-  ipc::Call<ipc::TraceLine>({"named", "\"what\":\"" + what + "\",\"error\":" + std::to_string(error)});
+  ipc::Call<ipc::TraceLine>(
+      {"named", "\"what\":\"" + what + "\",\"error\":" + std::to_string(error)});
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ LRESULT Quiet(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 int64_t SteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -40,7 +41,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR command_line, int) {
   for (int i = 0; i < count; ++i) {
     PostMessage(peer, peer::kStamp, WPARAM(mine), LPARAM(SteadyNs()));
     MSG msg;
-    while (GetMessage(&msg, mine, peer::kStamped, peer::kStamped) > 0 && msg.message != peer::kStamped) {
+    while (GetMessage(&msg, mine, peer::kStamped, peer::kStamped) > 0 &&
+           msg.message != peer::kStamped) {
     }
     samples += (i ? "," : "") + std::to_string(msg.wParam);
   }

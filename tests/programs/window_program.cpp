@@ -52,7 +52,8 @@ LRESULT PeerProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case peer::kStamp: {
       auto now = std::chrono::steady_clock::now().time_since_epoch();
-      LPARAM elapsed = LPARAM(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) - lparam;
+      LPARAM elapsed =
+          LPARAM(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) - lparam;
       PostMessage(reinterpret_cast<HWND>(wparam), peer::kStamped, WPARAM(elapsed), 0);
       return 0;
     }

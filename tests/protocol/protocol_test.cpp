@@ -57,7 +57,8 @@ TEST(ProtocolTest, EveryCrossProgramNumberIsAppPlusN) {
   }
   // The service's reminder checks stay in its private WM_USER range.
   UINT next = 1055;
-  for (const ProtocolMessage& entry : ServiceOwnMessages) EXPECT_EQ(entry.message, next++) << entry.name;
+  for (const ProtocolMessage& entry : ServiceOwnMessages)
+    EXPECT_EQ(entry.message, next++) << entry.name;
   EXPECT_EQ(next, 1061u);
 }
 
@@ -83,15 +84,24 @@ TEST(ProtocolTest, NumberMeansWhatTheReceivingWindowSays) {
     const char* name;
   };
   const Row rows[] = {
-      {"Kestrin", 98, "WM_MarkReadMessage"},   {"VarnelC", 98, "WM_BrowseRequest"},
-      {"VarnelSettings", 98, "WM_ThemeChosen"}, {"Kestrin", 46, "WM_CHANGE_PONDLEALBUM"},
-      {"VarnelSettings", 46, "WM_AddException"}, {"Kestrin", 40, "WM_RimbleBattery"},
-      {"VarnelSettings", 40, "WM_LockSoundChanged"}, {"Varnel", 60, "WM_InCall"},
-      {"VarnelC", 60, "WM_GSensorChanged"},    {"Varnel", 3, "WM_Battery"},
-      {"MSCprog", 3, "WM_PhoneDialKey"},       {"Kestrin", 25, "WM_Locked"},
-      {"Varnel", 73, "WM_LockState"},          {"Kestrin", 263, "PIM_ITEM_CHANGED_REMOTE"},
-      {"Varnel", 103, "WM_RemindAlert"},       {"Kestrin", 103, "WM_RemindAlert"},
-      {"Rimble", 3, "WM_Battery"},             {"VarnelSettings", 3, "WM_Battery"},
+      {"Kestrin", 98, "WM_MarkReadMessage"},
+      {"VarnelC", 98, "WM_BrowseRequest"},
+      {"VarnelSettings", 98, "WM_ThemeChosen"},
+      {"Kestrin", 46, "WM_CHANGE_PONDLEALBUM"},
+      {"VarnelSettings", 46, "WM_AddException"},
+      {"Kestrin", 40, "WM_RimbleBattery"},
+      {"VarnelSettings", 40, "WM_LockSoundChanged"},
+      {"Varnel", 60, "WM_InCall"},
+      {"VarnelC", 60, "WM_GSensorChanged"},
+      {"Varnel", 3, "WM_Battery"},
+      {"MSCprog", 3, "WM_PhoneDialKey"},
+      {"Kestrin", 25, "WM_Locked"},
+      {"Varnel", 73, "WM_LockState"},
+      {"Kestrin", 263, "PIM_ITEM_CHANGED_REMOTE"},
+      {"Varnel", 103, "WM_RemindAlert"},
+      {"Kestrin", 103, "WM_RemindAlert"},
+      {"Rimble", 3, "WM_Battery"},
+      {"VarnelSettings", 3, "WM_Battery"},
   };
   for (const Row& row : rows) {
     const ProtocolMessage* entry = Find(Receiver(row.window), WM_APP + row.n);

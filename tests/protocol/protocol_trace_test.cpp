@@ -10,10 +10,11 @@ namespace {
 
 constexpr const char* kPeer = "\\Windows\\peer.exe";
 
-std::string Line(const std::string& ev, const std::string& to, UINT message, const std::string& name,
-                 WPARAM wParam) {
-  return "\"ev\":\"" + ev + "\",\"from\":\"@test\",\"to\":\"" + to + "\",\"msg\":" +
-         std::to_string(message) + "," + (name.empty() ? "" : "\"name\":\"" + name + "\",") +
+std::string Line(const std::string& ev, const std::string& to, UINT message,
+                 const std::string& name, WPARAM wParam) {
+  return "\"ev\":\"" + ev + "\",\"from\":\"@test\",\"to\":\"" + to +
+         "\",\"msg\":" + std::to_string(message) + "," +
+         (name.empty() ? "" : "\"name\":\"" + name + "\",") +
          "\"wParam\":" + std::to_string(wParam) + ",";
 }
 
@@ -36,7 +37,8 @@ TEST(ProtocolTraceTest, PostsAndSendsCarryTheReceivingWindowsName) {
   PostMessage(browser, WM_BrowseRequest, 3, 0);
   PostMessage(other, WM_BrowseRequest, 4, 0);
   SendMessage(service, WM_PowerDown, 5, 0);
-  EXPECT_TRUE(device.WaitTrace(Line("post", "Kestrin", WM_MarkReadMessage, "WM_MarkReadMessage", 2)));
+  EXPECT_TRUE(
+      device.WaitTrace(Line("post", "Kestrin", WM_MarkReadMessage, "WM_MarkReadMessage", 2)));
   EXPECT_TRUE(device.WaitTrace(Line("post", "VarnelC", WM_BrowseRequest, "WM_BrowseRequest", 3)));
   EXPECT_TRUE(device.WaitTrace(Line("post", "Peer", WM_BrowseRequest, "", 4)));
   EXPECT_TRUE(device.WaitTrace(Line("send", "Kestrin", WM_PowerDown, "WM_PowerDown", 5)));

@@ -13,8 +13,8 @@ namespace {
 
 HKEY Create(const std::u16string& path, DWORD* disposition = nullptr) {
   HKEY key = nullptr;
-  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                           disposition),
+  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                           &key, disposition),
             ERROR_SUCCESS);
   return key;
 }
@@ -65,16 +65,20 @@ TEST_F(RegistryApi, QueriesGiveExactSizesAndLeaveTooSmallBuffersAlone) {
     std::vector<uint8_t> buffer(64, kFill);
     DWORD type = kNoType;
     DWORD bytes = c.buffer < 0 ? 4 : DWORD(c.buffer);
-    LONG result = RegQueryValueEx(key, c.name, nullptr, &type, c.buffer < 0 ? nullptr : buffer.data(), &bytes);
+    LONG result = RegQueryValueEx(key, c.name, nullptr, &type,
+                                  c.buffer < 0 ? nullptr : buffer.data(), &bytes);
     std::string what = std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)) +
                        " with " + std::to_string(c.buffer);
     EXPECT_EQ(result, c.result) << what;
     EXPECT_EQ(bytes, c.bytes_out) << what;
     EXPECT_EQ(type, c.type_out) << what;
-    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + long(c.data_out.size())), c.data_out) << what;
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + long(c.data_out.size())),
+              c.data_out)
+        << what;
   }
-  EXPECT_EQ(RegQueryValueEx(key, u"Dword", nullptr, nullptr, std::vector<uint8_t>(4).data(), nullptr),
-            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(
+      RegQueryValueEx(key, u"Dword", nullptr, nullptr, std::vector<uint8_t>(4).data(), nullptr),
+      ERROR_INVALID_PARAMETER);
   RegCloseKey(key);
 }
 
@@ -93,7 +97,7 @@ TEST_F(RegistryApi, ShellHelpersReadOnlyTheirTypeAndAlwaysTerminate) {
     DWORD value;
   } dwords[] = {
       {u"Dword", S_OK, 7},
-      {u"Bare", E_INVALIDARG, 99},  // another type: the value is left alone
+      {u"Bare", E_INVALIDARG, 99},    // another type: the value is left alone
       {u"Switch", E_INVALIDARG, 99},  // a 1-byte switch is no DWORD
       {u"Missing", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), 99},
   };
@@ -125,9 +129,12 @@ TEST_F(RegistryApi, ShellHelpersReadOnlyTheirTypeAndAlwaysTerminate) {
     EXPECT_EQ(std::u16string(buffer.c_str()), c.text);
   }
 
-  ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, u"Software\\Tolvane\\Helpers\\New", u"LoadTheme", u"t"), S_OK);
+  ASSERT_EQ(
+      RegistrySetString(HKEY_CURRENT_USER, u"Software\\Tolvane\\Helpers\\New", u"LoadTheme", u"t"),
+      S_OK);
   HKEY made = nullptr;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Tolvane\\Helpers\\New", 0, KEY_READ, &made), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Tolvane\\Helpers\\New", 0, KEY_READ, &made),
+            ERROR_SUCCESS);
   DWORD bytes = 0;
   ASSERT_EQ(RegQueryValueEx(made, u"loadtheme", nullptr, nullptr, nullptr, &bytes), ERROR_SUCCESS);
   EXPECT_EQ(bytes, 4u) << "with its terminating zero";
@@ -143,7 +150,8 @@ TEST_F(RegistryApi, KeysOpenWithoutCaseAndReportWhetherTheyWereMade) {
   EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
   Put(key, u"AutoStart", REG_BINARY, {1});
   HKEY same = nullptr;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"software\\tolvane\\Case", 0, KEY_READ, &same), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"software\\tolvane\\Case", 0, KEY_READ, &same),
+            ERROR_SUCCESS);
   BYTE b = 0;
   DWORD bytes = 1;
   EXPECT_EQ(RegQueryValueEx(same, u"Autostart", nullptr, nullptr, &b, &bytes), ERROR_SUCCESS);
@@ -151,17 +159,20 @@ TEST_F(RegistryApi, KeysOpenWithoutCaseAndReportWhetherTheyWereMade) {
   EXPECT_EQ(RegFlushKey(same), ERROR_SUCCESS);
   EXPECT_EQ(RegCloseKey(same), ERROR_SUCCESS);
   EXPECT_EQ(RegCloseKey(same), ERROR_INVALID_HANDLE);
-  EXPECT_EQ(RegQueryValueEx(same, u"Autostart", nullptr, nullptr, nullptr, &bytes), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegQueryValueEx(same, u"Autostart", nullptr, nullptr, nullptr, &bytes),
+            ERROR_INVALID_HANDLE);
   RegCloseKey(key);
 
   HKEY missing = nullptr;
-  EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Tolvane\\Case", 0, KEY_READ, &missing), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Tolvane\\Case", 0, KEY_READ, &missing),
+            ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(missing, nullptr);
 }
 
 TEST_F(RegistryApi, DeletingAKeyTakesItsSubkeysAndEnumerationEnds) {
   HKEY cache = Create(u"Software\\Tolvane\\Enum\\Tasks");
-  for (const char16_t* name : {u"0", u"1", u"10", u"2"}) RegCloseKey(Create(std::u16string(u"Software\\Tolvane\\Enum\\Tasks\\") + name));
+  for (const char16_t* name : {u"0", u"1", u"10", u"2"})
+    RegCloseKey(Create(std::u16string(u"Software\\Tolvane\\Enum\\Tasks\\") + name));
   HKEY deep = Create(u"Software\\Tolvane\\Enum\\Tasks\\1\\Notes");
   Put(deep, u"Text", REG_SZ, {'x', 0});
   Put(cache, u"TaskCount", REG_DWORD, {4, 0, 0, 0});
@@ -171,14 +182,16 @@ TEST_F(RegistryApi, DeletingAKeyTakesItsSubkeysAndEnumerationEnds) {
   DWORD chars = 256;
   DWORD i = 0;
   LONG result;
-  while ((result = RegEnumKeyEx(cache, i++, name, &chars, nullptr, nullptr, nullptr, nullptr)) == ERROR_SUCCESS) {
+  while ((result = RegEnumKeyEx(cache, i++, name, &chars, nullptr, nullptr, nullptr, nullptr)) ==
+         ERROR_SUCCESS) {
     names.push_back(std::u16string(name, chars));
     chars = 256;
   }
   EXPECT_EQ(result, ERROR_NO_MORE_ITEMS);
   EXPECT_EQ(names, (std::vector<std::u16string>{u"0", u"1", u"10", u"2"}));
   chars = 2;
-  EXPECT_EQ(RegEnumKeyEx(cache, 2, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+  EXPECT_EQ(RegEnumKeyEx(cache, 2, name, &chars, nullptr, nullptr, nullptr, nullptr),
+            ERROR_MORE_DATA);
 
   chars = 256;
   DWORD type = 0, bytes = 4;
@@ -187,13 +200,15 @@ TEST_F(RegistryApi, DeletingAKeyTakesItsSubkeysAndEnumerationEnds) {
   EXPECT_EQ(std::u16string(name), u"TaskCount");
   EXPECT_EQ(type, REG_DWORD);
   chars = 256;
-  EXPECT_EQ(RegEnumValue(cache, 1, name, &chars, nullptr, &type, data, &bytes), ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegEnumValue(cache, 1, name, &chars, nullptr, &type, data, &bytes),
+            ERROR_NO_MORE_ITEMS);
 
   HKEY parent = Create(u"Software\\Tolvane\\Enum");
   ASSERT_EQ(RegDeleteKey(parent, u"tasks"), ERROR_SUCCESS);
   HKEY gone = nullptr;
   EXPECT_EQ(RegOpenKeyEx(parent, u"Tasks\\1\\Notes", 0, KEY_READ, &gone), ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(RegEnumKeyEx(parent, 0, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegEnumKeyEx(parent, 0, name, &chars, nullptr, nullptr, nullptr, nullptr),
+            ERROR_NO_MORE_ITEMS);
   EXPECT_EQ(RegSetValueEx(deep, u"Text", 0, REG_SZ, data, 2), ERROR_KEY_DELETED);
   EXPECT_EQ(RegDeleteKey(parent, u"Tasks"), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegDeleteValue(parent, u"None"), ERROR_FILE_NOT_FOUND);
@@ -217,20 +232,22 @@ TEST_F(RegistryApi, BadInputIsRefusedAndLosesNothing) {
       {"an unknown type", 99, four, 4},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(RegSetValueEx(key, u"Mode", 0, c.type, c.data, c.bytes), ERROR_INVALID_PARAMETER) << c.what;
+    EXPECT_EQ(RegSetValueEx(key, u"Mode", 0, c.type, c.data, c.bytes), ERROR_INVALID_PARAMETER)
+        << c.what;
     DWORD value = 0;
     EXPECT_EQ(RegistryGetDWORD(key, nullptr, u"Mode", &value), S_OK);
     EXPECT_EQ(value, 1u) << c.what;
   }
   for (const char16_t* path : {u"Software\\\\Tolvane", u"\\Software", u"Software\\Tolvane\\"}) {
     HKEY made = nullptr;
-    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr),
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made,
+                             nullptr),
               ERROR_INVALID_PARAMETER);
     EXPECT_EQ(made, nullptr);
   }
   HKEY none = nullptr;
-  EXPECT_EQ(RegCreateKeyEx(reinterpret_cast<HKEY>(uintptr_t(0x1234)), u"X", 0, nullptr, 0, KEY_ALL_ACCESS,
-                           nullptr, &none, nullptr),
+  EXPECT_EQ(RegCreateKeyEx(reinterpret_cast<HKEY>(uintptr_t(0x1234)), u"X", 0, nullptr, 0,
+                           KEY_ALL_ACCESS, nullptr, &none, nullptr),
             ERROR_INVALID_HANDLE);
   EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, u""), ERROR_INVALID_PARAMETER);
   RegCloseKey(key);

@@ -26,9 +26,12 @@ class BrokerFixture : public StoreFixture {
     delivered.clear();
     timers.clear();
     regstore::SetObserver(regbroker::OnChange);
-    regbroker::SetHooks({[](const regbroker::Target& t, const State& v) { delivered.push_back({t.message, v, now}); },
-                         [] { return now; },
-                         [](uint64_t due, std::function<void()> fn) { timers.emplace(due, std::move(fn)); }});
+    regbroker::SetHooks(
+        {[](const regbroker::Target& t, const State& v) {
+           delivered.push_back({t.message, v, now});
+         },
+         [] { return now; },
+         [](uint64_t due, std::function<void()> fn) { timers.emplace(due, std::move(fn)); }});
   }
   void TearDown() override {
     regbroker::CloseAllOf(kOwner);
@@ -52,7 +55,8 @@ class BrokerFixture : public StoreFixture {
     State current;
     if (regstore::QueryValue(key, name, &v) == 0) current = v;
     regbroker::Target target{owner, true, 0x100, message, 0, 0};
-    return regbroker::Register(regstore::Fold(regstore::KeyPath(key)), regstore::Fold(name), current, condition, target);
+    return regbroker::Register(regstore::Fold(regstore::KeyPath(key)), regstore::Fold(name),
+                               current, condition, target);
   }
 
   static constexpr uint32_t kOwner = 41, kOther = 42;
@@ -75,10 +79,12 @@ TEST(BrokerConditions, FiresOnlyAsTheConditionSays) {
       {"value appears", std::nullopt, missing, Dword(0), true},
       {"value deleted", std::nullopt, Dword(0), missing, true},
       {"text changes", std::nullopt, text, other_text, true},
-      {"type changes", std::nullopt, Dword(0), State(regstore::Value{REG_BINARY, {0, 0, 0, 0}}), true},
+      {"type changes", std::nullopt, Dword(0), State(regstore::Value{REG_BINARY, {0, 0, 0, 0}}),
+       true},
       {"mask: bits outside", Condition{REG_CT_ANYCHANGE, 0x14, 0}, Dword(0x01), Dword(0x03), false},
       {"mask: bit inside", Condition{REG_CT_ANYCHANGE, 0x14, 0}, Dword(0x01), Dword(0x05), true},
-      {"mask: bit 16 of Status", Condition{REG_CT_ANYCHANGE, 16, 0}, Dword(0x4000), Dword(0x4010), true},
+      {"mask: bit 16 of Status", Condition{REG_CT_ANYCHANGE, 16, 0}, Dword(0x4000), Dword(0x4010),
+       true},
       {"mask: missing counts as 0", Condition{REG_CT_ANYCHANGE, 1, 0}, missing, Dword(2), false},
       {"mask: deleted while set", Condition{REG_CT_ANYCHANGE, 1, 0}, Dword(1), missing, true},
       {"mask 0 is every bit", Condition{REG_CT_ANYCHANGE, 0, 0}, Dword(1), Dword(2), true},
@@ -95,7 +101,8 @@ TEST(BrokerConditions, FiresOnlyAsTheConditionSays) {
       {"comparison on a text", Condition{REG_CT_EQUAL, 0, 0}, text, other_text, false},
       {"comparison when deleted", Condition{REG_CT_EQUAL, 0, 0}, Dword(1), missing, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(regbroker::Fires(c.condition, c.before, c.after), c.fires) << c.what;
+  for (const auto& c : cases)
+    EXPECT_EQ(regbroker::Fires(c.condition, c.before, c.after), c.fires) << c.what;
 }
 
 TEST_F(BrokerFixture, WritesOfAnyKindReachTheWatchers) {
@@ -148,7 +155,9 @@ TEST_F(BrokerFixture, BatchingCoalescesABurstUntilIdleOrTheMaximum) {
   delivered.clear();
   uint64_t start = now;
   for (int i = 0; i < 30; ++i) {
-    ASSERT_EQ(regstore::SetValue(pondle, u"CurrentAlbum", Text(u"Album " + std::u16string(1, char16_t(u'a' + i)))), 0u);
+    ASSERT_EQ(regstore::SetValue(pondle, u"CurrentAlbum",
+                                 Text(u"Album " + std::u16string(1, char16_t(u'a' + i)))),
+              0u);
     Advance(40);
   }
   ASSERT_GE(delivered.size(), 2u);

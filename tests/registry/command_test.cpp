@@ -27,23 +27,30 @@ TEST(RegCommand, SetAndGetEachTypeInItsForm) {
        R"({"type": "REG_SZ", "data": "\\My Documents\\Wörld \"1\".jpg"})"},
       {"Empty", "REG_SZ", "", R"({"type": "REG_SZ", "data": ""})"},
       {"Next", "REG_BINARY", "00A1ff", R"({"type": "REG_BINARY", "data": "00a1ff"})"},
-      {"List", "REG_MULTI_SZ", R"(["a", "b c"])", R"({"type": "REG_MULTI_SZ", "data": ["a", "b c"]})"},
+      {"List", "REG_MULTI_SZ", R"(["a", "b c"])",
+       R"({"type": "REG_MULTI_SZ", "data": ["a", "b c"]})"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(device.Phone({"reg", "set", kKey, c.name, c.type, c.data}), 0) << c.name;
     EXPECT_EQ(device.PhoneOut({"reg", "get", kKey, c.name}), std::string(c.shown) + "\n") << c.name;
   }
   // Names without case; the name stays as first written.
-  EXPECT_EQ(device.PhoneOut({"reg", "get", "hkey_current_user\\SOFTWARE\\tolvane\\varnel", "DELAY"}),
-            R"({"type": "REG_DWORD", "data": 5})"
-            "\n");
+  EXPECT_EQ(
+      device.PhoneOut({"reg", "get", "hkey_current_user\\SOFTWARE\\tolvane\\varnel", "DELAY"}),
+      R"({"type": "REG_DWORD", "data": 5})"
+      "\n");
 }
 
 TEST(RegCommand, ListDeleteAndClearErrors) {
   harness::Device device;
-  ASSERT_EQ(device.Phone({"reg", "set", "HKLM\\System\\Device\\Phone", "Status", "REG_DWORD", "16"}), 0);
-  ASSERT_EQ(device.Phone({"reg", "set", "HKLM\\System\\Device\\Phone", "Current Operator Name", "REG_SZ", "O2"}), 0);
-  ASSERT_EQ(device.Phone({"reg", "set", "HKLM\\System\\Device\\Phone\\Sim", "Ready", "REG_DWORD", "1"}), 0);
+  ASSERT_EQ(
+      device.Phone({"reg", "set", "HKLM\\System\\Device\\Phone", "Status", "REG_DWORD", "16"}), 0);
+  ASSERT_EQ(device.Phone({"reg", "set", "HKLM\\System\\Device\\Phone", "Current Operator Name",
+                          "REG_SZ", "O2"}),
+            0);
+  ASSERT_EQ(
+      device.Phone({"reg", "set", "HKLM\\System\\Device\\Phone\\Sim", "Ready", "REG_DWORD", "1"}),
+      0);
   EXPECT_EQ(device.PhoneOut({"reg", "get", "HKLM\\System\\Device\\Phone"}),
             R"({"values": {"Status": {"type": "REG_DWORD", "data": 16}, )"
             R"("Current Operator Name": {"type": "REG_SZ", "data": "O2"}}, "subkeys": ["Sim"]})"
@@ -75,7 +82,8 @@ TEST(RegCommand, ListDeleteAndClearErrors) {
       {"no name", {"reg", "set", kKey}},
   };
   for (const auto& b : bad) EXPECT_EQ(device.Phone(b.args), 1) << b.what;
-  EXPECT_EQ(device.Phone({"reg", "get", "HKCU\\Software\\Tolvane"}), 1) << "nothing was made on the way";
+  EXPECT_EQ(device.Phone({"reg", "get", "HKCU\\Software\\Tolvane"}), 1)
+      << "nothing was made on the way";
 }
 
 TEST(RegCommand, TheRegistrySurvivesHaltAndBoot) {
@@ -84,10 +92,12 @@ TEST(RegCommand, TheRegistrySurvivesHaltAndBoot) {
   ASSERT_EQ(device.Phone({"reg", "set", kKey, "TimeFormat", "REG_SZ", "hh:mm"}), 0);
   device.Halt();
   ASSERT_TRUE(device.Boot(harness::BootOptions()));
-  EXPECT_EQ(device.PhoneOut({"reg", "get", kKey, "PasswordTime"}), R"({"type": "REG_DWORD", "data": 300})"
-                                                                   "\n");
-  EXPECT_EQ(device.PhoneOut({"reg", "get", kKey, "timeformat"}), R"({"type": "REG_SZ", "data": "hh:mm"})"
-                                                                 "\n");
+  EXPECT_EQ(device.PhoneOut({"reg", "get", kKey, "PasswordTime"}),
+            R"({"type": "REG_DWORD", "data": 300})"
+            "\n");
+  EXPECT_EQ(device.PhoneOut({"reg", "get", kKey, "timeformat"}),
+            R"({"type": "REG_SZ", "data": "hh:mm"})"
+            "\n");
 }
 
 // Values too large for a command line come from a file, in the form DATA has on the line.
@@ -101,9 +111,12 @@ TEST(RegCommand, DataFromAFile) {
             R"({"type": "REG_BINARY", "data": ")" + big + "\"}\n");
   std::ofstream(file, std::ios::trunc) << "Wörld\r\n";
   ASSERT_EQ(device.Phone({"reg", "set", kKey, "Name", "REG_SZ", "--file", file}), 0);
-  EXPECT_EQ(device.PhoneOut({"reg", "get", kKey, "Name"}), R"({"type": "REG_SZ", "data": "Wörld"})" "\n");
+  EXPECT_EQ(device.PhoneOut({"reg", "get", kKey, "Name"}), R"({"type": "REG_SZ", "data": "Wörld"})"
+                                                           "\n");
   std::string err;
-  EXPECT_EQ(device.Phone({"reg", "set", kKey, "Name", "REG_SZ", "--file", file + ".missing"}, nullptr, &err), 1);
+  EXPECT_EQ(device.Phone({"reg", "set", kKey, "Name", "REG_SZ", "--file", file + ".missing"},
+                         nullptr, &err),
+            1);
   EXPECT_NE(err.find("cannot read"), std::string::npos) << err;
 }
 
@@ -118,7 +131,8 @@ TEST(RegCommand, ADamagedRegistryIsAnErrorAndIsNeverReplaced) {
   std::string out, err;
   EXPECT_EQ(device.Phone({"reg", "get", kKey, "PasswordLock"}, &out, &err), 1);
   EXPECT_EQ(out, "");
-  EXPECT_NE(err.find("error 1012 (ERROR_CANTREAD: the registry cannot be read"), std::string::npos) << err;
+  EXPECT_NE(err.find("error 1012 (ERROR_CANTREAD: the registry cannot be read"), std::string::npos)
+      << err;
 
   device.Halt();
   std::string damaged = registry_damage::ReadAll(db);

@@ -13,7 +13,8 @@ class DeviceEnvironment : public ::testing::Environment {
   void TearDown() override { g_device.reset(); }
 };
 
-::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new DeviceEnvironment);
+::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new DeviceEnvironment);
 
 }  // namespace
 

@@ -17,9 +17,11 @@ constexpr const char* kWatcher = "\\Program Files\\Test\\regwatch.exe";
 
 void SetDword(const char16_t* key_path, const char16_t* name, DWORD value) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, key_path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, key_path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                           &key, nullptr),
             ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4),
+            ERROR_SUCCESS);
   RegCloseKey(key);
 }
 
@@ -59,9 +61,12 @@ class Broker : public ::testing::Test {
     ASSERT_TRUE(TheDevice().booted());
     Calls::Instance()->Clear();
   }
-  HREGNOTIFY Watch(const char16_t* key, const char16_t* name, NOTIFICATIONCONDITION* condition = nullptr) {
+  HREGNOTIFY Watch(const char16_t* key, const char16_t* name,
+                   NOTIFICATIONCONDITION* condition = nullptr) {
     HREGNOTIFY notify = nullptr;
-    EXPECT_EQ(RegistryNotifyCallback(HKEY_CURRENT_USER, key, name, Calls::Record, 1, condition, &notify), S_OK);
+    EXPECT_EQ(
+        RegistryNotifyCallback(HKEY_CURRENT_USER, key, name, Calls::Record, 1, condition, &notify),
+        S_OK);
     return notify;
   }
 };
@@ -74,11 +79,14 @@ TEST_F(Broker, AWriteInOneProgramReachesTheCallbackOfAnother) {
   ASSERT_TRUE(device.WaitTrace("\"ev\":\"regwatch\",\"ready\":1"));
   SetDword(u"Software\\Tolvane\\Test", u"Count", 1);
   SetDword(u"Software\\Tolvane\\Test", u"COUNT", 1);  // the same data: no call
-  ASSERT_EQ(device.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Test", "count", "REG_DWORD", "2"}), 0);
+  ASSERT_EQ(
+      device.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Test", "count", "REG_DWORD", "2"}), 0);
   std::string line;
   EXPECT_TRUE(device.WaitTrace("\"ev\":\"regwatch\",\"n\":1,\"data\":1,\"user\":77", 5000, &line));
   EXPECT_TRUE(device.WaitTrace("\"ev\":\"regwatch\",\"n\":2,\"data\":2", 5000, &line)) << line;
-  EXPECT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid) + ".*\"code\":0", 5000, &line)) << line;
+  EXPECT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid) + ".*\"code\":0",
+                               5000, &line))
+      << line;
 }
 
 TEST_F(Broker, ConditionsFilterAndClosingStopsTheCalls) {
@@ -89,7 +97,8 @@ TEST_F(Broker, ConditionsFilterAndClosingStopsTheCalls) {
   SetDword(u"Software\\Tolvane\\Here", u"Bluetooth", 1);
   SetDword(u"Software\\Tolvane\\Here", u"Bluetooth", 5);
   SetDword(u"Software\\Tolvane\\Here", u"Bluetooth", 7);
-  EXPECT_EQ(Calls::Instance()->WaitFor(1, 10000), (std::vector<long long>{5}));  // generous: a busy host
+  EXPECT_EQ(Calls::Instance()->WaitFor(1, 10000),
+            (std::vector<long long>{5}));  // generous: a busy host
   EXPECT_EQ(RegistryCloseNotification(notify), S_OK);
   EXPECT_EQ(RegistryCloseNotification(notify), E_INVALIDARG);
   SetDword(u"Software\\Tolvane\\Here", u"Bluetooth", 0);
@@ -109,30 +118,33 @@ TEST_F(Broker, BatchingDeliversABurstOnce) {
 TEST_F(Broker, WritesUnderAWatchedKeyAreTraced) {
   SetDword(u"System\\State\\Hardware", u"Wifi", 0);
   HREGNOTIFY notify = nullptr;
-  ASSERT_EQ(RegistryNotifyCallback(HKEY_CURRENT_USER, u"system\\state\\hardware", u"Bluetooth", Calls::Record, 0,
-                                   nullptr, &notify),
+  ASSERT_EQ(RegistryNotifyCallback(HKEY_CURRENT_USER, u"system\\state\\hardware", u"Bluetooth",
+                                   Calls::Record, 0, nullptr, &notify),
             S_OK);
   SetDword(u"System\\State\\Hardware", u"Wifi", 2);
   RegistryCloseNotification(notify);
   SetDword(u"System\\State\\Hardware", u"Wifi", 3);
   std::vector<std::string> lines;
   for (const auto& l : TheDevice().Trace())
-    if (l.find("\"key\":\"HKCU\\\\System\\\\State\\\\Hardware\"") != std::string::npos) lines.push_back(l);
+    if (l.find("\"key\":\"HKCU\\\\System\\\\State\\\\Hardware\"") != std::string::npos)
+      lines.push_back(l);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("\"name\":\"Wifi\",\"type\":\"REG_DWORD\",\"data\":2"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("\"name\":\"Wifi\",\"type\":\"REG_DWORD\",\"data\":2"), std::string::npos)
+      << lines[0];
 }
 
 TEST_F(Broker, RegistrationNeedsAnExistingKeyAndAWindow) {
   HREGNOTIFY notify = nullptr;
-  EXPECT_EQ(RegistryNotifyCallback(HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\Absent", u"State", Calls::Record, 0,
-                                   nullptr, &notify),
+  EXPECT_EQ(RegistryNotifyCallback(HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\Absent", u"State",
+                                   Calls::Record, 0, nullptr, &notify),
             HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(RegistryNotifyWindow(HKEY_CURRENT_USER, u"Software", u"X", nullptr, 0x8010, 0, nullptr, &notify),
+  EXPECT_EQ(RegistryNotifyWindow(HKEY_CURRENT_USER, u"Software", u"X", nullptr, 0x8010, 0, nullptr,
+                                 &notify),
             E_INVALIDARG);
   NOTIFICATIONCONDITION contains{REG_COMPARISONTYPE(7), 0, {}};
   SetDword(u"Software\\Tolvane\\Cond", u"X", 0);
-  EXPECT_EQ(RegistryNotifyCallback(HKEY_CURRENT_USER, u"Software\\Tolvane\\Cond", u"X", Calls::Record, 0,
-                                   &contains, &notify),
+  EXPECT_EQ(RegistryNotifyCallback(HKEY_CURRENT_USER, u"Software\\Tolvane\\Cond", u"X",
+                                   Calls::Record, 0, &contains, &notify),
             HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED));
   EXPECT_EQ(RegistryBatchNotification(nullptr, 1, 1), E_INVALIDARG);
 }

@@ -45,12 +45,16 @@ TEST(RegistryNotifyWindowTest, AWriteByAnotherProgramIsPostedWithTheNewValue) {
                                  window, kChanged, 0, &condition, &notify),
             S_OK);
   // The phone command is another program of the device.
-  ASSERT_EQ(device.Phone({"reg", "set", "HKLM\\System\\State\\Hardware", "Bluetooth", "REG_DWORD", "5"}), 0);
+  ASSERT_EQ(
+      device.Phone({"reg", "set", "HKLM\\System\\State\\Hardware", "Bluetooth", "REG_DWORD", "5"}),
+      0);
   MSG msg = NextChange(window, 3000);
   ASSERT_EQ(msg.message, kChanged);
   EXPECT_EQ(msg.wParam, 5u);
   // A change outside the mask is not a change.
-  ASSERT_EQ(device.Phone({"reg", "set", "HKLM\\System\\State\\Hardware", "Bluetooth", "REG_DWORD", "7"}), 0);
+  ASSERT_EQ(
+      device.Phone({"reg", "set", "HKLM\\System\\State\\Hardware", "Bluetooth", "REG_DWORD", "7"}),
+      0);
   EXPECT_EQ(NextChange(window, 300).message, 0u);
   EXPECT_EQ(RegistryCloseNotification(notify), S_OK);
   DestroyWindow(window);

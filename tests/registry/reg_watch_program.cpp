@@ -16,9 +16,7 @@ std::atomic<int> g_calls{0};
 int g_wanted = 1;
 HANDLE g_done = nullptr;
 
-void Trace(const std::string& members) {
-  ipc::Call<ipc::TraceLine>({"regwatch", members});
-}
+void Trace(const std::string& members) { ipc::Call<ipc::TraceLine>({"regwatch", members}); }
 
 void Changed(HREGNOTIFY, DWORD user_data, const BYTE* data, const UINT bytes) {
   int n = ++g_calls;
@@ -28,8 +26,8 @@ void Changed(HREGNOTIFY, DWORD user_data, const BYTE* data, const UINT bytes) {
     std::memcpy(&d, data, 4);
     value = d;
   }
-  Trace("\"n\":" + std::to_string(n) + ",\"data\":" + std::to_string(value) + ",\"user\":" +
-        std::to_string(user_data));
+  Trace("\"n\":" + std::to_string(n) + ",\"data\":" + std::to_string(value) +
+        ",\"user\":" + std::to_string(user_data));
   if (n == g_wanted) SetEvent(g_done);
 }
 
@@ -44,8 +42,8 @@ int WinMain(HINSTANCE, HINSTANCE, LPWSTR command_line, int) {
     return 2;
   RegCloseKey(key);
   HREGNOTIFY notify = nullptr;
-  if (FAILED(RegistryNotifyCallback(HKEY_CURRENT_USER, u"Software\\Tolvane\\Test", u"Count", Changed,
-                                    77, nullptr, &notify)))
+  if (FAILED(RegistryNotifyCallback(HKEY_CURRENT_USER, u"Software\\Tolvane\\Test", u"Count",
+                                    Changed, 77, nullptr, &notify)))
     return 3;
   Trace("\"ready\":1");
   DWORD waited = WaitForSingleObject(g_done, 10000);

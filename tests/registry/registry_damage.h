@@ -23,7 +23,8 @@ inline void WriteAll(const std::string& file, const std::string& bytes) {
 inline void Checkpoint(const std::string& file) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
   sqlite3_close(db);
 }
 
@@ -50,8 +51,9 @@ inline void SpoilTablePage(const std::string& file, const char* table) {
 inline void TouchFromOutside(const std::string& file) {
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "UPDATE keys SET name = name WHERE id = 1", nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(other, "UPDATE keys SET name = name WHERE id = 1", nullptr, nullptr, nullptr),
+      SQLITE_OK);
   sqlite3_close(other);
 }
 

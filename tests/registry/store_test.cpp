@@ -20,9 +20,11 @@ using regstore::Value;
 TEST_F(StoreFixture, CreateReportsNewOrExistingAndNamesIgnoreCase) {
   uint64_t key = 0, again = 0;
   bool created = false;
-  ASSERT_EQ(regstore::OpenKey(kCurrentUser, u"Software\\Tolvane\\Varnel", true, &key, &created), 0u);
+  ASSERT_EQ(regstore::OpenKey(kCurrentUser, u"Software\\Tolvane\\Varnel", true, &key, &created),
+            0u);
   EXPECT_TRUE(created);
-  ASSERT_EQ(regstore::OpenKey(kCurrentUser, u"SOFTWARE\\tolvane\\VARNEL", true, &again, &created), 0u);
+  ASSERT_EQ(regstore::OpenKey(kCurrentUser, u"SOFTWARE\\tolvane\\VARNEL", true, &again, &created),
+            0u);
   EXPECT_FALSE(created);
   EXPECT_EQ(again, key);
   EXPECT_EQ(regstore::KeyPath(key), u"HKCU\\Software\\Tolvane\\Varnel");  // as first written
@@ -39,8 +41,9 @@ TEST_F(StoreFixture, CreateReportsNewOrExistingAndNamesIgnoreCase) {
 
   // Same names in the other hive are other keys.
   uint64_t machine = 0;
-  EXPECT_EQ(regstore::OpenKey(kLocalMachine, u"Software\\Tolvane\\Varnel", false, &machine, &created),
-            uint32_t(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(
+      regstore::OpenKey(kLocalMachine, u"Software\\Tolvane\\Varnel", false, &machine, &created),
+      uint32_t(ERROR_FILE_NOT_FOUND));
 }
 
 TEST_F(StoreFixture, BadPathsNamesTypesAndSizesAreRefusedAndChangeNothing) {
@@ -49,15 +52,18 @@ TEST_F(StoreFixture, BadPathsNamesTypesAndSizesAreRefusedAndChangeNothing) {
   uint64_t out = 0;
   bool created = false;
   for (const char16_t* path : {u"\\Software", u"Software\\\\Tolvane", u"Software\\", u"A\\\\"}) {
-    EXPECT_EQ(regstore::OpenKey(kCurrentUser, path, true, &out, &created), uint32_t(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(regstore::OpenKey(kCurrentUser, path, true, &out, &created),
+              uint32_t(ERROR_INVALID_PARAMETER));
   }
   std::u16string long_name(kRegMaxNameChars + 1, u'x');
   EXPECT_EQ(regstore::OpenKey(kCurrentUser, u"New\\" + long_name, true, &out, &created),
             uint32_t(ERROR_INVALID_PARAMETER));
-  EXPECT_EQ(regstore::OpenKey(kCurrentUser, u"New", false, &out, &created), uint32_t(ERROR_FILE_NOT_FOUND))
+  EXPECT_EQ(regstore::OpenKey(kCurrentUser, u"New", false, &out, &created),
+            uint32_t(ERROR_FILE_NOT_FOUND))
       << "a refused path is not made in part";
   EXPECT_EQ(regstore::SetValue(key, long_name, Dword(1)), uint32_t(ERROR_INVALID_PARAMETER));
-  EXPECT_EQ(regstore::SetValue(key, std::u16string(u"a\0b", 3), Dword(1)), uint32_t(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(regstore::SetValue(key, std::u16string(u"a\0b", 3), Dword(1)),
+            uint32_t(ERROR_INVALID_PARAMETER));
 
   struct Case {
     const char* what;
@@ -69,18 +75,22 @@ TEST_F(StoreFixture, BadPathsNamesTypesAndSizesAreRefusedAndChangeNothing) {
       {"an absurd size", Value{REG_BINARY, std::vector<uint8_t>(kRegMaxValueBytes + 1)}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(regstore::SetValue(key, u"Mode", c.value), uint32_t(ERROR_INVALID_PARAMETER)) << c.what;
+    EXPECT_EQ(regstore::SetValue(key, u"Mode", c.value), uint32_t(ERROR_INVALID_PARAMETER))
+        << c.what;
     Value v;
     ASSERT_EQ(regstore::QueryValue(key, u"Mode", &v), 0u);
     EXPECT_EQ(v, Dword(1)) << c.what << " must leave the old value";
   }
-  EXPECT_EQ(regstore::SetValue(key, u"Big", Value{REG_BINARY, std::vector<uint8_t>(kRegMaxValueBytes)}), 0u);
+  EXPECT_EQ(
+      regstore::SetValue(key, u"Big", Value{REG_BINARY, std::vector<uint8_t>(kRegMaxValueBytes)}),
+      0u);
 }
 
 TEST_F(StoreFixture, StringsKeepTheirExactBytes) {
   uint64_t key = Key(u"Software\\Tolvane\\Varnel");
-  for (const auto& bytes : {std::vector<uint8_t>{}, std::vector<uint8_t>{0},
-                            std::vector<uint8_t>{'a', 0, 'b', 0}, std::vector<uint8_t>{'a', 0, 0, 0}}) {
+  for (const auto& bytes :
+       {std::vector<uint8_t>{}, std::vector<uint8_t>{0}, std::vector<uint8_t>{'a', 0, 'b', 0},
+        std::vector<uint8_t>{'a', 0, 0, 0}}) {
     ASSERT_EQ(regstore::SetValue(key, u"Text", Value{REG_SZ, bytes}), 0u);
     Value v;
     ASSERT_EQ(regstore::QueryValue(key, u"Text", &v), 0u);
@@ -100,8 +110,10 @@ TEST_F(StoreFixture, DeletingAKeyTakesItsSubkeysAndValuesAndTellsOfEachValue) {
   ASSERT_EQ(regstore::DeleteKey(varnel, u"APPOINTMENTS"), 0u);
   uint64_t out = 0;
   bool created = false;
-  EXPECT_EQ(regstore::OpenKey(varnel, u"Appointments", false, &out, &created), uint32_t(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(regstore::OpenKey(varnel, u"Appointments\\0", false, &out, &created), uint32_t(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(regstore::OpenKey(varnel, u"Appointments", false, &out, &created),
+            uint32_t(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(regstore::OpenKey(varnel, u"Appointments\\0", false, &out, &created),
+            uint32_t(ERROR_FILE_NOT_FOUND));
   ASSERT_EQ(changes.size(), 2u);
   for (const auto& c : changes) EXPECT_FALSE(c.after.has_value());
 
@@ -116,7 +128,8 @@ TEST_F(StoreFixture, DeletingAKeyTakesItsSubkeysAndValuesAndTellsOfEachValue) {
 
 TEST_F(StoreFixture, EnumerationFollowsCreationOrder) {
   uint64_t reminders = Key(u"System\\State\\Shell\\Reminders");
-  for (const char16_t* name : {u"10", u"2", u"b", u"A"}) Key(std::u16string(u"System\\State\\Shell\\Reminders\\") + name);
+  for (const char16_t* name : {u"10", u"2", u"b", u"A"})
+    Key(std::u16string(u"System\\State\\Shell\\Reminders\\") + name);
   std::u16string name;
   std::vector<std::u16string> seen;
   for (uint32_t i = 0; regstore::EnumKey(reminders, i, &name) == 0; ++i) seen.push_back(name);

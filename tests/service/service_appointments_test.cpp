@@ -21,7 +21,8 @@ constexpr const WCHAR* Cache = u"Software\\Tolvane\\Varnel\\Appointments";
 std::u16string Subject(const WCHAR* root, int index) {
   std::u16string key = std::u16string(root) + u"\\" + std::u16string(1, char16_t(u'0' + index));
   WCHAR text[128] = {};
-  if (FAILED(RegistryGetString(HKEY_CURRENT_USER, key.c_str(), u"Subject", text, 128))) return u"(none)";
+  if (FAILED(RegistryGetString(HKEY_CURRENT_USER, key.c_str(), u"Subject", text, 128)))
+    return u"(none)";
   return text;
 }
 
@@ -30,7 +31,9 @@ uint64_t Binary(const std::u16string& key, const WCHAR* name, DWORD* bytes_out =
   uint64_t value = 0;
   DWORD type = 0, bytes = 8;
   if (RegOpenKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, 0, &k) == ERROR_SUCCESS) {
-    if (RegQueryValueEx(k, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes) != ERROR_SUCCESS) bytes = 0;
+    if (RegQueryValueEx(k, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes) !=
+        ERROR_SUCCESS)
+      bytes = 0;
     RegCloseKey(k);
   }
   if (bytes_out) *bytes_out = bytes;
@@ -57,8 +60,11 @@ class ServiceAppointments : public ::testing::Test {
     ProvisionVarnel(device_);
     ASSERT_EQ(device_.Phone({"clock", "set", "2026-12-24T09:30:00"}), 0);
     ASSERT_EQ(device_.Phone({"power", "timeout", "0"}), 0);
-    for (auto [name, value] : {std::pair{"ShowAppointment", count}, {"AppointmentDays", "07"},
-                               {"ShowAllDay", show_all_day}, {"ShowTodayPast", "00"}, {"ShowTask", "01"},
+    for (auto [name, value] : {std::pair{"ShowAppointment", count},
+                               {"AppointmentDays", "07"},
+                               {"ShowAllDay", show_all_day},
+                               {"ShowTodayPast", "00"},
+                               {"ShowTask", "01"},
                                {"DebugOn", "01"}})
       ASSERT_TRUE(SetSetting(device_, name, "REG_BINARY", value));
     StartService(device_);
@@ -73,7 +79,9 @@ class ServiceAppointments : public ::testing::Test {
     }
   }
 
-  void Add(const std::vector<std::string>& args) { ASSERT_EQ(device_.Phone(args), 0) << args.back(); }
+  void Add(const std::vector<std::string>& args) {
+    ASSERT_EQ(device_.Phone(args), 0) << args.back();
+  }
 
   // Waits for the lock screen to be told of a read after `since`.
   bool Read(int64_t since) {
@@ -86,7 +94,8 @@ class ServiceAppointments : public ::testing::Test {
 TEST_F(ServiceAppointments, TheNextAppointmentsOfTheHorizonInStartOrder) {
   Start("03", "01");
   int64_t since = device_.LastTraceTime() + 1;
-  Add({"appt", "add", "2026-12-24T14:00", "2026-12-24T15:00", "Review", "--location", "Room 4", "--reminder"});
+  Add({"appt", "add", "2026-12-24T14:00", "2026-12-24T15:00", "Review", "--location", "Room 4",
+       "--reminder"});
   Add({"appt", "add", "2026-12-24T08:00", "2026-12-24T09:00", "Breakfast"});  // over before now
   Add({"appt", "add", "2026-12-23T08:00", "2026-12-25T08:00", "Conference"});
   Add({"appt", "add", "2026-12-24T11:00", "2026-12-24T12:00", "Call", "--body", "Dial in first"});
@@ -126,8 +135,8 @@ TEST_F(ServiceAppointments, AllDayEventsWhenShownAndAnAnniversarysCount) {
   // Today's occurrence of the daily series is over; the birthday starts at midnight.
   std::vector<std::u16string> subjects;
   for (int i = 0; i < 6; ++i) subjects.push_back(Subject(Cache, i));
-  EXPECT_EQ(subjects, (std::vector<std::u16string>{u"Birthday", u"Standup", u"Standup", u"Standup", u"Standup",
-                                                   u"Standup"}));
+  EXPECT_EQ(subjects, (std::vector<std::u16string>{u"Birthday", u"Standup", u"Standup", u"Standup",
+                                                   u"Standup", u"Standup"}));
   std::u16string birthday = std::u16string(Cache) + u"\\0";
   DWORD bytes = 0;
   EXPECT_EQ(Binary(birthday, u"AllDayEvent", &bytes), 0xFFu);
@@ -155,8 +164,8 @@ TEST_F(ServiceAppointments, TheOpenTasksByDueDateWithTheirCount) {
   Add({"task", "add", "Some day"});
   int64_t since = device_.LastTraceTime();  // the clock stands still meanwhile
   Add({"task", "add", "Milk", "--due", "2026-12-24", "--important"});
-  ASSERT_TRUE(device_.WaitTrace(Post("Kestrin", "Varnel", WM_CHANGE_TASKSACTIVE) + "\"wParam\":3", 5000, nullptr,
-                                since));
+  ASSERT_TRUE(device_.WaitTrace(Post("Kestrin", "Varnel", WM_CHANGE_TASKSACTIVE) + "\"wParam\":3",
+                                5000, nullptr, since));
   const WCHAR* tasks = u"Software\\Tolvane\\Varnel\\Tasks";
   ASSERT_TRUE(harness::Pump([&] {
     DWORD count = 0;
@@ -165,7 +174,8 @@ TEST_F(ServiceAppointments, TheOpenTasksByDueDateWithTheirCount) {
   // Subkeys from 1, by due date; a task without one is due on 1 January 4501.
   auto subject = [&](int i) {
     WCHAR text[64] = {};
-    RegistryGetString(HKEY_CURRENT_USER, (std::u16string(tasks) + u"\\" + char16_t(u'0' + i)).c_str(), u"Subject",
+    RegistryGetString(HKEY_CURRENT_USER,
+                      (std::u16string(tasks) + u"\\" + char16_t(u'0' + i)).c_str(), u"Subject",
                       text, 64);
     return std::u16string(text);
   };
@@ -173,7 +183,8 @@ TEST_F(ServiceAppointments, TheOpenTasksByDueDateWithTheirCount) {
   EXPECT_EQ(subject(2), u"Tax");
   EXPECT_EQ(subject(3), u"Some day");
   DWORD importance = 0;
-  RegistryGetDWORD(HKEY_CURRENT_USER, (std::u16string(tasks) + u"\\1").c_str(), u"Importance", &importance);
+  RegistryGetDWORD(HKEY_CURRENT_USER, (std::u16string(tasks) + u"\\1").c_str(), u"Importance",
+                   &importance);
   EXPECT_EQ(importance, DWORD(olImportanceHigh));
   EXPECT_EQ(Binary(std::u16string(tasks) + u"\\3", u"DueDate"), Local(4501, 1, 1));
 }

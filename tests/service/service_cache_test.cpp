@@ -45,8 +45,8 @@ bool KeyExists(HKEY hive, const WCHAR* key) {
 
 // A cache write of the service, as the trace shows it.
 std::string CacheWrite(const char* kind, const char* name) {
-  return std::string(R"("ev":"reg","key":"HKCU\\\\Software\\\\Tolvane\\\\Varnel\\\\)") + kind + R"(","name":")" +
-         name + "\"";
+  return std::string(R"("ev":"reg","key":"HKCU\\\\Software\\\\Tolvane\\\\Varnel\\\\)") + kind +
+         R"(","name":")" + name + "\"";
 }
 
 class ServiceCache : public ::testing::Test {
@@ -61,7 +61,8 @@ class ServiceCache : public ::testing::Test {
   }
 
   // Runs the phone command and waits for the trace line that follows it.
-  void Expect(const std::vector<std::string>& command, const std::string& pattern, int timeout_ms = 5000) {
+  void Expect(const std::vector<std::string>& command, const std::string& pattern,
+              int timeout_ms = 5000) {
     int64_t since = device_.LastTraceTime() + 1;
     ASSERT_EQ(device_.Phone(command), 0);
     ASSERT_TRUE(device_.WaitTrace(pattern, timeout_ms, nullptr, since)) << pattern;
@@ -86,15 +87,18 @@ TEST_F(ServiceCache, TheNewestUnreadSmsIsCachedWhole) {
   EXPECT_EQ(BinaryBytes(SmsCache, u"Time"), 8u);
   EXPECT_EQ(BinaryBytes(SmsCache, u"EntryID"), 16u);
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, MailCache)) << "an SMS writes no account";
-  EXPECT_TRUE(device_.WaitTrace(Post("Kestrin", "Varnel", WM_CHANGE_MESSAGINGSMSUNREAD) + "\"wParam\":2"));
+  EXPECT_TRUE(
+      device_.WaitTrace(Post("Kestrin", "Varnel", WM_CHANGE_MESSAGINGSMSUNREAD) + "\"wParam\":2"));
 }
 
 TEST_F(ServiceCache, AReadNewestMessageIsPassedOverForTheNextUnreadOne) {
   Expect({"sms", "in", "+441111", "older"}, CacheWrite("SMS", "EntryID"));
   Expect({"sms", "in", "+442222", "newer"}, CacheWrite("SMS", "EntryID"));
   // The lock screen marks the cached (newest) one read: the count falls and the older is cached.
-  Ask(WM_MarkReadMessage, 2, R"("ev":"message","op":"flags","store":"SMS","id":\d+,"from":"\+442222","flags":1)");
-  ASSERT_TRUE(device_.WaitTrace(Post("Kestrin", "Varnel", WM_CHANGE_MESSAGINGSMSUNREAD) + "\"wParam\":1"));
+  Ask(WM_MarkReadMessage, 2,
+      R"("ev":"message","op":"flags","store":"SMS","id":\d+,"from":"\+442222","flags":1)");
+  ASSERT_TRUE(
+      device_.WaitTrace(Post("Kestrin", "Varnel", WM_CHANGE_MESSAGINGSMSUNREAD) + "\"wParam\":1"));
   ASSERT_TRUE(harness::Pump([] { return Text(SmsCache, u"Subject") == u"older"; }));
 }
 
@@ -103,13 +107,16 @@ TEST_F(ServiceCache, AnMmsWithItsAttachmentsIsCachedAndMarkedReadWithThemKept) {
   EXPECT_EQ(Text(MmsCache, u"Subject"), u"a picture");
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, MailCache));
   Ask(WM_MarkReadMessage, 3, R"("op":"flags","store":"MMS","id":\d+,"from":"\+443333","flags":17)");
-  EXPECT_TRUE(device_.WaitTrace(Post("Kestrin", "Varnel", WM_CHANGE_MESSAGINGMMSUNREAD) + "\"wParam\":0"));
+  EXPECT_TRUE(
+      device_.WaitTrace(Post("Kestrin", "Varnel", WM_CHANGE_MESSAGINGMMSUNREAD) + "\"wParam\":0"));
 }
 
 TEST_F(ServiceCache, TheLockScreenOpensTheCachedMessage) {
   Expect({"sms", "in", "+441111", "open me"}, CacheWrite("SMS", "EntryID"));
-  Ask(WM_OpenMessage, 2, R"("ev":"message","op":"display","store":"SMS","id":\d+,"from":"\+441111","flags":1)");
-  EXPECT_TRUE(device_.WaitTrace(Post("Kestrin", "Varnel", WM_CHANGE_MESSAGINGSMSUNREAD) + "\"wParam\":0"));
+  Ask(WM_OpenMessage, 2,
+      R"("ev":"message","op":"display","store":"SMS","id":\d+,"from":"\+441111","flags":1)");
+  EXPECT_TRUE(
+      device_.WaitTrace(Post("Kestrin", "Varnel", WM_CHANGE_MESSAGINGSMSUNREAD) + "\"wParam\":0"));
   // Without an entry id nothing is opened.
   ASSERT_TRUE(PostMessage(FindWindow(ServiceWindowName, nullptr), WM_OpenMessage, 4, 0));
   harness::PumpFor(300);
@@ -120,7 +127,8 @@ TEST_F(ServiceCache, TheLockScreenOpensTheCachedMessage) {
 }
 
 TEST_F(ServiceCache, TheLastAccountsMailIsCachedWithItsAccount) {
-  Expect({"mail", "in", "Work", "Bob Smith <bob@example.org>", "Lunch?"}, CacheWrite("Message", "EntryID"));
+  Expect({"mail", "in", "Work", "Bob Smith <bob@example.org>", "Lunch?"},
+         CacheWrite("Message", "EntryID"));
   EXPECT_EQ(Text(MailCache, u"Account"), u"Work");
   EXPECT_EQ(Text(MailCache, u"Sender"), u"Bob Smith");
   EXPECT_EQ(Text(MailCache, u"Email"), u"bob@example.org");
@@ -139,7 +147,8 @@ TEST_F(ServiceCache, LongTextsAreCutAndOddSendersKept) {
   EXPECT_EQ(subject, std::u16string(253, u'x')) << "cut before the character that would not fit";
   std::string log = ServiceLog(device_);
   EXPECT_EQ(log.find("xxxxxxxx"), std::string::npos) << "no message text in the log";
-  for (const std::string& line : device_.Trace()) EXPECT_EQ(line.find("xxxxxxxx"), std::string::npos) << line;
+  for (const std::string& line : device_.Trace())
+    EXPECT_EQ(line.find("xxxxxxxx"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -35,29 +35,36 @@ class ServiceCallTest : public ::testing::Test {
     ASSERT_TRUE(SetSetting(device_, "CallerID", "REG_BINARY", "01"));
     ASSERT_TRUE(SetSetting(device_, "CallerIDKeyDelay", "REG_DWORD", "70"));
     StartService(device_);
-    ASSERT_TRUE(harness::Pump([&] { return FindWindow(ServiceWindowName, ServiceWindowName) != nullptr; }));
+    ASSERT_TRUE(
+        harness::Pump([&] { return FindWindow(ServiceWindowName, ServiceWindowName) != nullptr; }));
   }
 
-  void Phone(const std::vector<std::string>& args) { ASSERT_EQ(device_.Phone(args), 0) << args[0] << " " << args[1]; }
+  void Phone(const std::vector<std::string>& args) {
+    ASSERT_EQ(device_.Phone(args), 0) << args[0] << " " << args[1];
+  }
   std::string Setting(const char* name) {
     std::string out;
     device_.Phone({"reg", "get", SettingsKey, name}, &out);
     std::smatch m;
-    return std::regex_search(out, m, std::regex("\"data\": \"((?:[^\"\\\\]|\\\\.)*)\"")) ? m[1].str() : "<none>";
+    return std::regex_search(out, m, std::regex("\"data\": \"((?:[^\"\\\\]|\\\\.)*)\""))
+               ? m[1].str()
+               : "<none>";
   }
   // The service's post to the lock screen from `since` on, with its lParam in *lparam.
   bool PostedToLockScreen(unsigned message, int64_t since, long* lparam = nullptr) {
     std::string line;
     if (!device_.WaitTrace(Post("Kestrin", "Varnel", message), 5000, &line, since)) return false;
     std::smatch m;
-    if (lparam && std::regex_search(line, m, std::regex("\"lParam\":(-?\\d+)"))) *lparam = std::stol(m[1]);
+    if (lparam && std::regex_search(line, m, std::regex("\"lParam\":(-?\\d+)")))
+      *lparam = std::stol(m[1]);
     return true;
   }
   void PostToService(UINT message, WPARAM w) {
     PostMessage(FindWindow(ServiceWindowName, ServiceWindowName), message, w, 0);
   }
   bool CallsShow(const std::string& fragment) {
-    return harness::Pump([&] { return device_.PhoneOut({"calls"}).find(fragment) != std::string::npos; });
+    return harness::Pump(
+        [&] { return device_.PhoneOut({"calls"}).find(fragment) != std::string::npos; });
   }
   std::string ServiceLog() {
     std::ifstream in(device_.folder() + "/root/Program Files/Varnel/Kestrin.log", std::ios::binary);
@@ -75,7 +82,8 @@ TEST_F(ServiceCallTest, TheCallerIsNamedFromTheContactsThenTheSimForTheCallScree
   Phone({"sim", "add", "5551234567", "Alice on the SIM"});
   Phone({"sim", "add", "5551234", "Carol"});
   Phone({"sim", "add", "123", "Dave"});
-  Phone({"sim", "add", "5550009999", "Erin", "--entry", "200"});  // the SIM's used entries are sparse
+  Phone(
+      {"sim", "add", "5550009999", "Erin", "--entry", "200"});  // the SIM's used entries are sparse
   struct Case {
     std::vector<std::string> call;
     const char* number;  // IncomingNumber
@@ -83,12 +91,12 @@ TEST_F(ServiceCallTest, TheCallerIsNamedFromTheContactsThenTheSimForTheCallScree
   } cases[] = {
       {{"5551234567"}, "5551234567", "Alice"},  // a contact wins over the SIM
       {{"+15551234567"}, "+15551234567", "Alice"},
-      {{"5551234"}, "5551234", "Carol"},         // the SIM, exactly
-      {{"+15551234"}, "+15551234", "Carol"},     // the SIM, by the number's end
-      {{"123"}, "123", "Dave"},                  // three characters: exactly only
-      {{"9123"}, "9123", ""},                    // never by the end of a short entry
+      {{"5551234"}, "5551234", "Carol"},      // the SIM, exactly
+      {{"+15551234"}, "+15551234", "Carol"},  // the SIM, by the number's end
+      {{"123"}, "123", "Dave"},               // three characters: exactly only
+      {{"9123"}, "9123", ""},                 // never by the end of a short entry
       {{"5550009999"}, "5550009999", "Erin"},
-      {{"4445550000"}, "4445550000", ""},        // nobody
+      {{"4445550000"}, "4445550000", ""},  // nobody
       {{"5551234567", "--withheld"}, "unknown", ""},
       {{"5551234567", "--outofarea"}, "outofarea", ""},
       {{std::string(40, '9')}, "99999999999999999999999999999", ""},  // cut to 29 characters
@@ -141,7 +149,8 @@ TEST_F(ServiceCallTest, TheCallScreensKeysAnswerIgnoreAndEndAndAnswer) {
   int64_t since = device_.LastTraceTime();
   PostToService(WM_PhoneKey, 112);
   ASSERT_TRUE(CallsShow("connected"));
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"answer\",.*\"by\":\"cprog.exe\"", 3000, nullptr, since));
+  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"answer\",.*\"by\":\"cprog.exe\"", 3000,
+                                nullptr, since));
   EXPECT_TRUE(PostedToLockScreen(WM_EndCaller, since));
 
   // A second call waits: its screen is kind 3; ignoring it presses the dialog's soft key.
@@ -151,18 +160,21 @@ TEST_F(ServiceCallTest, TheCallScreensKeysAnswerIgnoreAndEndAndAnswer) {
   ASSERT_TRUE(PostedToLockScreen(WM_RunCaller, since, &kind));
   EXPECT_EQ(kind, 3);
   PostToService(WM_PhoneKey, 113);
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"drop\",.*5559876543.*\"by\":\"cprog.exe\"", 3000,
-                                nullptr, since));
+  EXPECT_TRUE(
+      device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"drop\",.*5559876543.*\"by\":\"cprog.exe\"",
+                        3000, nullptr, since));
 
   // End and answer: the service drops the talking call, then the soft key answers the new one.
   since = device_.LastTraceTime();
   Phone({"call", "in", "5550001111"});
   ASSERT_TRUE(PostedToLockScreen(WM_RunCaller, since, &kind));
   PostToService(WM_PhoneKey, 115);
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"drop\",.*5551234567.*\"by\":\"Kestrin.exe\"", 3000,
-                                nullptr, since));
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"answer\",.*5550001111.*\"by\":\"cprog.exe\"", 3000,
-                                nullptr, since));
+  EXPECT_TRUE(
+      device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"drop\",.*5551234567.*\"by\":\"Kestrin.exe\"",
+                        3000, nullptr, since));
+  EXPECT_TRUE(
+      device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"answer\",.*5550001111.*\"by\":\"cprog.exe\"",
+                        3000, nullptr, since));
   ASSERT_TRUE(CallsShow("\"number\":\"5550001111\",\"name\":\"\",\"state\":\"connected\""));
   Phone({"call", "hangup"});
 
@@ -171,8 +183,9 @@ TEST_F(ServiceCallTest, TheCallScreensKeysAnswerIgnoreAndEndAndAnswer) {
   Phone({"call", "in", "5552223333"});
   ASSERT_TRUE(PostedToLockScreen(WM_RunCaller, since));
   PostToService(WM_PhoneKey, 113);
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"drop\",.*5552223333.*\"by\":\"Kestrin.exe\"", 3000,
-                                nullptr, since));
+  EXPECT_TRUE(
+      device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"drop\",.*5552223333.*\"by\":\"Kestrin.exe\"",
+                        3000, nullptr, since));
   ASSERT_TRUE(CallsShow("[]"));
 }
 
@@ -180,7 +193,7 @@ TEST_F(ServiceCallTest, OnlyTheCallScreensKeysAreTakenAndOnlyWhileACallRings) {
   Phone({"call", "in", "5551234567"});
   Phone({"call", "answer"});
   int64_t since = device_.LastTraceTime();
-  PostToService(WM_PhoneKey, 112);  // nothing rings
+  PostToService(WM_PhoneKey, 112);   // nothing rings
   PostToService(WM_PhoneKey, 0x41);  // 'A': not a call screen's key
   harness::PumpFor(300);
   for (const std::string& line : device_.Trace(since)) {
@@ -192,7 +205,8 @@ TEST_F(ServiceCallTest, OnlyTheCallScreensKeysAreTakenAndOnlyWhileACallRings) {
 
 TEST_F(ServiceCallTest, TheDialPadCallsOnlyEmergencyNumbersAndAnUnlockKeepsTheCall) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS,
+                           nullptr, &key, nullptr),
             ERROR_SUCCESS);
   auto dial = [&](const char16_t* number) {
     RegSetValueEx(key, u"DialNumber", 0, REG_SZ, reinterpret_cast<const BYTE*>(number),
@@ -209,8 +223,9 @@ TEST_F(ServiceCallTest, TheDialPadCallsOnlyEmergencyNumbersAndAnUnlockKeepsTheCa
   EXPECT_NE(ServiceLog().find("Dial refused: not an emergency number"), std::string::npos);
 
   dial(u"112");
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"dial\",\"id\":\\d+,\"number\":\"112\",\"media\":\"voice\",\"by\":\"Kestrin.exe\"",
-                                3000, nullptr, since));
+  EXPECT_TRUE(device_.WaitTrace(
+      "\"ev\":\"dial\",\"id\":\\d+,\"number\":\"112\",\"media\":\"voice\",\"by\":\"Kestrin.exe\"",
+      3000, nullptr, since));
   EXPECT_TRUE(PostedToLockScreen(WM_OutgoingCall, since));
   Phone({"call", "answer"});  // the emergency service picks up
   EXPECT_TRUE(PostedToLockScreen(WM_CallConnected, since));
@@ -221,13 +236,15 @@ TEST_F(ServiceCallTest, TheDialPadCallsOnlyEmergencyNumbersAndAnUnlockKeepsTheCa
   // Tones for the keys, '*' and '#' as their key codes.
   PostToService(WM_PlayDtmf, '5');
   PostToService(WM_PlayDtmf, 119);
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"tone\",\"hz\":\\[1336,770\\],\"ms\":500,\"volume\":32767,\"by\":\"Kestrin.exe\"",
-                                3000, nullptr, since));
+  EXPECT_TRUE(device_.WaitTrace(
+      "\"ev\":\"tone\",\"hz\":\\[1336,770\\],\"ms\":500,\"volume\":32767,\"by\":\"Kestrin.exe\"",
+      3000, nullptr, since));
   EXPECT_TRUE(device_.WaitTrace("\"ev\":\"tone\",\"hz\":\\[1209,941\\]", 3000, nullptr, since));
 
   PostToService(WM_Dial, 1);  // the dial pad hangs up
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"drop\",.*\"number\":\"112\",\"by\":\"Kestrin.exe\"", 3000,
-                                nullptr, since));
+  EXPECT_TRUE(device_.WaitTrace(
+      "\"ev\":\"call-op\",\"op\":\"drop\",.*\"number\":\"112\",\"by\":\"Kestrin.exe\"", 3000,
+      nullptr, since));
   EXPECT_TRUE(CallsShow("[]"));
   RegCloseKey(key);
 }
@@ -238,7 +255,8 @@ class NoTelephonyServiceTest : public ServiceCallTest {
 };
 
 TEST_F(NoTelephonyServiceTest, TelephonyThatCannotStartIsLoggedAndTheServiceRuns) {
-  EXPECT_TRUE(harness::Pump([&] { return ServiceLog().find("TAPI: Initialize Fails 0x80000043") != std::string::npos; }));
+  EXPECT_TRUE(harness::Pump(
+      [&] { return ServiceLog().find("TAPI: Initialize Fails 0x80000043") != std::string::npos; }));
   PostToService(WM_PhoneKey, 112);
   PostToService(WM_Dial, 1);
   PostToService(WM_EndCall, 0);

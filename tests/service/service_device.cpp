@@ -22,18 +22,23 @@ void Provision(const harness::Device& device, bool settings) {
   ASSERT_EQ(device.Phone({"install"}), 0);
   ASSERT_TRUE(device.InstallProgram(LockScreenPath, StandIn()));
   // The system's own device lock is off already (see ServiceDeviceLock).
-  ASSERT_EQ(device.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"}), 0);
+  ASSERT_EQ(device.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend",
+                          "REG_DWORD", "0"}),
+            0);
   if (!settings) return;
   ASSERT_TRUE(SetSetting(device, "DebugOn", "REG_BINARY", "01"));
 }
 
 void ProvisionVarnel(const harness::Device& device) {
   ASSERT_EQ(device.Phone({"install"}), 0);
-  ASSERT_EQ(device.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"}), 0);
+  ASSERT_EQ(device.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend",
+                          "REG_DWORD", "0"}),
+            0);
   ASSERT_TRUE(SetSetting(device, "DebugOn", "REG_BINARY", "00"));
 }
 
-bool SetSetting(const harness::Device& device, const char* name, const char* type, const char* data) {
+bool SetSetting(const harness::Device& device, const char* name, const char* type,
+                const char* data) {
   return device.Phone({"reg", "set", SettingsKey, name, type, data}) == 0;
 }
 
@@ -41,13 +46,15 @@ uint32_t StartService(const harness::Device& device) {
   int64_t since = device.LastTraceTime();
   uint32_t pid = device.Run(KestrinPath);
   // Generous: a busy host takes a while to start both programs.
-  EXPECT_TRUE(device.WaitTrace(LockScreenStarted, 15000, nullptr, since)) << "the lock screen was not started";
+  EXPECT_TRUE(device.WaitTrace(LockScreenStarted, 15000, nullptr, since))
+      << "the lock screen was not started";
   return pid;
 }
 
 uint32_t TracePid(const std::string& line) {
   std::smatch m;
-  return std::regex_search(line, m, std::regex("\"pid\":([0-9]+)")) ? uint32_t(std::stoul(m[1])) : 0;
+  return std::regex_search(line, m, std::regex("\"pid\":([0-9]+)")) ? uint32_t(std::stoul(m[1]))
+                                                                    : 0;
 }
 
 bool LockScreenWindowIs(const harness::Device& device, const std::string& state) {
@@ -57,8 +64,9 @@ bool LockScreenWindowIs(const harness::Device& device, const std::string& state)
 
 bool LockScreenInFront(const harness::Device& device) {
   std::string windows = device.PhoneOut({"windows"});
-  return std::regex_search(windows, std::regex("\"class\":\"Varnel\",\"title\":\"Varnel\",\"visible\":true,"
-                                               "\"topmost\":(true|false),\"foreground\":true"));
+  return std::regex_search(windows,
+                           std::regex("\"class\":\"Varnel\",\"title\":\"Varnel\",\"visible\":true,"
+                                      "\"topmost\":(true|false),\"foreground\":true"));
 }
 
 uint32_t PanelColour(const harness::Device& device, int x, int y) {

@@ -26,7 +26,8 @@ std::string Post(const char* from, const char* to, unsigned message);
 void Provision(const harness::Device& device, bool settings);
 // Kestrin and the real lock screen Varnel of the default theme.
 void ProvisionVarnel(const harness::Device& device);
-bool SetSetting(const harness::Device& device, const char* name, const char* type, const char* data);
+bool SetSetting(const harness::Device& device, const char* name, const char* type,
+                const char* data);
 
 // Runs Kestrin and waits until it has started the lock screen; its process id.
 uint32_t StartService(const harness::Device& device);

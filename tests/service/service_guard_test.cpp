@@ -25,8 +25,8 @@ using namespace service_test;
 constexpr const char* DisplayOn = "\"ev\":\"power\",\"state\":\"on\"";
 
 bool TaskBarVisible(const harness::Device& device) {
-  return device.PhoneOut({"windows"}).find("\"class\":\"HHTaskBar\",\"title\":\"\",\"visible\":true") !=
-         std::string::npos;
+  return device.PhoneOut({"windows"})
+             .find("\"class\":\"HHTaskBar\",\"title\":\"\",\"visible\":true") != std::string::npos;
 }
 
 // Locks the device the way a person does: the power button, with the display coming back on.
@@ -51,15 +51,16 @@ TEST(ServiceGuards, PinMayBeDueReadsPasswordLockTheSafeWay) {
     bool due;
   };
   const Case cases[] = {
-      {nullptr, nullptr, false},         {"REG_BINARY", "00", false}, {"REG_BINARY", "01", true},
-      {"REG_BINARY", "0000", true},      {"REG_DWORD", "0", true},    {"REG_SZ", "0", true},
+      {nullptr, nullptr, false},    {"REG_BINARY", "00", false}, {"REG_BINARY", "01", true},
+      {"REG_BINARY", "0000", true}, {"REG_DWORD", "0", true},    {"REG_SZ", "0", true},
   };
   for (const Case& c : cases) {
     device.Phone({"reg", "del", SettingsKey, "PasswordLock"});
     if (c.type) {
       ASSERT_TRUE(SetSetting(device, "PasswordLock", c.type, c.data));
     }
-    EXPECT_EQ(PinMayBeDue(), c.due) << (c.type ? c.type : "missing") << " " << (c.data ? c.data : "");
+    EXPECT_EQ(PinMayBeDue(), c.due)
+        << (c.type ? c.type : "missing") << " " << (c.data ? c.data : "");
   }
 }
 
@@ -76,12 +77,14 @@ TEST(ServiceRaces, FiftyPowerCyclesEachWakeShowsTheLockScreen) {
     Sleep(DWORD(unlocked_ms[cycle % 5]));
     int64_t since = device.LastTraceTime();
     ASSERT_EQ(device.Phone({"power"}), 0);
-    ASSERT_TRUE(device.WaitTrace("\"ev\":\"power\",\"state\":\"(unattended|suspend)\"", 3000, nullptr, since));
+    ASSERT_TRUE(device.WaitTrace("\"ev\":\"power\",\"state\":\"(unattended|suspend)\"", 3000,
+                                 nullptr, since));
     Sleep(DWORD(off_ms[cycle % 7]));
     since = device.LastTraceTime();
     ASSERT_EQ(device.Phone({"power"}), 0);
     ASSERT_TRUE(device.WaitTrace(DisplayOn, 3000, nullptr, since));
-    ASSERT_EQ(PanelColour(device, 240, 400), StandInColour) << "cycle " << cycle << ": the wake shows the home screen";
+    ASSERT_EQ(PanelColour(device, 240, 400), StandInColour)
+        << "cycle " << cycle << ": the wake shows the home screen";
     ASSERT_TRUE(UnlockStandIn(device)) << "cycle " << cycle;
   }
 }
@@ -95,7 +98,8 @@ TEST(ServiceGuards, APowerPressRightAfterAnUnlockLocksWhileAPinIsDue) {
     const char* wake_up_delay;
     bool wakes_locked;
   };
-  for (const Case c : {Case{"01", "500", true}, Case{"01", "2500", true}, Case{"00", "2500", false}}) {
+  for (const Case c :
+       {Case{"01", "500", true}, Case{"01", "2500", true}, Case{"00", "2500", false}}) {
     harness::Device device;
     ProvisionVarnel(device);
     ASSERT_TRUE(SetSetting(device, "WakeUpDelayMS", "REG_DWORD", c.wake_up_delay));
@@ -113,7 +117,8 @@ TEST(ServiceGuards, APowerPressRightAfterAnUnlockLocksWhileAPinIsDue) {
     ASSERT_EQ(device.Phone({"power"}), 0);
     ASSERT_TRUE(device.WaitTrace(DisplayOn, 3000, nullptr, since));
     Sleep(DWORD(std::stoi(c.wake_up_delay)) + 1500);  // past every guard's time
-    EXPECT_EQ(LockScreenInFront(device), c.wakes_locked) << "PIN " << c.pin << ", wake-up delay " << c.wake_up_delay;
+    EXPECT_EQ(LockScreenInFront(device), c.wakes_locked)
+        << "PIN " << c.pin << ", wake-up delay " << c.wake_up_delay;
   }
 }
 
@@ -145,7 +150,8 @@ TEST(ServiceGuards, ARefreshWhileLockedKeepsAPinLockedPhoneLocked) {
     StartService(device);
     LockByPowerButton(device);
     int64_t since = device.LastTraceTime();
-    ASSERT_TRUE(PostMessage(FindWindow(ServiceWindowName, ServiceWindowName), WM_RefreshSetting, 0, 0));
+    ASSERT_TRUE(
+        PostMessage(FindWindow(ServiceWindowName, ServiceWindowName), WM_RefreshSetting, 0, 0));
     std::string started;
     ASSERT_TRUE(device.WaitTrace(LockScreenStarted, 3000, &started, since)) << pin;
     if (std::string(pin) == "01") {
@@ -169,9 +175,15 @@ TEST(ServiceGuards, ASecondStartWhileLockedWithAPinIsRefused) {
   for (const char* option : {"", "-nomsg", "-show"}) {
     int64_t since = device.LastTraceTime();
     uint32_t second = device.Run(KestrinPath, {option});
-    ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(second), 3000, nullptr, since)) << option;
-    EXPECT_FALSE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(service), 2500, nullptr, since)) << option;
-    EXPECT_FALSE(device.WaitTrace("\"ev\":\"box\",\"caption\":\"Kestrin Message\"", 0, nullptr, since)) << option;
+    ASSERT_TRUE(
+        device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(second), 3000, nullptr, since))
+        << option;
+    EXPECT_FALSE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(service), 2500,
+                                  nullptr, since))
+        << option;
+    EXPECT_FALSE(
+        device.WaitTrace("\"ev\":\"box\",\"caption\":\"Kestrin Message\"", 0, nullptr, since))
+        << option;
     EXPECT_TRUE(LockScreenInFront(device)) << option;
   }
   EXPECT_NE(ServiceLog(device).find("Close refused: locked with a PIN"), std::string::npos);
@@ -187,7 +199,8 @@ TEST(ServiceGuards, ClosedWhileLockedTheSuiteRestoresTheTaskBar) {
   ASSERT_FALSE(TaskBarVisible(device)) << "the lock screen is full screen";
   int64_t since = device.LastTraceTime();
   device.Run(KestrinPath, {"-nomsg"});
-  ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(service), 3000, nullptr, since));
+  ASSERT_TRUE(
+      device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(service), 3000, nullptr, since));
   ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\".*varnel\\.exe", 3000, nullptr, since));
   EXPECT_TRUE(TaskBarVisible(device));
 }
@@ -204,13 +217,15 @@ TEST(ServiceWatch, AKilledLockScreenIsBackAtOnceWhileLocked) {
     ASSERT_TRUE(device.WaitTrace(LockScreenStarted, 100, &started, 0));
     std::vector<std::string> starts;
     for (const std::string& line : device.Trace())
-      if (line.find("varnel.exe\",\"args\"") != std::string::npos && line.find("\"ev\":\"start\"") != std::string::npos)
+      if (line.find("varnel.exe\",\"args\"") != std::string::npos &&
+          line.find("\"ev\":\"start\"") != std::string::npos)
         starts.push_back(line);
     uint32_t pid = TracePid(starts.back());
     int64_t since = device.LastTraceTime();
     ::kill(pid_t(pid), SIGKILL);
     std::string exit;
-    ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid), 3000, &exit, since));
+    ASSERT_TRUE(
+        device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid), 3000, &exit, since));
     if (!locked) {
       EXPECT_FALSE(device.WaitTrace(LockScreenStarted, 1500, nullptr, since));
       continue;
@@ -236,24 +251,30 @@ TEST(ServiceWatch, AKilledServiceIsBackWithin2sAndLocksAgain) {
     int64_t since = device.LastTraceTime();
     ::kill(pid_t(service), SIGKILL);
     std::string exit, start;
-    ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(service), 3000, &exit, since));
+    ASSERT_TRUE(
+        device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(service), 3000, &exit, since));
     ASSERT_TRUE(device.WaitTrace("\"ev\":\"start\".*Kestrin\\.exe", 3000, &start, since)) << locked;
     EXPECT_LT(harness::TraceTime(start) - harness::TraceTime(exit), 2000) << locked;
-    ASSERT_TRUE(harness::Pump([] { return FindWindow(ServiceWindowName, ServiceWindowName) != nullptr; }, 3000));
-    EXPECT_FALSE(device.WaitTrace(LockScreenStarted, 500, nullptr, since)) << "the running lock screen is kept";
+    ASSERT_TRUE(harness::Pump(
+        [] { return FindWindow(ServiceWindowName, ServiceWindowName) != nullptr; }, 3000));
+    EXPECT_FALSE(device.WaitTrace(LockScreenStarted, 500, nullptr, since))
+        << "the running lock screen is kept";
     if (locked) {
-      ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":1", 3000, nullptr, since));
+      ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":1", 3000,
+                                   nullptr, since));
       EXPECT_TRUE(LockScreenInFront(device));
       since = device.LastTraceTime();
       ASSERT_EQ(device.Phone({"drag", "88", "737", "440", "737", "--ms", "300"}), 0);
-      ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":0", 3000, nullptr, since));
+      ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":0", 3000,
+                                   nullptr, since));
       Sleep(3600);  // past the guard after an unlock
     } else {
       EXPECT_FALSE(LockScreenInFront(device));
     }
     since = device.LastTraceTime();
     ASSERT_EQ(device.Phone({"power", "timeout", "500"}), 0);
-    EXPECT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 5000, nullptr, since)) << locked;
+    EXPECT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 5000, nullptr, since))
+        << locked;
     ASSERT_EQ(device.Phone({"power", "timeout", "0"}), 0);
   }
 }
@@ -269,14 +290,16 @@ TEST(ServiceWatch, ALockScreenTheServiceFoundRunningIsWatchedToo) {
   int64_t since = device.LastTraceTime();
   ::kill(pid_t(service), SIGKILL);
   ASSERT_TRUE(device.WaitTrace("\"ev\":\"start\".*Kestrin\\.exe", 3000, nullptr, since));
-  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":1", 3000, nullptr, since));
+  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":1", 3000,
+                               nullptr, since));
   std::string found;
   ASSERT_TRUE(device.WaitTrace(LockScreenStarted, 100, &found, 0));
   uint32_t lockScreen = TracePid(found);
   since = device.LastTraceTime();
   ::kill(pid_t(lockScreen), SIGKILL);
   std::string exit, again;
-  ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(lockScreen), 3000, &exit, since));
+  ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(lockScreen), 3000, &exit,
+                               since));
   ASSERT_TRUE(device.WaitTrace(LockScreenStarted, 3000, &again, since));
   EXPECT_LT(harness::TraceTime(again) - harness::TraceTime(exit), 300) << "started again at once";
   EXPECT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3000, nullptr, since));

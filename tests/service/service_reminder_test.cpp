@@ -42,7 +42,8 @@ std::string FileTimeHex(int year, int month, int day, int hour, int minute, int 
 
 // A time notification of the service's named event `event` at `start` ("2026-12-24T10:05:00").
 std::string Alarm(const std::string& event, const std::string& start) {
-  return R"("application":"\\\\.\\Notifications\\NamedEvents\\)" + event + R"(","arguments":"","start":")" + start;
+  return R"("application":"\\\\.\\Notifications\\NamedEvents\\)" + event +
+         R"(","arguments":"","start":")" + start;
 }
 
 class ServiceReminders : public ::testing::Test {
@@ -65,8 +66,10 @@ class ServiceReminders : public ::testing::Test {
     ASSERT_TRUE(SetSetting(device_, "RemindSnooze", "REG_BINARY", "05"));
     ASSERT_TRUE(SetSetting(device_, "RemindRepeatHour", "REG_BINARY", repeat_hours));
     ASSERT_EQ(device_.Phone({"power", "timeout", "0"}), 0);
-    ASSERT_TRUE(SetSetting(device_, "RemindStartTime", "REG_BINARY", FileTimeHex(2020, 1, 1, start_hour, 0).c_str()));
-    ASSERT_TRUE(SetSetting(device_, "RemindEndTime", "REG_BINARY", FileTimeHex(2020, 1, 1, end_hour, 0).c_str()));
+    ASSERT_TRUE(SetSetting(device_, "RemindStartTime", "REG_BINARY",
+                           FileTimeHex(2020, 1, 1, start_hour, 0).c_str()));
+    ASSERT_TRUE(SetSetting(device_, "RemindEndTime", "REG_BINARY",
+                           FileTimeHex(2020, 1, 1, end_hour, 0).c_str()));
     StartService(device_);
     ASSERT_TRUE(device_.WaitTrace(Post("Varnel", "Kestrin", WM_RequestState), Patience));
   }
@@ -85,21 +88,26 @@ class ServiceReminders : public ::testing::Test {
 
   // One of the alarms of `event` at `starts` is armed.
   bool Armed(const std::string& event, const std::vector<std::string>& starts) {
-    return harness::Pump([&] {
-      const std::string armed = Notifications();
-      for (const std::string& start : starts)
-        if (armed.find(Alarm(event, start)) != std::string::npos) return true;
-      return false;
-    }, Patience);
+    return harness::Pump(
+        [&] {
+          const std::string armed = Notifications();
+          for (const std::string& start : starts)
+            if (armed.find(Alarm(event, start)) != std::string::npos) return true;
+          return false;
+        },
+        Patience);
   }
-  bool Armed(const std::string& event, const std::string& start) { return Armed(event, std::vector{start}); }
+  bool Armed(const std::string& event, const std::string& start) {
+    return Armed(event, std::vector{start});
+  }
 
   uint64_t LastRemindSms() {
     HKEY key = nullptr;
     uint64_t value = ~0ull;
     DWORD bytes = 8, type = 0;
     if (RegOpenKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, 0, &key) == ERROR_SUCCESS) {
-      RegQueryValueEx(key, u"LastRemindSMSTime", nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes);
+      RegQueryValueEx(key, u"LastRemindSMSTime", nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                      &bytes);
       RegCloseKey(key);
     }
     return value;
@@ -126,7 +134,8 @@ TEST_F(ServiceReminders, AnUnreadSmsRepeatsItsAlertUntilTheRepeatHoursEnd) {
 
   int64_t since = device_.LastTraceTime() + 1;
   Advance(5 * Minute);
-  EXPECT_TRUE(device_.WaitTrace(Post("Kestrin", "Varnel", WM_RemindAlert) + "\"wParam\":1", Patience, nullptr, since));
+  EXPECT_TRUE(device_.WaitTrace(Post("Kestrin", "Varnel", WM_RemindAlert) + "\"wParam\":1",
+                                Patience, nullptr, since));
   EXPECT_TRUE(Armed("KestrinNotifySMS", "2026-12-24T10:10:0")) << Notifications();
 
   Advance(61 * Minute);  // past 10:05 + 1 hour: the series ends
@@ -137,7 +146,8 @@ TEST_F(ServiceReminders, AnUnreadSmsRepeatsItsAlertUntilTheRepeatHoursEnd) {
   ASSERT_EQ(device_.Phone({"sms", "in", "+442222", "again"}), 0);  // a new message: a new series
   EXPECT_TRUE(Armed("KestrinNotifySMS", "2026-12-24T11:1")) << Notifications();
   ASSERT_EQ(device_.Phone({"read", "sms"}), 0);
-  EXPECT_TRUE(harness::Pump([&] { return Notifications().find(SmsAlarm) == std::string::npos; }, Patience));
+  EXPECT_TRUE(
+      harness::Pump([&] { return Notifications().find(SmsAlarm) == std::string::npos; }, Patience));
   EXPECT_EQ(LastRemindSms(), 0u);
   EXPECT_NE(ServiceLog(device_).find("WM_DEL_REMIND_UNREADSMS"), std::string::npos);
 }
@@ -149,7 +159,8 @@ TEST_F(ServiceReminders, AWindowAcrossMidnightKeepsTheSeriesUntilItsEnd) {
   Advance(35 * Minute);  // 00:05, still inside
   EXPECT_TRUE(Armed("KestrinNotifySMS", "2026-12-25T00:10:0")) << Notifications();
   Advance(475 * Minute);  // 08:00: outside
-  EXPECT_TRUE(harness::Pump([&] { return Notifications().find(SmsAlarm) == std::string::npos; }, Patience))
+  EXPECT_TRUE(
+      harness::Pump([&] { return Notifications().find(SmsAlarm) == std::string::npos; }, Patience))
       << Notifications();
   const std::vector<std::string> window_end = {"2026-12-25T07:00:00", "2026-12-26T07:00:00"};
   EXPECT_TRUE(Armed("KestrinNotifyEndStart", window_end)) << Notifications();
@@ -167,24 +178,34 @@ TEST_F(ServiceReminders, TheWindowsStartBeginsASeriesForWhatIsUnread) {
 
 TEST_F(ServiceReminders, TheSleepTimerStopsThePlayerAndSwitchesOff) {
   Start("2026-12-24T22:00:00", 8, 20);
-  ASSERT_TRUE(device_.InstallProgram("\\Program Files\\Test\\pondle.exe", harness::TestProgram("window_program")));
+  ASSERT_TRUE(device_.InstallProgram("\\Program Files\\Test\\pondle.exe",
+                                     harness::TestProgram("window_program")));
   ASSERT_NE(device_.Run("\\Program Files\\Test\\pondle.exe", {"Pondle"}), 0u);
-  ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Pondle", "CurrentTitle", "REG_SZ", "A song"}), 0);
-  ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Pondle", "Status", "REG_DWORD", "0"}), 0);
+  ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Pondle", "CurrentTitle",
+                           "REG_SZ", "A song"}),
+            0);
+  ASSERT_EQ(
+      device_.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Pondle", "Status", "REG_DWORD", "0"}),
+      0);
   HWND service = FindWindow(ServiceWindowName, nullptr);
 
   // The settings program writes a time 3 s ahead: too close, it is dropped.
-  ASSERT_TRUE(SetSetting(device_, "SleepTimer", "REG_BINARY", FileTimeHex(2026, 12, 24, 22, 0, 3).c_str()));
+  ASSERT_TRUE(
+      SetSetting(device_, "SleepTimer", "REG_BINARY", FileTimeHex(2026, 12, 24, 22, 0, 3).c_str()));
   ASSERT_TRUE(PostMessage(service, WM_ADD_SLEEPTIMER, 0, 0));
-  ASSERT_TRUE(harness::Pump([&] { return device_.Phone({"reg", "get", SettingsKey, "SleepTimer"}) != 0; }));
+  ASSERT_TRUE(harness::Pump([&] {
+    return device_.Phone({"reg", "get", SettingsKey, "SleepTimer"}) != 0;
+  }));
   EXPECT_EQ(Notifications().find("KestrinNotifyPondle"), std::string::npos);
 
-  ASSERT_TRUE(SetSetting(device_, "SleepTimer", "REG_BINARY", FileTimeHex(2026, 12, 24, 22, 10).c_str()));
+  ASSERT_TRUE(
+      SetSetting(device_, "SleepTimer", "REG_BINARY", FileTimeHex(2026, 12, 24, 22, 10).c_str()));
   ASSERT_TRUE(PostMessage(service, WM_ADD_SLEEPTIMER, 0, 0));
   ASSERT_TRUE(Armed("KestrinNotifyPondle", "2026-12-24T22:10:00")) << Notifications();
   int64_t since = device_.LastTraceTime() + 1;
   Advance(10 * Minute);  // and 2 s more: timer 1047
-  ASSERT_TRUE(device_.WaitTrace(Post("Kestrin", "Pondle", WM_COMMAND) + "\"wParam\":301", Patience, nullptr, since));
+  ASSERT_TRUE(device_.WaitTrace(Post("Kestrin", "Pondle", WM_COMMAND) + "\"wParam\":301", Patience,
+                                nullptr, since));
   ASSERT_TRUE(device_.WaitTrace(Post("Kestrin", "Pondle", WM_CLOSE), Patience, nullptr, since));
   Advance(1000);  // the lock screen's start
   EXPECT_TRUE(device_.WaitTrace(Post("Kestrin", "Varnel", WM_PowerOff), Patience, nullptr, since));
@@ -195,16 +216,20 @@ TEST_F(ServiceReminders, TheSleepTimerStopsThePlayerAndSwitchesOff) {
 // crash while locked. The stand-in lock screen locks as soon as it has the focus.
 class ServiceNotificationOptions : public ::testing::Test {
  protected:
-  static constexpr const WCHAR* Sms = u"ControlPanel\\Notifications\\{A877D65B-239C-47a7-9304-0D347F580408}";
-  static constexpr const WCHAR* Reminder = u"ControlPanel\\Notifications\\{15F11F90-8A5F-454c-89FC-BA9B7AAB0CAD}";
+  static constexpr const WCHAR* Sms =
+      u"ControlPanel\\Notifications\\{A877D65B-239C-47a7-9304-0D347F580408}";
+  static constexpr const WCHAR* Reminder =
+      u"ControlPanel\\Notifications\\{15F11F90-8A5F-454c-89FC-BA9B7AAB0CAD}";
   static constexpr const WCHAR* Backup = u"Software\\Tolvane\\Varnel\\Backup";
 
   void SetUp() override {
     Provision(device_, true);
     ASSERT_TRUE(SetSetting(device_, "LockNotification", "REG_BINARY", "01"));
-    ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\ControlPanel\\Notifications\\{15F11F90-8A5F-454c-89FC-BA9B7AAB0CAD}",
-                             "Options", "REG_DWORD", "1"}),
-              0);
+    ASSERT_EQ(
+        device_.Phone({"reg", "set",
+                       "HKCU\\ControlPanel\\Notifications\\{15F11F90-8A5F-454c-89FC-BA9B7AAB0CAD}",
+                       "Options", "REG_DWORD", "1"}),
+        0);
     pid_ = StartService(device_);
   }
 
@@ -252,7 +277,8 @@ TEST_F(ServiceNotificationOptions, AreBackAtTheNextStartAfterACrashWhileLocked) 
   Lock();
   std::smatch lock_screen;
   std::string windows = device_.PhoneOut({"windows"});
-  ASSERT_TRUE(std::regex_search(windows, lock_screen, std::regex(R"("pid":(\d+),"class":"Varnel")")));
+  ASSERT_TRUE(
+      std::regex_search(windows, lock_screen, std::regex(R"("pid":(\d+),"class":"Varnel")")));
   // The service ends while locked, and its lock screen with it (the next start begins unlocked).
   for (uint32_t pid : {pid_, uint32_t(std::stoul(lock_screen[1]))}) {
     ::kill(pid_t(pid), SIGKILL);

@@ -24,7 +24,8 @@ using namespace service_test;
 
 HKEY OpenSettings() {
   HKEY key = nullptr;
-  RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  RegCreateKeyEx(HKEY_CURRENT_USER, SettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                 nullptr);
   return key;
 }
 
@@ -34,16 +35,21 @@ TEST(ServiceDeviceLock, SwitchedOffOnceWithItsNotice) {
   harness::Device device;
   ASSERT_EQ(device.Phone({"install"}), 0);
   ASSERT_TRUE(device.InstallProgram(LockScreenPath, StandIn()));
-  if (device.PhoneOut({"windows"}).find("\"MSSTARTMENU\"") == std::string::npos) GTEST_SKIP() << "no 6.5 shell";
+  if (device.PhoneOut({"windows"}).find("\"MSSTARTMENU\"") == std::string::npos)
+    GTEST_SKIP() << "no 6.5 shell";
   uint32_t pid = device.Run(KestrinPath);
-  ASSERT_TRUE(device.WaitTrace("\"ev\":\"box\",\"caption\":\"varnel v2.43\",\"text\":\"Just turned off the system device lock"));
+  ASSERT_TRUE(
+      device.WaitTrace("\"ev\":\"box\",\"caption\":\"varnel v2.43\",\"text\":\"Just turned off the "
+                       "system device lock"));
   EXPECT_EQ(device.Phone({"box", "answer", "OK"}), 0);
   ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid)));
   EXPECT_EQ(device.PhoneOut({"reg", "get", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend"}),
             "{\"type\": \"REG_DWORD\", \"data\": 0}\n");
   EXPECT_FALSE(device.WaitTrace(LockScreenStarted, 200));
   device.Run(KestrinPath);
-  EXPECT_TRUE(device.WaitTrace("\"ev\":\"box\",\"caption\":\"DISCLAIMER\"|\"caption\":\"varnel v2.43\",\"text\":\"Varnel is freeware"));
+  EXPECT_TRUE(
+      device.WaitTrace("\"ev\":\"box\",\"caption\":\"DISCLAIMER\"|\"caption\":\"varnel "
+                       "v2.43\",\"text\":\"Varnel is freeware"));
 }
 
 TEST(ServiceFirstStart, ShowsBothNoticesAndWritesEveryDefault) {
@@ -77,7 +83,9 @@ TEST(ServiceFirstStart, ShowsBothNoticesAndWritesEveryDefault) {
     if (value.type == REG_SZ) {
       // Without the terminating zero.
       EXPECT_EQ(bytes, std::char_traits<char16_t>::length(value.text) * 2) << name;
-      EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(data), bytes / 2), std::u16string(value.text)) << name;
+      EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(data), bytes / 2),
+                std::u16string(value.text))
+          << name;
       continue;
     }
     EXPECT_EQ(bytes, value.size) << name;
@@ -91,7 +99,8 @@ TEST(ServiceFirstStart, ShowsBothNoticesAndWritesEveryDefault) {
   ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &exceptions), ERROR_SUCCESS);
   for (const SettingSlot& slot : ExceptionSlots) {
     DWORD bytes = 0;
-    EXPECT_EQ(RegQueryValueEx(exceptions, slot.name, nullptr, nullptr, nullptr, &bytes), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueEx(exceptions, slot.name, nullptr, nullptr, nullptr, &bytes),
+              ERROR_SUCCESS);
     EXPECT_EQ(bytes, std::char_traits<char16_t>::length(slot.text) * 2);
   }
   RegCloseKey(exceptions);
@@ -123,13 +132,16 @@ TEST(ServiceSettingsRead, RefreshWritesWhatIsMissingAndKeepsWhatIsThere) {
   RegSetValueEx(exceptions, u"ExceptionEXE04", 0, REG_SZ, nullptr, 0);
 
   int64_t since = device.LastTraceTime();
-  ASSERT_TRUE(PostMessage(FindWindow(ServiceWindowName, ServiceWindowName), WM_RefreshSetting, 0, 0));
+  ASSERT_TRUE(
+      PostMessage(FindWindow(ServiceWindowName, ServiceWindowName), WM_RefreshSetting, 0, 0));
   // The lock screen is closed and started again, prepared and hidden, 800 ms later.
   ASSERT_TRUE(device.WaitTrace(std::string(LockScreenStarted) + "-hide\"", 5000, nullptr, since));
 
   key = OpenSettings();
   DWORD delay = 0, type = 0, bytes = 4;
-  EXPECT_EQ(RegQueryValueEx(key, u"DelayBootUpMS", nullptr, &type, reinterpret_cast<BYTE*>(&delay), &bytes), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueEx(key, u"DelayBootUpMS", nullptr, &type, reinterpret_cast<BYTE*>(&delay),
+                            &bytes),
+            ERROR_SUCCESS);
   EXPECT_EQ(delay, 5000u);
   bytes = 4;
   EXPECT_EQ(RegQueryValueEx(key, u"Wallpaper", nullptr, &type, nullptr, &bytes), ERROR_SUCCESS);
@@ -137,17 +149,22 @@ TEST(ServiceSettingsRead, RefreshWritesWhatIsMissingAndKeepsWhatIsThere) {
   RegCloseKey(key);
   WCHAR text[64] = {};
   bytes = sizeof(text);
-  EXPECT_EQ(RegQueryValueEx(exceptions, u"ExceptionEXE03", nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueEx(exceptions, u"ExceptionEXE03", nullptr, &type,
+                            reinterpret_cast<BYTE*>(text), &bytes),
+            ERROR_SUCCESS);
   EXPECT_EQ(std::u16string(text, bytes / 2), u"SDDialer.exe");
   bytes = sizeof(text);
-  EXPECT_EQ(RegQueryValueEx(exceptions, u"ExceptionEXE04", nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueEx(exceptions, u"ExceptionEXE04", nullptr, &type,
+                            reinterpret_cast<BYTE*>(text), &bytes),
+            ERROR_SUCCESS);
   EXPECT_EQ(bytes, 0u) << "an emptied slot stays empty";
   RegCloseKey(exceptions);
 }
 
 // Moves the stepped clock of `device` on, 100 ms at a time with a moment for the programs between,
 // until a trace line matches `pattern` (in *line) or `ms` have passed.
-bool RunClockUntil(const harness::Device& device, const std::string& pattern, int64_t ms, std::string* line = nullptr) {
+bool RunClockUntil(const harness::Device& device, const std::string& pattern, int64_t ms,
+                   std::string* line = nullptr) {
   for (int64_t run = 0;; run += 100) {
     if (device.WaitTrace(pattern, 20, line)) return true;
     if (run >= ms || device.Phone({"clock", "advance", "100"}) != 0) return false;
@@ -165,10 +182,14 @@ TEST(ServiceBoot, TheFirstMinuteAfterBoot) {
   for (const Case c : {Case{59000, true}, Case{60000, false}}) {
     harness::Device device;
     Provision(device, true);
-    ASSERT_EQ(device.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "PasswordLock", "REG_BINARY", "01"}), 0);
+    ASSERT_EQ(device.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "PasswordLock",
+                            "REG_BINARY", "01"}),
+              0);
     device.Halt();
     ASSERT_TRUE(device.Boot(harness::BootOptions{.uptime_ms = c.uptime_ms, .stepped = true}));
-    ASSERT_TRUE(harness::Pump([] { return FindWindow(ServiceWindowName, nullptr) != nullptr; }, 20000)) << c.uptime_ms;
+    ASSERT_TRUE(
+        harness::Pump([] { return FindWindow(ServiceWindowName, nullptr) != nullptr; }, 20000))
+        << c.uptime_ms;
     std::string line;
     ASSERT_TRUE(RunClockUntil(device, LockScreenStarted, 10000, &line)) << c.uptime_ms;
     bool pin = RunClockUntil(device, Post("Kestrin", "Varnel", WM_LOCK_PASSWORD), 7500);
@@ -206,10 +227,13 @@ TEST(ServiceSecondStart, OneShotOptions) {
     if (!c.expected.empty()) {
       EXPECT_TRUE(device.WaitTrace(c.expected, 3000, nullptr, since)) << c.option;
     }
-    EXPECT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid), 3000, nullptr, since)) << c.option;
+    EXPECT_TRUE(
+        device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid), 3000, nullptr, since))
+        << c.option;
   }
   DWORD count = 5;
-  ASSERT_TRUE(SUCCEEDED(RegistryGetDWORD(HKEY_CURRENT_USER, u"System\\State\\Messages\\SMS\\Unread", u"Count", &count)));
+  ASSERT_TRUE(SUCCEEDED(RegistryGetDWORD(HKEY_CURRENT_USER, u"System\\State\\Messages\\SMS\\Unread",
+                                         u"Count", &count)));
   EXPECT_EQ(count, 0u);
 
   // "-slide" brings the hidden lock screen to the front.
@@ -226,11 +250,13 @@ TEST(ServiceSecondStart, NoOptionClosesBothPrograms) {
     uint32_t service = StartService(device);
     int64_t since = device.LastTraceTime();
     device.Run(KestrinPath, {option});
-    bool box = device.WaitTrace("\"ev\":\"box\",\"caption\":\"Kestrin Message\"", std::string(option).empty() ? 3000 : 500,
-                                nullptr, since);
+    bool box = device.WaitTrace("\"ev\":\"box\",\"caption\":\"Kestrin Message\"",
+                                std::string(option).empty() ? 3000 : 500, nullptr, since);
     EXPECT_EQ(box, std::string(option).empty()) << option;
     std::string line;
-    ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(service), 5000, &line, since)) << option;
+    ASSERT_TRUE(
+        device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(service), 5000, &line, since))
+        << option;
     EXPECT_GE(harness::TraceTime(line) - since, box ? 2000 : 0);
     EXPECT_TRUE(device.WaitTrace("\"ev\":\"exit\".*varnel\\.exe", 3000, nullptr, since)) << option;
     EXPECT_EQ(device.PhoneOut({"windows"}).find("Kestrin"), std::string::npos);
@@ -244,7 +270,8 @@ TEST(ServiceListeners, BroadcastsCarryTheDisplayFlagOnlyToTheLockScreen) {
   harness::Device device;
   Provision(device, true);
   StartService(device);
-  ASSERT_TRUE(device.InstallProgram("\\Windows\\listener.exe", harness::TestProgram("window_program")));
+  ASSERT_TRUE(
+      device.InstallProgram("\\Windows\\listener.exe", harness::TestProgram("window_program")));
   ASSERT_NE(device.Run("\\Windows\\listener.exe", {"VarnelSettings"}), 0u);
   HWND listener = nullptr;
   for (int i = 0; i < 50 && !listener; ++i) {
@@ -266,18 +293,22 @@ TEST(ServiceListeners, BroadcastsCarryTheDisplayFlagOnlyToTheLockScreen) {
     }
     int64_t since = device.LastTraceTime();
     ASSERT_TRUE(PostMessage(service, WM_CHANGE_CELLSYSTEMCONNECTED, 0x41, 0));
-    EXPECT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_CHANGE_CELLSYSTEMCONNECTED) + "\"wParam\":7,\"lParam\":" + c.lparam,
+    EXPECT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_CHANGE_CELLSYSTEMCONNECTED) +
+                                     "\"wParam\":7,\"lParam\":" + c.lparam,
                                  3000, nullptr, since))
         << c.display;
-    EXPECT_TRUE(device.WaitTrace(Post("Kestrin", "VarnelSettings", WM_CHANGE_CELLSYSTEMCONNECTED) + "\"wParam\":7,\"lParam\":0",
+    EXPECT_TRUE(device.WaitTrace(Post("Kestrin", "VarnelSettings", WM_CHANGE_CELLSYSTEMCONNECTED) +
+                                     "\"wParam\":7,\"lParam\":0",
                                  3000, nullptr, since))
         << c.display;
   }
   int64_t since = device.LastTraceTime();
   ASSERT_TRUE(PostMessage(service, WM_RemoveListener, WPARAM(listener), 0));
   ASSERT_TRUE(PostMessage(service, WM_CHANGE_SIGNALSTRENGTH, 3, 0));
-  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_CHANGE_SIGNALSTRENGTH), 3000, nullptr, since));
-  EXPECT_FALSE(device.WaitTrace(Post("Kestrin", "VarnelSettings", WM_CHANGE_SIGNALSTRENGTH), 300, nullptr, since));
+  ASSERT_TRUE(
+      device.WaitTrace(Post("Kestrin", "Varnel", WM_CHANGE_SIGNALSTRENGTH), 3000, nullptr, since));
+  EXPECT_FALSE(device.WaitTrace(Post("Kestrin", "VarnelSettings", WM_CHANGE_SIGNALSTRENGTH), 300,
+                                nullptr, since));
 }
 
 // Display off (idle timeout), the wake-up delay, the lock screen shown and locked; display on:
@@ -292,7 +323,8 @@ TEST(ServiceRoad, FromDisplayOffToTheLockScreenAndBack) {
   std::string off, locked, state;
   ASSERT_TRUE(device.WaitTrace("\"ev\":\"power\",\"state\":\"screenoff\"", 5000, &off, since));
   ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3000, &locked, since));
-  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":1,\"lParam\":1", 3000, &state, since));
+  ASSERT_TRUE(device.WaitTrace(
+      Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":1,\"lParam\":1", 3000, &state, since));
   EXPECT_GE(harness::TraceTime(locked) - harness::TraceTime(off), 500) << "the wake-up delay";
   EXPECT_TRUE(LockScreenWindowIs(device, "\"visible\":true"));
   ASSERT_EQ(device.Phone({"power", "timeout", "0"}), 0);
@@ -301,16 +333,20 @@ TEST(ServiceRoad, FromDisplayOffToTheLockScreenAndBack) {
   ASSERT_EQ(device.Phone({"key", "action"}), 0);
   std::string on, activate, focus;
   ASSERT_TRUE(device.WaitTrace("\"ev\":\"power\",\"state\":\"on\"", 3000, &on, since));
-  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_ACTIVATE) + "\"wParam\":1,\"lParam\":0", 3000, &activate, since));
-  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_SETFOCUS) + "\"wParam\":2,\"lParam\":0", 3000, &focus, since));
+  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_ACTIVATE) + "\"wParam\":1,\"lParam\":0",
+                               3000, &activate, since));
+  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_SETFOCUS) + "\"wParam\":2,\"lParam\":0",
+                               3000, &focus, since));
   EXPECT_LT(harness::TraceTime(activate) - harness::TraceTime(on), 100);
   EXPECT_GE(harness::TraceTime(focus) - harness::TraceTime(on), 500);
-  EXPECT_EQ(PanelColour(device, 240, 400), StandInColour) << "the stand-in lock screen fills the panel";
+  EXPECT_EQ(PanelColour(device, 240, 400), StandInColour)
+      << "the stand-in lock screen fills the panel";
 
   since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"drag", "40", "700", "470", "700", "--ms", "200"}), 0);
   ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Unlock), 3000, nullptr, since));
-  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":0", 3000, nullptr, since));
+  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":0", 3000,
+                               nullptr, since));
 
   // Off and on again within the wake-up delay plus 3000 ms of the unlock: the lock screen comes up
   // at display-off, and nothing is posted to it at display-on.
@@ -374,8 +410,12 @@ TEST(ServiceRoad, PowerButtonShowsTheLockScreen) {
 TEST(ServiceRoadWithVarnel, FromDisplayOffToUnlock) {
   harness::Device device;
   ASSERT_EQ(device.Phone({"install"}), 0);
-  ASSERT_EQ(device.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend", "REG_DWORD", "0"}), 0);
-  ASSERT_EQ(device.Phone({"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "DebugOn", "REG_BINARY", "00"}), 0);
+  ASSERT_EQ(device.Phone({"reg", "set", "HKCU\\ControlPanel\\Keybd", "DeviceLockWhenSuspend",
+                          "REG_DWORD", "0"}),
+            0);
+  ASSERT_EQ(device.Phone(
+                {"reg", "set", "HKCU\\Software\\Tolvane\\Varnel", "DebugOn", "REG_BINARY", "00"}),
+            0);
   StartService(device);
   // Up and hidden once it asks the service for the battery state.
   ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_RefreshBattery), 5000));
@@ -386,16 +426,21 @@ TEST(ServiceRoadWithVarnel, FromDisplayOffToUnlock) {
   std::string off, locked;
   ASSERT_TRUE(device.WaitTrace("\"ev\":\"power\",\"state\":\"screenoff\"", 5000, &off, since));
   ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3000, &locked, since));
-  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":1,\"lParam\":1", 3000, nullptr, since));
+  ASSERT_TRUE(device.WaitTrace(
+      Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":1,\"lParam\":1", 3000, nullptr, since));
   EXPECT_GE(harness::TraceTime(locked) - harness::TraceTime(off), 500) << "the wake-up delay";
   ASSERT_EQ(device.Phone({"power", "timeout", "0"}), 0);
 
   since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"key", "action"}), 0);
-  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_ACTIVATE) + "\"wParam\":1,\"lParam\":0", 3000, nullptr, since));
-  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_SETFOCUS) + "\"wParam\":2,\"lParam\":0", 3000, nullptr, since));
+  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_ACTIVATE) + "\"wParam\":1,\"lParam\":0",
+                               3000, nullptr, since));
+  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_SETFOCUS) + "\"wParam\":2,\"lParam\":0",
+                               3000, nullptr, since));
   EXPECT_TRUE(LockScreenWindowIs(device, "\"visible\":true"));
-  auto lightness = [](uint32_t c) { return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF); };
+  auto lightness = [](uint32_t c) {
+    return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF);
+  };
   harness::Picture shot = device.Shot();
   ASSERT_EQ(shot.width, 480);
   EXPECT_GT(lightness(shot.At(88, 737)), 600) << "the light knob of the default theme at rest";
@@ -404,7 +449,8 @@ TEST(ServiceRoadWithVarnel, FromDisplayOffToUnlock) {
   since = device.LastTraceTime();
   ASSERT_EQ(device.Phone({"drag", "88", "737", "440", "737", "--ms", "300"}), 0);
   ASSERT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Unlock), 3000, nullptr, since));
-  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":0", 3000, nullptr, since));
+  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":0", 3000,
+                               nullptr, since));
   bool hidden = false;  // the window goes once the unlock has run its course
   for (int i = 0; i < 100 && !hidden; ++i) {
     hidden = LockScreenWindowIs(device, "\"visible\":false");

@@ -32,7 +32,8 @@ class ServiceState : public ::testing::Test {
     ASSERT_TRUE(device_.booted());
     ProvisionVarnel(device_);
     ASSERT_TRUE(SetSetting(device_, "DebugOn", "REG_BINARY", "01"));
-    for (const auto& [name, type, data] : settings_) ASSERT_TRUE(SetSetting(device_, name, type, data));
+    for (const auto& [name, type, data] : settings_)
+      ASSERT_TRUE(SetSetting(device_, name, type, data));
     StartService(device_);
     ASSERT_TRUE(device_.WaitTrace(Post("Varnel", "Kestrin", WM_RequestState), 5000));
   }
@@ -48,7 +49,8 @@ class ServiceState : public ::testing::Test {
   void Expect(const std::vector<std::string>& command, const std::string& pattern) {
     int64_t since = device_.LastTraceTime() + 1;
     ASSERT_EQ(device_.Phone(command), 0);
-    EXPECT_TRUE(device_.WaitTrace(pattern, 5000, nullptr, since)) << command[0] << " " << command[1];
+    EXPECT_TRUE(device_.WaitTrace(pattern, 5000, nullptr, since))
+        << command[0] << " " << command[1];
   }
 
   int Count(const std::string& pattern, int64_t since) {
@@ -72,12 +74,15 @@ TEST_F(ServiceState, UnreadCountsReachTheLockedScreenAndFallWhenRead) {
   Expect({"sms", "in", "+441111", "hello"}, ToLockScreen(WM_CHANGE_MESSAGINGSMSUNREAD, 1, 1));
   Expect({"sms", "in", "+442222", "again"}, ToLockScreen(WM_CHANGE_MESSAGINGSMSUNREAD, 2, 1));
   Expect({"mms", "in", "+443333", "picture"}, ToLockScreen(WM_CHANGE_MESSAGINGMMSUNREAD, 1, 1));
-  Expect({"mail", "in", "Work", "bob@example.org", "Lunch"}, ToLockScreen(WM_CHANGE_MESSAGINGTOTALEMAILUNREAD, 1, 1));
-  Expect({"mail", "in", "Home", "ann@example.org", "Tea"}, ToLockScreen(WM_CHANGE_MESSAGINGTOTALEMAILUNREAD, 2, 1));
+  Expect({"mail", "in", "Work", "bob@example.org", "Lunch"},
+         ToLockScreen(WM_CHANGE_MESSAGINGTOTALEMAILUNREAD, 1, 1));
+  Expect({"mail", "in", "Home", "ann@example.org", "Tea"},
+         ToLockScreen(WM_CHANGE_MESSAGINGTOTALEMAILUNREAD, 2, 1));
   Expect({"voicemail", "2"}, ToLockScreen(WM_CHANGE_MESSAGINGVOICEMAILTOTALUNREAD, 2, 1));
   int64_t since = device_.LastTraceTime() + 1;
   ASSERT_EQ(device_.Phone({"read", "all"}), 0);
-  for (UINT message : {WM_CHANGE_MESSAGINGSMSUNREAD, WM_CHANGE_MESSAGINGMMSUNREAD, WM_CHANGE_MESSAGINGTOTALEMAILUNREAD})
+  for (UINT message : {WM_CHANGE_MESSAGINGSMSUNREAD, WM_CHANGE_MESSAGINGMMSUNREAD,
+                       WM_CHANGE_MESSAGINGTOTALEMAILUNREAD})
     EXPECT_TRUE(device_.WaitTrace(ToLockScreen(message, 0, 1), 5000, nullptr, since)) << message;
 }
 
@@ -90,8 +95,10 @@ TEST_F(ServiceState, WatchedValuesReachTheLockScreenAndTheListeners) {
     return RegisterClass(&wc) != 0;
   }();
   ASSERT_TRUE(registered);
-  HWND listener = CreateWindowEx(0, u"StateListener", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_TRUE(PostMessage(FindWindow(ServiceWindowName, nullptr), WM_AddListener, WPARAM(listener), 0));
+  HWND listener =
+      CreateWindowEx(0, u"StateListener", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(
+      PostMessage(FindWindow(ServiceWindowName, nullptr), WM_AddListener, WPARAM(listener), 0));
   harness::PumpFor(200);
 
   struct Case {
@@ -115,10 +122,11 @@ TEST_F(ServiceState, WatchedValuesReachTheLockScreenAndTheListeners) {
   for (const Case& c : cases) {
     int64_t since = device_.LastTraceTime() + 1;
     ASSERT_EQ(device_.Phone({"state", c.name, c.value}), 0);
-    EXPECT_TRUE(device_.WaitTrace(ToLockScreen(c.message, c.wparam, 0), 5000, nullptr, since)) << c.name;
+    EXPECT_TRUE(device_.WaitTrace(ToLockScreen(c.message, c.wparam, 0), 5000, nullptr, since))
+        << c.name;
     if (c.broadcast) {
-      EXPECT_TRUE(device_.WaitTrace(Carrying(Post("Kestrin", "StateListener", c.message), c.wparam, 0), 5000,
-                                    nullptr, since))
+      EXPECT_TRUE(device_.WaitTrace(
+          Carrying(Post("Kestrin", "StateListener", c.message), c.wparam, 0), 5000, nullptr, since))
           << c.name;
     }
   }
@@ -127,10 +135,12 @@ TEST_F(ServiceState, WatchedValuesReachTheLockScreenAndTheListeners) {
 
 TEST_F(ServiceState, ABluetoothBurstArrivesOnceWithItsLastValue) {
   int64_t since = device_.LastTraceTime() + 1;
-  for (const char* value : {"4", "20", "16"}) ASSERT_EQ(device_.Phone({"state", "bluetooth", value}), 0);
+  for (const char* value : {"4", "20", "16"})
+    ASSERT_EQ(device_.Phone({"state", "bluetooth", value}), 0);
   std::string hardware = Carrying(Post("phoned", "Kestrin", WM_CHANGE_BLUETOOTHHW), 16, 0);
   ASSERT_TRUE(device_.WaitTrace(hardware, 5000, nullptr, since));
-  EXPECT_TRUE(device_.WaitTrace(ToLockScreen(WM_CHANGE_BT_MSHEADPHONE, 16, 0), 5000, nullptr, since));
+  EXPECT_TRUE(
+      device_.WaitTrace(ToLockScreen(WM_CHANGE_BT_MSHEADPHONE, 16, 0), 5000, nullptr, since));
   harness::PumpFor(300);
   EXPECT_EQ(Count(Post("phoned", "Kestrin", WM_CHANGE_BLUETOOTHHW), since), 1);
 }
@@ -155,9 +165,12 @@ TEST_F(ServiceState, TheSmsCountMovesToTheHiveKoreanSMSpatchNames) {
   Expect({"reg", "set", "HKLM\\System\\State\\Messages\\SMS\\Unread", "Count", "REG_DWORD", "7"},
          ToLockScreen(WM_CHANGE_MESSAGINGSMSUNREAD, 7, 0));
   since = device_.LastTraceTime();
-  ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\System\\State\\Messages\\SMS\\Unread", "Count", "REG_DWORD", "9"}), 0);
+  ASSERT_EQ(device_.Phone({"reg", "set", "HKCU\\System\\State\\Messages\\SMS\\Unread", "Count",
+                           "REG_DWORD", "9"}),
+            0);
   harness::PumpFor(300);
-  EXPECT_EQ(Count(Carrying(Post("phoned", "Kestrin", WM_CHANGE_MESSAGINGSMSUNREAD), 9, 0), since), 0);
+  EXPECT_EQ(Count(Carrying(Post("phoned", "Kestrin", WM_CHANGE_MESSAGINGSMSUNREAD), 9, 0), since),
+            0);
 }
 
 class ServiceTasks : public ServiceState {

@@ -28,41 +28,47 @@ struct RuleCase {
 
 TEST(ServiceSettings, ClampsAndDerivedValues) {
   const RuleCase cases[] = {
-      {"WakeUpDelayMS 100 is used as 300", [](ServiceSettings& s) { s.WakeUpDelayMS = 100; }, DeviceWithEverything(),
-       [](const ServiceSettings& s) { return s.WakeUpDelayMS == 300; }},
-      {"WakeUpDelayMS 300 stays", [](ServiceSettings& s) { s.WakeUpDelayMS = 300; }, DeviceWithEverything(),
-       [](const ServiceSettings& s) { return s.WakeUpDelayMS == 300; }},
-      {"BlankOnTalkDelayMS 199 is 200", [](ServiceSettings& s) { s.BlankOnTalkDelayMS = 199; }, DeviceWithEverything(),
+      {"WakeUpDelayMS 100 is used as 300", [](ServiceSettings& s) { s.WakeUpDelayMS = 100; },
+       DeviceWithEverything(), [](const ServiceSettings& s) { return s.WakeUpDelayMS == 300; }},
+      {"WakeUpDelayMS 300 stays", [](ServiceSettings& s) { s.WakeUpDelayMS = 300; },
+       DeviceWithEverything(), [](const ServiceSettings& s) { return s.WakeUpDelayMS == 300; }},
+      {"BlankOnTalkDelayMS 199 is 200", [](ServiceSettings& s) { s.BlankOnTalkDelayMS = 199; },
+       DeviceWithEverything(),
        [](const ServiceSettings& s) { return s.BlankOnTalkDelayMS == 200; }},
-      {"DelayBootUpMS 4000 is 5000", [](ServiceSettings& s) { s.DelayBootUpMS = 4000; }, DeviceWithEverything(),
-       [](const ServiceSettings& s) { return s.DelayBootUpMS == 5000; }},
-      {"DelayUnknownCallerMS 0 is 4000", [](ServiceSettings& s) { s.DelayUnknownCallerMS = 0; }, DeviceWithEverything(),
+      {"DelayBootUpMS 4000 is 5000", [](ServiceSettings& s) { s.DelayBootUpMS = 4000; },
+       DeviceWithEverything(), [](const ServiceSettings& s) { return s.DelayBootUpMS == 5000; }},
+      {"DelayUnknownCallerMS 0 is 4000", [](ServiceSettings& s) { s.DelayUnknownCallerMS = 0; },
+       DeviceWithEverything(),
        [](const ServiceSettings& s) { return s.DelayUnknownCallerMS == 4000; }},
-      {"RemindSnooze 0 is one minute", [](ServiceSettings& s) { s.RemindSnooze = 0; }, DeviceWithEverything(),
-       [](const ServiceSettings& s) { return s.RemindSnooze == 1; }},
-      {"RemindSnooze 200 is 60", [](ServiceSettings& s) { s.RemindSnooze = 200; }, DeviceWithEverything(),
-       [](const ServiceSettings& s) { return s.RemindSnooze == 60; }},
-      {"RemindRepeatHour 13 is 12", [](ServiceSettings& s) { s.RemindRepeatHour = 13; }, DeviceWithEverything(),
-       [](const ServiceSettings& s) { return s.RemindRepeatHour == 12; }},
+      {"RemindSnooze 0 is one minute", [](ServiceSettings& s) { s.RemindSnooze = 0; },
+       DeviceWithEverything(), [](const ServiceSettings& s) { return s.RemindSnooze == 1; }},
+      {"RemindSnooze 200 is 60", [](ServiceSettings& s) { s.RemindSnooze = 200; },
+       DeviceWithEverything(), [](const ServiceSettings& s) { return s.RemindSnooze == 60; }},
+      {"RemindRepeatHour 13 is 12", [](ServiceSettings& s) { s.RemindRepeatHour = 13; },
+       DeviceWithEverything(), [](const ServiceSettings& s) { return s.RemindRepeatHour == 12; }},
       {"RemindMode 0 switches every kind off",
        [](ServiceSettings& s) {
          s.RemindMode = 0;
          s.RemindReminder = s.RemindUnreadSMS = s.RemindUnreadVmail = 1;
        },
        DeviceWithEverything(),
-       [](const ServiceSettings& s) { return s.RemindReminder == 0 && s.RemindUnreadSMS == 0 && s.RemindUnreadVmail == 0; }},
+       [](const ServiceSettings& s) {
+         return s.RemindReminder == 0 && s.RemindUnreadSMS == 0 && s.RemindUnreadVmail == 0;
+       }},
       {"RemindMode 7 is 2 and keeps the kinds",
        [](ServiceSettings& s) {
          s.RemindMode = 7;
          s.RemindMissedCall = 1;
        },
-       DeviceWithEverything(), [](const ServiceSettings& s) { return s.RemindMode == 2 && s.RemindMissedCall == 1; }},
+       DeviceWithEverything(),
+       [](const ServiceSettings& s) { return s.RemindMode == 2 && s.RemindMissedCall == 1; }},
       {"ShowAppointment 9 is 6, AppointmentDays 200 is 100",
        [](ServiceSettings& s) {
          s.ShowAppointment = 9;
          s.AppointmentDays = 200;
        },
-       DeviceWithEverything(), [](const ServiceSettings& s) { return s.ShowAppointment == 6 && s.AppointmentDays == 100; }},
+       DeviceWithEverything(),
+       [](const ServiceSettings& s) { return s.ShowAppointment == 6 && s.AppointmentDays == 100; }},
       {"numbers outside the store's range take its default, after the clamps",
        [](ServiceSettings& s) {
          s.InCallLock = 4;
@@ -72,10 +78,11 @@ TEST(ServiceSettings, ClampsAndDerivedValues) {
        },
        DeviceWithEverything(),
        [](const ServiceSettings& s) {
-         return s.InCallLock == 0 && s.WakeUpDelayMS == 500 && s.RemindSnooze == 60 && s.PasswordTime == 50000;
+         return s.InCallLock == 0 && s.WakeUpDelayMS == 500 && s.RemindSnooze == 60 &&
+                s.PasswordTime == 50000;
        }},
-      {"CallerIDKeyDelay 10 is 70", [](ServiceSettings& s) { s.CallerIDKeyDelay = 10; }, DeviceWithEverything(),
-       [](const ServiceSettings& s) { return s.CallerIDKeyDelay == 70; }},
+      {"CallerIDKeyDelay 10 is 70", [](ServiceSettings& s) { s.CallerIDKeyDelay = 10; },
+       DeviceWithEverything(), [](const ServiceSettings& s) { return s.CallerIDKeyDelay == 70; }},
       {"no volume control: no keyboard hook",
        [](ServiceSettings& s) {
          s.VolumeControl = 0;
@@ -89,7 +96,9 @@ TEST(ServiceSettings, ClampsAndDerivedValues) {
          s.ShowSMSPreview = s.ShowMMSPreview = s.ShowEmailPreview = 1;
        },
        DeviceWithEverything(),
-       [](const ServiceSettings& s) { return s.ShowSMSPreview == 0 && s.ShowMMSPreview == 0 && s.ShowEmailPreview == 0; }},
+       [](const ServiceSettings& s) {
+         return s.ShowSMSPreview == 0 && s.ShowMMSPreview == 0 && s.ShowEmailPreview == 0;
+       }},
       {"previews kept with notifications on",
        [](ServiceSettings& s) {
          s.LockNotification = 1;
@@ -110,7 +119,8 @@ TEST(ServiceSettings, ClampsAndDerivedValues) {
        SettingProbes{true, true, false, 5},
        [](const ServiceSettings& s) { return s.HPstartPondle == 0 && s.HPclosePondle == 0; }},
       {"no HTC long End key: its lock is off", [](ServiceSettings& s) { s.NoHTCLongEndLock = 0; },
-       SettingProbes{false, true, true, 5}, [](const ServiceSettings& s) { return s.NoHTCLongEndLock == 1; }},
+       SettingProbes{false, true, true, 5},
+       [](const ServiceSettings& s) { return s.NoHTCLongEndLock == 1; }},
       {"no proximity sensor: all six proximity values off",
        [](ServiceSettings& s) {
          s.ProximityOff = s.ACProximityOff = s.ProximityUnlock = 1;
@@ -118,8 +128,8 @@ TEST(ServiceSettings, ClampsAndDerivedValues) {
        },
        SettingProbes{true, false, true, 5},
        [](const ServiceSettings& s) {
-         return s.ProximityOff + s.ACProximityOff + s.ProximityUnlock + s.ACProximityUnlock + s.ProximityUnlockCheck +
-                    s.ACProximityUnlockCheck ==
+         return s.ProximityOff + s.ACProximityOff + s.ProximityUnlock + s.ACProximityUnlock +
+                    s.ProximityUnlockCheck + s.ACProximityUnlockCheck ==
                 0;
        }},
       {"proximity unlock needs proximity off, per power source",
@@ -129,13 +139,15 @@ TEST(ServiceSettings, ClampsAndDerivedValues) {
          s.ACProximityOff = 1;
          s.ACProximityUnlock = 1;
        },
-       DeviceWithEverything(), [](const ServiceSettings& s) { return s.ProximityUnlock == 0 && s.ACProximityUnlock == 1; }},
+       DeviceWithEverything(),
+       [](const ServiceSettings& s) { return s.ProximityUnlock == 0 && s.ACProximityUnlock == 1; }},
       {"OS 4: no idle start",
        [](ServiceSettings& s) {
          s.IdleStart = 1;
          s.ACIdleStart = 1;
        },
-       SettingProbes{true, true, true, 4}, [](const ServiceSettings& s) { return s.IdleStart == 0 && s.ACIdleStart == 0; }},
+       SettingProbes{true, true, true, 4},
+       [](const ServiceSettings& s) { return s.IdleStart == 0 && s.ACIdleStart == 0; }},
       {"two picture files stop the wallpaper cycling",
        [](ServiceSettings& s) {
          s.WallpaperChangeTime = 5;
@@ -150,8 +162,8 @@ TEST(ServiceSettings, ClampsAndDerivedValues) {
          std::memcpy(s.WallpaperL, u"\\My Pictures\\b.jpg", sizeof(u"\\My Pictures\\b.jpg"));
        },
        DeviceWithEverything(), [](const ServiceSettings& s) { return s.WallpaperChangeTime == 5; }},
-      {"empty wallpapers are no pictures", [](ServiceSettings& s) { s.WallpaperChangeTime = 5; }, DeviceWithEverything(),
-       [](const ServiceSettings& s) { return s.WallpaperChangeTime == 5; }},
+      {"empty wallpapers are no pictures", [](ServiceSettings& s) { s.WallpaperChangeTime = 5; },
+       DeviceWithEverything(), [](const ServiceSettings& s) { return s.WallpaperChangeTime == 5; }},
   };
   for (const RuleCase& c : cases) {
     ServiceSettings s;
@@ -180,7 +192,8 @@ TEST(ServiceSettings, DefaultsComeFromTheStore) {
 TEST(ServiceSettings, EveryValueTheServiceKeepsIsInTheStore) {
   std::vector<const char16_t*> names = {
 #define NAME(name) u"" #name,
-      SERVICE_SWITCHES(NAME) SERVICE_DWORDS(NAME) SERVICE_READ_ONLY_SWITCHES(NAME) SERVICE_READ_ONLY_DWORDS(NAME)
+      SERVICE_SWITCHES(NAME) SERVICE_DWORDS(NAME) SERVICE_READ_ONLY_SWITCHES(NAME)
+          SERVICE_READ_ONLY_DWORDS(NAME)
 #undef NAME
   };
   for (const char16_t* name : names) {
@@ -226,7 +239,8 @@ TEST(ServiceCommandLine, OptionsByPrefixFirstMatchWins) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParseServiceOption(c.line, c.running), c.option)
-        << std::string(c.line, c.line + std::char_traits<char16_t>::length(c.line)) << " running " << c.running;
+        << std::string(c.line, c.line + std::char_traits<char16_t>::length(c.line)) << " running "
+        << c.running;
   }
   EXPECT_EQ(CloseMessageParameter(u"-nomsg"), 0u);
   EXPECT_EQ(CloseMessageParameter(u"-NOMSG now"), 0u);
@@ -242,7 +256,8 @@ TEST(ServiceListeners, TenSlotsDuplicatesAndRemoval) {
   RemoveListener(a);
   EXPECT_EQ(Service.ListenerWindows[0], nullptr);
   EXPECT_EQ(Service.ListenerWindows[1], a);
-  for (int i = 0; i < ListenerSlots; ++i) AddListener(b);  // fills the other nine and one is ignored
+  for (int i = 0; i < ListenerSlots; ++i)
+    AddListener(b);  // fills the other nine and one is ignored
   int bs = 0;
   for (HWND slot : Service.ListenerWindows) bs += slot == b;
   EXPECT_EQ(bs, ListenerSlots - 1);
@@ -287,12 +302,12 @@ TEST(ServiceCallerName, ASimNumberMatchesTheEndOfTheCallersWhenSevenCharactersAg
     const WCHAR* incoming;
     bool match;
   } cases[] = {
-      {u"5551234", u"+15551234", true},       // the SIM's entry without the country code
-      {u"+15551234", u"5551234", true},       // and the other way round
+      {u"5551234", u"+15551234", true},  // the SIM's entry without the country code
+      {u"+15551234", u"5551234", true},  // and the other way round
       {u"5551234567", u"15551234567", true},
       {u"5551234", u"5551235", false},
-      {u"123", u"9123", false},               // three digits never match by their end
-      {u"1234", u"991234", false},            // nor do four, five or six (anyone's number)
+      {u"123", u"9123", false},     // three digits never match by their end
+      {u"1234", u"991234", false},  // nor do four, five or six (anyone's number)
       {u"123456", u"9123456", false},
       {u"", u"5551234", false},
       {u"5551234", u"", false},
@@ -300,7 +315,8 @@ TEST(ServiceCallerName, ASimNumberMatchesTheEndOfTheCallersWhenSevenCharactersAg
   for (const Case& c : cases) {
     std::u16string entry = c.entry, incoming = c.incoming;
     EXPECT_EQ(NumberSuffixMatch(c.entry, c.incoming), c.match)
-        << std::string(entry.begin(), entry.end()) << " / " << std::string(incoming.begin(), incoming.end());
+        << std::string(entry.begin(), entry.end()) << " / "
+        << std::string(incoming.begin(), incoming.end());
   }
 }
 

@@ -19,7 +19,8 @@ constexpr COLORREF LockedColour = 0x0000FF00;  // green: easy to find in a panel
 bool LockedNow = false;
 
 void PostToService(UINT message, WPARAM wparam) {
-  if (HWND service = FindWindow(ServiceWindowName, ServiceWindowName)) PostMessage(service, message, wparam, 0);
+  if (HWND service = FindWindow(ServiceWindowName, ServiceWindowName))
+    PostMessage(service, message, wparam, 0);
 }
 
 void Paint(HWND window) {
@@ -73,8 +74,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR command_line, int) {
   window_class.hInstance = instance;
   window_class.lpszClassName = LockScreenWindowName;
   if (!RegisterClass(&window_class)) return 1;
-  HWND window = CreateWindowEx(0, LockScreenWindowName, LockScreenWindowName, hidden ? 0 : WS_VISIBLE, 0, 0,
-                               PanelWidth, PanelHeight, nullptr, nullptr, instance, nullptr);
+  HWND window =
+      CreateWindowEx(0, LockScreenWindowName, LockScreenWindowName, hidden ? 0 : WS_VISIBLE, 0, 0,
+                     PanelWidth, PanelHeight, nullptr, nullptr, instance, nullptr);
   if (!window) return 2;
   if (!hidden) SetForegroundWindow(window);
   MSG msg;

@@ -38,7 +38,7 @@ struct Spot {
   int x, y;
 };
 constexpr Spot kSaveSlot{175, 760}, kDefaultSlot{300, 760}, kBackSlot{40, 760}, kYes{120, 740};
-constexpr Spot kPinRow{240, 112};    // Password 1
+constexpr Spot kPinRow{240, 112};        // Password 1
 constexpr Spot kPowerOffPlus{440, 282};  // Power 4, its plus arrow
 // The title bar's light grey (240, 240, 240) after the panel's 16-bit pixels.
 bool TitleBarGrey(uint32_t rgb) {
@@ -120,7 +120,9 @@ class SettingsDevice : public ::testing::Test {
     }
     return false;
   }
-  void Tap(Spot s) { ASSERT_EQ(device_.Phone({"tap", std::to_string(s.x), std::to_string(s.y)}), 0); }
+  void Tap(Spot s) {
+    ASSERT_EQ(device_.Phone({"tap", std::to_string(s.x), std::to_string(s.y)}), 0);
+  }
   // A press long enough for the rows that open something.
   void Press(Spot s) {
     std::string x = std::to_string(s.x), y = std::to_string(s.y);
@@ -184,9 +186,10 @@ TEST_F(SettingsDevice, EveryPageOpensScrollsAndCloses) {
   PrepareKey();
   Start();
   ASSERT_TRUE(WaitReady());
-  const char* titles[] = {"General", "Password",  "Power",    "Information", "Appointment", "Phone",
-                          "Wallpaper", "Appearance", "Pondle", "Feedback",    "Reminder",    "Theme",
-                          "Language",  "Others",     "Advanced", "About"};
+  const char* titles[] = {"General",     "Password", "Power",     "Information",
+                          "Appointment", "Phone",    "Wallpaper", "Appearance",
+                          "Pondle",      "Feedback", "Reminder",  "Theme",
+                          "Language",    "Others",   "Advanced",  "About"};
   for (int entry = 0; entry < 16; ++entry) {
     SCOPED_TRACE(titles[entry]);
     size_t from = LogText().size();
@@ -344,11 +347,11 @@ TEST_F(SettingsDevice, TheEndKeyLeavesWithoutSaving) {
 
 // A 1 x 1 picture: too small to lay rows out with.
 const unsigned char kTinyPng[] = {
-    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
-    0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F,
-    0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x60,
-    0x60, 0x60, 0xF8, 0x0F, 0x00, 0x01, 0x04, 0x01, 0x00, 0x5F, 0xE5, 0xC3, 0x4B, 0x00, 0x00,
-    0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+    0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+    0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78,
+    0x9C, 0x63, 0x60, 0x60, 0x60, 0xF8, 0x0F, 0x00, 0x01, 0x04, 0x01, 0x00, 0x5F, 0xE5,
+    0xC3, 0x4B, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
 
 TEST_F(SettingsDevice, AMissingOrTooSmallPictureEndsTheProgramWithItsName) {
   PrepareKey();
@@ -562,8 +565,8 @@ TEST_F(SettingsThemes, AChosenLanguageIsWhatTheProgramsShowAfterTheRestart) {
   Settle(500);
   harness::Picture lockScreens[2];
   const struct {
-    int row;       // in the language list
-    const char* page;  // the first page's title afterwards
+    int row;                                       // in the language list
+    const char* page;                              // the first page's title afterwards
   } languages[] = {{10, "General"}, {4, "常规"}};  // English, then Simplified Chinese
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(languages[i].page);
@@ -619,7 +622,7 @@ TEST_F(SettingsThemes, AProgramAddedThroughTheBrowserFillsASlotAndLeavesWhenDele
   Settle(1500);
   Press({200, 352});  // Exceptional EXEs List
   Settle(1000);
-  Press({42, 72});    // its add button
+  Press({42, 72});     // its add button
   ChooseInBrowser(2);  // varnelc.exe
   Settle(800);
   std::string out;

@@ -38,12 +38,16 @@ class EditingTest : public SettingsProgramTest {
   void Tap(int x, int y, DWORD heldMs = 200) { Press(x, y, heldMs, x, y); }
   // The point of a row's part on the current page.
   POINT SwitchOf(int r) {
-    return {Layout.switchLeft + Layout.switchWidth / 2, RowTop(Program.currentPage, r) + Layout.rowHeight / 2};
+    return {Layout.switchLeft + Layout.switchWidth / 2,
+            RowTop(Program.currentPage, r) + Layout.rowHeight / 2};
   }
   POINT PlusOf(int r) {
-    return {Layout.arrowLeft + Layout.arrowWidth - 2, RowTop(Program.currentPage, r) + Layout.rowHeight / 2};
+    return {Layout.arrowLeft + Layout.arrowWidth - 2,
+            RowTop(Program.currentPage, r) + Layout.rowHeight / 2};
   }
-  POINT MinusOf(int r) { return {Layout.arrowLeft + 2, RowTop(Program.currentPage, r) + Layout.rowHeight / 2}; }
+  POINT MinusOf(int r) {
+    return {Layout.arrowLeft + 2, RowTop(Program.currentPage, r) + Layout.rowHeight / 2};
+  }
   SettingsRow& Row(int r) { return Pages.rows[Program.currentPage][r]; }
 };
 

@@ -15,8 +15,8 @@ class ListBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     highlight.Fill(screen.screen, 4, 4, 0xFFFF, false, 0);
-    list.Init(&screen.screen, kWidth - 12, kRow, 16, 16, RGB(255, 255, 255), RGB(0, 0, 0), 20,
-              kTop, kWidth - 5, kWidth - 1, &highlight);
+    list.Init(&screen.screen, kWidth - 12, kRow, 16, 16, RGB(255, 255, 255), RGB(0, 0, 0), 20, kTop,
+              kWidth - 5, kWidth - 1, &highlight);
     list.SetGeometry(0, kTop, kWidth, kBottom);
   }
   void Fill(int count) {

@@ -25,20 +25,30 @@ struct Step {
 TEST(RowStepTest, ValueRowsStepAsTheirKindSays) {
   const Step steps[] = {
       // "Power Off in": 0, 5..20, then by 5 up to 60.
-      {Kind_OffSeconds, 5, false, 0},   {Kind_OffSeconds, 0, true, 5},
-      {Kind_OffSeconds, 20, true, 25},  {Kind_OffSeconds, 25, false, 20},
-      {Kind_OffSeconds, 60, true, 60},  {Kind_OffSeconds, 21, false, 16},
+      {Kind_OffSeconds, 5, false, 0},
+      {Kind_OffSeconds, 0, true, 5},
+      {Kind_OffSeconds, 20, true, 25},
+      {Kind_OffSeconds, 25, false, 20},
+      {Kind_OffSeconds, 60, true, 60},
+      {Kind_OffSeconds, 21, false, 16},
       // Days: 0..7, 14, 21, 30, 40 .. 100.
-      {Kind_Days, 7, true, 14},         {Kind_Days, 21, true, 30},
-      {Kind_Days, 30, false, 21},       {Kind_Days, 100, true, 100},
-      {Kind_Days, 0, false, 0},         {Kind_Days, 14, false, 7},
+      {Kind_Days, 7, true, 14},
+      {Kind_Days, 21, true, 30},
+      {Kind_Days, 30, false, 21},
+      {Kind_Days, 100, true, 100},
+      {Kind_Days, 0, false, 0},
+      {Kind_Days, 14, false, 7},
       // Minutes: 0..5, 10, 15, 20, 30 .. 60; a stored 6 steps down to 5.
-      {Kind_Minutes, 5, true, 10},      {Kind_Minutes, 20, true, 30},
-      {Kind_Minutes, 20, false, 15},    {Kind_Minutes, 6, false, 5},
-      {Kind_Minutes, 0, false, 0},      {Kind_Minutes, 60, true, 60},
+      {Kind_Minutes, 5, true, 10},
+      {Kind_Minutes, 20, true, 30},
+      {Kind_Minutes, 20, false, 15},
+      {Kind_Minutes, 6, false, 5},
+      {Kind_Minutes, 0, false, 0},
+      {Kind_Minutes, 60, true, 60},
       {Kind_Minutes, 30, false, 20},
       // Country codes wrap.
-      {Kind_CountryCode, 998, true, 1}, {Kind_CountryCode, 1, false, 998},
+      {Kind_CountryCode, 998, true, 1},
+      {Kind_CountryCode, 1, false, 998},
   };
   for (const Step& s : steps) {
     EXPECT_EQ(StepRowValue(s.kind, s.value, 0, 0, s.plus, false), s.expected)

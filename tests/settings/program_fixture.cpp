@@ -49,8 +49,8 @@ class DeviceEnvironment : public ::testing::Environment {
   std::unique_ptr<harness::Device> device;
 };
 
-DeviceEnvironment* const Environment = static_cast<DeviceEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new DeviceEnvironment));
+DeviceEnvironment* const Environment =
+    static_cast<DeviceEnvironment*>(::testing::AddGlobalTestEnvironment(new DeviceEnvironment));
 
 }  // namespace
 

@@ -184,12 +184,18 @@ bool WrittenBySave(const ExpectedRow& e) {
 // The row value a test sets and the number it must become in the registry.
 int RowValueFor(const ExpectedRow& e, int current) {
   switch (e.kind) {
-    case Kind_Switch: return current ? 0 : 1;
-    case Kind_OffSeconds: return 25;
-    case Kind_Minutes: return 30;
-    case Kind_Days: return 14;
-    case Kind_CountryCode: return 44;
-    default: return e.max > 0 ? e.max : 1;
+    case Kind_Switch:
+      return current ? 0 : 1;
+    case Kind_OffSeconds:
+      return 25;
+    case Kind_Minutes:
+      return 30;
+    case Kind_Days:
+      return 14;
+    case Kind_CountryCode:
+      return 44;
+    default:
+      return e.max > 0 ? e.max : 1;
   }
 }
 

@@ -287,8 +287,8 @@ TEST_F(StoreTest, ABackupThatCannotBeWrittenLeavesTheEarlierOneAndTheValuesAreWr
   EXPECT_EQ(ReadNumber(u"OffLCD"), 33u);
   EXPECT_EQ(ReadHostFile(kBackup), before);
   std::filesystem::remove(HostPath("\\Program Files\\Varnel\\varnel Settings.reg.new"));
-  EXPECT_NE(ReadHostFile("\\Program Files\\Varnel\\varnel Settings.log").find(
-                std::string("E\0r\0r\0o\0r\0:\0 \0b\0a\0c\0k\0u\0p\0", 26)),
+  EXPECT_NE(ReadHostFile("\\Program Files\\Varnel\\varnel Settings.log")
+                .find(std::string("E\0r\0r\0o\0r\0:\0 \0b\0a\0c\0k\0u\0p\0", 26)),
             std::string::npos);
 }
 
@@ -317,16 +317,16 @@ TEST_F(StoreTest, EqualReminderTimesMeanNoWindow) {
   SYSTEMTIME t{2026, 12, 0, 24, 22, 0, 0, 0};
   FILETIME start{};
   SystemTimeToFileTime(&t, &start);
-  SetRaw(u"RemindStartTime", REG_BINARY,
-         {BYTE(start.dwLowDateTime), BYTE(start.dwLowDateTime >> 8),
-          BYTE(start.dwLowDateTime >> 16), BYTE(start.dwLowDateTime >> 24),
-          BYTE(start.dwHighDateTime), BYTE(start.dwHighDateTime >> 8),
-          BYTE(start.dwHighDateTime >> 16), BYTE(start.dwHighDateTime >> 24)});
-  SetRaw(u"RemindEndTime", REG_BINARY,
-         {BYTE(start.dwLowDateTime), BYTE(start.dwLowDateTime >> 8),
-          BYTE(start.dwLowDateTime >> 16), BYTE(start.dwLowDateTime >> 24),
-          BYTE(start.dwHighDateTime), BYTE(start.dwHighDateTime >> 8),
-          BYTE(start.dwHighDateTime >> 16), BYTE(start.dwHighDateTime >> 24)});
+  SetRaw(
+      u"RemindStartTime", REG_BINARY,
+      {BYTE(start.dwLowDateTime), BYTE(start.dwLowDateTime >> 8), BYTE(start.dwLowDateTime >> 16),
+       BYTE(start.dwLowDateTime >> 24), BYTE(start.dwHighDateTime), BYTE(start.dwHighDateTime >> 8),
+       BYTE(start.dwHighDateTime >> 16), BYTE(start.dwHighDateTime >> 24)});
+  SetRaw(
+      u"RemindEndTime", REG_BINARY,
+      {BYTE(start.dwLowDateTime), BYTE(start.dwLowDateTime >> 8), BYTE(start.dwLowDateTime >> 16),
+       BYTE(start.dwLowDateTime >> 24), BYTE(start.dwHighDateTime), BYTE(start.dwHighDateTime >> 8),
+       BYTE(start.dwHighDateTime >> 16), BYTE(start.dwHighDateTime >> 24)});
   Load();
   SYSTEMTIME shown{};
   FileTimeToSystemTime(&Settings.RemindStartTime, &shown);

@@ -79,9 +79,14 @@ std::string ThemeRegFile(const std::vector<std::string>& lines) {
 }
 
 const std::vector<std::string> kGoodThemeReg = {
-    "Windows Registry Editor Version 5.00", "", "[HKEY_CURRENT_USER\\Software\\Tolvane\\Varnel]",
-    "\"TimeFormat\"=\"HH':'mm\"", "\"ClockPath\"=\"clockH\\\"", "\"Clock2Path\"=\"clock\\\"",
-    "\"CurtainAlpha\"=hex:16", "\"TextSize\"=hex:03",
+    "Windows Registry Editor Version 5.00",
+    "",
+    "[HKEY_CURRENT_USER\\Software\\Tolvane\\Varnel]",
+    "\"TimeFormat\"=\"HH':'mm\"",
+    "\"ClockPath\"=\"clockH\\\"",
+    "\"Clock2Path\"=\"clock\\\"",
+    "\"CurtainAlpha\"=hex:16",
+    "\"TextSize\"=hex:03",
 };
 
 struct Member {
@@ -122,11 +127,11 @@ std::u16string Device(const std::string& path) { return utf::ToUtf16(path); }
 // A 1 x 1 picture: too small to lay rows out with.
 std::string TinyPng() {
   static const unsigned char png[] = {
-      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
-      0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F,
-      0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x60,
-      0x60, 0x60, 0xF8, 0x0F, 0x00, 0x01, 0x04, 0x01, 0x00, 0x5F, 0xE5, 0xC3, 0x4B, 0x00, 0x00,
-      0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+      0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+      0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78,
+      0x9C, 0x63, 0x60, 0x60, 0x60, 0xF8, 0x0F, 0x00, 0x01, 0x04, 0x01, 0x00, 0x5F, 0xE5,
+      0xC3, 0x4B, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
   return std::string(reinterpret_cast<const char*>(png), sizeof(png));
 }
 
@@ -179,15 +184,14 @@ TEST_F(ThemesTest, ThemeRegIsWrittenAsTheRegistryEditorReadsItAndReadBackWhole) 
   SnapshotThemeValues(&values);
   std::u16string longPath = u"\\Storage Card\\" + std::u16string(240, u'w') + u".jpg";
   wcscpy_s(values.text[5], MAX_PATH, longPath.c_str());  // Wallpaper
-  values.byte[13] = 32;                                    // CurtainAlpha
+  values.byte[13] = 32;                                  // CurtainAlpha
   ASSERT_TRUE(WriteThemeReg(u"theme.reg", values));
   std::string file = ReadHostFile("\\Program Files\\Varnel\\theme.reg");
-  std::string expected = ThemeRegFile({"Windows Registry Editor Version 5.00", "",
-                                       "[HKEY_CURRENT_USER\\Software\\Tolvane\\Varnel]",
-                                       "\"TimeFormat\"=\"" + utf::ToUtf8(values.text[0]) + "\"",
-                                       "\"ClockPath\"=\"clock\\\"", "\"Time2Format\"=\"" +
-                                           utf::ToUtf8(values.text[2]) + "\"",
-                                       "\"Clock2Path\"=\"clockH\\\"", "\"AlignClock\"=hex:01"});
+  std::string expected = ThemeRegFile(
+      {"Windows Registry Editor Version 5.00", "", "[HKEY_CURRENT_USER\\Software\\Tolvane\\Varnel]",
+       "\"TimeFormat\"=\"" + utf::ToUtf8(values.text[0]) + "\"", "\"ClockPath\"=\"clock\\\"",
+       "\"Time2Format\"=\"" + utf::ToUtf8(values.text[2]) + "\"", "\"Clock2Path\"=\"clockH\\\"",
+       "\"AlignClock\"=hex:01"});
   EXPECT_EQ(file.substr(0, expected.size()), expected);
   EXPECT_NE(file.find(Utf16("\"CurtainAlpha\"=hex:20\r\n")), std::string::npos);
   EXPECT_NE(file.find(Utf16("\"UnlockSound\"=\"\"\r\n")), std::string::npos);
@@ -211,13 +215,15 @@ TEST_F(ThemesTest, ThemeRegLinesThatAreNotTheirValuesFormAreLeftOut) {
       "\"TimeFormat\"=\"HH':'mm\"",
       "\"ClockPath\"=\"..\\..\\Windows\\\"",  // not a plain folder name
       "\"Clock2Path\"=\"clock_2-b\\\"",
-      "\"AlignClock\"=hex:07",                // out of range
-      "\"CurtainAlpha\"=\"20\"",              // a text where a byte belongs
-      "\"TextSize\"=hex:0g", "\"TextShadow\"=hex:01,02", "\"SliderPosition\"=hex:01",
+      "\"AlignClock\"=hex:07",    // out of range
+      "\"CurtainAlpha\"=\"20\"",  // a text where a byte belongs
+      "\"TextSize\"=hex:0g",
+      "\"TextShadow\"=hex:01,02",
+      "\"SliderPosition\"=hex:01",
       tooLong,
       "\"LockSound\"=\"a.wav\"UnlockSound\"=\"evil.wav\"",  // one value; no second inside it
-      "x\"UnlockSound\"=\"b.wav\"",             // not at the line's start
-      "\"Time2Format\"=\"" + std::string(20, 'h') + "\"",  // longer than the value holds
+      "x\"UnlockSound\"=\"b.wav\"",                         // not at the line's start
+      "\"Time2Format\"=\"" + std::string(20, 'h') + "\"",   // longer than the value holds
       "\"Evil\"=\"x\"",
   });
   ThemeValues read;
@@ -225,8 +231,8 @@ TEST_F(ThemesTest, ThemeRegLinesThatAreNotTheirValuesFormAreLeftOut) {
   std::set<std::string> present;
   for (int v = 0; v < kThemeValueCount; ++v)
     if (read.present[v]) present.insert(utf::ToUtf8(ThemeValueNames[v]));
-  EXPECT_EQ(present, (std::set<std::string>{"TimeFormat", "Clock2Path", "SliderPosition",
-                                             "LockSound"}));
+  EXPECT_EQ(present,
+            (std::set<std::string>{"TimeFormat", "Clock2Path", "SliderPosition", "LockSound"}));
   EXPECT_EQ(std::u16string(read.text[18]), u"a.wav\"UnlockSound\"=\"evil.wav");
   fs::remove(file);
   EXPECT_FALSE(LoadThemeReg(u"\\Program Files\\Varnel\\bad.reg", &read)) << "no file";
@@ -279,8 +285,8 @@ TEST_F(ThemesTest, ALoadedPackageBringsBackItsPicturesAndSettings) {
       << gfx["pwkey.png"];
   SetByte(u"CurtainAlpha", 3);
   SetText(u"ClockPath", u"clockA\\");
-  ASSERT_TRUE(LoadThemeJob(u"\\Program Files\\Varnel\\theme.varnel", flag, message,
-                           std::size(message)))
+  ASSERT_TRUE(
+      LoadThemeJob(u"\\Program Files\\Varnel\\theme.varnel", flag, message, std::size(message)))
       << utf::ToUtf8(message);
   EXPECT_TRUE(gfx == FilesBelow("\\Program Files\\Varnel\\gfx"));
   EXPECT_EQ(ReadNumber(u"CurtainAlpha"), values.byte[13]);
@@ -310,8 +316,8 @@ TEST_F(ThemesTest, APackageBringsOnlyItsOwnFilesAndNeverProgramCode) {
   std::string service = ReadHostFile("\\Program Files\\Varnel\\Kestrin.exe");
   WCHAR message[2 * MAX_PATH];
   std::atomic<bool> stop{false};
-  ASSERT_TRUE(LoadThemeJob(u"\\Program Files\\Varnel\\parts.varnel", stop, message,
-                           std::size(message)))
+  ASSERT_TRUE(
+      LoadThemeJob(u"\\Program Files\\Varnel\\parts.varnel", stop, message, std::size(message)))
       << utf::ToUtf8(message);
   EXPECT_EQ(ReadHostFile("\\Program Files\\Varnel\\Kestrin.exe"), service);
   EXPECT_FALSE(fs::exists(HostPath("\\Program Files\\Varnel\\gfx\\readme.txt")));
@@ -340,15 +346,25 @@ TEST_F(ThemesTest, HostileAndBrokenPackagesChangeNothingAndSaySo) {
     std::vector<Member> members;
     std::string message;
   } cases[] = {
-      {"climbs", with([](auto& m) { m.push_back({"gfx/../../../Windows/x.png", "x"}); }),
+      {"climbs", with([](auto& m) {
+         m.push_back({"gfx/../../../Windows/x.png", "x"});
+       }),
        "Theme not loaded: Windows/x.png"},
-      {"absolute", with([](auto& m) { m.push_back({"/Windows/x.png", "x"}); }),
+      {"absolute", with([](auto& m) {
+         m.push_back({"/Windows/x.png", "x"});
+       }),
        "Theme not loaded: Windows/x.png"},
-      {"drive", with([](auto& m) { m.push_back({"C:gfx/x.png", "x"}); }),
+      {"drive", with([](auto& m) {
+         m.push_back({"C:gfx/x.png", "x"});
+       }),
        "Theme not loaded: gfx/x.png"},
-      {"stream", with([](auto& m) { m.push_back({"gfx/topbar.png:x.dll", "x"}); }),
+      {"stream", with([](auto& m) {
+         m.push_back({"gfx/topbar.png:x.dll", "x"});
+       }),
        "Theme not loaded: gfx/topbar.png:x.dll"},
-      {"bomb", with([](auto& m) { m.push_back({"gfx/bomb.png", "x", 2ull << 30}); }),
+      {"bomb", with([](auto& m) {
+         m.push_back({"gfx/bomb.png", "x", 2ull << 30});
+       }),
        "Theme not loaded: gfx/bomb.png"},
       {"missing", with([](auto& m) {
          m.erase(std::remove_if(m.begin(), m.end(),
@@ -389,8 +405,8 @@ TEST_F(ThemesTest, AFullStoreDuringTheLoadKeepsTheInstalledTheme) {
   WCHAR message[2 * MAX_PATH];
   std::atomic<bool> stop{false};
   auto gfx = FilesBelow("\\Program Files\\Varnel\\gfx");
-  EXPECT_FALSE(LoadThemeJob(u"\\Program Files\\Varnel\\full.varnel", stop, message,
-                            std::size(message)));
+  EXPECT_FALSE(
+      LoadThemeJob(u"\\Program Files\\Varnel\\full.varnel", stop, message, std::size(message)));
   EXPECT_EQ(utf::ToUtf8(message).rfind("Theme not loaded: gfx/", 0), 0u) << utf::ToUtf8(message);
   EXPECT_TRUE(gfx == FilesBelow("\\Program Files\\Varnel\\gfx"));
   EXPECT_FALSE(fs::exists(HostPath("\\Program Files\\Varnel\\theme.new")));
@@ -523,10 +539,10 @@ TEST_F(ThemesTest, AChosenLanguageReplacesLangIniAndAMissingOneChangesNothing) {
   ASSERT_EQ(List.itemCount(), 40);
   const struct {
     int row;
-    std::string start;  // lang.ini afterwards
-  } cases[] = {{14, "\xFF\xFE" + Utf16("s_In=in\r\ns_Day=Tag\r\n")},   // German
-               {4, "\xFF\xFE" + Utf16("s_In=后\r\n")},                 // ChineseSimplified
-               {0, ""}};                                             // Afrikaans: not in the pack
+    std::string start;                                                // lang.ini afterwards
+  } cases[] = {{14, "\xFF\xFE" + Utf16("s_In=in\r\ns_Day=Tag\r\n")},  // German
+               {4, "\xFF\xFE" + Utf16("s_In=后\r\n")},                // ChineseSimplified
+               {0, ""}};                                              // Afrikaans: not in the pack
   std::string last;
   for (const auto& c : cases) {
     List.touchedRow = c.row;

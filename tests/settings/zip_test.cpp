@@ -65,10 +65,10 @@ class ZipFiles : public ::testing::Test {
     for (const auto& [name, data] : members) {
       zip_fileinfo info{};
       info.tmz_date = {0, 0, 12, 1, 0, 2024};
-      ASSERT_EQ(zipOpenNewFileInZip4(zip, name.data(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                     Z_DEFLATED, 6, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr,
-                                     0, 0, 0),
-                ZIP_OK);
+      ASSERT_EQ(
+          zipOpenNewFileInZip4(zip, name.data(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                               6, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0),
+          ZIP_OK);
       ASSERT_EQ(zipWriteInFileInZip(zip, data.data(), unsigned(data.size())), ZIP_OK);
       ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
     }
@@ -91,8 +91,8 @@ TEST_F(ZipFiles, WhatItWritesReadsBackWithTimesNamesAndMethods) {
   Write("\\src\\theme.ZIP", Compressible());
   Write("\\src\\theme.reg", "x");
   // A write time on an odd second: the DOS time keeps only even ones.
-  HANDLE file = CreateFile(u"\\src\\topbar.png", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
+  HANDLE file =
+      CreateFile(u"\\src\\topbar.png", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   SYSTEMTIME written{2023, 5, 0, 17, 10, 20, 31, 0};
   FILETIME when{};
@@ -317,8 +317,8 @@ TEST_F(ZipFiles, ExtractedFilesAreNeverReadOnly) {
   ASSERT_NE(zip, nullptr);
   ZipEntry entry;
   ASSERT_EQ(UnzipGetItem(zip, 0, &entry), Zip_Ok);
-  EXPECT_EQ(entry.attributes, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                                  FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(entry.attributes,
+            FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
   UnzipSetBaseDir(zip, u"\\out");
   ASSERT_EQ(UnzipExtractItem(zip, 0, u"ro.png"), Zip_Ok);
   UnzipClose(zip);

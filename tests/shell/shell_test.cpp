@@ -437,9 +437,10 @@ TEST_F(ShellTest, AFolderWatchTellsTheWindowOfCreatedDeletedAndRenamedItems) {
       {[&] { MoveFileW(u"\\Watched\\a.jpg", u"\\Watched\\b.jpg"); }, 1},
       {[&] { DeleteFileW(u"\\Watched\\b.jpg"); }, 1},
       {[&] { write(u"\\Other\\c.jpg"); }, 0},  // another folder
-      {[&] {  // a burst is one message
+      {[&] {                                   // a burst is one message
          for (int i = 0; i < 20; ++i) write((u"\\Watched\\" + std::u16string(1, u'a' + i)).c_str());
-       }, 1},
+       },
+       1},
   };
   for (const Step& step : steps) {
     changes = 0;

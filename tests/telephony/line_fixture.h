@@ -48,7 +48,9 @@ class LineTest : public ::testing::Test {
     if (app_) lineShutdown(app_);
   }
 
-  void Phone(const std::vector<std::string>& args) { ASSERT_EQ(device_.Phone(args), 0) << args[0] << " " << (args.size() > 1 ? args[1] : ""); }
+  void Phone(const std::vector<std::string>& args) {
+    ASSERT_EQ(device_.Phone(args), 0) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+  }
   void Advance(uint64_t ms) { Phone({"clock", "advance", std::to_string(ms)}); }
 
   // `phone call ...`: the call it names.

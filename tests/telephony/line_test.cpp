@@ -22,7 +22,8 @@ TEST_F(LineTest, TheLineDevicesAreTheCellularLineAndPacketData) {
   EXPECT_EQ(version, 0x10004u);
   EXPECT_EQ(lineNegotiateAPIVersion(app, 0, 0x30000, 0x40000, &version, &extension),
             LINEERR_INCOMPATIBLEAPIVERSION);
-  EXPECT_EQ(lineNegotiateAPIVersion(app, 2, 0x10003, 0x20000, &version, &extension), LINEERR_BADDEVICEID);
+  EXPECT_EQ(lineNegotiateAPIVersion(app, 2, 0x10003, 0x20000, &version, &extension),
+            LINEERR_BADDEVICEID);
   EXPECT_EQ(lineNegotiateAPIVersion(app + 99, 0, 0x10003, 0x20000, &version, &extension),
             LINEERR_INVALAPPHANDLE);
 
@@ -123,7 +124,8 @@ TEST_F(LineTest, WithheldAndOutOfAreaCallersComeWithoutANumber) {
     ASSERT_EQ(lineGetCallInfo(call, ci), 0);
     EXPECT_EQ(ci->dwCallerIDFlags, c.flags) << c.option;
     EXPECT_EQ(ci->dwCallerIDSize, 0u) << c.option;
-    EXPECT_NE(device_.PhoneOut({"calls"}).find("\"number\":\"\",\"name\":\"Unknown\""), std::string::npos);
+    EXPECT_NE(device_.PhoneOut({"calls"}).find("\"number\":\"\",\"name\":\"Unknown\""),
+              std::string::npos);
     Call({"hangup"});
     ASSERT_TRUE(WaitState(call, LINECALLSTATE_IDLE));
   }
@@ -150,11 +152,13 @@ TEST_F(LineTest, AMonitorTakesOwnershipBeforeItDropsACall) {
   ASSERT_TRUE(WaitState(call, LINECALLSTATE_DISCONNECTED, 0, &ended));
   EXPECT_EQ(ended.p2, LINEDISCONNECTMODE_REJECT);
   ASSERT_TRUE(WaitState(call, LINECALLSTATE_IDLE));
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"drop\",\"id\":" + std::to_string(call) +
-                                ",\"number\":\"5551234567\",\"by\":\"@test\""));
+  EXPECT_TRUE(
+      device_.WaitTrace("\"ev\":\"call-op\",\"op\":\"drop\",\"id\":" + std::to_string(call) +
+                        ",\"number\":\"5551234567\",\"by\":\"@test\""));
   // A rejected call that never connected is a missed one.
-  EXPECT_NE(device_.PhoneOut({"reg", "get", "HKCU\\System\\State\\Phone", "Missed Call Count"}).find("1"),
-            std::string::npos);
+  EXPECT_NE(
+      device_.PhoneOut({"reg", "get", "HKCU\\System\\State\\Phone", "Missed Call Count"}).find("1"),
+      std::string::npos);
   EXPECT_EQ(lineDrop(0x7777, nullptr, 0), LINEERR_INVALCALLHANDLE);
 }
 
@@ -198,11 +202,13 @@ TEST_F(LineTest, ACallMadeOnALineWithoutPrivilegesDialsRingsAndConnects) {
   // Both lines hear of it; the program that dialled owns it (privileges are the program's).
   int heard = 0;
   for (const LineMessage& m : Received())
-    if (m.message == LINE_CALLSTATE && m.p1 == LINECALLSTATE_DIALING && m.p3 == LINECALLPRIVILEGE_OWNER)
+    if (m.message == LINE_CALLSTATE && m.p1 == LINECALLSTATE_DIALING &&
+        m.p3 == LINECALLPRIVILEGE_OWNER)
       heard |= m.instance == 1 ? 1 : m.instance == 2 ? 2 : 4;
   EXPECT_EQ(heard, 3);
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"dial\",\"id\":" + std::to_string(call) +
-                                ",\"number\":\"\\+15557654321\",\"media\":\"voice\",\"by\":\"@test\""));
+  EXPECT_TRUE(
+      device_.WaitTrace("\"ev\":\"dial\",\"id\":" + std::to_string(call) +
+                        ",\"number\":\"\\+15557654321\",\"media\":\"voice\",\"by\":\"@test\""));
 
   Advance(300);
   ASSERT_TRUE(WaitState(call, LINECALLSTATE_PROCEEDING));
@@ -323,7 +329,8 @@ TEST_F(LineTest, ThePhoneDeviceFollowsTheCallAndKeepsItsLevels) {
     PHONESTATUS s{};
     s.dwTotalSize = sizeof s;
     EXPECT_EQ(phoneGetStatus(phone, &s), 0);
-    return std::vector<DWORD>{s.dwHandsetHookSwitchMode, s.dwSpeakerHookSwitchMode, s.dwHeadsetHookSwitchMode};
+    return std::vector<DWORD>{s.dwHandsetHookSwitchMode, s.dwSpeakerHookSwitchMode,
+                              s.dwHeadsetHookSwitchMode};
   };
   const DWORD on = PHONEHOOKSWITCHMODE_MICSPEAKER, off = PHONEHOOKSWITCHMODE_ONHOOK;
   EXPECT_EQ(modes(), (std::vector<DWORD>{off, off, off}));
@@ -342,7 +349,8 @@ TEST_F(LineTest, ThePhoneDeviceFollowsTheCallAndKeepsItsLevels) {
   EXPECT_EQ(gain, 0x8000u);
   EXPECT_EQ(phoneSetGain(phone, PHONEHOOKSWITCHDEV_SPEAKER, 0x10000), PHONEERR_INVALPARAM);
   EXPECT_EQ(phoneSetGain(phone, 3, 0x100), PHONEERR_INVALHOOKSWITCHDEV);
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"phone-level\",\"device\":2,\"kind\":\"volume\",\"value\":49152"));
+  EXPECT_TRUE(
+      device_.WaitTrace("\"ev\":\"phone-level\",\"device\":2,\"kind\":\"volume\",\"value\":49152"));
 
   EXPECT_EQ(phoneClose(phone), 0);
   EXPECT_EQ(phoneGetGain(phone, PHONEHOOKSWITCHDEV_SPEAKER, &gain), PHONEERR_INVALPHONEHANDLE);

@@ -29,7 +29,8 @@ class PhoneDataTest : public ::testing::Test {
   void Advance(uint64_t ms) { Phone({"clock", "advance", std::to_string(ms)}); }
   std::string HostFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::string path = device_.folder() + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
     return path;
   }
 
@@ -78,7 +79,8 @@ class ContactsTest : public PhoneDataTest {
 
 TEST_F(ContactsTest, ANumberAddressOrNameFindsItsContact) {
   IItem* item = nullptr;
-  EXPECT_EQ(FindMatchingContact(app_, u"5551234567", FMCF_FINDPHONE, &item, nullptr), E_FAIL);  // not logged on
+  EXPECT_EQ(FindMatchingContact(app_, u"5551234567", FMCF_FINDPHONE, &item, nullptr),
+            E_FAIL);  // not logged on
   ASSERT_EQ(app_->Logon(0), S_OK);
   struct Case {
     const char16_t* text;
@@ -91,7 +93,7 @@ TEST_F(ContactsTest, ANumberAddressOrNameFindsItsContact) {
       {u"1234567", FMCF_FINDPHONE, u"Alice"},         // the last seven digits
       {u"234567", FMCF_FINDPHONE, u""},               // too few to be sure
       {u"+442079460958", FMCF_FINDPHONE, u"Bob"},
-      {u"112", FMCF_FINDPHONE, u"Rescue"},            // short numbers match exactly
+      {u"112", FMCF_FINDPHONE, u"Rescue"},  // short numbers match exactly
       {u"9112", FMCF_FINDPHONE, u""},
       {u"unknown", FMCF_FINDPHONE, u""},
       {u"", FMCF_FINDPHONE, u""},
@@ -113,7 +115,8 @@ TEST_F(ContactsTest, AContactGivesItsPropertiesAndItsPicture) {
   ASSERT_EQ(app_->Logon(0), S_OK);
   IItem* item = nullptr;
   ASSERT_EQ(FindMatchingContact(app_, u"5551234567", FMCF_FINDPHONE, &item, nullptr), S_OK);
-  const CEPROPID ids[] = {PIMPR_FILEAS, PIMPR_MOBILE_TELEPHONE_NUMBER, PIMPR_EMAIL1_ADDRESS, 0x7777001F};
+  const CEPROPID ids[] = {PIMPR_FILEAS, PIMPR_MOBILE_TELEPHONE_NUMBER, PIMPR_EMAIL1_ADDRESS,
+                          0x7777001F};
   CEPROPVAL* values = nullptr;
   ULONG size = 0;
   ASSERT_EQ(item->GetProps(ids, CEDB_ALLOWREALLOC, 4, &values, &size, GetProcessHeap()), S_OK);
@@ -142,13 +145,16 @@ TEST_F(ContactsTest, AContactGivesItsPropertiesAndItsPicture) {
   EXPECT_EQ(app_->GetItemFromOidEx(0x12345, 0, &again), E_INVALIDARG);
   ASSERT_EQ(FindMatchingContact(app_, u"112", FMCF_FINDPHONE, &item, nullptr), S_OK);
   EXPECT_EQ(item->OpenProperty(PIMPR_PICTURE, GENERIC_READ, &stream), E_FAIL);  // none
-  EXPECT_EQ(item->QueryInterface(IID_IPOutlookApp2, reinterpret_cast<void**>(&contact)), E_NOINTERFACE);
+  EXPECT_EQ(item->QueryInterface(IID_IPOutlookApp2, reinterpret_cast<void**>(&contact)),
+            E_NOINTERFACE);
   item->Release();
 }
 
 TEST_F(PhoneDataTest, AContactsPictureIsBoundedAndItsNameNeeded) {
   std::vector<uint8_t> huge((8u << 20) + 1, 0xFF);
-  EXPECT_NE(device_.Phone({"contact", "add", "Huge", "5551234567", "--picture", HostFile("huge.jpg", huge)}), 0);
+  EXPECT_NE(device_.Phone(
+                {"contact", "add", "Huge", "5551234567", "--picture", HostFile("huge.jpg", huge)}),
+            0);
   EXPECT_NE(device_.Phone({"contact", "add", "", "5551234567"}), 0);
 }
 
@@ -218,7 +224,8 @@ std::vector<Logged> ReadCallLog() {
   sort.rgdwFlags[0] = CEDB_SORT_DESCENDING;
   CEOID oid = 0;
   WCHAR db_name[] = u"clog.db";
-  HANDLE db = CeOpenDatabaseInSession(nullptr, &volume, &oid, db_name, &sort, CEDB_AUTOINCREMENT, nullptr);
+  HANDLE db =
+      CeOpenDatabaseInSession(nullptr, &volume, &oid, db_name, &sort, CEDB_AUTOINCREMENT, nullptr);
   EXPECT_NE(db, INVALID_HANDLE_VALUE);
   BYTE* buffer = nullptr;
   DWORD size = 0;
@@ -257,14 +264,14 @@ TEST_F(PhoneDataTest, TheCallLogHoldsMissedReceivedAndDialledCallsNewestFirst) {
     Advance(1000);
   };
   Phone({"clock", "set", "2026-03-01T09:00:00"});
-  call({"in 5551234567", "hangup"});                   // missed, from Alice
+  call({"in 5551234567", "hangup"});  // missed, from Alice
   Phone({"clock", "set", "2026-03-01T09:10:00"});
-  call({"in 5559876543", "answer", "hangup"});         // received
+  call({"in 5559876543", "answer", "hangup"});  // received
   Phone({"clock", "set", "2026-03-01T09:20:00"});
-  call({"out 5551234567", "answer", "hangup"});        // dialled
+  call({"out 5551234567", "answer", "hangup"});  // dialled
   Phone({"clock", "set", "2026-03-01T09:30:00"});
   ASSERT_EQ(device_.Phone({"call", "in", "5550000000", "--withheld"}), 0);
-  Phone({"call", "hangup"});                           // missed, withheld
+  Phone({"call", "hangup"});  // missed, withheld
 
   std::vector<Logged> log = ReadCallLog();
   ASSERT_EQ(log.size(), 4u);
@@ -279,15 +286,17 @@ TEST_F(PhoneDataTest, TheCallLogHoldsMissedReceivedAndDialledCallsNewestFirst) {
   EXPECT_EQ(log[3].flags, 0);
   EXPECT_EQ(log[3].name, u"Alice");
   for (size_t i = 1; i < log.size(); ++i) EXPECT_GT(log[i - 1].start, log[i].start);
-  EXPECT_NE(device_.PhoneOut({"reg", "get", "HKCU\\System\\State\\Phone", "Missed Call Count"}).find("2"),
-            std::string::npos);
+  EXPECT_NE(
+      device_.PhoneOut({"reg", "get", "HKCU\\System\\State\\Phone", "Missed Call Count"}).find("2"),
+      std::string::npos);
 
   CEGUID volume{};
   WCHAR other[] = u"other.vol", db_name[] = u"other.db";
   EXPECT_FALSE(CeMountDBVolEx(&volume, other, nullptr, OPEN_EXISTING));
   WCHAR pim[] = u"\\pim.vol";
   ASSERT_TRUE(CeMountDBVolEx(&volume, pim, nullptr, OPEN_EXISTING));
-  EXPECT_EQ(CeOpenDatabaseInSession(nullptr, &volume, nullptr, db_name, nullptr, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CeOpenDatabaseInSession(nullptr, &volume, nullptr, db_name, nullptr, 0, nullptr),
+            INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
 }
 
@@ -312,7 +321,8 @@ TEST_F(PhoneDataTest, AReadIntoABufferTooSmallFailsUnlessItMayGrow) {
   size = 0;
   CEOID first = CeReadRecordPropsEx(db, CEDB_ALLOWREALLOC, &count, wanted, &buffer, &size, nullptr);
   EXPECT_NE(first, 0u);
-  EXPECT_EQ(CeReadRecordPropsEx(db, CEDB_ALLOWREALLOC, &count, wanted, &buffer, &size, nullptr), first);
+  EXPECT_EQ(CeReadRecordPropsEx(db, CEDB_ALLOWREALLOC, &count, wanted, &buffer, &size, nullptr),
+            first);
   EXPECT_EQ(std::u16string(reinterpret_cast<CEPROPVAL*>(buffer)->val.lpwstr), u"5551234567");
   HeapFree(GetProcessHeap(), 0, buffer);
   CloseHandle(db);
@@ -336,22 +346,26 @@ TEST_F(PhoneDataTest, AToneStreamPlaysItsFrequenciesAndHandsTheBufferBack) {
   format.USecPerQuarterNote = 100000;
   format.TicksPerQuarterNote = 10;
   HWAVEOUT stream = nullptr;
-  ASSERT_EQ(waveOutOpen(&stream, WAVE_MAPPER, &format.wfx, DWORD_PTR(WaveDone), 7, CALLBACK_FUNCTION),
-            MMRESULT(MMSYSERR_NOERROR));
+  ASSERT_EQ(
+      waveOutOpen(&stream, WAVE_MAPPER, &format.wfx, DWORD_PTR(WaveDone), 7, CALLBACK_FUNCTION),
+      MMRESULT(MMSYSERR_NOERROR));
   DWORD volume = 0;
   ASSERT_EQ(waveOutGetVolume(stream, &volume), MMRESULT(MMSYSERR_NOERROR));
   EXPECT_EQ(volume, 0xFFFFFFFFu);
   ASSERT_EQ(waveOutSetVolume(stream, 0x7FFF7FFF), MMRESULT(MMSYSERR_NOERROR));
 
-  WAVEFORMAT_MIDI_MESSAGE messages[4] = {{0, 0x207F0000u | 1209}, {0, 0x207F0000u | 697},
-                                         {5, 0x307F0000u | 1209}, {0, 0x307F0000u | 697}};
+  WAVEFORMAT_MIDI_MESSAGE messages[4] = {{0, 0x207F0000u | 1209},
+                                         {0, 0x207F0000u | 697},
+                                         {5, 0x307F0000u | 1209},
+                                         {0, 0x307F0000u | 697}};
   WAVEHDR header{};
   header.lpData = reinterpret_cast<LPSTR>(messages);
   header.dwBufferLength = sizeof messages;
   EXPECT_EQ(waveOutWrite(stream, &header, sizeof header), MMRESULT(WAVERR_UNPREPARED));
   ASSERT_EQ(waveOutPrepareHeader(stream, &header, sizeof header), MMRESULT(MMSYSERR_NOERROR));
   ASSERT_EQ(waveOutWrite(stream, &header, sizeof header), MMRESULT(MMSYSERR_NOERROR));
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"tone\",\"hz\":\\[1209,697\\],\"ms\":500,\"volume\":32767"));
+  EXPECT_TRUE(
+      device_.WaitTrace("\"ev\":\"tone\",\"hz\":\\[1209,697\\],\"ms\":500,\"volume\":32767"));
   EXPECT_EQ(waveOutClose(stream), MMRESULT(WAVERR_STILLPLAYING));
   Advance(499);
   harness::PumpFor(50);
@@ -365,7 +379,8 @@ TEST_F(PhoneDataTest, AToneStreamPlaysItsFrequenciesAndHandsTheBufferBack) {
   EXPECT_EQ(waveOutClose(stream), MMRESULT(MMSYSERR_NOERROR));
 
   WAVEFORMATEX pcm{1, 1, 8000, 16000, 2, 16, 0};
-  EXPECT_EQ(waveOutOpen(&stream, WAVE_MAPPER, &pcm, 0, 0, CALLBACK_NULL), MMRESULT(WAVERR_BADFORMAT));
+  EXPECT_EQ(waveOutOpen(&stream, WAVE_MAPPER, &pcm, 0, 0, CALLBACK_NULL),
+            MMRESULT(WAVERR_BADFORMAT));
 }
 
 TEST_F(PhoneDataTest, TheEmergencyNumbersAreTheProfilesOrByDefault112And911) {

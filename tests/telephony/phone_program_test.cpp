@@ -49,7 +49,8 @@ class PhoneProgramTest : public LineTest {
   std::string PhoneValue(const char* name) { return Value("HKLM\\System\\State\\Phone", name); }
 
   bool CallsShow(const std::string& fragment) {
-    return harness::Pump([&] { return device_.PhoneOut({"calls"}).find(fragment) != std::string::npos; });
+    return harness::Pump(
+        [&] { return device_.PhoneOut({"calls"}).find(fragment) != std::string::npos; });
   }
 
   HWND dialog_ = nullptr;
@@ -182,7 +183,8 @@ TEST_F(PhoneProgramTest, MSCprogShowsTheCallHistoryAndSendsTheKeysTones) {
   EXPECT_FALSE(device_.WaitTrace("\"key\":\"5\"", 100));
   Call({"hangup"});
   PostMessage(main, WM_APP + 26, 0, 0);
-  ASSERT_TRUE(harness::Pump([&] { return IsWindowVisible(main) && GetForegroundWindow() == main; }));
+  ASSERT_TRUE(
+      harness::Pump([&] { return IsWindowVisible(main) && GetForegroundWindow() == main; }));
 }
 
 class GermanPhoneTest : public LineTest {
@@ -265,7 +267,8 @@ TEST_F(PhoneProgramTest, AnEmptyLongOrQuotedNumberIsCarriedAsItCame) {
     std::string state_value;  // Incoming Caller Number ("" for none)
   } cases[] = {
       {"", "\"number\":\"\"", ""},
-      {std::string(200, '7'), "\"number\":\"" + std::string(200, '7') + "\"", std::string(200, '7')},
+      {std::string(200, '7'), "\"number\":\"" + std::string(200, '7') + "\"",
+       std::string(200, '7')},
       {"55\"5\\12", "\"number\":\"55\\\"5\\\\12\"", "55\\\"5\\\\12"},
   };
   for (const Case& c : cases) {
@@ -276,9 +279,11 @@ TEST_F(PhoneProgramTest, AnEmptyLongOrQuotedNumberIsCarriedAsItCame) {
     if (c.state_value.empty())
       EXPECT_EQ(PhoneValue("Incoming Caller Number"), "");
     else
-      EXPECT_NE(PhoneValue("Incoming Caller Number").find(c.state_value), std::string::npos) << c.number;
+      EXPECT_NE(PhoneValue("Incoming Caller Number").find(c.state_value), std::string::npos)
+          << c.number;
     Call({"hangup"});
-    EXPECT_TRUE(device_.WaitTrace("\"ev\":\"call\",\"id\":" + std::to_string(call) + ",.*\"state\":\"idle\""));
+    EXPECT_TRUE(device_.WaitTrace("\"ev\":\"call\",\"id\":" + std::to_string(call) +
+                                  ",.*\"state\":\"idle\""));
   }
 }
 

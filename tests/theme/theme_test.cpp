@@ -39,7 +39,8 @@ Size PngSize(const fs::path& file) {
 // Decodes a JPEG fully; {0, 0} when it does not decode.
 Size JpegSize(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
   if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return {};
   jpeg_decompress_struct jpeg;
   jpeg_error_mgr errors;
@@ -66,16 +67,18 @@ class ThemeShift : public testing::TestWithParam<int> {};
 // The lock screen refuses to start without these, in this order (its install check).
 TEST_P(ThemeShift, EveryCheckedPictureExists) {
   const char* const kChecked[] = {
-      "topbar.png",    "system.png",     "arrows.png",     "vcbutton.png",   "vcbar.png",    "buttonB.png",
-      "buttonR.png",   "buttonL.png",    "buttons.png",    "s2earrows.png",  "ecasterik.png", "stbg.png",
-      "starrow.png",   "sttopbar.png",   "stonoff.png",    "stlrL.png",      "stlrs.png",    "stbutton.png",
-      "stsystem.png",  "stbox.png",      "stfirstbox.png", "stlastbox.png",  "sback.png",    "exit.png",
-      "ppressed.png",  "ptbox.png",      "ptbutton.png",   "pwbox.png",      "pwkey.png",    "pwasterik.png",
-      "pwback.png",    "buttonG.png",    "buttonLG.png",   "tbaron.png",     "tbaroff.png",  "srroll.png",
-      "srcover.png",   "subbutton.png",  "stbuttonL.png",  "iconfolder.png", "zoominout.png", "sarrows.png",
-      "smenu.png",     "pbutton.png"};
+      "topbar.png",     "system.png",    "arrows.png",    "vcbutton.png",  "vcbar.png",
+      "buttonB.png",    "buttonR.png",   "buttonL.png",   "buttons.png",   "s2earrows.png",
+      "ecasterik.png",  "stbg.png",      "starrow.png",   "sttopbar.png",  "stonoff.png",
+      "stlrL.png",      "stlrs.png",     "stbutton.png",  "stsystem.png",  "stbox.png",
+      "stfirstbox.png", "stlastbox.png", "sback.png",     "exit.png",      "ppressed.png",
+      "ptbox.png",      "ptbutton.png",  "pwbox.png",     "pwkey.png",     "pwasterik.png",
+      "pwback.png",     "buttonG.png",   "buttonLG.png",  "tbaron.png",    "tbaroff.png",
+      "srroll.png",     "srcover.png",   "subbutton.png", "stbuttonL.png", "iconfolder.png",
+      "zoominout.png",  "sarrows.png",   "smenu.png",     "pbutton.png"};
   ASSERT_EQ(std::size(kChecked), 44u);
-  for (const char* name : kChecked) EXPECT_TRUE(fs::is_regular_file(ShiftRoot(GetParam()) / "gfx" / name)) << name;
+  for (const char* name : kChecked)
+    EXPECT_TRUE(fs::is_regular_file(ShiftRoot(GetParam()) / "gfx" / name)) << name;
 }
 
 TEST_P(ThemeShift, EveryPictureDecodesAtItsShiftedSize) {
@@ -106,12 +109,14 @@ TEST_P(ThemeShift, StripsDivideIntoTheirCells) {
     int across, down;  // cells side by side, segments stacked
   };
   const Strip kStrips[] = {
-      {"notice.png", 9, 1},    {"conicon.png", 7, 1},  {"stconicon.png", 7, 1}, {"RedCircle.png", 2, 1},
-      {"arrows.png", 2, 1},    {"arrows2.png", 2, 1},  {"s2earrows.png", 2, 1}, {"s2earrows2.png", 2, 1},
-      {"buttons.png", 4, 1},   {"buttonB.png", 2, 1},  {"buttonR.png", 2, 1},   {"buttonL.png", 2, 1},
-      {"buttonG.png", 2, 1},   {"vcbutton.png", 2, 1}, {"ptbutton.png", 2, 1},  {"stonoff.png", 2, 1},
-      {"stlrL.png", 2, 1},     {"stlrs.png", 2, 1},    {"stbutton.png", 3, 1},  {"stbuttonL.png", 2, 1},
-      {"stcharge.png", 2, 1},  {"zoominout.png", 2, 1}, {"sarrows.png", 2, 1},  {"batteryg.png", 2, 1},
+      {"notice.png", 9, 1},    {"conicon.png", 7, 1},    {"stconicon.png", 7, 1},
+      {"RedCircle.png", 2, 1}, {"arrows.png", 2, 1},     {"arrows2.png", 2, 1},
+      {"s2earrows.png", 2, 1}, {"s2earrows2.png", 2, 1}, {"buttons.png", 4, 1},
+      {"buttonB.png", 2, 1},   {"buttonR.png", 2, 1},    {"buttonL.png", 2, 1},
+      {"buttonG.png", 2, 1},   {"vcbutton.png", 2, 1},   {"ptbutton.png", 2, 1},
+      {"stonoff.png", 2, 1},   {"stlrL.png", 2, 1},      {"stlrs.png", 2, 1},
+      {"stbutton.png", 3, 1},  {"stbuttonL.png", 2, 1},  {"stcharge.png", 2, 1},
+      {"zoominout.png", 2, 1}, {"sarrows.png", 2, 1},    {"batteryg.png", 2, 1},
       {"vcbar.png", 1, 4},     {"vcibar.png", 1, 4}};
   int shift = GetParam();
   for (const Strip& strip : kStrips) {
@@ -132,7 +137,8 @@ TEST_P(ThemeShift, PicturesFitTheLockScreenLayout) {
   // The knob is one byte wide at most and travels inside the track.
   int knob = Gfx(s, "arrows.png").width / 2;
   Size track = Gfx(s, "sliden.png");
-  int trackLeft = (W - track.width) / 2, knobLeft = W / 2 - (100 << s), knobRight = knobLeft + (152 << s);
+  int trackLeft = (W - track.width) / 2, knobLeft = W / 2 - (100 << s),
+      knobRight = knobLeft + (152 << s);
   EXPECT_LE(knob, 127);
   EXPECT_LE(Gfx(s, "arrowR.png").width, 127);
   EXPECT_LE(trackLeft, knobLeft);
@@ -169,12 +175,15 @@ TEST_P(ThemeShift, ClockFoldersHoldDigitsOfOneHeight) {
     int height = PngSize(dir / "0.png").height;
     EXPECT_GT(height, 0) << folder;
     for (const char* name : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "C", "B", "S"})
-      EXPECT_EQ(PngSize(dir / (std::string(name) + ".png")).height, height) << folder << "/" << name;
+      EXPECT_EQ(PngSize(dir / (std::string(name) + ".png")).height, height)
+          << folder << "/" << name;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothResolutions, ThemeShift, testing::Values(0, 1),
-                         [](const testing::TestParamInfo<int>& info) { return "Shift" + std::to_string(info.param); });
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "Shift" + std::to_string(info.param);
+                         });
 
 // The in-process generation leaves cairo's and fontconfig's caches behind; free them at the end.
 class ReleaseCaches : public testing::Environment {

@@ -129,11 +129,13 @@ TEST_F(WindowTest, FindWindowSeesOtherProgramsByClassAndTitle) {
   EXPECT_EQ(std::u16string(module), u"\\Program Files\\Test\\peer.exe");
 
   HWND sought = peer;  // EnumWindows reaches it and stops there
-  EnumWindows([](HWND h, LPARAM context) -> BOOL {
-    if (h != *reinterpret_cast<HWND*>(context)) return TRUE;
-    *reinterpret_cast<HWND*>(context) = nullptr;
-    return FALSE;
-  }, LPARAM(&sought));
+  EnumWindows(
+      [](HWND h, LPARAM context) -> BOOL {
+        if (h != *reinterpret_cast<HWND*>(context)) return TRUE;
+        *reinterpret_cast<HWND*>(context) = nullptr;
+        return FALSE;
+      },
+      LPARAM(&sought));
   EXPECT_EQ(sought, nullptr);
 }
 
@@ -148,10 +150,12 @@ TEST_F(WindowTest, PostedMessagesArriveInOrderFromTwoThreads) {
   a.join();
   b.join();
   LRESULT count = 0;
-  Pump([&] { return (count = SendMessage(peer, peer::kCount, 0, 0)) >= 2 * kEach || count < 0; }, 10000);
+  Pump([&] { return (count = SendMessage(peer, peer::kCount, 0, 0)) >= 2 * kEach || count < 0; },
+       10000);
   EXPECT_EQ(count, 2 * kEach);  // -1: one came out of order (or was lost)
-  EXPECT_TRUE(device_.WaitTrace(
-      "\"ev\":\"post\",\"from\":\"@test\",\"to\":\"Peer\",\"msg\":32770,\"wParam\":1,\"lParam\":2999"));
+  EXPECT_TRUE(
+      device_.WaitTrace("\"ev\":\"post\",\"from\":\"@test\",\"to\":\"Peer\",\"msg\":32770,"
+                        "\"wParam\":1,\"lParam\":2999"));
 
   EXPECT_FALSE(PostMessage(nullptr, WM_APP, 0, 0));
   EXPECT_FALSE(PostMessage(reinterpret_cast<HWND>(uintptr_t(0x7FFFFFF0)), WM_APP, 0, 0));
@@ -170,7 +174,8 @@ TEST_F(WindowTest, SendMessageCompletesWhileBothProgramsSendToEachOther) {
     EXPECT_EQ(SendMessage(peer, peer::kEcho, round, 0), 2 * round);
     ASSERT_TRUE(Pump([&] {
       auto back = Only({peer::kSentBack});
-      return !back.empty() && back.back().wparam == WPARAM(2 * round) && back.size() == size_t(round);
+      return !back.empty() && back.back().wparam == WPARAM(2 * round) &&
+             back.size() == size_t(round);
     }));
   }
 }
@@ -189,10 +194,12 @@ TEST_F(WindowTest, SendMessageTimeoutGivesUpOnASlowAnswer) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_TIMEOUT));
   EXPECT_EQ(answer, 7u);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
-  EXPECT_EQ(SendMessage(peer, peer::kEcho, 5, 0), 10) << "the late answer does not stand for this one";
+  EXPECT_EQ(SendMessage(peer, peer::kEcho, 5, 0), 10)
+      << "the late answer does not stand for this one";
   EXPECT_EQ(SendMessageTimeout(nullptr, peer::kEcho, 1, 0, SMTO_NORMAL, 100, &answer), 0);
   HWND mine = Make(u"Mine");
-  EXPECT_NE(SendMessageTimeout(mine, peer::kEcho, 4, 0, SMTO_NORMAL, 0, &answer), 0) << "its own: a direct call";
+  EXPECT_NE(SendMessageTimeout(mine, peer::kEcho, 4, 0, SMTO_NORMAL, 0, &answer), 0)
+      << "its own: a direct call";
   EXPECT_EQ(answer, 8u);
 }
 
@@ -234,11 +241,14 @@ TEST_F(WindowTest, TimerArmedOnAWorkerThreadTicksOnTheWindowsThread) {
 }
 
 TEST_F(WindowTest, TerminateThreadEndsAThreadWaitingInItsMessageLoop) {
-  HANDLE thread = CreateThread(nullptr, 0, [](LPVOID) -> DWORD {
-    MSG msg;
-    GetMessage(&msg, nullptr, 0, 0);
-    return 1;
-  }, nullptr, 0, nullptr);
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](LPVOID) -> DWORD {
+        MSG msg;
+        GetMessage(&msg, nullptr, 0, 0);
+        return 1;
+      },
+      nullptr, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   ASSERT_TRUE(Pump([] { return kernel::BlockedThreadCount() == 1; }));
   ASSERT_TRUE(TerminateThread(thread, 7));
@@ -353,10 +363,12 @@ TEST_F(WindowTest, TopmostWindowsStayAboveTheOthers) {
   // Our two windows in z-order (the shell's own windows lie among them).
   auto order = [&] {
     std::vector<HWND> z;
-    EnumWindows([](HWND h, LPARAM context) -> BOOL {
-      reinterpret_cast<std::vector<HWND>*>(context)->push_back(h);
-      return TRUE;
-    }, LPARAM(&z));
+    EnumWindows(
+        [](HWND h, LPARAM context) -> BOOL {
+          reinterpret_cast<std::vector<HWND>*>(context)->push_back(h);
+          return TRUE;
+        },
+        LPARAM(&z));
     std::erase_if(z, [&](HWND h) { return h != a && h != b; });
     return z;
   };
@@ -385,8 +397,8 @@ LONG_PTR g_owner_procedure = 0;
 
 LRESULT SubclassProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   g_log.push_back(Logged{hwnd, message, wparam, lparam});
-  LRESULT owner = CallWindowProc(reinterpret_cast<WNDPROC>(g_owner_procedure), hwnd, message,
-                                 wparam, lparam);
+  LRESULT owner =
+      CallWindowProc(reinterpret_cast<WNDPROC>(g_owner_procedure), hwnd, message, wparam, lparam);
   return message == peer::kEcho ? owner + 1 : owner;
 }
 
@@ -413,15 +425,20 @@ TEST_F(WindowTest, MessageBoxIsAnsweredByThePhoneCommand) {
   PostMessage(peer, peer::kAsk, WPARAM(mine), 0);
   ASSERT_TRUE(Pump([] { return FindWindow(u"Dialog", u"Peer Question") != nullptr; }));
   std::string boxes = device_.PhoneOut({"box"});
-  EXPECT_NE(boxes.find("\"caption\":\"Peer Question\",\"text\":\"Continue?\",\"buttons\":[\"Yes\",\"No\"]"),
-            std::string::npos)
+  EXPECT_NE(
+      boxes.find(
+          "\"caption\":\"Peer Question\",\"text\":\"Continue?\",\"buttons\":[\"Yes\",\"No\"]"),
+      std::string::npos)
       << boxes;
   EXPECT_NE(device_.Phone({"box", "answer", "Maybe"}), 0);
   EXPECT_EQ(device_.Phone({"box", "answer", "Yes"}), 0);
   ASSERT_TRUE(Pump([] { return !Only({peer::kAnswered}).empty(); }));
   EXPECT_EQ(Only({peer::kAnswered})[0].wparam, WPARAM(IDYES));
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"box\",\"caption\":\"Peer Question\",\"text\":\"Continue\\?\",\"buttons\":\\[\"Yes\",\"No\"\\]"));
-  EXPECT_TRUE(device_.WaitTrace("\"ev\":\"box-answer\",\"caption\":\"Peer Question\",\"answer\":\"Yes\""));
+  EXPECT_TRUE(
+      device_.WaitTrace("\"ev\":\"box\",\"caption\":\"Peer "
+                        "Question\",\"text\":\"Continue\\?\",\"buttons\":\\[\"Yes\",\"No\"\\]"));
+  EXPECT_TRUE(
+      device_.WaitTrace("\"ev\":\"box-answer\",\"caption\":\"Peer Question\",\"answer\":\"Yes\""));
   EXPECT_TRUE(Pump([] { return FindWindow(u"Dialog", u"Peer Question") == nullptr; }));
 }
 
@@ -459,10 +476,12 @@ TEST_F(WindowTest, WindowLifeCreateAndDestroyRunInsideTheCalls) {
   };
   ASSERT_TRUE(RegisterClass(&wc));
   EXPECT_FALSE(RegisterClass(&wc));
-  EXPECT_EQ(CreateWindowEx(0, u"Nope", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(CreateWindowEx(0, u"Nope", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+            nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_CANNOT_FIND_WND_CLASS));
 
-  HWND hwnd = CreateWindowEx(0, u"Life", u"ok", 0, 10, 20, 100, 50, nullptr, nullptr, nullptr, nullptr);
+  HWND hwnd =
+      CreateWindowEx(0, u"Life", u"ok", 0, 10, 20, 100, 50, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(hwnd, nullptr);
   EXPECT_EQ(created_as, hwnd);
   RECT r;
@@ -482,7 +501,9 @@ TEST_F(WindowTest, WindowLifeCreateAndDestroyRunInsideTheCalls) {
   EXPECT_TRUE(existed_in_destroy);
   EXPECT_FALSE(IsWindow(child));
 
-  EXPECT_EQ(CreateWindowEx(0, u"Life", u"refuse", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(
+      CreateWindowEx(0, u"Life", u"refuse", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+      nullptr);
   EXPECT_EQ(FindWindow(u"Life", u"refuse"), nullptr);
 }
 
