@@ -5,32 +5,90 @@
 #include "platform/platform.h"
 
 // 1-byte switches and small numbers the service keeps.
-#define SERVICE_SWITCHES(X)                                                                        \
-  X(AutoStart)                                                                                     \
-  X(BlankStart) X(IdleStart) X(ACBlankStart) X(ACIdleStart) X(BlankOnTalk) X(ACBlankOnTalk)        \
-      X(PowerButtonEndCall) X(CallerID) X(Slide2Answer) X(S2AAnsKey) X(ShowTask) X(ShowAlarm) X(   \
-          ShowAppointment) X(AppointmentDays) X(ExceptionEXEisFG) X(ActionOnAC) X(ActionOnCradle)  \
-          X(StylusOutUnlock) X(StylusInLock) X(KeyboardOpenUnlock) X(KeyboardCloseLock)            \
-              X(UnlockOnRotate) X(VolumeControl) X(InCallVolumeControl) X(NoKeyBoardHook) X(       \
-                  PondleControl) X(HPstartPondle) X(HPclosePondle) X(NoPondle) X(NoSystemLock)     \
-                  X(NoManilaLock) X(NoHTCLongEndLock) X(Replace65Lock) X(NoPowerSuspend)           \
-                      X(VibrateOnConnect) X(PasswordLock) X(ProximityOff) X(ACProximityOff) X(     \
-                          ProximityUnlock) X(ACProximityUnlock) X(ProximityUnlockCheck)            \
-                          X(ACProximityUnlockCheck) X(LockNotification) X(LockMsgPreview) X(       \
-                              ShowEmailPreview) X(ShowSMSPreview) X(ShowMMSPreview) X(InCallLock)  \
-                              X(ACInCallLock) X(NoVolumeKeyLock) X(AutoSnooze) X(SnoozeTime)       \
-                                  X(RemindMode) X(RemindReminder) X(RemindMissedCall)              \
-                                      X(RemindUnreadEmail) X(RemindUnreadSMS) X(RemindUnreadMMS)   \
-                                          X(RemindUnreadVmail) X(RemindWakeup) X(RemindRepeatHour) \
-                                              X(RemindSnooze) X(NoSyncEmailUnread)                 \
-                                                  X(WallpaperChangeTime) X(VibrationLED)           \
-                                                      X(ShowWeather) X(ShowOwnerInfo)              \
-                                                          X(ShowAllDay) X(ShowTodayPast)
+// clang-format off
+#define SERVICE_SWITCHES(X) \
+  X(AutoStart)              \
+  X(BlankStart)             \
+  X(IdleStart)              \
+  X(ACBlankStart)           \
+  X(ACIdleStart)            \
+  X(BlankOnTalk)            \
+  X(ACBlankOnTalk)          \
+  X(PowerButtonEndCall)     \
+  X(CallerID)               \
+  X(Slide2Answer)           \
+  X(S2AAnsKey)              \
+  X(ShowTask)               \
+  X(ShowAlarm)              \
+  X(ShowAppointment)        \
+  X(AppointmentDays)        \
+  X(ExceptionEXEisFG)       \
+  X(ActionOnAC)             \
+  X(ActionOnCradle)         \
+  X(StylusOutUnlock)        \
+  X(StylusInLock)           \
+  X(KeyboardOpenUnlock)     \
+  X(KeyboardCloseLock)      \
+  X(UnlockOnRotate)         \
+  X(VolumeControl)          \
+  X(InCallVolumeControl)    \
+  X(NoKeyBoardHook)         \
+  X(PondleControl)          \
+  X(HPstartPondle)          \
+  X(HPclosePondle)          \
+  X(NoPondle)               \
+  X(NoSystemLock)           \
+  X(NoManilaLock)           \
+  X(NoHTCLongEndLock)       \
+  X(Replace65Lock)          \
+  X(NoPowerSuspend)         \
+  X(VibrateOnConnect)       \
+  X(PasswordLock)           \
+  X(ProximityOff)           \
+  X(ACProximityOff)         \
+  X(ProximityUnlock)        \
+  X(ACProximityUnlock)      \
+  X(ProximityUnlockCheck)   \
+  X(ACProximityUnlockCheck) \
+  X(LockNotification)       \
+  X(LockMsgPreview)         \
+  X(ShowEmailPreview)       \
+  X(ShowSMSPreview)         \
+  X(ShowMMSPreview)         \
+  X(InCallLock)             \
+  X(ACInCallLock)           \
+  X(NoVolumeKeyLock)        \
+  X(AutoSnooze)             \
+  X(SnoozeTime)             \
+  X(RemindMode)             \
+  X(RemindReminder)         \
+  X(RemindMissedCall)       \
+  X(RemindUnreadEmail)      \
+  X(RemindUnreadSMS)        \
+  X(RemindUnreadMMS)        \
+  X(RemindUnreadVmail)      \
+  X(RemindWakeup)           \
+  X(RemindRepeatHour)       \
+  X(RemindSnooze)           \
+  X(NoSyncEmailUnread)      \
+  X(WallpaperChangeTime)    \
+  X(VibrationLED)           \
+  X(ShowWeather)            \
+  X(ShowOwnerInfo)          \
+  X(ShowAllDay)             \
+  X(ShowTodayPast)
+// clang-format on
 
 // REG_DWORD delays and numbers the service keeps.
+// clang-format off
 #define SERVICE_DWORDS(X) \
   X(BlankOnTalkDelayMS)   \
-  X(WakeUpDelayMS) X(DelayUnknownCallerMS) X(DelayBootUpMS) X(CanonicalPrefix) X(PasswordTime)
+  X(WakeUpDelayMS)        \
+  X(DelayUnknownCallerMS) \
+  X(DelayBootUpMS)        \
+  X(CanonicalPrefix)      \
+  X(PasswordTime)
+// clang-format on
 
 // Values the service reads and never writes.
 #define SERVICE_READ_ONLY_SWITCHES(X) X(DebugOn) X(KoreanSMSpatch) X(ResetTAPI)

@@ -10,55 +10,152 @@
 
 // The one-byte values that SaveSettings writes, in no particular order (the store's table
 // gives the order of the backup file).
-#define SETTINGS_STORE_BYTES(X)                                                                    \
-  X(Autostart)                                                                                     \
-  X(AutoSnooze) X(SnoozeTime) X(LockNotification) X(LockMsgPreview) X(ShowSMSPreview) X(           \
-      ShowMMSPreview) X(ShowEmailPreview) X(PasswordLock) X(ShufflePassword) X(BlankStart)         \
-      X(IdleStart) X(OffLCD) X(BlankScreen) X(BlankOnTalk) X(InCallLock) X(ProximityOff) X(        \
-          ProximityUnlock) X(ProximityUnlockCheck) X(ACBlankStart) X(ACIdleStart) X(ACOffLCD)      \
-          X(ACBlankScreen) X(ACBlankOnTalk) X(ACInCallLock) X(ACProximityOff) X(                   \
-              ACProximityUnlock) X(ACProximityUnlockCheck) X(AlignClock) X(ShowAlarm) X(ShowTask)  \
-              X(ShowMMS) X(NoSyncEmailUnread) X(ShowWeather) X(CurrentWeather) X(ShowOwnerInfo) X( \
-                  DigitalBattery) X(ShowAppointment) X(AppointmentDays) X(ShowAllDay)              \
-                  X(ShowTodayPast) X(AppointmentLine) X(AlignAppointment) X(CallerID) X(           \
-                      Slide2Answer) X(Slide2End) X(S2AAnsKey) X(S2AEndKey) X(PowerButtonEndCall)   \
-                      X(SendBusySMS) X(CanonicalFormat) X(VolumeControl) X(TransparentVC) X(       \
-                          NoVolumeKeyLock) X(InCallVolumeControl) X(ShowBattery) X(BatteryOnTop)   \
-                          X(GifSpeed) X(GifEndless) X(CacheGIF) X(WallpaperChangeTime) X(          \
-                              WallpaperRandom) X(NoSoftKey) X(SliderPosition) X(SlideTextMirror)   \
-                              X(SlideTextSize) X(Slide2Ring) X(TopmostCurtain) X(TopCurtain) X(    \
-                                  BottomCurtain) X(CurtainAlpha) X(TextShadow) X(TextSize)         \
-                                  X(PondleControl) X(HPstartPondle) X(HPclosePondle) X(            \
-                                      NoPondle) X(PondleAlbum) X(SliderInertia) X(VibrationLED)    \
-                                      X(HapticFeedback) X(VibrateOnConnect) X(RemindMode) X(       \
-                                          RemindSnooze) X(RemindRepeatHour) X(RemindWakeup)        \
-                                          X(RemindReminder) X(RemindMissedCall) X(                 \
-                                              RemindUnreadSMS) X(RemindUnreadMMS)                  \
-                                              X(RemindUnreadEmail) X(RemindUnreadVmail) X(         \
-                                                  DpadOn) X(UnlockOnRotate) X(ActionOnAC)          \
-                                                  X(ActionOnCradle) X(StylusOutUnlock) X(          \
-                                                      StylusInLock) X(KeyboardOpenUnlock)          \
-                                                      X(KeyboardCloseLock) X(Unlock2Home) X(       \
-                                                          IgnoreScreenRotation) X(NoPowerSuspend)  \
-                                                          X(DisplayMode) X(KoreanSMSpatch)         \
-                                                              X(NoKeyBoardHook) X(NoManilaLock)    \
-                                                                  X(NoSystemLock)                  \
-                                                                      X(NoHTCLongEndLock)          \
-                                                                          X(Replace65Lock)         \
-                                                                              X(ExceptionEXEisFG)
+// clang-format off
+#define SETTINGS_STORE_BYTES(X) \
+  X(Autostart)                  \
+  X(AutoSnooze)                 \
+  X(SnoozeTime)                 \
+  X(LockNotification)           \
+  X(LockMsgPreview)             \
+  X(ShowSMSPreview)             \
+  X(ShowMMSPreview)             \
+  X(ShowEmailPreview)           \
+  X(PasswordLock)               \
+  X(ShufflePassword)            \
+  X(BlankStart)                 \
+  X(IdleStart)                  \
+  X(OffLCD)                     \
+  X(BlankScreen)                \
+  X(BlankOnTalk)                \
+  X(InCallLock)                 \
+  X(ProximityOff)               \
+  X(ProximityUnlock)            \
+  X(ProximityUnlockCheck)       \
+  X(ACBlankStart)               \
+  X(ACIdleStart)                \
+  X(ACOffLCD)                   \
+  X(ACBlankScreen)              \
+  X(ACBlankOnTalk)              \
+  X(ACInCallLock)               \
+  X(ACProximityOff)             \
+  X(ACProximityUnlock)          \
+  X(ACProximityUnlockCheck)     \
+  X(AlignClock)                 \
+  X(ShowAlarm)                  \
+  X(ShowTask)                   \
+  X(ShowMMS)                    \
+  X(NoSyncEmailUnread)          \
+  X(ShowWeather)                \
+  X(CurrentWeather)             \
+  X(ShowOwnerInfo)              \
+  X(DigitalBattery)             \
+  X(ShowAppointment)            \
+  X(AppointmentDays)            \
+  X(ShowAllDay)                 \
+  X(ShowTodayPast)              \
+  X(AppointmentLine)            \
+  X(AlignAppointment)           \
+  X(CallerID)                   \
+  X(Slide2Answer)               \
+  X(Slide2End)                  \
+  X(S2AAnsKey)                  \
+  X(S2AEndKey)                  \
+  X(PowerButtonEndCall)         \
+  X(SendBusySMS)                \
+  X(CanonicalFormat)            \
+  X(VolumeControl)              \
+  X(TransparentVC)              \
+  X(NoVolumeKeyLock)            \
+  X(InCallVolumeControl)        \
+  X(ShowBattery)                \
+  X(BatteryOnTop)               \
+  X(GifSpeed)                   \
+  X(GifEndless)                 \
+  X(CacheGIF)                   \
+  X(WallpaperChangeTime)        \
+  X(WallpaperRandom)            \
+  X(NoSoftKey)                  \
+  X(SliderPosition)             \
+  X(SlideTextMirror)            \
+  X(SlideTextSize)              \
+  X(Slide2Ring)                 \
+  X(TopmostCurtain)             \
+  X(TopCurtain)                 \
+  X(BottomCurtain)              \
+  X(CurtainAlpha)               \
+  X(TextShadow)                 \
+  X(TextSize)                   \
+  X(PondleControl)              \
+  X(HPstartPondle)              \
+  X(HPclosePondle)              \
+  X(NoPondle)                   \
+  X(PondleAlbum)                \
+  X(SliderInertia)              \
+  X(VibrationLED)               \
+  X(HapticFeedback)             \
+  X(VibrateOnConnect)           \
+  X(RemindMode)                 \
+  X(RemindSnooze)               \
+  X(RemindRepeatHour)           \
+  X(RemindWakeup)               \
+  X(RemindReminder)             \
+  X(RemindMissedCall)           \
+  X(RemindUnreadSMS)            \
+  X(RemindUnreadMMS)            \
+  X(RemindUnreadEmail)          \
+  X(RemindUnreadVmail)          \
+  X(DpadOn)                     \
+  X(UnlockOnRotate)             \
+  X(ActionOnAC)                 \
+  X(ActionOnCradle)             \
+  X(StylusOutUnlock)            \
+  X(StylusInLock)               \
+  X(KeyboardOpenUnlock)         \
+  X(KeyboardCloseLock)          \
+  X(Unlock2Home)                \
+  X(IgnoreScreenRotation)       \
+  X(NoPowerSuspend)             \
+  X(DisplayMode)                \
+  X(KoreanSMSpatch)             \
+  X(NoKeyBoardHook)             \
+  X(NoManilaLock)               \
+  X(NoSystemLock)               \
+  X(NoHTCLongEndLock)           \
+  X(Replace65Lock)              \
+  X(ExceptionEXEisFG)
+// clang-format on
 
+// clang-format off
 #define SETTINGS_STORE_DWORDS(X) \
-  X(PasswordTime) X(CanonicalPrefix) X(WakeupDelayMS) X(BlankOnTalkDelayMS) X(DelayBootUpMS)
+  X(PasswordTime)                \
+  X(CanonicalPrefix)             \
+  X(WakeupDelayMS)               \
+  X(BlankOnTalkDelayMS)          \
+  X(DelayBootUpMS)
+// clang-format on
 
 // The pictures and clock folders, with the characters of their buffers.
-#define SETTINGS_STORE_TEXTS(X)                                           \
-  X(DateFormat, 50)                                                       \
-  X(TimeFormat, 20) X(ClockPath, 50) X(Time2Format, 20) X(Clock2Path, 50) \
-      X(AppointmentDateFormat, 50) X(AppointmentTimeFormat, 20)
+// clang-format off
+#define SETTINGS_STORE_TEXTS(X) \
+  X(DateFormat, 50)             \
+  X(TimeFormat, 20)             \
+  X(ClockPath, 50)              \
+  X(Time2Format, 20)            \
+  X(Clock2Path, 50)             \
+  X(AppointmentDateFormat, 50)  \
+  X(AppointmentTimeFormat, 20)
+// clang-format on
 
 // The paths that the browser writes and the rows re-read.
+// clang-format off
 #define SETTINGS_STORE_PATHS(X) \
-  X(Wallpaper) X(WallpaperL) X(LockSound) X(UnlockSound) X(RemindSound) X(UnlockRunEXE)
+  X(Wallpaper)                  \
+  X(WallpaperL)                 \
+  X(LockSound)                  \
+  X(UnlockSound)                \
+  X(RemindSound)                \
+  X(UnlockRunEXE)
+// clang-format on
 
 #define SETTINGS_STORE_TIMES(X) X(RemindStartTime) X(RemindEndTime)
 

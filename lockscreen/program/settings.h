@@ -10,29 +10,81 @@
 #include "platform/platform.h"
 
 // The 1-byte switches and small numbers the lock screen reads, each under its own name.
-#define LOCKSCREEN_SWITCHES(X)                                                                     \
-  X(DebugOn)                                                                                       \
-  X(OffLCD) X(BlankScreen) X(ACOffLCD) X(ACBlankScreen) X(DpadOn) X(ShowTask) X(ShowAppointment)   \
-      X(AppointmentLine) X(AlignAppointment) X(AlignClock) X(ShowAlarm) X(ShowWeather)             \
-          X(CurrentWeather) X(CallerID) X(Slide2Answer) X(Slide2End) X(S2AEndKey) X(S2AAnsKey)     \
-              X(Slide2Ring) X(SendBusySMS) X(DisplayMode) X(GifSpeed) X(GifEndless) X(CacheGIF)    \
-                  X(WallpaperRandom) X(TopmostCurtain) X(TopCurtain) X(BottomCurtain)              \
-                      X(VolumeControl) X(TransparentVC) X(AutoSnooze) X(NoPondle) X(PondleControl) \
-                          X(PondleAlbum) X(ShowMMS) X(ShowBattery) X(Unlock2Home)                  \
-                              X(IgnoreScreenRotation) X(ShufflePassword) X(DigitalBattery)         \
-                                  X(SliderInertia) X(SliderPosition) X(SlideTextMirror)            \
-                                      X(HapticFeedback) X(LockNotification) X(LockMsgPreview)      \
-                                          X(ShowOwnerInfo) X(CanonicalFormat) X(TextShadow)        \
-                                              X(TextSize) X(SlideTextSize) X(CurtainAlpha)         \
-                                                  X(BatteryOnTop) X(NoSystemLock) X(SlideUpUnlock) \
-                                                      X(ShowLunarDate) X(SnoozeTime)
+// clang-format off
+#define LOCKSCREEN_SWITCHES(X) \
+  X(DebugOn)                   \
+  X(OffLCD)                    \
+  X(BlankScreen)               \
+  X(ACOffLCD)                  \
+  X(ACBlankScreen)             \
+  X(DpadOn)                    \
+  X(ShowTask)                  \
+  X(ShowAppointment)           \
+  X(AppointmentLine)           \
+  X(AlignAppointment)          \
+  X(AlignClock)                \
+  X(ShowAlarm)                 \
+  X(ShowWeather)               \
+  X(CurrentWeather)            \
+  X(CallerID)                  \
+  X(Slide2Answer)              \
+  X(Slide2End)                 \
+  X(S2AEndKey)                 \
+  X(S2AAnsKey)                 \
+  X(Slide2Ring)                \
+  X(SendBusySMS)               \
+  X(DisplayMode)               \
+  X(GifSpeed)                  \
+  X(GifEndless)                \
+  X(CacheGIF)                  \
+  X(WallpaperRandom)           \
+  X(TopmostCurtain)            \
+  X(TopCurtain)                \
+  X(BottomCurtain)             \
+  X(VolumeControl)             \
+  X(TransparentVC)             \
+  X(AutoSnooze)                \
+  X(NoPondle)                  \
+  X(PondleControl)             \
+  X(PondleAlbum)               \
+  X(ShowMMS)                   \
+  X(ShowBattery)               \
+  X(Unlock2Home)               \
+  X(IgnoreScreenRotation)      \
+  X(ShufflePassword)           \
+  X(DigitalBattery)            \
+  X(SliderInertia)             \
+  X(SliderPosition)            \
+  X(SlideTextMirror)           \
+  X(HapticFeedback)            \
+  X(LockNotification)          \
+  X(LockMsgPreview)            \
+  X(ShowOwnerInfo)             \
+  X(CanonicalFormat)           \
+  X(TextShadow)                \
+  X(TextSize)                  \
+  X(SlideTextSize)             \
+  X(CurtainAlpha)              \
+  X(BatteryOnTop)              \
+  X(NoSystemLock)              \
+  X(SlideUpUnlock)             \
+  X(ShowLunarDate)             \
+  X(SnoozeTime)
+// clang-format on
 
 // The texts, each with the characters its buffer holds.
-#define LOCKSCREEN_TEXTS(X)                                                        \
-  X(DateFormat, 50)                                                                \
-  X(AppointmentTimeFormat, 20) X(AppointmentDateFormat, 50) X(Wallpaper, MAX_PATH) \
-      X(WallpaperL, MAX_PATH) X(ClockPath, 30) X(Clock2Path, 30) X(TimeFormat, 20) \
-          X(Time2Format, 20)
+// clang-format off
+#define LOCKSCREEN_TEXTS(X)    \
+  X(DateFormat, 50)            \
+  X(AppointmentTimeFormat, 20) \
+  X(AppointmentDateFormat, 50) \
+  X(Wallpaper, MAX_PATH)       \
+  X(WallpaperL, MAX_PATH)      \
+  X(ClockPath, 30)             \
+  X(Clock2Path, 30)            \
+  X(TimeFormat, 20)            \
+  X(Time2Format, 20)
+// clang-format on
 
 // What LoadSettings read, with the values derived from it.
 struct LockSettings {
