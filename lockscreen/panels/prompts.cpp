@@ -21,6 +21,7 @@
 #include "lockscreen/program/show_unlock.h"
 #include "lockscreen/program/startup.h"
 #include "lockscreen/program/timers.h"
+#include "platform/kernel/heap.h"
 #include "platform/power/power.h"
 #include "platform/telephony/call_log.h"
 
@@ -304,7 +305,8 @@ int ReadMissedCalls(MissedCallRow* rows, int wanted) {
     }
     if ((flags & 3) == 0) rows[n++] = row;
   }
-  LocalFree(buffer);
+  // The database hands its property block out from the process heap.
+  HeapFree(GetProcessHeap(), 0, buffer);
   CloseHandle(db);
   return n;
 }

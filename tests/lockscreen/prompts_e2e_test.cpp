@@ -1,5 +1,6 @@
 // The prompts over the locked screen with the real Kestrin and Varnel on a 480 x 800 device: an
-// SMS from a contact and a reminder that falls due, each shown in its box above the slider.
+// SMS from a contact, a missed call from a contact and a reminder that falls due, each shown in its
+// box above the slider.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -119,6 +120,33 @@ TEST_F(PromptDevice, ATapOnTheSmsIconShowsTheMessageWithTheSendersContactNameAnd
       << "Anna's picture";
   ASSERT_TRUE(device_.WaitTrace(
       harness::MessageTrace("post", "Varnel", "Kestrin", WM_ShowNotification), 5000));
+}
+
+TEST_F(PromptDevice, ATapOnTheMissedCallIconListsTheCallWithTheCallersContactPicture) {
+  const std::string picture = device_.folder() + "/anna.jpg";
+  const fixtures::Bytes jpeg = fixtures::Jpeg(64, 64, 230, 20, 20);
+  std::ofstream(picture, std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), long(jpeg.size()));
+  ASSERT_EQ(device_.Phone({"contact", "add", "Anna Berg", "5551234", "--picture", picture}), 0);
+  StartLocked();
+  const int whiteBefore = BoxPixels(White);
+  const int64_t since = device_.LastTraceTime();
+  ASSERT_EQ(device_.Phone({"call", "in", "5551234"}), 0);
+  ASSERT_TRUE(device_.WaitTrace("\"ev\":\"call\",.*\"state\":\"offering\"", 8000, nullptr, since));
+  ASSERT_EQ(device_.Phone({"call", "hangup"}), 0);
+  // The caller gave up: one missed call, and the lock screen locked again over it.
+  ASSERT_TRUE(device_.WaitTrace(
+      harness::MessageTrace("post", "Kestrin", "Varnel", WM_CHANGE_PHONEMISSEDCALLS) +
+          "\"wParam\":1,",
+      8000, nullptr, since));
+  ASSERT_TRUE(device_.WaitTrace(harness::MessageTrace("post", "Varnel", "Kestrin", WM_Locked), 8000,
+                                nullptr, since));
+  TapIcon(0);
+  ASSERT_TRUE(LogHas("UnreadAction 0(0)"));
+  ASSERT_TRUE(LogHas("MissedCall loading gfx 3"));
+  EXPECT_TRUE(BoxShows(whiteBefore + 300, White)) << "the caller's name and the call's time";
+  EXPECT_TRUE(BoxShows(200, [](uint32_t c) { return Red(c) > 180 && Green(c) < 80; }))
+      << "Anna's picture";
 }
 
 TEST_F(PromptDevice, AReminderDueNowShowsItsTimeAndLocationAboveTheSlider) {
