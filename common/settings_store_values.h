@@ -301,6 +301,8 @@ constexpr DWORD SettingNumberInRange(const SettingValue& value, DWORD number) {
 // The exceptions list: twenty REG_SZ slots. The service creates each missing slot with its default;
 // an existing empty slot stays empty.
 constexpr const WCHAR* ExceptionsSubkey = u"Exceptions";
+// The service keeps each name in this many characters, its end included.
+constexpr int ExceptionNameChars = 50;
 
 struct SettingSlot {
   const WCHAR* name;

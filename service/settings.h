@@ -2,6 +2,7 @@
 // at start and on WM_RefreshSetting, with the default of every missing value written back.
 #pragma once
 
+#include "common/settings_store_values.h"
 #include "platform/platform.h"
 
 // 1-byte switches and small numbers the service keeps.
@@ -95,7 +96,6 @@
 #define SERVICE_READ_ONLY_DWORDS(X) X(CallerIDKeyDelay)
 
 constexpr int ExceptionSlotCount = 20;
-constexpr int ExceptionNameChars = 50;
 constexpr int SettingPathChars = 260;
 constexpr int StartTextChars = 20;
 

@@ -69,8 +69,6 @@ constexpr Language kLanguages[] = {
 };
 
 constexpr int kSlotChars = 130;
-// The longest exception name the service reads.
-constexpr size_t kServiceExceptionChars = 49;
 constexpr const WCHAR* kLanguagePackName = u"VarnelLanguagePack.zip";
 // The language file being unpacked; it replaces lang.ini once it is whole.
 constexpr const WCHAR* kNewLanguageFile = u"lang.ini.new";
@@ -204,7 +202,7 @@ void AddException() {
     return;
   DebugLog(u"AddException %s", program);
   // A name the service cannot read whole would never keep the lock screen away.
-  if (wcslen(program) > kServiceExceptionChars) {
+  if (wcslen(program) >= size_t(ExceptionNameChars)) {  // longer than the service reads
     LogMessage(u"AddException refused %s", program);
     return;
   }
