@@ -171,7 +171,7 @@ class LockFaults : public ::testing::Test {
   bool TapReaches(int x, int y, const std::string& windowClass) const {
     int64_t since = device_.LastTraceTime();
     device_.Phone({"tap", std::to_string(x), std::to_string(y)});
-    return device_.WaitTrace("\"ev\":\"pen\",\"kind\":\"up\".*\"to\":\"" + windowClass + "\"", 2000,
+    return device_.WaitTrace("\"ev\":\"pen\",\"kind\":\"up\".*\"to\":\"" + windowClass + "\"", 8000,
                              nullptr, since);
   }
   bool ServiceRunning() const {

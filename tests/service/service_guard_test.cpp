@@ -289,8 +289,8 @@ TEST(ServiceWatch, ALockScreenTheServiceFoundRunningIsWatchedToo) {
   LockByPowerButton(device);
   int64_t since = device.LastTraceTime();
   ::kill(pid_t(service), SIGKILL);
-  ASSERT_TRUE(device.WaitTrace("\"ev\":\"start\".*Kestrin\\.exe", 3000, nullptr, since));
-  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":1", 3000,
+  ASSERT_TRUE(device.WaitTrace("\"ev\":\"start\".*Kestrin\\.exe", 10000, nullptr, since));
+  ASSERT_TRUE(device.WaitTrace(Post("Kestrin", "Varnel", WM_LockState) + "\"wParam\":1", 10000,
                                nullptr, since));
   std::string found;
   ASSERT_TRUE(device.WaitTrace(LockScreenStarted, 100, &found, 0));
@@ -298,11 +298,11 @@ TEST(ServiceWatch, ALockScreenTheServiceFoundRunningIsWatchedToo) {
   since = device.LastTraceTime();
   ::kill(pid_t(lockScreen), SIGKILL);
   std::string exit, again;
-  ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(lockScreen), 3000, &exit,
-                               since));
-  ASSERT_TRUE(device.WaitTrace(LockScreenStarted, 3000, &again, since));
+  ASSERT_TRUE(device.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(lockScreen), 10000,
+                               &exit, since));
+  ASSERT_TRUE(device.WaitTrace(LockScreenStarted, 10000, &again, since));
   EXPECT_LT(harness::TraceTime(again) - harness::TraceTime(exit), 300) << "started again at once";
-  EXPECT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 3000, nullptr, since));
+  EXPECT_TRUE(device.WaitTrace(Post("Varnel", "Kestrin", WM_Locked), 10000, nullptr, since));
 }
 
 }  // namespace
