@@ -245,6 +245,12 @@ TEST_F(BrowserRoad, ASecondStartOnlyBringsTheRunningBrowserForward) {
   EXPECT_EQ(Log().find("Sounds"), std::string::npos) << "the new command line is not applied";
 }
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr int64_t kCloseBoundMs = 1500;  // the leak check at the program's exit comes on top
+#else
+constexpr int64_t kCloseBoundMs = 300;
+#endif
+
 TEST_F(BrowserRoad, ClosingWhileTheGridFillsEndsTheWorkerAtOnce) {
   const fs::path folder = fs::path(device_.folder()) / "root" / "Many";
   fs::create_directories(folder);
@@ -263,7 +269,7 @@ TEST_F(BrowserRoad, ClosingWhileTheGridFillsEndsTheWorkerAtOnce) {
       device_.WaitTrace(harness::MessageTrace("post", "", "VarnelC", WM_CLOSE), 5000, &posted));
   ASSERT_TRUE(
       device_.WaitTrace("\"ev\":\"exit\",\"pid\":" + std::to_string(pid) + ",", 5000, &exit));
-  EXPECT_LT(harness::TraceTime(exit) - harness::TraceTime(posted), 300) << exit;
+  EXPECT_LT(harness::TraceTime(exit) - harness::TraceTime(posted), kCloseBoundMs) << exit;
   EXPECT_NE(Log().find("quit"), std::string::npos);
 }
 
