@@ -24,7 +24,6 @@ DialPadPictures DialImages;
 namespace {
 
 constexpr COLORREF kWhite = 0xFFFFFF;
-constexpr DWORD kFrameMs = 50;
 constexpr int kSwitchFrames = 5;
 constexpr int kEmergencyListChars = 1024;
 // After a call, timer 1050 redraws and re-arms the lock screen's timers at this tick and takes the
